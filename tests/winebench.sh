@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Wine test bench: runs a command (ctest by default) with a fresh Wine prefix inside the
+# build tree, its own Xvfb on a free display and a persistent wineserver, and stops both on
+# every exit path. The user's own ~/.wine is never touched. Exit status: the command's.
+#   tests/winebench.sh BUILD_DIR [COMMAND ARGS...]
+set -uo pipefail
+
+BUILD=$(cd "${1:?usage: winebench.sh BUILD_DIR [COMMAND...]}" && pwd)
+shift
+[ $# -gt 0 ] || set -- ctest --output-on-failure
+
+TEMPLATE="$BUILD/wine-template"
+export WINEPREFIX="$BUILD/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko: their install prompts would block a headless run.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+SCREEN_SIZE=${BENCH_SCREEN:-1024x768x24}
+
+xvfb_pid=""
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# A ready prefix is made once per build tree and copied for each run (2 s instead of 15 s).
+if [ ! -f "$TEMPLATE/system.reg" ]; then
+  rm -rf "$TEMPLATE"
+  WINEPREFIX="$TEMPLATE" wineboot -i >/dev/null 2>&1
+  WINEPREFIX="$TEMPLATE" wineserver -w
+fi
+rm -rf "$WINEPREFIX"
+cp -a "$TEMPLATE" "$WINEPREFIX"
+
+# Xvfb picks a free display itself and tells us which.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 "$SCREEN_SIZE" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 20 display <"$fifo" || { echo "winebench: Xvfb did not start" >&2; rm -f "$fifo"; exit 1; }
+rm -f "$fifo"
+export DISPLAY=":$display"
+
+wineserver -p
+# Register every COM server the build ships, so tests and the demo find them by class id.
+ship=$(sed -n 's/^SHIP_DIR:[A-Z]*=//p' "$BUILD/CMakeCache.txt" 2>/dev/null)
+for dll in "$ship"/*.dll; do
+  [ -f "$dll" ] && wine regsvr32 /s "$dll" >/dev/null 2>&1
+done
+
+cd "$BUILD"
+"$@"
