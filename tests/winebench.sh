@@ -53,6 +53,9 @@ rm -f "$fifo"
 export DISPLAY=":$display"
 
 wineserver -p
+# Wine's own service processes start with the first program and keep its output pipes
+# open; start them here, away from the pipes of the programs we run and read.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 # Register every COM server the build ships, so tests and the demo find them by class id.
 ship=$(sed -n 's/^SHIP_DIR:[A-Z]*=//p' "$BUILD/CMakeCache.txt" 2>/dev/null)
 for dll in "$ship"/*.dll; do

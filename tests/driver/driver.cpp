@@ -1,0 +1,587 @@
+#include "driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace driver {
+
+namespace {
+
+std::string withBackslash(std::string path) {
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    return path;
+}
+
+std::string lastErrorText(const char* what) {
+    return std::string(what) + " failed with error " + std::to_string(GetLastError());
+}
+
+// Owns a Win32 HANDLE that CloseHandle releases.
+struct Handle {
+    HANDLE h = nullptr;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    ~Handle() {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+};
+
+void removeTree(const std::string& dir) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string full = dir + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(full + "\\");
+            } else {
+                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(full.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+} // namespace
+
+// ---- locations -------------------------------------------------------------------------
+
+std::string shipDir() { return withBackslash(TEST_SHIP_DIR); }
+std::string sharedDir() { return withBackslash(TEST_SHARED_DIR); }
+
+std::string selfDir() {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+TempDir::TempDir() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    static unsigned counter = 0;
+    for (;;) {
+        path_ = std::string(base) + "drv" + std::to_string(GetCurrentProcessId()) + "_" +
+                std::to_string(GetTickCount()) + "_" + std::to_string(++counter) + "\\";
+        if (CreateDirectoryA(path_.c_str(), nullptr)) return;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error(lastErrorText("CreateDirectory"));
+    }
+}
+
+TempDir::~TempDir() { removeTree(path_); }
+
+bool fileExists(const std::string& path) {
+    const DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr));
+    if (file.h == INVALID_HANDLE_VALUE) throw std::runtime_error(lastErrorText(("open " + path).c_str()));
+    LARGE_INTEGER size;
+    GetFileSizeEx(file.h, &size);
+    std::vector<uint8_t> bytes(size_t(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(file.h, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
+        throw std::runtime_error(lastErrorText(("read " + path).c_str()));
+    return bytes;
+}
+
+void writeFile(const std::string& path, const void* data, size_t size) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.h == INVALID_HANDLE_VALUE) throw std::runtime_error(lastErrorText(("create " + path).c_str()));
+    DWORD written = 0;
+    if (size && (!WriteFile(file.h, data, DWORD(size), &written, nullptr) || written != size))
+        throw std::runtime_error(lastErrorText(("write " + path).c_str()));
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+        throw std::runtime_error(lastErrorText(("copy " + from + " to " + to).c_str()));
+}
+
+// ---- processes -------------------------------------------------------------------------
+
+Process Process::start(const std::string& exe, const std::string& args, const std::string& workDir) {
+    std::string commandLine = "\"" + exe + "\"";
+    if (!args.empty()) commandLine += " " + args;
+    return startCommandLine(commandLine, workDir);
+}
+
+Process Process::startCommandLine(const std::string& commandLine, const std::string& workDir) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back('\0');
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workDir.empty() ? nullptr : workDir.c_str(), &si, &pi))
+        throw std::runtime_error(lastErrorText(("start " + commandLine).c_str()));
+    CloseHandle(pi.hThread);
+    Process p;
+    p.process_ = pi.hProcess;
+    p.pid_ = pi.dwProcessId;
+    return p;
+}
+
+Process::Process(Process&& other) noexcept : process_(other.process_), pid_(other.pid_) {
+    other.process_ = nullptr;
+    other.pid_ = 0;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        kill();
+        if (process_) CloseHandle(process_);
+        process_ = other.process_;
+        pid_ = other.pid_;
+        other.process_ = nullptr;
+        other.pid_ = 0;
+    }
+    return *this;
+}
+
+Process::~Process() {
+    kill();
+    if (process_) CloseHandle(process_);
+}
+
+bool Process::running() const {
+    return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+long Process::wait(DWORD timeoutMs) {
+    if (!process_) return -1;
+    if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return long(code);
+}
+
+void Process::kill() {
+    if (running()) {
+        TerminateProcess(process_, 255);
+        WaitForSingleObject(process_, 5000);
+    }
+}
+
+long runAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs) {
+    Process p = Process::start(exe, args);
+    return p.wait(timeoutMs);
+}
+
+std::wstring widen(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
+    return out;
+}
+
+RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error(lastErrorText("CreatePipe"));
+    Handle reader(readEnd), writer(writeEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    PROCESS_INFORMATION pi{};
+    std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back(L'\0');
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+        throw std::runtime_error(lastErrorText("start a program"));
+    CloseHandle(pi.hThread);
+    Handle process(pi.hProcess);
+    CloseHandle(writer.h);
+    writer.h = nullptr;
+
+    RunResult result;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD available = 0;
+        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || !got) break;
+            result.output.append(buffer, got);
+        }
+        if (WaitForSingleObject(process.h, 20) == WAIT_OBJECT_0) {
+            DWORD got = 0;
+            char buffer[4096];
+            while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available &&
+                   ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
+                result.output.append(buffer, got);
+            DWORD code = 0;
+            GetExitCodeProcess(process.h, &code);
+            result.exitCode = long(code);
+            return result;
+        }
+        if (GetTickCount() - start >= timeoutMs) {
+            TerminateProcess(process.h, 255);
+            WaitForSingleObject(process.h, 5000);
+            return result;
+        }
+    }
+}
+
+// ---- windows ---------------------------------------------------------------------------
+
+namespace {
+
+struct FindTop {
+    const char* cls;
+    const char* title;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK findTopProc(HWND window, LPARAM param) {
+    auto* f = reinterpret_cast<FindTop*>(param);
+    if (f->pid) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != f->pid) return TRUE;
+    }
+    if (f->cls && className(window) != f->cls) return TRUE;
+    if (f->title && windowText(window) != f->title) return TRUE;
+    f->found = window;
+    return FALSE;
+}
+
+struct ChildSearch {
+    const char* cls;
+    int id;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK childProc(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<ChildSearch*>(param);
+    if (s->cls ? className(window) == s->cls : GetDlgCtrlID(window) == s->id) s->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+HWND findTopWindow(const char* cls, const char* title, DWORD pid) {
+    FindTop f{cls, title, pid, nullptr};
+    EnumWindows(findTopProc, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+HWND waitForWindow(const char* cls, const char* title, DWORD pid, DWORD timeoutMs) {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = findTopWindow(cls, title, pid)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+bool waitForWindowGone(HWND window, DWORD timeoutMs) {
+    return waitUntil([&] { return !IsWindow(window); }, timeoutMs);
+}
+
+std::string windowText(HWND window) {
+    // WM_GETTEXT works across processes, also for controls of a busy program's dialog.
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(size_t(length) + 1, '\0');
+    const LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(got));
+    return text;
+}
+
+std::string className(HWND window) {
+    char name[256];
+    const int n = GetClassNameA(window, name, sizeof name);
+    return std::string(name, n > 0 ? n : 0);
+}
+
+void setWindowText(HWND window, const std::string& text) {
+    SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+HWND childById(HWND parent, int id) {
+    ChildSearch s{nullptr, id, {}};
+    EnumChildWindows(parent, childProc, reinterpret_cast<LPARAM>(&s));
+    return s.found.empty() ? nullptr : s.found.front();
+}
+
+std::vector<HWND> childrenOfClass(HWND parent, const char* cls) {
+    ChildSearch s{cls, 0, {}};
+    EnumChildWindows(parent, childProc, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+void clickButton(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
+
+RECT clientRect(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return r;
+}
+
+RECT windowRect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// ---- message boxes ---------------------------------------------------------------------
+
+HWND waitForMessageBox(DWORD pid, DWORD timeoutMs) { return waitForWindow("#32770", nullptr, pid, timeoutMs); }
+
+namespace {
+
+// Draws an icon on white and returns its pixels, for telling the standard icons apart.
+std::vector<uint32_t> iconPixels(HICON icon) {
+    const int size = 32;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = size;
+    bi.bmiHeader.biHeight = -size;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, size, size};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size * size);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+BoxIcon identifyIcon(HICON icon) {
+    if (!icon) return BoxIcon::None;
+    const auto shown = iconPixels(icon);
+    const struct {
+        LPCSTR id;
+        BoxIcon kind;
+    } standard[] = {{IDI_INFORMATION, BoxIcon::Information},
+                    {IDI_QUESTION, BoxIcon::Question},
+                    {IDI_WARNING, BoxIcon::Warning},
+                    {IDI_ERROR, BoxIcon::Error}};
+    for (const auto& s : standard)
+        if (iconPixels(LoadIconA(nullptr, s.id)) == shown) return s.kind;
+    return BoxIcon::Other;
+}
+
+} // namespace
+
+MessageBoxInfo readMessageBox(HWND box) {
+    MessageBoxInfo info;
+    info.window = box;
+    info.owner = GetWindow(box, GW_OWNER);
+    info.caption = windowText(box);
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string cls = className(child);
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        if (cls == "Static" || cls == "STATIC") {
+            if ((style & SS_TYPEMASK) == SS_ICON)
+                info.icon = identifyIcon(reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)));
+            else if (GetDlgCtrlID(child) == 0xFFFF)
+                info.text = windowText(child);
+        } else if ((cls == "Button" || cls == "BUTTON") && (style & WS_VISIBLE)) {
+            info.buttons.push_back(windowText(child));
+            info.buttonIds.push_back(GetDlgCtrlID(child));
+            if ((style & 0x0F) == BS_DEFPUSHBUTTON) info.defaultButton = GetDlgCtrlID(child);
+        }
+    }
+    return info;
+}
+
+void pressBoxButton(HWND box, int id) {
+    HWND button = GetDlgItem(box, id);
+    if (!button) throw std::runtime_error("message box has no button " + std::to_string(id));
+    clickButton(button);
+}
+
+// ---- input -----------------------------------------------------------------------------
+
+bool xdotool(const std::string& args) {
+    // Wine starts host programs by their Unix path; xdotool reaches the same X display.
+    std::string commandLine = "/usr/bin/xdotool " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back('\0');
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    Sleep(100); // the X events reach Wine's message queues shortly after xdotool exits
+    return true;
+}
+
+void mouseMoveTo(int x, int y) { xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+void mouseClick(int button) { xdotool("click " + std::to_string(button)); }
+void keyPress(const std::string& keyName) { xdotool("key " + keyName); }
+void keyDown(const std::string& keyName) { xdotool("keydown " + keyName); }
+void keyUp(const std::string& keyName) { xdotool("keyup " + keyName); }
+
+// ---- pixels ----------------------------------------------------------------------------
+
+Capture captureScreen(const RECT& area) {
+    Capture c;
+    c.width = area.right - area.left;
+    c.height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = c.width;
+    bi.bmiHeader.biHeight = -c.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, c.width, c.height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    c.pixels.assign(p, p + size_t(c.width) * c.height);
+    for (auto& px : c.pixels) px &= 0x00FFFFFF;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+Capture captureScreen() {
+    return captureScreen(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+}
+
+uint32_t screenPixel(int x, int y) { return captureScreen(RECT{x, y, x + 1, y + 1}).at(0, 0); }
+
+int colorDistance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return d;
+}
+
+void savePng(const Capture& capture, const std::string& path) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(capture.pixels.size() * 3);
+    for (uint32_t px : capture.pixels) {
+        rgb.push_back(uint8_t(px >> 16));
+        rgb.push_back(uint8_t(px >> 8));
+        rgb.push_back(uint8_t(px));
+    }
+    if (!stbi_write_png(path.c_str(), capture.width, capture.height, 3, rgb.data(), capture.width * 3))
+        throw std::runtime_error("cannot write " + path);
+}
+
+// ---- trace viewer ----------------------------------------------------------------------
+
+std::wstring TraceViewer::Record::text() const {
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+}
+
+TraceViewer::TraceViewer(DWORD replyDelayMs) : replyDelayMs_(replyDelayMs) {
+    InitializeCriticalSection(&lock_);
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, threadMain, this, 0, &threadId_);
+    WaitForSingleObject(ready_, 10000);
+    if (!window_) throw std::runtime_error("trace viewer window not created");
+}
+
+TraceViewer::~TraceViewer() {
+    PostMessageA(window_, WM_CLOSE, 0, 0);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+    DeleteCriticalSection(&lock_);
+}
+
+DWORD WINAPI TraceViewer::threadMain(void* param) {
+    auto* self = static_cast<TraceViewer*>(param);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = wndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TTraceForm";
+    RegisterClassA(&wc);
+    self->window_ = CreateWindowExA(0, "TTraceForm", "Trace", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                    wc.hInstance, self);
+    SetEvent(self->ready_);
+    if (!self->window_) return 1;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
+LRESULT CALLBACK TraceViewer::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<TraceViewer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_COPYDATA: {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        Record r{cds->dwData, cds->cbData, {}};
+        const auto* p = static_cast<const uint8_t*>(cds->lpData);
+        if (p) r.bytes.assign(p, p + cds->cbData);
+        if (self->replyDelayMs_) Sleep(self->replyDelayMs_);
+        EnterCriticalSection(&self->lock_);
+        self->records_.push_back(std::move(r));
+        LeaveCriticalSection(&self->lock_);
+        return TRUE;
+    }
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::vector<TraceViewer::Record> TraceViewer::records() const {
+    EnterCriticalSection(&lock_);
+    auto copy = records_;
+    LeaveCriticalSection(&lock_);
+    return copy;
+}
+
+bool TraceViewer::waitForCount(size_t count, DWORD timeoutMs) const {
+    return waitUntil([&] { return records().size() >= count; }, timeoutMs);
+}
+
+// ---- registry --------------------------------------------------------------------------
+
+Win9xMode::Win9xMode(const std::string& exeFileName) : key_("Software\\Wine\\AppDefaults\\" + exeFileName) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("cannot create " + key_);
+    const char version[] = "win98";
+    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
+    RegCloseKey(key);
+}
+
+Win9xMode::~Win9xMode() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+
+} // namespace driver

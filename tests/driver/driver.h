@@ -1,0 +1,220 @@
+// The test driver: what a test needs to run our real programs under Wine and watch them.
+// Everything here is plain Win32 and works on Windows as well; xdotool input is the one
+// Wine-only piece (it moves the X pointer that Wine follows).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// ---- locations -------------------------------------------------------------------------
+
+// Folder of the programs users take away (out/win64), with a trailing backslash.
+std::string shipDir();
+// Reference data beside the repository (SWF samples), with a trailing backslash.
+std::string sharedDir();
+// Folder of the running test program, with a trailing backslash.
+std::string selfDir();
+
+// A new empty folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; } // with a trailing backslash
+    std::string file(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+bool fileExists(const std::string& path);
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const void* data, size_t size);
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    writeFile(path, bytes.data(), bytes.size());
+}
+void copyFile(const std::string& from, const std::string& to);
+
+// ---- processes -------------------------------------------------------------------------
+
+constexpr DWORD kDefaultTimeout = 10000;
+
+// A started program. The destructor ends it if it still runs, so no test leaves one behind.
+class Process {
+public:
+    Process() = default;
+    // Starts exe with the given argument text; the command line is "\"exe\" args".
+    // Throws std::runtime_error when the start fails.
+    static Process start(const std::string& exe, const std::string& args = "",
+                         const std::string& workDir = "");
+    // Starts a command line as it stands (nothing quoted or added).
+    static Process startCommandLine(const std::string& commandLine, const std::string& workDir = "");
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    ~Process();
+
+    DWORD pid() const { return pid_; }
+    HANDLE handle() const { return process_; }
+    bool running() const;
+    // The exit code, or -1 when the process has not ended within the time limit.
+    long wait(DWORD timeoutMs = kDefaultTimeout);
+    void kill();
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+// Runs a program to its end and returns its exit code (-1 on time-out, the program is ended).
+long runAndWait(const std::string& exe, const std::string& args = "", DWORD timeoutMs = kDefaultTimeout);
+
+// Runs a console program to its end with a UTF-16 command line as it stands, and collects
+// what it writes to its standard output and error.
+struct RunResult {
+    long exitCode = -1; // -1: it did not end in time and was ended
+    std::string output;
+};
+RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs = kDefaultTimeout);
+
+std::wstring widen(const std::string& text); // from the ANSI code page
+
+// ---- windows ---------------------------------------------------------------------------
+
+// Polls until fn() is true or the time is up; pumps this thread's messages meanwhile.
+template <class Fn>
+bool waitUntil(Fn fn, DWORD timeoutMs = kDefaultTimeout) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (fn()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(20);
+    }
+}
+
+// A visible or hidden top-level window of that class and/or title (null matches any),
+// owned by process pid when pid is not 0.
+HWND findTopWindow(const char* className, const char* title, DWORD pid = 0);
+HWND waitForWindow(const char* className, const char* title, DWORD pid = 0,
+                   DWORD timeoutMs = kDefaultTimeout);
+bool waitForWindowGone(HWND window, DWORD timeoutMs = kDefaultTimeout);
+
+std::string windowText(HWND window);
+std::string className(HWND window);
+void setWindowText(HWND window, const std::string& text);
+// A child (at any depth) with this control id, or null.
+HWND childById(HWND parent, int id);
+// The children (at any depth) of that class, in z order.
+std::vector<HWND> childrenOfClass(HWND parent, const char* className);
+// Presses a button at once (BM_CLICK sent, not posted).
+void clickButton(HWND button);
+RECT clientRect(HWND window);
+RECT windowRect(HWND window);
+
+// ---- message boxes ---------------------------------------------------------------------
+
+enum class BoxIcon { None, Information, Question, Warning, Error, Other };
+
+struct MessageBoxInfo {
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    std::string caption;
+    std::string text;
+    std::vector<std::string> buttons;   // texts of the push buttons in tab order, as shown
+    std::vector<int> buttonIds;
+    int defaultButton = 0;              // id of the BS_DEFPUSHBUTTON button, 0 if none
+    BoxIcon icon = BoxIcon::None;
+};
+
+// A message box (dialog class "#32770") of process pid, waited for.
+HWND waitForMessageBox(DWORD pid, DWORD timeoutMs = kDefaultTimeout);
+MessageBoxInfo readMessageBox(HWND box);
+// Presses the box's button with that id (IDOK, IDYES...).
+void pressBoxButton(HWND box, int id);
+
+// ---- input (real X events through xdotool) ---------------------------------------------
+
+// Runs xdotool with the arguments and waits for it; false when it could not run.
+bool xdotool(const std::string& args);
+void mouseMoveTo(int x, int y);
+void mouseClick(int button); // 1 left, 2 middle, 3 right, 4/5 wheel, 8/9 side buttons
+void keyPress(const std::string& keyName); // an X key name: "a", "Escape", "alt+F4"
+void keyDown(const std::string& keyName);
+void keyUp(const std::string& keyName);
+
+// ---- pixels ----------------------------------------------------------------------------
+
+// A copy of part of the screen, 0x00RRGGBB per pixel, top row first.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+Capture captureScreen(const RECT& area);
+Capture captureScreen();
+uint32_t screenPixel(int x, int y);
+// Per-channel distance of two 0x00RRGGBB colours: the largest channel difference.
+int colorDistance(uint32_t a, uint32_t b);
+// Writes a capture as a PNG file.
+void savePng(const Capture& capture, const std::string& path);
+
+// ---- trace viewer ----------------------------------------------------------------------
+
+// A window of class "TTraceForm" on a thread of its own that records every WM_COPYDATA.
+class TraceViewer {
+public:
+    struct Record {
+        ULONG_PTR dwData;
+        DWORD cbData;
+        std::vector<uint8_t> bytes;
+        std::wstring text() const;
+    };
+    explicit TraceViewer(DWORD replyDelayMs = 0);
+    ~TraceViewer();
+    TraceViewer(const TraceViewer&) = delete;
+    TraceViewer& operator=(const TraceViewer&) = delete;
+
+    HWND window() const { return window_; }
+    std::vector<Record> records() const;
+    bool waitForCount(size_t count, DWORD timeoutMs = kDefaultTimeout) const;
+
+private:
+    static DWORD WINAPI threadMain(void* self);
+    static LRESULT CALLBACK wndProc(HWND, UINT, WPARAM, LPARAM);
+
+    DWORD replyDelayMs_;
+    HANDLE thread_ = nullptr;
+    HANDLE ready_ = nullptr;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+    mutable CRITICAL_SECTION lock_;
+    std::vector<Record> records_;
+};
+
+// ---- registry --------------------------------------------------------------------------
+
+// Makes a program file name see the Windows 9x family (Wine's per-program version) while
+// the object lives.
+class Win9xMode {
+public:
+    explicit Win9xMode(const std::string& exeFileName);
+    ~Win9xMode();
+    Win9xMode(const Win9xMode&) = delete;
+    Win9xMode& operator=(const Win9xMode&) = delete;
+
+private:
+    std::string key_;
+};
+
+} // namespace driver

@@ -1,0 +1,221 @@
+// saverpack writes the build resources into copies of programs: read them back through the
+// Windows resource functions and compare byte for byte; bad input must leave no output.
+#include "driver.h"
+#include "qorfunction.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using driver::TempDir;
+
+namespace {
+
+std::wstring shipPath(const char* name) { return driver::widen(driver::shipDir() + name); }
+
+// A plain program that stands in for the screensaver and the installer.
+std::wstring plainProgram() { return driver::widen(driver::selfDir()) + L"..\\driver\\recorder.exe"; }
+
+std::wstring quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+driver::RunResult saverpack(const std::wstring& args) {
+    return driver::runCaptured(quoted(shipPath("saverpack.exe")) + L" " + args, 30000);
+}
+
+struct ResourceInfo {
+    std::vector<uint8_t> bytes;
+    LANGID language;
+};
+
+// Every raw-data resource of a program file, by name.
+std::map<std::wstring, ResourceInfo> rcdataOf(const std::wstring& path) {
+    std::map<std::wstring, ResourceInfo> found;
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return found;
+    struct Ctx {
+        HMODULE module;
+        std::map<std::wstring, ResourceInfo>* found;
+        std::wstring name;
+    } ctx{module, &found, {}};
+    EnumResourceNamesW(
+        module, MAKEINTRESOURCEW(10),
+        [](HMODULE m, LPCWSTR type, LPWSTR name, LONG_PTR p) -> BOOL {
+            auto* c = reinterpret_cast<Ctx*>(p);
+            c->name = IS_INTRESOURCE(name) ? std::to_wstring(uintptr_t(name)) : std::wstring(name);
+            EnumResourceLanguagesW(
+                m, type, name,
+                [](HMODULE m2, LPCWSTR type2, LPCWSTR name2, WORD lang, LONG_PTR p2) -> BOOL {
+                    auto* c2 = reinterpret_cast<Ctx*>(p2);
+                    HRSRC info = FindResourceExW(m2, type2, name2, lang);
+                    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(m2, info)));
+                    const DWORD size = SizeofResource(m2, info);
+                    (*c2->found)[c2->name] = {std::vector<uint8_t>(data, data + size), lang};
+                    return TRUE;
+                },
+                p);
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&ctx));
+    FreeLibrary(module);
+    return found;
+}
+
+std::vector<uint8_t> utf16(const std::wstring& s) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    return std::vector<uint8_t>(p, p + s.size() * 2);
+}
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+class SaverpackTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::wstring path(const char* name) const { return driver::widen(dir.file(name)); }
+
+    // A movie file and a screensaver made from it.
+    std::wstring makeSaver(const std::vector<uint8_t>& movie) {
+        driver::writeFile(dir.file("movie.swf"), movie);
+        const auto r = saverpack(L"saver --movie " + quoted(path("movie.swf")) + L" --out " + quoted(path("My.scr")) +
+                                 L" --from " + quoted(plainProgram()));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return path("My.scr");
+    }
+};
+
+TEST_F(SaverpackTest, SaverCarriesTheMovieByteForByte) {
+    std::vector<uint8_t> movie{'F', 'W', 'S', 6, 0x20, 0, 0, 0};
+    for (int i = 0; i < 70000; ++i) movie.push_back(uint8_t(i * 7));
+    const auto saver = makeSaver(movie);
+
+    const auto res = rcdataOf(saver);
+    ASSERT_EQ(res.count(L"SWF"), 1u);
+    EXPECT_EQ(res.at(L"SWF").bytes, movie);
+    EXPECT_EQ(res.at(L"SWF").language, 0);
+    EXPECT_FALSE(driver::fileExists(dir.file("My.scr.saverpack-tmp")));
+}
+
+TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
+    const auto saver = makeSaver({'F', 'W', 'S', 6, 8, 0, 0, 0});
+    const std::wstring title = L"Sonnenuntergang \u00fc \u65e5\u672c";
+    const std::wstring password = L"open \"sesame\" 123";
+    driver::writeFile(dir.file("lang.txt"), bytesOf("\xEF\xBB\xBFLangId=English\r\n\nRUI_SS_Install=Inst=all\n"
+                                                    "CUI_Player_NewPin=\n"));
+    const auto r = saverpack(L"installer --saver " + quoted(saver) + L" --title " + quoted(title) + L" --out " +
+                             quoted(path("Setup.exe")) + L" --password \"open \\\"sesame\\\" 123\" --allow-change" +
+                             L" --lang " + quoted(path("lang.txt")) + L" --from " + quoted(plainProgram()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    const auto res = rcdataOf(path("Setup.exe"));
+    EXPECT_EQ(res.at(L"SCR").bytes, driver::readFile(dir.file("My.scr")));
+
+    std::vector<uint8_t> block = utf16(title);
+    block.resize(512, 0);
+    EXPECT_EQ(res.at(L"TITLE").bytes, block);
+
+    const auto& pin = res.at(L"SWFPIN").bytes;
+    ASSERT_EQ(pin.size(), password.size() * 2);
+    const std::wstring stored(reinterpret_cast<const wchar_t*>(pin.data()), pin.size() / 2);
+    EXPECT_NE(stored, password);
+    EXPECT_EQ(ScramblePin(stored), password);
+
+    EXPECT_EQ(res.at(L"SWFMODIFYPIN").bytes, std::vector<uint8_t>{1});
+
+    std::string table;
+    for (const char* s : {"LangId", "English", "RUI_SS_Install", "Inst=all", "CUI_Player_NewPin", ""}) {
+        table += char(strlen(s)) + std::string(1, '\0') + s;
+    }
+    EXPECT_EQ(res.at(L"MULTILANG").bytes, bytesOf(table));
+
+    for (const auto& [name, info] : res) EXPECT_EQ(info.language, 0) << std::string(name.begin(), name.end());
+}
+
+TEST_F(SaverpackTest, OptionalResourcesStayOutWhenNotAsked) {
+    const auto saver = makeSaver({'F', 'W', 'S', 6, 8, 0, 0, 0});
+    const auto r = saverpack(L"installer --saver " + quoted(saver) + L" --title \"\" --out " +
+                             quoted(path("Setup.exe")) + L" --from " + quoted(plainProgram()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto res = rcdataOf(path("Setup.exe"));
+    EXPECT_EQ(res.count(L"SCR"), 1u);
+    EXPECT_EQ(res.at(L"TITLE").bytes, std::vector<uint8_t>(512, 0));
+    for (const wchar_t* absent : {L"SWFPIN", L"SWFMODIFYPIN", L"MULTILANG"}) EXPECT_EQ(res.count(absent), 0u);
+}
+
+TEST(ScramblePin, IsItsOwnInverseAndLeavesHighUnitsAlone) {
+    std::wstring every;
+    for (unsigned u = 1; u <= 0xFFFF; ++u) every += wchar_t(u);
+    every += L'\0';
+    const std::wstring once = ScramblePin(every);
+    ASSERT_EQ(once.size(), every.size());
+    EXPECT_EQ(ScramblePin(once), every);
+    for (size_t i = 0; i < every.size(); ++i) {
+        if (every[i] >= 128) EXPECT_EQ(once[i], every[i]) << i;
+        else EXPECT_LT(unsigned(once[i]), 128u) << i;
+    }
+    EXPECT_EQ(ScramblePin(L""), L"");
+    EXPECT_NE(ScramblePin(L"secret"), L"secret");
+}
+
+// Each bad input gets a one-line error, a non-zero exit and no output file.
+struct BadInput {
+    const char* what;
+    std::wstring args; // "{saver}", "{out}" and "{dir}" are filled in
+    const char* message;
+};
+
+class SaverpackBadInput : public SaverpackTest, public ::testing::WithParamInterface<BadInput> {};
+
+std::wstring fill(std::wstring s, const std::map<std::wstring, std::wstring>& values) {
+    for (const auto& [key, value] : values)
+        for (size_t at; (at = s.find(key)) != std::wstring::npos;) s.replace(at, key.size(), value);
+    return s;
+}
+
+TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
+    const auto saver = makeSaver({'F', 'W', 'S', 6, 8, 0, 0, 0});
+    driver::writeFile(dir.file("noeq.txt"), bytesOf("LangId=English\nJustAKey\n"));
+    driver::writeFile(dir.file("long.txt"), bytesOf("K=" + std::string(65536, 'v') + "\n"));
+    const std::wstring out = path("Out.exe");
+    const std::wstring args = fill(GetParam().args, {{L"{saver}", quoted(saver)},
+                                                     {L"{out}", quoted(out)},
+                                                     {L"{dir}", driver::widen(dir.path())},
+                                                     {L"{from}", quoted(plainProgram())}});
+    const auto r = saverpack(args);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output.rfind("saverpack: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(driver::fileExists(dir.file("Out.exe")));
+    EXPECT_FALSE(driver::fileExists(dir.file("Out.exe.saverpack-tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaverpackBadInput,
+    ::testing::Values(
+        BadInput{"MissingMovie", L"saver --movie \"{dir}none.swf\" --out {out} --from {from}", "cannot read"},
+        BadInput{"MissingSaver", L"installer --saver \"{dir}none.scr\" --title T --out {out} --from {from}",
+                 "cannot read"},
+        BadInput{"TitleTooLong", L"installer --saver {saver} --title " + std::wstring(256, L'x') +
+                                     L" --out {out} --from {from}",
+                 "at most 255"},
+        BadInput{"PasswordNotTypeable", L"installer --saver {saver} --title T --password \u4e2d\u6587 --out {out} --from {from}",
+                 "password"},
+        BadInput{"LangLineWithoutEquals", L"installer --saver {saver} --title T --lang \"{dir}noeq.txt\" --out {out} --from {from}",
+                 "line 2"},
+        BadInput{"LangValueTooLong", L"installer --saver {saver} --title T --lang \"{dir}long.txt\" --out {out} --from {from}",
+                 "65535"},
+        BadInput{"OutputNotWritable", L"installer --saver {saver} --title T --out \"{dir}no\\such\\Out.exe\" --from {from}",
+                 "cannot write"},
+        BadInput{"SourceAlreadyPacked", L"installer --saver {saver} --title T --out {out} --from {saver}",
+                 "already carries"},
+        BadInput{"UnknownOption", L"saver --movie x --out {out} --colour red", "unknown option"}),
+    [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.what); });
+
+TEST(SaverpackHelp, ExplainsEveryOption) {
+    const auto r = saverpack(L"--help");
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--movie", "--out", "--from", "--saver", "--title", "--password", "--allow-change",
+                               "--lang", "Examples"})
+        EXPECT_NE(r.output.find(option), std::string::npos) << option;
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "resourcepack.h"
+
+#include <windows.h>
+
+namespace saverpack {
+
+namespace {
+
+std::string narrow(const std::wstring& text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string reason() {
+    char* buffer = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, GetLastError(), 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    std::string text = buffer ? buffer : "unknown error";
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+struct Handle {
+    HANDLE h;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+};
+
+// The temporary file beside the output, removed unless it was renamed into place.
+struct TemporaryOutput {
+    std::wstring path;
+    bool kept = false;
+    ~TemporaryOutput() {
+        if (!kept && !path.empty()) DeleteFileW(path.c_str());
+    }
+};
+
+BOOL CALLBACK checkName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+    if (!IS_INTRESOURCE(name) && IsPayloadName(name)) {
+        *reinterpret_cast<std::wstring*>(found) = name;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void checkSourceIsPlain(const std::wstring& source) {
+    HMODULE module = LoadLibraryExW(source.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) throw PackError(narrow(source) + " is not a Windows program: " + reason());
+    std::wstring found;
+    EnumResourceNamesW(module, MAKEINTRESOURCEW(10), checkName, reinterpret_cast<LONG_PTR>(&found));
+    FreeLibrary(module);
+    if (!found.empty())
+        throw PackError(narrow(source) + " already carries the resource " + narrow(found) +
+                        "; start from the plain program");
+}
+
+} // namespace
+
+bool IsPayloadName(const std::wstring& name) {
+    for (const wchar_t* payload : {L"SWF", L"SCR", L"TITLE", L"SWFPIN", L"SWFMODIFYPIN", L"MULTILANG"})
+        if (name == payload) return true;
+    return false;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (file.h == INVALID_HANDLE_VALUE) throw PackError("cannot read " + narrow(path) + ": " + reason());
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.h, &size) || size.QuadPart > 0x7FFFFFFF)
+        throw PackError("cannot read " + narrow(path) + ": the file is too large");
+    std::vector<uint8_t> bytes(size_t(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(file.h, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
+        throw PackError("cannot read " + narrow(path) + ": " + reason());
+    return bytes;
+}
+
+void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
+                               const std::vector<Resource>& resources) {
+    checkSourceIsPlain(source);
+    TemporaryOutput temporary;
+    temporary.path = output + L".saverpack-tmp";
+    if (!CopyFileW(source.c_str(), temporary.path.c_str(), FALSE))
+        throw PackError("cannot write " + narrow(temporary.path) + ": " + reason());
+
+    HANDLE update = BeginUpdateResourceW(temporary.path.c_str(), FALSE);
+    if (!update) throw PackError("cannot update the resources of " + narrow(temporary.path) + ": " + reason());
+    for (const Resource& r : resources) {
+        // The bytes must stay alive until EndUpdateResource; resources outlives the update.
+        if (!UpdateResourceW(update, MAKEINTRESOURCEW(10), r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                             const_cast<uint8_t*>(r.bytes.data()), DWORD(r.bytes.size()))) {
+            EndUpdateResourceW(update, TRUE);
+            throw PackError("cannot add the resource " + narrow(r.name) + ": " + reason());
+        }
+    }
+    if (!EndUpdateResourceW(update, FALSE))
+        throw PackError("cannot write the resources of " + narrow(temporary.path) + ": " + reason());
+
+    if (!MoveFileExW(temporary.path.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw PackError("cannot write " + narrow(output) + ": " + reason());
+    temporary.kept = true;
+}
+
+} // namespace saverpack

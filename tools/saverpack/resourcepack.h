@@ -1,0 +1,32 @@
+// Writing raw-data resources into a copy of a program file, all or nothing: the copy is
+// made beside the output under a temporary name and renamed over the output at the end.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace saverpack {
+
+// A failure that the user can act on; main prints its message on one line.
+struct PackError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Resource {
+    std::wstring name;          // upper-case resource name, e.g. L"SCR"
+    std::vector<uint8_t> bytes; // the resource's content
+};
+
+// The names of the resources that saverpack puts into a build; a program given as the
+// source must not carry them already.
+bool IsPayloadName(const std::wstring& name);
+
+// Copies source to output with the resources added (type RT_RCDATA, language neutral).
+void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
+                               const std::vector<Resource>& resources);
+
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
+
+} // namespace saverpack

@@ -1,0 +1,234 @@
+// saverpack: makes screensaver builds. It puts a movie into a copy of the screensaver
+// program, and the screensaver, its title and the optional password, change flag and
+// language table into a copy of the installer.
+#include "resourcepack.h"
+
+#include "qorClasses.h"
+#include "qorfunction.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using saverpack::PackError;
+using saverpack::Resource;
+
+namespace {
+
+const char kUsage[] =
+    "saverpack - makes a screensaver and its installer from a movie\n"
+    "\n"
+    "  saverpack saver --movie MOVIE.swf --out NAME.scr [--from Omberly.scr]\n"
+    "      Copies the screensaver program with the movie inside (resource \"SWF\").\n"
+    "      --movie   the SWF movie the screensaver plays\n"
+    "      --out     the screensaver file to write\n"
+    "      --from    the plain screensaver program (default: Omberly.scr beside saverpack)\n"
+    "\n"
+    "  saverpack installer --saver NAME.scr --title TEXT --out SETUP.exe\n"
+    "                      [--password TEXT] [--allow-change] [--lang TABLE.txt] [--from Tarvel.exe]\n"
+    "      Copies the installer program with the screensaver inside.\n"
+    "      --saver         the screensaver made by \"saverpack saver\"\n"
+    "      --title         its title: the install question shows it and the installed file\n"
+    "                      is named after it (at most 255 characters)\n"
+    "      --out           the installer file to write\n"
+    "      --password      a password the installer asks for before it installs\n"
+    "      --allow-change  lets a user who knows the password change or remove it\n"
+    "      --lang          a UTF-8 text file of KEY=VALUE lines with the installer's texts\n"
+    "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"
+    "\n"
+    "Examples:\n"
+    "  saverpack saver --movie Sunset.swf --out Sunset.scr\n"
+    "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe\n"
+    "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe \\\n"
+    "            --password \"open sesame\" --allow-change --lang german.txt\n"
+    "\n"
+    "A language file holds one KEY=VALUE per line, for example:\n"
+    "  LangId=German\n"
+    "  RUI_SS_Install=Bildschirmschoner installieren\n"
+    "  RUI_SS_AskInstall=Bildschirmschoner \"%s\" installieren?\n";
+
+std::string utf8(const std::wstring& text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The text in the ANSI code page, or nothing when some character has no form there.
+bool toAnsi(const std::wstring& text, std::string& out) {
+    if (text.empty()) {
+        out.clear();
+        return true;
+    }
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), nullptr, 0,
+                                      nullptr, &usedDefault);
+    if (n <= 0 || usedDefault) return false;
+    out.assign(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), out.data(), n, nullptr,
+                        &usedDefault);
+    return !usedDefault;
+}
+
+std::wstring besideThisProgram(const wchar_t* name) {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path, n);
+    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
+}
+
+// "--name value" pairs and "--flag" switches after the command word.
+struct Options {
+    std::map<std::wstring, std::wstring> values;
+    std::map<std::wstring, bool> flags;
+
+    Options(const std::vector<std::wstring>& args, const std::vector<std::wstring>& valueNames,
+            const std::vector<std::wstring>& flagNames) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::wstring& a = args[i];
+            bool known = false;
+            for (const auto& f : flagNames)
+                if (a == L"--" + f) {
+                    flags[f] = known = true;
+                }
+            for (const auto& v : valueNames)
+                if (a == L"--" + v) {
+                    if (i + 1 >= args.size()) throw PackError(utf8(a) + " needs a value");
+                    values[v] = args[++i];
+                    known = true;
+                }
+            if (!known) throw PackError("unknown option " + utf8(a) + " (see saverpack --help)");
+        }
+    }
+
+    const std::wstring& required(const std::wstring& name) const {
+        auto it = values.find(name);
+        if (it == values.end()) throw PackError("--" + utf8(name) + " is required (see saverpack --help)");
+        return it->second;
+    }
+
+    std::wstring optional(const std::wstring& name, const std::wstring& fallback) const {
+        auto it = values.find(name);
+        return it == values.end() ? fallback : it->second;
+    }
+};
+
+std::vector<uint8_t> nonEmptyFile(const std::wstring& path) {
+    auto bytes = saverpack::ReadWholeFile(path);
+    if (bytes.empty()) throw PackError(utf8(path) + " is empty");
+    return bytes;
+}
+
+std::vector<uint8_t> utf16Bytes(const std::wstring& text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    return std::vector<uint8_t>(p, p + text.size() * sizeof(wchar_t));
+}
+
+// The title as a block of 512 bytes: the UTF-16 text, then zeros.
+std::vector<uint8_t> titleBlock(const std::wstring& title) {
+    if (title.size() > 255)
+        throw PackError("the title has " + std::to_string(title.size()) + " characters; at most 255 fit");
+    if (title.find(L'\0') != std::wstring::npos) throw PackError("the title must not hold a NUL character");
+    std::vector<uint8_t> block(512, 0);
+    const auto text = utf16Bytes(title);
+    std::copy(text.begin(), text.end(), block.begin());
+    return block;
+}
+
+std::vector<uint8_t> languageTable(const std::wstring& path) {
+    const auto bytes = nonEmptyFile(path);
+    std::string text(bytes.begin(), bytes.end());
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+
+    TValueStringList table;
+    size_t lineNumber = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+
+        const std::string where = utf8(path) + " line " + std::to_string(lineNumber);
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) throw PackError(where + ": no \"=\" between key and value");
+        const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), int(line.size()), nullptr, 0);
+        if (wide <= 0) throw PackError(where + ": not valid UTF-8");
+        std::wstring wline(size_t(wide), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wline.data(), wide);
+        const size_t weq = wline.find(L'=');
+        std::string key, value;
+        if (!toAnsi(wline.substr(0, weq), key) || !toAnsi(wline.substr(weq + 1), value))
+            throw PackError(where + ": a character has no form in this system's ANSI code page");
+        if (key.size() > 0xFFFF || value.size() > 0xFFFF)
+            throw PackError(where + ": a key or value is longer than 65535 bytes");
+        table.AddValue(key, value);
+    }
+    if (table.GetCount() == 0) throw PackError(utf8(path) + " has no KEY=VALUE line");
+
+    winapp::MemoryStream stream;
+    table.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+void packSaver(const std::vector<std::wstring>& args) {
+    const Options o(args, {L"movie", L"out", L"from"}, {});
+    const std::wstring from = o.optional(L"from", besideThisProgram(L"Omberly.scr"));
+    std::vector<Resource> resources{{L"SWF", nonEmptyFile(o.required(L"movie"))}};
+    saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
+}
+
+void packInstaller(const std::vector<std::wstring>& args) {
+    const Options o(args, {L"saver", L"title", L"out", L"password", L"lang", L"from"}, {L"allow-change"});
+    const std::wstring from = o.optional(L"from", besideThisProgram(L"Tarvel.exe"));
+    std::vector<Resource> resources{{L"SCR", nonEmptyFile(o.required(L"saver"))},
+                                    {L"TITLE", titleBlock(o.required(L"title"))}};
+    if (o.values.count(L"password")) {
+        const std::wstring& password = o.values.at(L"password");
+        std::string typed;
+        if (password.empty()) throw PackError("--password needs a text; leave it out for no password");
+        if (password.find(L'\0') != std::wstring::npos || !toAnsi(password, typed))
+            throw PackError("the password holds characters that the password box cannot take on this system");
+        resources.push_back({L"SWFPIN", utf16Bytes(ScramblePin(password))});
+    } else if (o.flags.count(L"allow-change")) {
+        throw PackError("--allow-change needs --password");
+    }
+    if (o.flags.count(L"allow-change")) resources.push_back({L"SWFMODIFYPIN", {1}});
+    if (o.values.count(L"lang")) resources.push_back({L"MULTILANG", languageTable(o.values.at(L"lang"))});
+    saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
+}
+
+void printLine(FILE* to, const std::string& text) {
+    std::fputs(text.c_str(), to);
+    std::fputc('\n', to);
+}
+
+} // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    LocalFree(argv);
+
+    if (args.empty() || args[0] == L"--help" || args[0] == L"-h" || args[0] == L"/?") {
+        std::fputs(kUsage, args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    const std::wstring command = args[0];
+    args.erase(args.begin());
+    try {
+        if (command == L"saver") packSaver(args);
+        else if (command == L"installer") packInstaller(args);
+        else throw PackError("unknown command " + utf8(command) + " (see saverpack --help)");
+        return 0;
+    } catch (const std::exception& e) {
+        printLine(stderr, std::string("saverpack: ") + e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,29 @@
+#include "errorreport.h"
+
+#include "errors.h"
+
+#include <windows.h>
+
+namespace winapp {
+
+std::string UncaughtErrorText(const std::exception& error) {
+    const auto* ours = dynamic_cast<const Error*>(&error);
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string module(path, n);
+    module = module.substr(module.find_last_of("\\/:") + 1);
+    return format("Exception %s in module %s.\n\n%s", ours ? ours->kind() : "Exception", module.c_str(),
+                  error.what());
+}
+
+int RunGuarded(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        MessageBoxA(nullptr, UncaughtErrorText(error).c_str(), "Application Error",
+                    MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        return 1;
+    }
+}
+
+} // namespace winapp

@@ -1,0 +1,105 @@
+#include "streams.h"
+
+#include "errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace winapp {
+
+void Stream::ReadBuffer(void* buffer, size_t count) {
+    if (count && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void Stream::WriteBuffer(const void* buffer, size_t count) {
+    if (count && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+// ---- MemoryStream ----------------------------------------------------------------------
+
+size_t MemoryStream::Read(void* buffer, size_t count) {
+    if (position_ < 0 || position_ >= Size()) return 0;
+    const size_t n = std::min(count, size_t(Size() - position_));
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += int64_t(n);
+    return n;
+}
+
+size_t MemoryStream::Write(const void* buffer, size_t count) {
+    if (position_ < 0) return 0;
+    const size_t end = size_t(position_) + count;
+    if (end > bytes_.size()) bytes_.resize(end);
+    std::memcpy(bytes_.data() + position_, buffer, count);
+    position_ = int64_t(end);
+    return count;
+}
+
+// ---- ResourceStream --------------------------------------------------------------------
+
+ResourceStream::ResourceStream(HMODULE module, const char* name) {
+    HRSRC info = FindResourceA(module, name, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    HGLOBAL handle = info ? LoadResource(module, info) : nullptr;
+    data_ = handle ? static_cast<const uint8_t*>(LockResource(handle)) : nullptr;
+    if (!data_) throw EResNotFound(format("Resource %s not found", name));
+    size_ = SizeofResource(module, info);
+}
+
+size_t ResourceStream::Read(void* buffer, size_t count) {
+    if (position_ < 0 || position_ >= Size()) return 0;
+    const size_t n = std::min(count, size_t(Size() - position_));
+    std::memcpy(buffer, data_ + position_, n);
+    position_ += int64_t(n);
+    return n;
+}
+
+size_t ResourceStream::Write(const void*, size_t) { return 0; }
+
+// ---- FileStream ------------------------------------------------------------------------
+
+FileStream::FileStream(const std::string& path, Mode mode) {
+    if (mode == Create) {
+        file_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file_ == INVALID_HANDLE_VALUE)
+            throw EFCreateError(format("Cannot create file \"%s\". %s", path.c_str(),
+                                       systemErrorText(GetLastError()).c_str()));
+    } else {
+        file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file_ == INVALID_HANDLE_VALUE)
+            throw EFOpenError(format("Cannot open file \"%s\". %s", path.c_str(),
+                                     systemErrorText(GetLastError()).c_str()));
+    }
+}
+
+FileStream::~FileStream() { CloseHandle(file_); }
+
+size_t FileStream::Read(void* buffer, size_t count) {
+    DWORD got = 0;
+    return ReadFile(file_, buffer, DWORD(count), &got, nullptr) ? got : 0;
+}
+
+size_t FileStream::Write(const void* buffer, size_t count) {
+    DWORD written = 0;
+    return WriteFile(file_, buffer, DWORD(count), &written, nullptr) ? written : 0;
+}
+
+int64_t FileStream::Size() const {
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file_, &size);
+    return size.QuadPart;
+}
+
+int64_t FileStream::Position() const {
+    LARGE_INTEGER zero{}, position{};
+    SetFilePointerEx(file_, zero, &position, FILE_CURRENT);
+    return position.QuadPart;
+}
+
+void FileStream::SetPosition(int64_t position) {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    SetFilePointerEx(file_, to, nullptr, FILE_BEGIN);
+}
+
+} // namespace winapp
