@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs every benchmark program: native ones (build/native/bench/**/bench_*) directly, Windows
+# ones (build/win64/bench/**/bench_*.exe) under the Wine bench. Each prints its own figures.
+#   bench/run.sh ROOT
+set -uo pipefail
+ROOT=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+status=0
+while IFS= read -r program; do
+  echo "== ${program#$ROOT/}"
+  "$program" || status=1
+done < <(find "$ROOT/build/native/bench" -type f -name 'bench_*' -perm -u+x 2>/dev/null | sort)
+
+windows=$(find "$ROOT/build/win64/bench" -type f -name 'bench_*.exe' 2>/dev/null | sort)
+if [ -n "$windows" ]; then
+  # One bench session for all of them: the prefix and display are made once.
+  "$ROOT/tests/winebench.sh" "$ROOT/build/win64" bash -c '
+    status=0
+    for program in "$@"; do echo "== $program"; wine "$program" || status=1; done
+    exit $status' _ $windows || status=1
+fi
+exit $status
