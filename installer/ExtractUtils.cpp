@@ -1,0 +1,94 @@
+#include "ExtractUtils.h"
+
+#include "UserPasswordFrm.h"
+#include "errors.h"
+#include "streams.h"
+#include "text.h"
+
+#include <windows.h>
+
+// ---- language table and fonts --------------------------------------------------------------
+
+std::unique_ptr<TValueStringList> LanguageTable;
+
+std::string PinModifySuccessText = "Password modified successfully!";
+std::string PinModifyFailText = "Password modify failed!";
+std::string InstallTitleText = "Install screen saver";
+std::string AskInstallText = "Install screen saver \"%s\"?";
+
+void LoadLanguageTable() {
+    if (LanguageTable) return;
+    std::unique_ptr<winapp::ResourceStream> stream;
+    try {
+        stream = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), "MULTILANG");
+    } catch (const winapp::Error&) {
+        return; // no table: the English texts stay
+    }
+    LanguageTable = std::make_unique<TValueStringList>();
+    LanguageTable->LoadFromStream(*stream);
+    LanguageTable->Sort();
+}
+
+std::string LangText(const std::string& key) { return LanguageTable ? LanguageTable->ValueOf(key) : std::string(); }
+
+std::string GetLanguageName() { return LanguageTable ? LanguageTable->ValueOf("LangId") : "English"; }
+
+void LoadInstallerTexts() {
+    if (!LanguageTable) return;
+    PinModifySuccessText = LangText("RUI_Player_PinModifySuccess");
+    PinModifyFailText = LangText("RUI_Player_PinModifyFail");
+    InstallTitleText = LangText("RUI_SS_Install");
+    AskInstallText = LangText("RUI_SS_AskInstall");
+}
+
+void LocalizePasswordForm(TUserPasswordForm& form, winapp::Control&) {
+    ApplyLanguageFonts(form);
+    if (!LanguageTable) return;
+    ModifyPinText = LangText("CUI_Player_ModifyPin");
+    OldPinText = LangText("CUI_Player_OldPin");
+    ReturnText = LangText("CUI_Player_Return");
+    EnterPinText = LangText("CUI_Player_EnterPin");
+    InvalidPinText = LangText("CUI_Player_InvalidPin");
+    form.SetCaption(LangText("CUI_Player_PinCaption"));
+    form.lblOld.SetCaption(EnterPinText);
+    form.Label2.SetCaption(LangText("CUI_Player_NewPin"));
+    form.btnModify.SetCaption(ModifyPinText);
+    form.Button2.SetCaption(LangText("CUI_TBaseUI3Form_btnOkMe"));
+    form.Button1.SetCaption(LangText("CUI_TBaseUI3Form_btnCancelMe"));
+}
+
+void ApplyLanguageFonts(winapp::Control& target) {
+    auto* form = dynamic_cast<winapp::Form*>(&target);
+    if (!form) return;
+    const std::string name = "Tahoma";
+    BYTE charset = DEFAULT_CHARSET;
+    switch (GetSystemDefaultLangID()) {
+    case 0x0409: // English (United States): the designed font stays
+        return;
+    case 0x0411: // Japanese
+        charset = SHIFTJIS_CHARSET;
+        break;
+    case 0x0412: // Korean
+        charset = HANGEUL_CHARSET;
+        break;
+    case 0x0419: // Russian
+        charset = RUSSIAN_CHARSET;
+        break;
+    case 0x0804: // Chinese (PRC): only a table that names itself Chinese switches the font
+        if (!winapp::SameText(GetLanguageName(), "Chinese")) return;
+        charset = DEFAULT_CHARSET;
+        break;
+    default:
+        break;
+    }
+    form->SetFontName(name);
+    form->SetFontCharset(charset);
+    // Controls with a font of their own do not follow the form's; they get the same.
+    const size_t count = form->Components().size();
+    for (size_t i = 0; i < count; ++i) {
+        winapp::Control& control = *form->Components()[i];
+        if (control.ParentFont) continue;
+        control.SetFontName(name);
+        control.SetFontCharset(charset);
+    }
+}

@@ -1,0 +1,37 @@
+// The installer's payload and its texts: the language table with the installer's texts and
+// the password dialog's texts and fonts.
+#pragma once
+
+#include "qorClasses.h"
+
+#include <memory>
+#include <string>
+
+namespace winapp {
+class Control;
+}
+class TUserPasswordForm;
+
+// ---- language table and fonts --------------------------------------------------------------
+
+// The table from the resource "MULTILANG", sorted by name; null when the build has none.
+extern std::unique_ptr<TValueStringList> LanguageTable;
+
+// The installer's texts, English until LoadInstallerTexts replaces them from the table.
+extern std::string PinModifySuccessText; // "RUI_Player_PinModifySuccess"
+extern std::string PinModifyFailText;    // "RUI_Player_PinModifyFail"
+extern std::string InstallTitleText;     // "RUI_SS_Install": the application's title
+extern std::string AskInstallText;       // "RUI_SS_AskInstall": the question, "%s" the title
+
+// Loads the table once per process; no resource means no table, without a message.
+void LoadLanguageTable();
+// The table's text for a key, ignoring case; empty without a table or without the key.
+std::string LangText(const std::string& key);
+// The table's "LangId"; "English" without a table.
+std::string GetLanguageName();
+// With a table, every installer text becomes the table's, empty for a missing key.
+void LoadInstallerTexts();
+// The password dialog's create hook: fonts always, texts and captions with a table.
+void LocalizePasswordForm(TUserPasswordForm& form, winapp::Control& sender);
+// Switches a form to "Tahoma" with a character set chosen by the system's default language.
+void ApplyLanguageFonts(winapp::Control& target);

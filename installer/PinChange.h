@@ -1,0 +1,36 @@
+// The password change by self-copy. A running program file cannot be rewritten, so the
+// installer copies itself to the temporary directory and starts the copy with "ModifyPin";
+// the copy rewrites the installer file's password and starts it again with "ModifiedPin",
+// and that instance deletes the copy and reports the outcome. Neither password ever stands
+// on a command line: they travel through a pipe on the copy's standard input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The change request on the pipe: "TPCR" and a format version byte, then for the current
+// and the new password a 32-bit little-endian count of UTF-16 code units and the units.
+struct ChangeRequest {
+    std::wstring currentPin;
+    std::wstring newPin;
+    ~ChangeRequest();
+};
+constexpr size_t kMaxChangeRequest = 64 * 1024;
+std::vector<uint8_t> EncodeChangeRequest(const ChangeRequest& request);
+// False unless bytes are exactly one whole request of at most kMaxChangeRequest bytes.
+bool DecodeChangeRequest(const std::vector<uint8_t>& bytes, ChangeRequest& request);
+
+// Whether a path is the temporary directory, a GUID text in braces and ".exe", ignoring case.
+bool IsTemporaryCopyPath(const std::string& path);
+
+// Starts the change from the first instance: copies this program, starts the copy hidden
+// with "ModifyPin" and hands it the request. Failures are silent; the caller then ends.
+void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin);
+
+// The temporary copy: reads the request from the standard input, checks it against the
+// installer file, writes the new password and starts the installer file with "ModifiedPin".
+void RunModifyPinMode(const std::string& installerPath);
+
+// The restarted instance: deletes the temporary copy and reports the outcome.
+void RunModifiedPinMode(const std::string& copyPath, const std::string& result);

@@ -1,0 +1,68 @@
+#include "UserPasswordFrm.h"
+
+#include "PinChange.h"
+#include "application.h"
+#include "qorfunction.h"
+#include "text.h"
+#include "textconv.h"
+
+std::string ModifyPinText = "Modify password";
+std::string OldPinText = "Old password:";
+std::string ReturnText = "Return";
+std::string EnterPinText = "Enter password:";
+std::string InvalidPinText = "Invalid password!";
+
+TPasswordFormCreateHook PasswordFormCreateHook = nullptr;
+
+TUserPasswordForm::TUserPasswordForm()
+    : Form("TUSERPASSWORDFORM", {{"FormCreate", [this](winapp::Control& s) { FormCreate(s); }},
+                                 {"Button2Click", [this](winapp::Control& s) { Button2Click(s); }},
+                                 {"btnModifyClick", [this](winapp::Control& s) { btnModifyClick(s); }}}) {}
+
+TUserPasswordForm::~TUserPasswordForm() { winapp::Wipe(FPin); }
+
+void TUserPasswordForm::FormCreate(winapp::Control& sender) {
+    if (PasswordFormCreateHook) PasswordFormCreateHook(*this, sender);
+}
+
+void TUserPasswordForm::btnModifyClick(winapp::Control&) {
+    if (pnlNewPin.Visible()) {
+        pnlNewPin.SetVisible(false);
+        btnModify.SetCaption(ModifyPinText);
+        lblOld.SetCaption(EnterPinText);
+    } else {
+        pnlNewPin.SetVisible(true);
+        btnModify.SetCaption(ReturnText);
+        lblOld.SetCaption(OldPinText);
+    }
+}
+
+void TUserPasswordForm::Button2Click(winapp::Control&) {
+    std::string typed = edtPin.Text();
+    std::wstring entered = winapp::AnsiToWide(typed);
+    winapp::Wipe(typed);
+    const bool right = entered == FPin;
+    winapp::Wipe(entered);
+    if (!right) {
+        AppMessageBox(InvalidPinText, 1, 4, 1);
+        return;
+    }
+    if (pnlNewPin.Visible()) {
+        std::string typedNew = edtNew.Text();
+        std::wstring newPin = winapp::AnsiToWide(typedNew);
+        winapp::Wipe(typedNew);
+        StartPinChange(FPin, newPin);
+        winapp::Wipe(newPin);
+        // This process ends: the modal loop takes the quit message as a cancel.
+        PostQuitMessage(0);
+        return;
+    }
+    SetModalResult(winapp::mrOk);
+}
+
+bool AskPassword(const std::wstring& pin, bool allowModify) {
+    const auto form = winapp::Form::Create<TUserPasswordForm>();
+    form->SetPin(pin);
+    form->btnModify.SetVisible(allowModify);
+    return form->ShowModal(winapp::Application::Instance().Handle()) == winapp::mrOk;
+}

@@ -1,0 +1,549 @@
+#include "forms.h"
+
+#include "errors.h"
+#include "streams.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace winapp {
+
+namespace {
+
+constexpr char kPanelClass[] = "TPanel";
+
+HWND RootOf(HWND window) { return GetAncestor(window, GA_ROOT); }
+
+std::string className(HWND window) {
+    char name[64];
+    const int n = GetClassNameA(window, name, sizeof name);
+    return std::string(name, n > 0 ? size_t(n) : 0);
+}
+
+// Panels pass their buttons' notifications on to the form, which handles every click.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) return SendMessageA(RootOf(window), message, wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RegisterWindowClass(const char* name, WNDPROC proc) {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(GetModuleHandleA(nullptr), name, &wc)) return;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = name;
+    if (!RegisterClassA(&wc)) throw Error(format("Cannot register the window class %s. %s", name,
+                                                 systemErrorText(GetLastError()).c_str()));
+}
+
+// ---- the layout text --------------------------------------------------------------------
+
+struct LayoutLine {
+    int number = 0;
+    std::vector<std::string> fields;                    // class, name, parent, four numbers
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
+[[noreturn]] void BadLayout(const char* resource, int line, const std::string& what) {
+    throw EReadError(format("Error reading %s line %d: %s", resource, line, what.c_str()));
+}
+
+// Splits one line into words; a double-quoted word may hold blanks and "" for a quote.
+std::vector<std::string> Words(const char* resource, int number, const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            if (line[i] != '"') {
+                word += line[i++];
+                continue;
+            }
+            for (++i;; ++i) {
+                if (i >= line.size()) BadLayout(resource, number, "unterminated text");
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        word += '"';
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    word += line[i];
+                }
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::vector<LayoutLine> ParseLayout(const char* resource, const std::string& text) {
+    std::vector<LayoutLine> lines;
+    int number = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == ';') continue;
+
+        LayoutLine parsed;
+        parsed.number = number;
+        for (std::string& word : Words(resource, number, line)) {
+            if (parsed.fields.size() < 7) {
+                parsed.fields.push_back(word);
+                continue;
+            }
+            const size_t eq = word.find('=');
+            if (eq == std::string::npos) BadLayout(resource, number, "\"" + word + "\" is no Property=Value");
+            parsed.properties.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+        }
+        if (parsed.fields.size() < 7) BadLayout(resource, number, "class, name, parent and four numbers expected");
+        lines.push_back(std::move(parsed));
+    }
+    if (lines.empty()) BadLayout(resource, 1, "no form");
+    return lines;
+}
+
+int Number(const char* resource, int line, const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') BadLayout(resource, line, "\"" + text + "\" is not a number");
+    return int(value);
+}
+
+bool Boolean(const char* resource, int line, const std::string& text) {
+    if (text == "1" || text == "True") return true;
+    if (text == "0" || text == "False") return false;
+    BadLayout(resource, line, "\"" + text + "\" is not 0 or 1");
+}
+
+} // namespace
+
+// Builds the components of a form from its layout lines.
+class LayoutReader {
+public:
+    LayoutReader(Form& form, const char* resource, const std::map<std::string, Form::Handler>& handlers)
+        : form_(form), resource_(resource), handlers_(handlers) {}
+
+    void Read(const std::vector<LayoutLine>& lines) {
+        for (const LayoutLine& line : lines) {
+            line_ = line.number;
+            Control& control = &line == &lines.front() ? ReadForm(line) : ReadControl(line);
+            control.left_ = Number(resource_, line_, line.fields[3]);
+            control.top_ = Number(resource_, line_, line.fields[4]);
+            control.width_ = Number(resource_, line_, line.fields[5]);
+            control.height_ = Number(resource_, line_, line.fields[6]);
+            for (const auto& [name, value] : line.properties) SetProperty(control, name, value);
+        }
+        // Controls that follow their parent's font take it now, and anchored ones remember
+        // their distance to the parent's right edge.
+        form_.ParentFontChanged();
+        for (const auto& c : form_.components_)
+            if (c->parent_) c->rightMargin_ = c->parent_->width_ - (c->left_ + c->width_);
+    }
+
+private:
+    Control& ReadForm(const LayoutLine& line) {
+        if (line.fields[2] != "-") BadLayout(resource_, line_, "the first line must be the form, with parent -");
+        form_.className_ = line.fields[0];
+        form_.name_ = line.fields[1];
+        return form_;
+    }
+
+    Control& ReadControl(const LayoutLine& line) {
+        const std::string& kind = line.fields[0];
+        WinControl* parent = ParentNamed(line.fields[2]);
+        std::unique_ptr<Control> control;
+        if (kind == "TPanel") control = std::make_unique<Panel>(form_, parent, line.fields[1]);
+        else if (kind == "TLabel") control = std::make_unique<Label>(form_, parent, line.fields[1]);
+        else if (kind == "TEdit") control = std::make_unique<Edit>(form_, parent, line.fields[1]);
+        else if (kind == "TButton") control = std::make_unique<Button>(form_, parent, line.fields[1]);
+        else BadLayout(resource_, line_, "unknown class " + kind);
+        parent->controls_.push_back(control.get());
+        form_.components_.push_back(std::move(control));
+        return *form_.components_.back();
+    }
+
+    WinControl* ParentNamed(const std::string& name) {
+        if (name == form_.name_) return &form_;
+        for (const auto& c : form_.components_)
+            if (c->Name() == name)
+                if (auto* parent = dynamic_cast<WinControl*>(c.get())) return parent;
+        BadLayout(resource_, line_, "no parent " + name + " before this line");
+    }
+
+    Form::Handler HandlerNamed(const std::string& name) {
+        auto it = handlers_.find(name);
+        if (it == handlers_.end()) BadLayout(resource_, line_, "no handler " + name);
+        return it->second;
+    }
+
+    void SetProperty(Control& control, const std::string& name, const std::string& value) {
+        auto* form = &control == &form_ ? &form_ : nullptr;
+        auto* edit = dynamic_cast<Edit*>(&control);
+        auto* button = dynamic_cast<Button*>(&control);
+        if (name == "Caption") control.caption_ = value;
+        else if (name == "Visible") control.visible_ = Boolean(resource_, line_, value);
+        else if (name == "TabOrder") control.TabOrder = Number(resource_, line_, value);
+        else if (name == "ParentFont") control.ParentFont = Boolean(resource_, line_, value);
+        else if (name == "Font.Name" || name == "Font.Height" || name == "Font.Charset") {
+            // A font of its own: the control no longer follows its parent's.
+            if (name == "Font.Name") control.font_.Name = value;
+            else if (name == "Font.Height") control.font_.Height = Number(resource_, line_, value);
+            else control.font_.Charset = BYTE(Number(resource_, line_, value));
+            control.ParentFont = false;
+        } else if (name == "Align" && (value == "alTop" || value == "alNone"))
+            control.Align = value == "alTop" ? Align::Top : Align::None;
+        else if (name == "Anchors") control.Anchors = AnchorSet(value);
+        else if (edit && name == "PasswordChar" && value.size() == 1) edit->PasswordChar = value[0];
+        else if (button && name == "Default") button->Default = Boolean(resource_, line_, value);
+        else if (button && name == "ModalResult") button->Result = ModalResult(Number(resource_, line_, value));
+        else if (button && name == "OnClick") button->OnClick = HandlerNamed(value);
+        else if (form && name == "AutoSize") form->AutoSize = Boolean(resource_, line_, value);
+        else if (form && name == "Position" && (value == "poScreenCenter" || value == "poDesigned"))
+            form->ScreenCenter = value == "poScreenCenter";
+        else if (form && name == "BorderStyle" && value == "bsDialog") {
+            // The only border our forms have.
+        } else if (form && name == "OnCreate") form->onCreate_ = HandlerNamed(value);
+        else BadLayout(resource_, line_, "cannot set " + name + " to \"" + value + "\" on " + control.Name());
+    }
+
+    unsigned AnchorSet(const std::string& value) {
+        unsigned set = 0;
+        for (size_t start = 0; start <= value.size();) {
+            size_t end = value.find(',', start);
+            if (end == std::string::npos) end = value.size();
+            const std::string one = value.substr(start, end - start);
+            if (one == "akLeft") set |= akLeft;
+            else if (one == "akTop") set |= akTop;
+            else if (one == "akRight") set |= akRight;
+            else if (one == "akBottom") set |= akBottom;
+            else BadLayout(resource_, line_, "unknown anchor \"" + one + "\"");
+            start = end + 1;
+        }
+        return set;
+    }
+
+    Form& form_;
+    const char* resource_;
+    const std::map<std::string, Form::Handler>& handlers_;
+    int line_ = 0;
+};
+
+// ---- controls ---------------------------------------------------------------------------
+
+void Control::SetVisible(bool visible) {
+    if (visible_ == visible) return;
+    visible_ = visible;
+    if (window_) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+    if (Align != winapp::Align::None || parent_ == &form_) form_.Realign();
+}
+
+std::string Control::Caption() const {
+    if (!window_) return caption_;
+    const int length = GetWindowTextLengthA(window_);
+    std::string text(size_t(length) + 1, '\0');
+    const int n = GetWindowTextA(window_, text.data(), length + 1);
+    text.resize(n > 0 ? size_t(n) : 0);
+    return text;
+}
+
+void Control::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (window_) SetWindowTextA(window_, caption.c_str());
+}
+
+void Control::SetFontName(const std::string& name) {
+    font_.Name = name;
+    ParentFont = false;
+    FontChanged();
+}
+
+void Control::SetFontCharset(BYTE charset) {
+    font_.Charset = charset;
+    ParentFont = false;
+    FontChanged();
+}
+
+void Control::FontChanged() {
+    if (window_) {
+        LOGFONTA lf{};
+        lf.lfHeight = font_.Height;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = font_.Charset;
+        lstrcpynA(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
+        HFONT previous = fontHandle_;
+        fontHandle_ = CreateFontIndirectA(&lf);
+        SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
+        if (previous) DeleteObject(previous);
+    }
+    if (auto* container = dynamic_cast<WinControl*>(this)) container->ParentFontChanged();
+}
+
+void Control::SetBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (window_ && parent_) MoveWindow(window_, left, top, width, height, TRUE);
+}
+
+void Control::CreateHandle(HWND parentWindow) {
+    id_ = form_.nextId_++;
+    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(), Style() | (visible_ ? WS_VISIBLE : 0),
+                              left_, top_, width_, height_, parentWindow,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), GetModuleHandleA(nullptr), nullptr);
+    if (!window_)
+        throw Error(format("Error creating window %s. %s", name_.c_str(), systemErrorText(GetLastError()).c_str()));
+    FontChanged();
+}
+
+void Control::DestroyHandle() {
+    window_ = nullptr;
+    if (fontHandle_) DeleteObject(fontHandle_);
+    fontHandle_ = nullptr;
+    if (auto* container = dynamic_cast<WinControl*>(this))
+        for (Control* child : container->controls_) child->DestroyHandle();
+}
+
+void WinControl::ParentFontChanged() {
+    for (Control* child : controls_)
+        if (child->ParentFont) {
+            child->font_ = font_;
+            child->FontChanged();
+        }
+}
+
+void WinControl::CreateChildren() {
+    // Windows are made in tab order, which is also the order of their z-order and so of Tab.
+    std::vector<Control*> ordered = controls_;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Control* a, const Control* b) { return a->TabOrder < b->TabOrder; });
+    for (Control* child : ordered) {
+        child->CreateHandle(window_);
+        if (auto* container = dynamic_cast<WinControl*>(child)) container->CreateChildren();
+    }
+}
+
+int WinControl::AlignControls() {
+    int stack = 0;
+    for (Control* child : controls_) {
+        if (child->Align == winapp::Align::Top) {
+            if (child->visible_) {
+                child->SetBounds(0, stack, width_, child->height_);
+                stack += child->height_;
+            }
+        } else if (child->Anchors & akRight) {
+            const int width = child->Anchors & akLeft ? width_ - child->rightMargin_ - child->left_ : child->width_;
+            const int left = child->Anchors & akLeft ? child->left_ : width_ - child->rightMargin_ - width;
+            child->SetBounds(left, child->top_, width, child->height_);
+        }
+        if (auto* container = dynamic_cast<WinControl*>(child)) container->AlignControls();
+    }
+    return stack;
+}
+
+const char* Panel::WindowClass() const { return kPanelClass; }
+
+void Panel::CreateHandle(HWND parentWindow) {
+    RegisterWindowClass(kPanelClass, PanelProc);
+    Control::CreateHandle(parentWindow);
+}
+
+DWORD Edit::Style() const { return WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | (PasswordChar ? ES_PASSWORD : 0); }
+
+void Edit::CreateHandle(HWND parentWindow) {
+    Control::CreateHandle(parentWindow);
+    if (PasswordChar) SendMessageA(window_, EM_SETPASSWORDCHAR, WPARAM(BYTE(PasswordChar)), 0);
+}
+
+// ---- the form -----------------------------------------------------------------------------
+
+Form::Form(const char* layoutResource, const std::map<std::string, Handler>& handlers)
+    : WinControl(*this, nullptr, std::string()) {
+    ResourceStream stream(GetModuleHandleA(nullptr), layoutResource);
+    const std::string text(reinterpret_cast<const char*>(stream.Data()), size_t(stream.Size()));
+    LayoutReader reader(*this, layoutResource, handlers);
+    reader.Read(ParseLayout(layoutResource, text));
+    Realign();
+}
+
+Form::~Form() {
+    if (window_) {
+        DestroyWindow(window_);
+        DestroyHandle();
+    }
+}
+
+void Form::MissingComponent(const std::string& name) const {
+    throw EReadError(format("Error reading %s: no component %s", className_.c_str(), name.c_str()));
+}
+
+Button* Form::ButtonById(int id) const {
+    for (const auto& c : components_)
+        if (c->id_ == id && c->window_)
+            if (auto* button = dynamic_cast<Button*>(c.get())) return button;
+    return nullptr;
+}
+
+Button* Form::DefaultButton() const {
+    for (const auto& c : components_)
+        if (auto* button = dynamic_cast<Button*>(c.get()))
+            if (button->Default && button->window_ && IsWindowVisible(button->window_)) return button;
+    return nullptr;
+}
+
+void Form::Realign() {
+    const int stack = AlignControls();
+    if (!AutoSize) return;
+    height_ = stack;
+    if (!window_) return;
+    RECT frame{0, 0, width_, height_};
+    AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::CreateWindowHandle(HWND owner) {
+    RegisterWindowClass(className_.c_str(), WindowProc);
+    if (AutoSize) Realign();
+    RECT frame{0, 0, width_, height_};
+    AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int x = ScreenCenter ? (GetSystemMetrics(SM_CXSCREEN) - width) / 2 : left_;
+    const int y = ScreenCenter ? (GetSystemMetrics(SM_CYSCREEN) - height) / 2 : top_;
+    window_ = CreateWindowExA(ExStyle(), className_.c_str(), caption_.c_str(), Style(), x, y, width, height, owner,
+                              nullptr, GetModuleHandleA(nullptr), this);
+    if (!window_)
+        throw Error(format("Error creating window %s. %s", name_.c_str(), systemErrorText(GetLastError()).c_str()));
+    FontChanged();
+    CreateChildren();
+}
+
+void Form::Click(Button& button) {
+    if (button.Result != mrNone) modalResult_ = button.Result;
+    if (button.OnClick) button.OnClick(button);
+}
+
+bool Form::DialogKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || (msg.hwnd != window_ && !IsChild(window_, msg.hwnd))) return false;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+    switch (msg.wParam) {
+    case VK_TAB:
+        if (HWND next = GetNextDlgTabItem(window_, GetFocus(), GetKeyState(VK_SHIFT) < 0)) {
+            SetFocus(next);
+            if (lstrcmpiA(className(next).c_str(), "Edit") == 0) SendMessageA(next, EM_SETSEL, 0, -1);
+        }
+        return true;
+    case VK_RETURN: {
+        // A focused button takes Enter; elsewhere the default button does.
+        Button* target = nullptr;
+        for (const auto& c : components_)
+            if (auto* button = dynamic_cast<Button*>(c.get()))
+                if (button->window_ && button->window_ == GetFocus()) target = button;
+        if (!target) target = DefaultButton();
+        if (target) {
+            try {
+                Click(*target);
+            } catch (...) {
+                handlerError_ = std::current_exception();
+            }
+        }
+        return true;
+    }
+    case VK_ESCAPE:
+        // No button of our forms is a cancel button, so Esc does nothing.
+        return true;
+    }
+    return false;
+}
+
+ModalResult Form::ShowModal(HWND owner) {
+    modalResult_ = mrNone;
+    CreateWindowHandle(owner);
+    const bool ownerWasEnabled = owner && !EnableWindow(owner, FALSE);
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+    // The first control in tab order that takes the focus gets it.
+    if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) SetFocus(first);
+
+    while (modalResult_ == mrNone && !handlerError_) {
+        MSG msg;
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            modalResult_ = mrCancel;
+            PostQuitMessage(int(msg.wParam));
+            break;
+        }
+        if (got < 0) {
+            modalResult_ = mrCancel;
+            break;
+        }
+        if (DialogKey(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    DestroyWindow(window_);
+    DestroyHandle();
+    if (handlerError_) std::rethrow_exception(std::exchange(handlerError_, nullptr));
+    return modalResult_;
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    // Errors must not pass through the system's code: the modal loop raises them again.
+    try {
+        return form->HandleMessage(window, message, wParam, lParam);
+    } catch (...) {
+        form->handlerError_ = std::current_exception();
+        return 0;
+    }
+}
+
+LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED)
+            if (Button* button = ButtonById(LOWORD(wParam))) Click(*button);
+        return 0;
+    case WM_CLOSE:
+        modalResult_ = mrCancel;
+        return 0;
+    case WM_ACTIVATE:
+        // Focus goes back to the control that had it when the form was last active.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(window, focus)) lastFocus_ = focus;
+        } else if (lastFocus_ && IsWindow(lastFocus_)) {
+            SetFocus(lastFocus_);
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        lastFocus_ = nullptr;
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace winapp

@@ -1,0 +1,56 @@
+#include "text.h"
+
+#include "errors.h"
+
+#include <windows.h>
+
+namespace winapp {
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void Wipe(std::string& text) {
+    SecureZeroMemory(text.data(), text.size());
+    text.clear();
+}
+
+void Wipe(std::wstring& text) {
+    SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+    text.clear();
+}
+
+} // namespace winapp
+
+namespace winapp {
+
+std::string FormatOneString(const std::string& pattern, const std::string& argument) {
+    std::string text;
+    bool used = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            text += pattern[i];
+            continue;
+        }
+        const char directive = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (directive == '%') {
+            text += '%';
+        } else if (directive == 's' && !used) {
+            text += argument;
+            used = true;
+        } else {
+            throw EConvertError("Format '" + pattern + "' invalid or incompatible with argument");
+        }
+        ++i;
+    }
+    return text;
+}
+
+} // namespace winapp
