@@ -1,0 +1,64 @@
+// Tarvel, the installer: each start runs one mode, chosen from the command line, and ends.
+//   (anything else)                 the user's start: password, question, installation
+//   ModifyPin "installer"           the temporary copy of a password change
+//   ModifiedPin "copy" 1|0          the installer started again after a password change
+#include "ExtractUtils.h"
+#include "PasswordUtils.h"
+#include "PinChange.h"
+#include "UserPasswordFrm.h"
+#include "application.h"
+#include "commandline.h"
+#include "errorreport.h"
+#include "qorfunction.h"
+#include "text.h"
+#include "textconv.h"
+
+#include <windows.h>
+
+namespace {
+
+std::wstring StoredPin;
+std::wstring ScreenSaverTitle;
+std::string TargetPath;
+
+void RunNormalMode() {
+    LoadLanguageTable();
+    LoadInstallerTexts();
+    winapp::Application::Instance().SetTitle(InstallTitleText);
+
+    const HMODULE self = GetModuleHandleA(nullptr);
+    StoredPin = ScramblePin(ReadStoredPin(self));
+    const bool allowModify = ReadModifyAllowed(self);
+    if (!StoredPin.empty()) {
+        const bool passed = AskPassword(StoredPin, allowModify);
+        winapp::Wipe(StoredPin);
+        if (!passed) return;
+    }
+
+    ScreenSaverTitle = ReadTitle();
+    const std::string question = winapp::FormatOneString(AskInstallText, winapp::WideToAnsi(ScreenSaverTitle));
+    if (AppMessageBox(question, 3, 1, 1) != IDYES) return;
+    TargetPath = InstalledFilePath(ScreenSaverTitle);
+    ExtractScreenSaver(TargetPath);
+    InstallScreenSaverFile(TargetPath);
+}
+
+int Run() {
+    PasswordFormCreateHook = LocalizePasswordForm;
+    const std::vector<std::string> args = winapp::CommandLineArguments(GetCommandLineA());
+    if (args.size() == 2 && winapp::SameText(args[0], "ModifyPin")) {
+        RunModifyPinMode(args[1]);
+    } else if (args.size() == 3 && winapp::SameText(args[0], "ModifiedPin")) {
+        LoadLanguageTable();
+        LoadInstallerTexts();
+        winapp::Application::Instance().SetTitle(InstallTitleText);
+        RunModifiedPinMode(args[1], args[2]);
+    } else {
+        RunNormalMode();
+    }
+    return 0;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return winapp::RunGuarded(Run); }
