@@ -263,7 +263,9 @@ std::string Control::Caption() const {
 
 void Control::SetCaption(const std::string& caption) {
     caption_ = caption;
-    if (window_) SetWindowTextA(window_, caption.c_str());
+    if (!window_) return;
+    SetWindowTextA(window_, caption.c_str());
+    Adjust();
 }
 
 void Control::SetFontName(const std::string& name) {
@@ -289,6 +291,7 @@ void Control::FontChanged() {
         fontHandle_ = CreateFontIndirectA(&lf);
         SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
         if (previous) DeleteObject(previous);
+        Adjust();
     }
     if (auto* container = dynamic_cast<WinControl*>(this)) container->ParentFontChanged();
 }
@@ -361,6 +364,18 @@ const char* Panel::WindowClass() const { return kPanelClass; }
 void Panel::CreateHandle(HWND parentWindow) {
     RegisterWindowClass(kPanelClass, PanelProc);
     Control::CreateHandle(parentWindow);
+}
+
+void Label::Adjust() {
+    HDC dc = GetDC(window_);
+    const HGDIOBJ previous = SelectObject(dc, fontHandle_);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, caption_.c_str(), int(caption_.size()), &extent);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(window_, dc);
+    SetBounds(left_, top_, extent.cx, metrics.tmHeight);
 }
 
 DWORD Edit::Style() const { return WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | (PasswordChar ? ES_PASSWORD : 0); }

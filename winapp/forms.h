@@ -73,6 +73,8 @@ protected:
     virtual DWORD Style() const = 0;
     virtual DWORD ExStyle() const { return 0; }
     virtual void CreateHandle(HWND parentWindow);
+    // Called when the caption or the font of a control with a window changes.
+    virtual void Adjust() {}
     void DestroyHandle();
     void SetBounds(int left, int top, int width, int height);
     void FontChanged();
@@ -120,13 +122,15 @@ protected:
     void CreateHandle(HWND parentWindow) override;
 };
 
+// A label sizes itself to its text in its font, on one line.
 class Label : public Control {
 public:
     using Control::Control;
 
 protected:
     const char* WindowClass() const override { return "STATIC"; }
-    DWORD Style() const override { return WS_CHILD | SS_LEFT | SS_NOPREFIX; }
+    DWORD Style() const override { return WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX; }
+    void Adjust() override;
 };
 
 class Edit : public Control {

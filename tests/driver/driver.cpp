@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -132,6 +134,66 @@ Process Process::startCommandLine(const std::string& commandLine, const std::str
     Process p;
     p.process_ = pi.hProcess;
     p.pid_ = pi.dwProcessId;
+    return p;
+}
+
+namespace {
+
+// This process's environment with some variables set, as a block for CreateProcess.
+std::vector<char> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> entries;
+    char* block = GetEnvironmentStringsA();
+    for (const char* p = block; *p; p += std::strlen(p) + 1) {
+        const std::string entry = p;
+        bool replaced = false;
+        for (const auto& change : changes)
+            if (lstrcmpiA(entry.substr(0, entry.find('=', 1)).c_str(), change.first.c_str()) == 0) replaced = true;
+        if (!replaced) entries.push_back(entry);
+    }
+    FreeEnvironmentStringsA(block);
+    for (const auto& change : changes) entries.push_back(change.first + "=" + change.second);
+    std::vector<char> result;
+    for (const std::string& entry : entries) result.insert(result.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    result.push_back('\0');
+    return result;
+}
+
+} // namespace
+
+Process Process::startWith(const std::string& exe, const std::string& args, const Options& options) {
+    std::string commandLine = "\"" + exe + "\"";
+    if (!args.empty()) commandLine += " " + args;
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back('\0');
+    std::vector<char> environment;
+    if (!options.environment.empty()) environment = environmentWith(options.environment);
+
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    Handle readEnd(nullptr), writeEnd(nullptr);
+    if (options.pipeInput) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        if (!CreatePipe(&readEnd.h, &writeEnd.h, &inheritable, 0))
+            throw std::runtime_error(lastErrorText("make a pipe"));
+        SetHandleInformation(writeEnd.h, HANDLE_FLAG_INHERIT, 0);
+        si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+        si.hStdInput = readEnd.h;
+    }
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, options.pipeInput, 0,
+                        environment.empty() ? nullptr : environment.data(), nullptr, &si, &pi))
+        throw std::runtime_error(lastErrorText(("start " + commandLine).c_str()));
+    CloseHandle(pi.hThread);
+    Process p;
+    p.process_ = pi.hProcess;
+    p.pid_ = pi.dwProcessId;
+    if (options.pipeInput) {
+        CloseHandle(readEnd.h);
+        readEnd.h = nullptr;
+        DWORD written = 0;
+        if (!options.input.empty()) WriteFile(writeEnd.h, options.input.data(), DWORD(options.input.size()), &written, nullptr);
+    }
     return p;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace driver {
@@ -56,6 +57,17 @@ public:
                          const std::string& workDir = "");
     // Starts a command line as it stands (nothing quoted or added).
     static Process startCommandLine(const std::string& commandLine, const std::string& workDir = "");
+    // How startWith starts a program beyond its command line.
+    struct Options {
+        // Variables added to (or replacing those of) this process's environment, such as
+        // LC_ALL, which sets a Wine program's system language.
+        std::vector<std::pair<std::string, std::string>> environment;
+        // When set, the program's standard input is a pipe that holds these bytes and then
+        // ends; the program starts hidden, as a program started with a redirected input.
+        bool pipeInput = false;
+        std::vector<uint8_t> input;
+    };
+    static Process startWith(const std::string& exe, const std::string& args, const Options& options);
     Process(Process&& other) noexcept;
     Process& operator=(Process&& other) noexcept;
     ~Process();

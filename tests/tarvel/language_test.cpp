@@ -1,0 +1,1 @@
+#include "tarvel_fixture.h"

@@ -1,0 +1,179 @@
+// The password dialog: its stored layout, the check of the typed password, the ways to
+// close it, and the panel of the password change.
+#include "tarvel_fixture.h"
+
+namespace {
+
+// A control's place relative to its parent's client area.
+RECT placeInParent(HWND control) {
+    RECT r = driver::windowRect(control);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+HWND focusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+LONG styleOf(HWND window) { return GetWindowLongA(window, GWL_STYLE); }
+
+void expectPlace(HWND control, int left, int top, int width, int height, const char* name) {
+    SCOPED_TRACE(name);
+    const RECT r = placeInParent(control);
+    EXPECT_EQ(r.left, left);
+    EXPECT_EQ(r.top, top);
+    if (width) {
+        EXPECT_EQ(r.right - r.left, width);
+    }
+    if (height) {
+        EXPECT_EQ(r.bottom - r.top, height);
+    }
+}
+
+void expectCheckingState(const PasswordDialog& d) {
+    EXPECT_FALSE(IsWindowVisible(d.pnlNewPin));
+    EXPECT_EQ(driver::clientRect(d.form).bottom, 109);
+    expectPlace(d.Panel3, 0, 57, 328, 52, "Panel3 under Panel1");
+    EXPECT_EQ(driver::windowText(d.btnModify), "Modify password");
+    EXPECT_EQ(driver::windowText(d.lblOld), "Enter password:");
+}
+
+} // namespace
+
+TEST_F(TarvelTest, PasswordDialogHasItsStoredLayout) {
+    pack({"Sunset", "Secret 1", true});
+    auto p = start();
+    const PasswordDialog d = waitForDialog(p.pid());
+    ASSERT_TRUE(d.btnModify);
+
+    EXPECT_EQ(driver::windowText(d.form), "Enter password");
+    EXPECT_EQ(driver::clientRect(d.form).right, 328);
+    // In the middle of the screen.
+    const RECT frame = driver::windowRect(d.form);
+    EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+    expectPlace(d.Panel1, 0, 0, 328, 57, "Panel1");
+    expectPlace(d.lblOld, 16, 14, 0, 0, "lblOld"); // a label takes the size of its text
+    expectPlace(d.edtPin, 15, 34, 298, 21, "edtPin");
+    expectPlace(d.pnlNewPin, 0, 57, 328, 48, "pnlNewPin");
+    expectPlace(d.Label2, 16, 6, 0, 0, "Label2");
+    expectPlace(d.edtNew, 15, 26, 298, 21, "edtNew");
+    expectPlace(d.Button1, 237, 16, 75, 25, "Button1");
+    expectPlace(d.Button2, 155, 16, 75, 25, "Button2");
+    expectPlace(d.btnModify, 16, 16, 97, 25, "btnModify");
+    expectCheckingState(d);
+
+    EXPECT_EQ(driver::windowText(d.Label2), "New password:");
+    EXPECT_EQ(driver::windowText(d.Button1), "Cancel");
+    EXPECT_EQ(driver::windowText(d.Button2), "OK");
+    for (HWND edit : {d.edtPin, d.edtNew}) {
+        EXPECT_TRUE(styleOf(edit) & ES_PASSWORD);
+        EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+    }
+    EXPECT_EQ(styleOf(d.Button2) & 0x0F, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(styleOf(d.Button1) & 0x0F, BS_PUSHBUTTON);
+    EXPECT_EQ(styleOf(d.btnModify) & 0x0F, BS_PUSHBUTTON);
+    EXPECT_EQ(focusOf(d.form), d.edtPin);
+
+    // btnModify shows the new-password panel between the rows and hides it again; what
+    // stands in edtNew stays.
+    press(d.btnModify);
+    ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
+    EXPECT_EQ(driver::clientRect(d.form).bottom, 157);
+    expectPlace(d.pnlNewPin, 0, 57, 328, 48, "pnlNewPin shown");
+    expectPlace(d.Panel3, 0, 105, 328, 52, "Panel3 under pnlNewPin");
+    EXPECT_EQ(driver::windowText(d.btnModify), "Return");
+    EXPECT_EQ(driver::windowText(d.lblOld), "Old password:");
+    type(d.edtNew, "kept");
+    press(d.btnModify);
+    ASSERT_TRUE(driver::waitUntil([&] { return !IsWindowVisible(d.pnlNewPin); }));
+    expectCheckingState(d);
+    press(d.btnModify);
+    ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
+    EXPECT_EQ(driver::windowText(d.edtNew), "kept");
+}
+
+TEST_F(TarvelTest, OnlyTheExactPasswordLeadsToTheQuestion) {
+    pack({"Sunset", "Secret 1"});
+    auto p = start();
+    const PasswordDialog d = waitForDialog(p.pid());
+    ASSERT_TRUE(d.Button2);
+    EXPECT_FALSE(IsWindowVisible(d.btnModify)) << "no change flag, no modify button";
+
+    for (const char* wrong : {"secret 1", "SECRET 1", " Secret 1", "Secret 1 ", "Secret1", ""}) {
+        SCOPED_TRACE(std::string("typed \"") + wrong + "\"");
+        type(d.edtPin, wrong);
+        press(d.Button2);
+        const HWND box = waitForBoxCaptioned("Install screen saver");
+        ASSERT_TRUE(box);
+        const auto info = driver::readMessageBox(box);
+        EXPECT_EQ(info.text, "Invalid password!");
+        EXPECT_EQ(info.icon, driver::BoxIcon::Warning);
+        EXPECT_EQ(info.buttons, std::vector<std::string>{"OK"});
+        driver::pressBoxButton(box, IDOK);
+        ASSERT_TRUE(driver::waitForWindowGone(box));
+        EXPECT_TRUE(IsWindow(d.form)) << "the dialog stays for another try";
+        EXPECT_EQ(driver::windowText(d.edtPin), wrong);
+    }
+
+    // Enter in the password field presses OK, the default button.
+    type(d.edtPin, "Secret 1");
+    SetForegroundWindow(d.form);
+    driver::keyPress("Return");
+    const HWND question = driver::waitForMessageBox(p.pid(), 15000);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(driver::readMessageBox(question).text, "Install screen saver \"Sunset\"?");
+    EXPECT_FALSE(IsWindow(d.form));
+    driver::pressBoxButton(question, IDNO);
+    EXPECT_EQ(p.wait(15000), 0);
+}
+
+TEST_F(TarvelTest, CancelAndTheCloseButtonEndTheInstallerButEscDoesNothing) {
+    pack({"Sunset", "Secret 1", true});
+    struct Case {
+        const char* how;
+        void (*close)(const PasswordDialog&);
+    };
+    const Case cases[] = {
+        {"Cancel", [](const PasswordDialog& d) { press(d.Button1); }},
+        {"Cancel with the new-password panel shown",
+         [](const PasswordDialog& d) {
+             press(d.btnModify);
+             type(d.edtPin, "Secret 1");
+             press(d.Button1);
+         }},
+        {"the close button", [](const PasswordDialog& d) { PostMessageA(d.form, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto p = start();
+        const PasswordDialog d = waitForDialog(p.pid());
+        ASSERT_TRUE(d.Button1);
+        type(d.edtPin, "Secret 1");
+        SetForegroundWindow(d.form);
+        driver::keyPress("Escape");
+        Sleep(300);
+        EXPECT_TRUE(IsWindow(d.form)) << "Esc closed the dialog";
+        c.close(d);
+        EXPECT_EQ(p.wait(15000), 0);
+        EXPECT_FALSE(driver::findTopWindow("#32770", nullptr, p.pid()));
+        EXPECT_FALSE(driver::fileExists(installedFile("Sunset")));
+    }
+}
+
+TEST_F(TarvelTest, PasswordDialogFontIsTheDesignedOne) {
+    pack({"Sunset", "Secret 1"});
+    auto p = start("", systemLanguage("en_US.UTF-8"));
+    const PasswordDialog d = waitForDialog(p.pid());
+    ASSERT_TRUE(d.edtPin);
+    LOGFONTA font{};
+    const auto handle = reinterpret_cast<HFONT>(SendMessageA(d.edtPin, WM_GETFONT, 0, 0));
+    ASSERT_TRUE(GetObjectA(handle, sizeof font, &font)) << "font " << handle;
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+}

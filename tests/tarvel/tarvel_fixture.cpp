@@ -1,0 +1,115 @@
+#include "tarvel_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+std::wstring wquoted(const std::string& s) { return L"\"" + driver::widen(s) + L"\""; }
+
+} // namespace
+
+void TarvelTest::SetUp() {
+    setup = dir.file("Setup.exe");
+    // A screensaver stand-in with every byte value, so that a byte-for-byte check means it.
+    for (int i = 0; i < 3000; ++i) saverBytes.push_back(uint8_t(i * 7 + i / 256));
+    driver::writeFile(dir.file("Sunset.scr"), saverBytes);
+    driver::copyFile(driver::selfDir() + "..\\driver\\recorder.exe", dir.file("rundll32.exe"));
+}
+
+void TarvelTest::TearDown() {
+    for (const std::string& file : installed) DeleteFileA(file.c_str());
+}
+
+void TarvelTest::pack(const Build& build) {
+    std::wstring args = L"installer --saver " + wquoted(dir.file("Sunset.scr")) + L" --title " + wquoted(build.title) +
+                        L" --out " + wquoted(setup) + L" --from " + wquoted(driver::shipDir() + "Tarvel.exe");
+    if (!build.password.empty()) args += L" --password " + wquoted(build.password);
+    if (build.allowChange) args += L" --allow-change";
+    if (!build.lang.empty()) {
+        std::string text;
+        for (const std::string& line : build.lang) text += line + "\n";
+        driver::writeFile(dir.file("lang.txt"), text.data(), text.size());
+        args += L" --lang " + wquoted(dir.file("lang.txt"));
+    }
+    const auto r = driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" " + args, 30000);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    installed.push_back(installedFile(build.title));
+}
+
+driver::Process::Options systemLanguage(const char* locale) {
+    driver::Process::Options options;
+    options.environment = {{"LC_ALL", locale}};
+    return options;
+}
+
+driver::Process TarvelTest::start(const std::string& args, const driver::Process::Options& options) {
+    return driver::Process::startWith(setup, args, options);
+}
+
+std::string TarvelTest::installedFile(const std::string& title) {
+    char windows[MAX_PATH];
+    const UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows, n) + "\\" + title + ".SCR";
+}
+
+std::string TarvelTest::rundllLog() const { return readAll(dir.file("rundll32.exe.log")); }
+
+PasswordDialog TarvelTest::waitForDialog(DWORD pid) {
+    PasswordDialog d;
+    d.form = driver::waitForWindow("TUserPasswordForm", nullptr, pid, 15000);
+    EXPECT_TRUE(d.form) << "no password dialog";
+    if (!d.form) return d;
+    // The window is shown once every control of it exists.
+    EXPECT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.form) != FALSE; }));
+    // Windows are made in tab order: the panels, then each panel's controls.
+    const auto panels = driver::childrenOfClass(d.form, "TPanel");
+    const auto labels = driver::childrenOfClass(d.form, "Static");
+    const auto edits = driver::childrenOfClass(d.form, "Edit");
+    const auto buttons = driver::childrenOfClass(d.form, "Button");
+    EXPECT_EQ(panels.size(), 3u);
+    EXPECT_EQ(labels.size(), 2u);
+    EXPECT_EQ(edits.size(), 2u);
+    EXPECT_EQ(buttons.size(), 3u);
+    if (panels.size() != 3 || labels.size() != 2 || edits.size() != 2 || buttons.size() != 3) return d;
+    d.Panel1 = panels[0];
+    d.pnlNewPin = panels[1];
+    d.Panel3 = panels[2];
+    d.lblOld = labels[0];
+    d.Label2 = labels[1];
+    d.edtPin = edits[0];
+    d.edtNew = edits[1];
+    d.Button1 = buttons[0];
+    d.Button2 = buttons[1];
+    d.btnModify = buttons[2];
+    return d;
+}
+
+HWND TarvelTest::waitForBoxCaptioned(const char* caption, DWORD timeoutMs) {
+    return driver::waitForWindow("#32770", caption, 0, timeoutMs);
+}
+
+void press(HWND button) { SendNotifyMessageA(button, BM_CLICK, 0, 0); }
+
+void type(HWND edit, const std::string& text) { driver::setWindowText(edit, text); }
+
+std::string readAll(const std::string& path) {
+    if (!driver::fileExists(path)) return std::string();
+    const auto bytes = driver::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> temporaryCopies() {
+    char temp[MAX_PATH];
+    const std::string folder(temp, GetTempPathA(MAX_PATH, temp));
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((folder + "{*}.exe").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        found.push_back(folder + data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
