@@ -85,7 +85,7 @@ PasswordDialog TarvelTest::waitForDialog(DWORD pid) {
     return d;
 }
 
-HWND TarvelTest::waitForBoxCaptioned(const char* caption, DWORD timeoutMs) {
+HWND waitForBoxCaptioned(const char* caption, DWORD timeoutMs) {
     return driver::waitForWindow("#32770", caption, 0, timeoutMs);
 }
 

@@ -45,8 +45,6 @@ protected:
 
     // The dialog of process pid, waited for; every control must be there.
     static PasswordDialog waitForDialog(DWORD pid);
-    // A message box of any process with this caption, waited for.
-    static HWND waitForBoxCaptioned(const char* caption, DWORD timeoutMs = 15000);
 
     driver::TempDir dir;
     std::string setup;
@@ -54,6 +52,8 @@ protected:
     std::vector<std::string> installed; // files to remove after the test
 };
 
+// A message box of any process with this caption, waited for.
+HWND waitForBoxCaptioned(const char* caption, DWORD timeoutMs = 15000);
 // Presses a button without waiting for what the press shows (a message box would block a
 // sent BM_CLICK until it closes).
 void press(HWND button);
