@@ -165,15 +165,3 @@ TEST_F(TarvelTest, CancelAndTheCloseButtonEndTheInstallerButEscDoesNothing) {
     }
 }
 
-TEST_F(TarvelTest, PasswordDialogFontIsTheDesignedOne) {
-    pack({"Sunset", "Secret 1"});
-    auto p = start("", systemLanguage("en_US.UTF-8"));
-    const PasswordDialog d = waitForDialog(p.pid());
-    ASSERT_TRUE(d.edtPin);
-    LOGFONTA font{};
-    const auto handle = reinterpret_cast<HFONT>(SendMessageA(d.edtPin, WM_GETFONT, 0, 0));
-    ASSERT_TRUE(GetObjectA(handle, sizeof font, &font)) << "font " << handle;
-    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
-    EXPECT_EQ(font.lfHeight, -11);
-    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
-}

@@ -11,6 +11,7 @@ std::wstring wquoted(const std::string& s) { return L"\"" + driver::widen(s) + L
 
 void TarvelTest::SetUp() {
     setup = dir.file("Setup.exe");
+    fromProgram = driver::shipDir() + "Tarvel.exe";
     // A screensaver stand-in with every byte value, so that a byte-for-byte check means it.
     for (int i = 0; i < 3000; ++i) saverBytes.push_back(uint8_t(i * 7 + i / 256));
     driver::writeFile(dir.file("Sunset.scr"), saverBytes);
@@ -23,7 +24,7 @@ void TarvelTest::TearDown() {
 
 void TarvelTest::pack(const Build& build) {
     std::wstring args = L"installer --saver " + wquoted(dir.file("Sunset.scr")) + L" --title " + wquoted(build.title) +
-                        L" --out " + wquoted(setup) + L" --from " + wquoted(driver::shipDir() + "Tarvel.exe");
+                        L" --out " + wquoted(setup) + L" --from " + wquoted(fromProgram);
     if (!build.password.empty()) args += L" --password " + wquoted(build.password);
     if (build.allowChange) args += L" --allow-change";
     if (!build.lang.empty()) {

@@ -48,6 +48,7 @@ protected:
 
     driver::TempDir dir;
     std::string setup;
+    std::string fromProgram; // the plain program that pack() fills: Tarvel.exe unless set
     std::vector<uint8_t> saverBytes;
     std::vector<std::string> installed; // files to remove after the test
 };
