@@ -495,16 +495,19 @@ ModalResult Form::ShowModal(HWND owner) {
     // The first control in tab order that takes the focus gets it.
     if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) SetFocus(first);
 
+    // Peek and wait rather than GetMessage: a handler run by a message sent from another
+    // thread may set the result, and the loop must see it then, not at the next posted one.
     while (modalResult_ == mrNone && !handlerError_) {
         MSG msg;
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // The peek may have run a sent message's handler that set the result.
+            if (modalResult_ != mrNone || handlerError_) break;
+            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
             modalResult_ = mrCancel;
             PostQuitMessage(int(msg.wParam));
-            break;
-        }
-        if (got < 0) {
-            modalResult_ = mrCancel;
             break;
         }
         if (DialogKey(msg)) continue;

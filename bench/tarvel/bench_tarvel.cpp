@@ -2,6 +2,13 @@
 // question, and the whole password change from OK in the dialog to the success message of the
 // restarted instance (three processes, the copy, the pipe and the rewrite of the resource).
 // The change rests on 200 ms polling of the installer file; its goal is under 1.5 seconds.
+//
+// Without a window manager (Xvfb here), Wine waits up to 2 seconds for a window manager to
+// withdraw a hidden window with a title bar: destroying the password dialog takes that long,
+// and the copy cannot write until the first instance has ended. So the change is measured
+// twice: as Wine runs it here, and with Wine told to manage the installer's windows itself
+// (its "Managed" setting off for Setup.exe), which is how it runs where a window manager
+// answers at once.
 #include "driver.h"
 
 #include <windows.h>
@@ -35,11 +42,40 @@ void pack(const driver::TempDir& dir, const std::string& extra) {
     if (r.exitCode != 0) throw std::runtime_error("saverpack: " + r.output);
 }
 
+double median(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 void report(const char* what, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     std::printf("%-44s median %7.1f ms   min %7.1f   max %7.1f   (%zu runs)\n", what, ms[ms.size() / 2], ms.front(),
                 ms.back(), ms.size());
 }
+
+// A message box counts as shown once it is visible with its buttons.
+bool shown(HWND box, int button) {
+    return driver::waitUntil([&] { return IsWindowVisible(box) && driver::childById(box, button); }, 15000);
+}
+
+// Wine's "Managed" setting of the X11 driver turned off for one program file while it lives.
+class UnmanagedWindows {
+public:
+    explicit UnmanagedWindows(const char* exeFileName)
+        : key_(std::string("Software\\Wine\\AppDefaults\\") + exeFileName + "\\X11 Driver") {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr))
+            throw std::runtime_error("cannot write " + key_);
+        RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+        RegCloseKey(key);
+    }
+    ~UnmanagedWindows() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+    UnmanagedWindows(const UnmanagedWindows&) = delete;
+    UnmanagedWindows& operator=(const UnmanagedWindows&) = delete;
+
+private:
+    std::string key_;
+};
 
 void require(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(what);
@@ -52,7 +88,7 @@ std::vector<double> startToQuestion(const driver::TempDir& dir, int runs) {
         const double t0 = nowMs();
         auto p = driver::Process::start(dir.file("Setup.exe"));
         const HWND box = driver::waitForMessageBox(p.pid(), 15000);
-        require(box, "no question");
+        require(box && shown(box, IDNO), "no question");
         ms.push_back(nowMs() - t0);
         driver::pressBoxButton(box, IDNO);
         p.wait(15000);
@@ -75,10 +111,13 @@ std::vector<double> passwordChange(const driver::TempDir& dir, int runs) {
         driver::setWindowText(edits[0], passwords[i % 2]);
         driver::setWindowText(edits[1], passwords[(i + 1) % 2]);
 
+        // A real click on OK, as a user gives it (the time includes starting xdotool).
+        const RECT ok = driver::windowRect(buttons[1]);
+        driver::mouseMoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
         const double t0 = nowMs();
-        SendNotifyMessageA(buttons[1], BM_CLICK, 0, 0);
+        driver::mouseClick(1);
         const HWND box = driver::waitForWindow("#32770", "Install screen saver", 0, 20000);
-        require(box, "no message of the restarted instance");
+        require(box && shown(box, IDOK), "no message of the restarted instance");
         ms.push_back(nowMs() - t0);
         require(driver::readMessageBox(box).text == "Password modified successfully!", "the change failed");
 
@@ -105,14 +144,16 @@ int main() {
         driver::writeFile(dir.file("saver.scr"), saver);
 
         report("start to the install question", startToQuestion(dir, 10));
-        const auto change = passwordChange(dir, 6);
-        report("password change, OK to the success message", change);
-        const double median = [&] {
-            auto sorted = change;
-            std::sort(sorted.begin(), sorted.end());
-            return sorted[sorted.size() / 2];
-        }();
-        std::printf("password change goal: under 1500 ms: %s\n", median < 1500 ? "met" : "NOT met");
+        const auto asRun = passwordChange(dir, 6);
+        report("password change, OK to the success message", asRun);
+        std::vector<double> unmanaged;
+        {
+            const UnmanagedWindows noWindowManagerWait("Setup.exe");
+            unmanaged = passwordChange(dir, 6);
+        }
+        report("  the same, Wine managing its windows itself", unmanaged);
+        std::printf("password change goal, under 1500 ms: %s here, %s without the window-manager wait\n",
+                    median(asRun) < 1500 ? "met" : "not met", median(unmanaged) < 1500 ? "met" : "not met");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_tarvel: %s\n", e.what());
