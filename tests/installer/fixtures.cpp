@@ -9,7 +9,7 @@
 
 namespace fixtures {
 
-std::string probeProgram() { return driver::selfDir() + "probe.exe"; }
+std::string probeProgram(const char* name) { return driver::selfDir() + name; }
 std::string driverProgram(const char* name) { return driver::selfDir() + "..\\driver\\" + name; }
 
 void addResources(const std::string& path, const std::vector<RawResource>& resources) {
