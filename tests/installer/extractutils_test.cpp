@@ -88,6 +88,20 @@ TEST(ExtractScreenSaver, WritesTheResourceByteForByteReplacingAnExistingFile) {
     }
 }
 
+TEST(Payload, EmptyResourcesGiveAnEmptyTitleAndAnEmptyFile) {
+    TempDir dir;
+    const std::string probe = dir.file("probe.exe");
+    driver::copyFile(fixtures::probeProgram("probe_empty.exe"), probe);
+    auto r = fixtures::runProbe(probe, "title");
+    EXPECT_EQ(r.output, "title:\n");
+    const std::string target = dir.file("Empty.SCR");
+    driver::writeFile(target, "old", 3);
+    r = fixtures::runProbe(probe, "extract \"" + target + "\"");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(driver::fileExists(target));
+    EXPECT_TRUE(driver::readFile(target).empty());
+}
+
 TEST(ExtractScreenSaver, WithoutTheResourceTouchesNoFile) {
     TempDir dir;
     const std::string probe = dir.file("probe.exe");

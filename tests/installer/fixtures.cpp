@@ -9,7 +9,7 @@
 
 namespace fixtures {
 
-std::string probeProgram() { return driver::selfDir() + "probe.exe"; }
+std::string probeProgram(const char* name) { return driver::selfDir() + name; }
 std::string driverProgram(const char* name) { return driver::selfDir() + "..\\driver\\" + name; }
 
 void addResources(const std::string& path, const std::vector<RawResource>& resources) {
@@ -58,7 +58,8 @@ std::vector<uint8_t> bytesOf(const std::wstring& text) {
 
 HeldFile::HeldFile(const std::string& path, unsigned long ms)
     : holder(driver::Process::start(driverProgram("holdfile.exe"), "\"" + path + "\" " + std::to_string(ms))) {
-    EXPECT_TRUE(driver::waitUntil([&] { return !CanOpenReadWrite(path); })) << "the file was not taken";
+    EXPECT_TRUE(driver::waitUntil([&] { return !CanOpenReadWrite(path); }))
+        << "the file was not taken; holdfile " << (holder.running() ? "runs" : "ended with " + std::to_string(holder.wait()));
 }
 
 std::string createErrorText(const std::string& path) {

@@ -10,9 +10,9 @@
 
 namespace fixtures {
 
-// A program of the build beside the tests: "probe.exe" here, "recorder.exe" and
+// A program of the build beside the tests: "probe.exe" and "probe_empty.exe" here, "recorder.exe" and
 // "holdfile.exe" in the driver's folder.
-std::string probeProgram();
+std::string probeProgram(const char* name = "probe.exe");
 std::string driverProgram(const char* name);
 
 struct RawResource {

@@ -104,6 +104,12 @@ TEST(ReadModifyAllowed, LooksAtTheFirstByteOnly) {
     }
 }
 
+TEST(PasswordResources, EmptyOnesMeanNoPasswordAndNoChange) {
+    const auto r = fixtures::runProbe(fixtures::probeProgram("probe_empty.exe"), "pin");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "pin:\nallow:0\n");
+}
+
 // ---- WriteStoredPin --------------------------------------------------------------------
 
 TEST(WriteStoredPin, StoresTheScrambledPasswordThatTheProgramReadsBack) {
