@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "ShockwaveFlashObjects_TLB.h"
+#include "handles.h"
 
 #include <olectl.h>
 
@@ -13,20 +14,16 @@ namespace {
 const wchar_t kMarker[] = L"OmberlyFlash"; // value under the class key: our DLL's path
 const wchar_t kDescription[] = L"Omberly movie player control";
 
-class Key {
-public:
-    Key() = default;
-    ~Key() {
-        if (key_) RegCloseKey(key_);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
+winapp::RegistryKey openKey(HKEY parent, const std::wstring& name, REGSAM access) {
+    HKEY key = nullptr;
+    return winapp::RegistryKey(RegOpenKeyExW(parent, name.c_str(), 0, access, &key) == ERROR_SUCCESS ? key : nullptr);
+}
 
-private:
-    HKEY key_ = nullptr;
-};
+winapp::RegistryKey createKey(HKEY parent, const std::wstring& name, LONG& status) {
+    HKEY key = nullptr;
+    status = RegCreateKeyExW(parent, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    return winapp::RegistryKey(status == ERROR_SUCCESS ? key : nullptr);
+}
 
 std::wstring classKeyName() {
     wchar_t guid[40];
@@ -48,24 +45,22 @@ enum class Owner { None, Ours, Other };
 
 // Ours when it carries the marker; another server's when it names any server at all.
 Owner ownerOf(HKEY classes, std::wstring* ourPath) {
-    Key key;
-    if (RegOpenKeyExW(classes, classKeyName().c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return Owner::None;
+    const winapp::RegistryKey key = openKey(classes, classKeyName(), KEY_READ);
+    if (!key) return Owner::None;
     const std::wstring marker = readString(key.get(), nullptr, kMarker);
     if (!marker.empty()) {
         if (ourPath) *ourPath = marker;
         return Owner::Ours;
     }
-    for (const wchar_t* server : {L"InprocServer32", L"LocalServer32", L"InprocHandler32"}) {
-        Key sub;
-        if (RegOpenKeyExW(key.get(), server, 0, KEY_READ, sub.out()) == ERROR_SUCCESS) return Owner::Other;
-    }
+    for (const wchar_t* server : {L"InprocServer32", L"LocalServer32", L"InprocHandler32"})
+        if (openKey(key.get(), server, KEY_READ)) return Owner::Other;
     return Owner::None;
 }
 
 LONG setString(HKEY key, const wchar_t* subkey, const wchar_t* name, const std::wstring& value) {
-    Key sub;
-    LONG status = RegCreateKeyExW(key, subkey ? subkey : L"", 0, nullptr, 0, KEY_WRITE, nullptr, sub.out(), nullptr);
-    if (status != ERROR_SUCCESS) return status;
+    LONG status = ERROR_SUCCESS;
+    const winapp::RegistryKey sub = createKey(key, subkey ? subkey : L"", status);
+    if (!sub) return status;
     return RegSetValueExW(sub.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                           DWORD((value.size() + 1) * sizeof(wchar_t)));
 }
@@ -74,9 +69,8 @@ LONG setString(HKEY key, const wchar_t* subkey, const wchar_t* name, const std::
 
 HRESULT RegisterControl(HKEY classes, const std::wstring& path) {
     if (ownerOf(classes, nullptr) == Owner::Other) return SELFREG_E_CLASS;
-    Key key;
-    LONG status = RegCreateKeyExW(classes, classKeyName().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(),
-                                  nullptr);
+    LONG status = ERROR_SUCCESS;
+    const winapp::RegistryKey key = createKey(classes, classKeyName(), status);
     // The marker goes first: a registration cut short is still recognised as ours.
     if (status == ERROR_SUCCESS) status = setString(key.get(), nullptr, kMarker, path);
     if (status == ERROR_SUCCESS) status = setString(key.get(), nullptr, nullptr, kDescription);
