@@ -1,7 +1,9 @@
 #include "flashcontrol.h"
 
 #include "ShockwaveFlashObjects_TLB.h"
+#include "errors.h"
 #include "module.h"
+#include "textconv.h"
 
 #include <olectl.h>
 
@@ -29,25 +31,6 @@ bool registerWindowClass(WNDPROC proc) {
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = kWindowClass;
     return RegisterClassA(&wc) != 0;
-}
-
-std::wstring widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
-
-std::wstring systemText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::wstring text(buffer ? buffer : L"", n);
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    return text;
 }
 
 // The failure of a call, told to the caller the way dispatch interfaces tell it.
@@ -359,10 +342,10 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     std::vector<uint8_t> bytes;
     DWORD error = 0;
     if (!readWholeFile(path, bytes, error))
-        return raise(exception, L"Cannot open the movie \"" + path + L"\". " + systemText(error));
+        return raise(exception, L"Cannot open the movie \"" + path + L"\". " + winapp::AnsiToWide(winapp::systemErrorText(error)));
     std::string why;
     if (!playback_.Load(bytes.data(), bytes.size(), &why))
-        return raise(exception, L"The movie \"" + path + L"\" cannot be played: " + widen(why));
+        return raise(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
     clockStart_ = GetTickCount64();
     UpdateTimer();
     if (window_) InvalidateRect(window_, nullptr, FALSE);

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "olecontainer.h"
 #include "streams.h"
+#include "textconv.h"
 #include "wincontrol.h"
 
 #include <memory>
@@ -41,14 +42,6 @@ void WriteFileFrom(const std::string& path, const winapp::ResourceStream& movie)
         DeleteFileA(path.c_str()); // no half movie stays behind
         throw;
     }
-}
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
 }
 
 // The saver window's own device context (its class has CS_OWNDC), released on every path.
@@ -110,7 +103,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
         MovieControl->SetWidth(width);
         MovieControl->SetHeight(height);
         MovieControl->SetParentWindow(MovieHost->Handle());
-        MovieControl->SetProperty(ShockwaveFlashObjects::DISPID_Movie, Widen(movieFile));
+        MovieControl->SetProperty(ShockwaveFlashObjects::DISPID_Movie, winapp::AnsiToWide(movieFile));
     } catch (const std::exception&) {
         // No movie can be shown: the run goes on with the black window, as without a movie.
         MovieControl.reset();

@@ -1,6 +1,7 @@
 #include "olecontainer.h"
 
 #include "errors.h"
+#include "textconv.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -29,15 +30,6 @@ int logicalPixelsPerInch(bool horizontal) {
     const int ppi = GetDeviceCaps(screen, horizontal ? LOGPIXELSX : LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     return ppi > 0 ? ppi : 96;
-}
-
-std::string narrow(const wchar_t* text) {
-    if (!text || !*text) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? size_t(n) : 1, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
 }
 
 } // namespace
@@ -328,7 +320,7 @@ void OleControl::SetProperty(DISPID id, const VARIANT& value) {
     const HRESULT hr = dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, &exception, nullptr);
     if (hr == DISP_E_EXCEPTION) {
         if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-        std::string message = narrow(exception.bstrDescription);
+        std::string message = exception.bstrDescription ? WideToAnsi(exception.bstrDescription) : std::string();
         const HRESULT code = exception.scode ? exception.scode : hr;
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrDescription);
