@@ -2,8 +2,8 @@
 // It lives inside the control and shares the control's reference count.
 #pragma once
 
-#include <ocidl.h>
 #include <windows.h>
+#include <ocidl.h>
 #include <wrl/client.h>
 
 #include <map>

@@ -8,9 +8,9 @@
 #include "playback.h"
 #include "properties.h"
 
+#include <windows.h>
 #include <ocidl.h>
 #include <ole2.h>
-#include <windows.h>
 #include <wrl/client.h>
 
 namespace flashcontrol {

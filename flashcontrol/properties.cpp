@@ -97,7 +97,8 @@ HRESULT Properties::Get(DISPID id, VARIANT* out) const {
     const VARIANT* value = Find(id);
     if (!value) return DISP_E_MEMBERNOTFOUND;
     VariantInit(out);
-    return VariantCopy(out, value);
+    // The platform's declarations take no const source, though neither call changes it.
+    return VariantCopy(out, const_cast<VARIANT*>(value));
 }
 
 HRESULT Properties::Put(DISPID id, const VARIANT& value) {
@@ -105,7 +106,7 @@ HRESULT Properties::Put(DISPID id, const VARIANT& value) {
     if (i < 0) return DISP_E_MEMBERNOTFOUND;
     VARIANT converted;
     VariantInit(&converted);
-    if (FAILED(VariantChangeType(&converted, &value, 0, kProperties[i].info.type))) return DISP_E_TYPEMISMATCH;
+    if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, kProperties[i].info.type))) return DISP_E_TYPEMISMATCH;
     VariantClear(&values_[size_t(i)]);
     values_[size_t(i)] = converted;
     return S_OK;

@@ -2,8 +2,8 @@
 // Values are kept as the property's own type; a put converts its argument to it.
 #pragma once
 
-#include <oleauto.h>
 #include <windows.h>
+#include <oleauto.h>
 
 #include <string>
 #include <vector>
