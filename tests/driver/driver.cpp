@@ -345,8 +345,9 @@ HWND waitForMessageBox(DWORD pid, DWORD timeoutMs) { return waitForWindow("#3277
 
 namespace {
 
-// Draws an icon on white and returns its pixels, for telling the standard icons apart.
-std::vector<uint32_t> iconPixels(HICON icon) {
+// Draws an icon of the standard size on a background colour (0x00RRGGBB) and returns its
+// pixels in the same form, top row first.
+std::vector<uint32_t> iconPixels(HICON icon, uint32_t background) {
     const int size = 32;
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
@@ -360,10 +361,13 @@ std::vector<uint32_t> iconPixels(HICON icon) {
     HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bitmap);
     RECT all{0, 0, size, size};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
     DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
     GdiFlush();
     std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size * size);
+    for (auto& px : pixels) px &= 0x00FFFFFF;
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -371,9 +375,11 @@ std::vector<uint32_t> iconPixels(HICON icon) {
     return pixels;
 }
 
-BoxIcon identifyIcon(HICON icon) {
-    if (!icon) return BoxIcon::None;
-    const auto shown = iconPixels(icon);
+// Which standard icon a box's icon control shows. An icon handle cannot be drawn by another
+// process under Wine, so the icon is read from the screen (once the box has painted it) and
+// compared with the standard icons drawn here on the control's own background.
+BoxIcon identifyIcon(HWND control) {
+    if (!SendMessageA(control, STM_GETICON, 0, 0)) return BoxIcon::None;
     const struct {
         LPCSTR id;
         BoxIcon kind;
@@ -381,9 +387,25 @@ BoxIcon identifyIcon(HICON icon) {
                     {IDI_QUESTION, BoxIcon::Question},
                     {IDI_WARNING, BoxIcon::Warning},
                     {IDI_ERROR, BoxIcon::Error}};
-    for (const auto& s : standard)
-        if (iconPixels(LoadIconA(nullptr, s.id)) == shown) return s.kind;
-    return BoxIcon::Other;
+    const RECT area = windowRect(control);
+    if (area.right - area.left < 32 || area.bottom - area.top < 32) return BoxIcon::Other;
+    BoxIcon found = BoxIcon::Other;
+    waitUntil(
+        [&] {
+            const Capture shown = captureScreen(RECT{area.left, area.top, area.left + 32, area.top + 32});
+            for (const auto& s : standard) {
+                const auto drawn = iconPixels(LoadIconA(nullptr, s.id), shown.at(0, 0));
+                size_t differing = 0;
+                for (size_t i = 0; i < drawn.size(); ++i) differing += colorDistance(drawn[i], shown.pixels[i]) > 24;
+                if (differing <= drawn.size() / 50) {
+                    found = s.kind;
+                    return true;
+                }
+            }
+            return false;
+        },
+        2000);
+    return found;
 }
 
 } // namespace
@@ -398,7 +420,7 @@ MessageBoxInfo readMessageBox(HWND box) {
         const LONG style = GetWindowLongA(child, GWL_STYLE);
         if (cls == "Static" || cls == "STATIC") {
             if ((style & SS_TYPEMASK) == SS_ICON)
-                info.icon = identifyIcon(reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)));
+                info.icon = identifyIcon(child);
             else if (GetDlgCtrlID(child) == 0xFFFF)
                 info.text = windowText(child);
         } else if ((cls == "Button" || cls == "BUTTON") && (style & WS_VISIBLE)) {
