@@ -45,13 +45,20 @@ uint8_t BitReader::ui8() {
 }
 
 uint16_t BitReader::ui16() {
-    uint16_t lo = ui8();
-    return static_cast<uint16_t>(lo | ui8() << 8);
+    align();
+    if (remaining() < 2) return fail(), 0;
+    uint16_t v = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8);
+    pos_ += 2;
+    return v;
 }
 
 uint32_t BitReader::ui32() {
-    uint32_t lo = ui16();
-    return lo | static_cast<uint32_t>(ui16()) << 16;
+    align();
+    if (remaining() < 4) return fail(), 0;
+    uint32_t v = data_[pos_] | data_[pos_ + 1] << 8 | data_[pos_ + 2] << 16 |
+                 static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+    pos_ += 4;
+    return v;
 }
 
 uint32_t BitReader::encodedU32() {

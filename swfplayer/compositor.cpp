@@ -3,6 +3,7 @@
 #include "swfplayer/pixel.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace swf {
 
@@ -11,8 +12,6 @@ void Compositor::setTarget(const Target& t) {
     target_ = t;
     size_t rows = static_cast<size_t>(std::max(0, t.clip.y1 - t.clip.y0));
     if (partials_.size() < rows) partials_.resize(rows);
-    partialMin_ = t.clip.y1;
-    partialMax_ = t.clip.y0;
 }
 
 void Compositor::addPartial(int y, int x, uint32_t px) {
@@ -43,8 +42,8 @@ void Compositor::flush() {
         }
         row.clear();
     }
-    partialMin_ = target_.clip.y1;
-    partialMax_ = target_.clip.y0;
+    partialMin_ = INT_MAX;
+    partialMax_ = INT_MIN;
 }
 
 void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint,

@@ -6,6 +6,7 @@
 #include "swfplayer/paint.h"
 #include "swfplayer/rasterizer.h"
 
+#include <climits>
 #include <vector>
 
 namespace swf {
@@ -44,7 +45,7 @@ private:
     std::vector<uint32_t> colors_;
     std::vector<uint8_t> masked_;
     std::vector<std::vector<Partial>> partials_;  // per row relative to clip.y0
-    int partialMin_ = 0, partialMax_ = 0;
+    int partialMin_ = INT_MAX, partialMax_ = INT_MIN;  // rows holding partial pixels
 };
 
 }  // namespace swf

@@ -54,7 +54,8 @@ IntRect Bounds::pixels(int margin, const IntRect& clip) const {
     auto hi = [&](double v, int limit) {
         return static_cast<int>(std::min<double>(std::ceil(v) + margin, limit));
     };
-    return IntRect{lo(x0, clip.x0), lo(y0, clip.y0), hi(x1, clip.x1), hi(y1, clip.y1)};
+    IntRect r{lo(x0, clip.x0), lo(y0, clip.y0), hi(x1, clip.x1), hi(y1, clip.y1)};
+    return r.empty() ? IntRect{} : r;
 }
 
 bool ColorTransform::isIdentity() const {

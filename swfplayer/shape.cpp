@@ -122,8 +122,11 @@ void ShapeBuilder::edge(const Edge& e) {
         bounds_.add(Point{double(e.x1), double(e.y1)});
     }
     if (stroked) widestLine_ = std::max(widestLine_, current_.lines[line_ - 1].width);
-    if (fill1_ != 0 && fill1_ <= fills) fillEdges_[fill1_ - 1].push_back(e);
-    if (fill0_ != 0 && fill0_ <= fills) fillEdges_[fill0_ - 1].push_back(e.reversed());
+    // An edge with the same style on both sides lies inside that style's region.
+    if (fill0_ != fill1_) {
+        if (fill1_ != 0 && fill1_ <= fills) fillEdges_[fill1_ - 1].push_back(e);
+        if (fill0_ != 0 && fill0_ <= fills) fillEdges_[fill0_ - 1].push_back(e.reversed());
+    }
     if (stroked) {
         if (!runOpen_) {
             current_.strokes.push_back({line_ - 1, {}});
