@@ -118,7 +118,8 @@ STDMETHODIMP FlashControl::GetClientSite(IOleClientSite** site) {
 
 STDMETHODIMP FlashControl::Close(DWORD) {
     InPlaceDeactivate();
-    // The containers' sinks hold references to them: let go of them with the site.
+    // A container that closes us and forgets to disconnect would otherwise be kept alive
+    // by its own sinks.
     events_.Clear();
     propertyNotify_.Clear();
     return S_OK;

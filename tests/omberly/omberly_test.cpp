@@ -169,7 +169,8 @@ TEST_F(OmberlyTest, PreviewSizesTheControlToTheParentsClientArea) {
     const RECT c = driver::clientRect(control);
     EXPECT_EQ(c.right, w);
     EXPECT_EQ(c.bottom, h);
-    EXPECT_FALSE(driver::fileExists(movieFile));
+    // The control's window comes before the movie is loaded and its file deleted.
+    EXPECT_TRUE(driver::waitUntil([&] { return !driver::fileExists(movieFile); }));
     DestroyWindow(parent);
     EXPECT_EQ(p.wait(15000), 0);
 }
