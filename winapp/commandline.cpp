@@ -36,6 +36,26 @@ const char* NextArgument(const char* p, std::string& argument) {
 
 } // namespace
 
+std::vector<std::string> SplitCommandLine(const char* p) {
+    std::vector<std::string> arguments;
+    for (;;) {
+        while (IsBlank(*p)) ++p;
+        if (*p == '\0') return arguments;
+        std::string argument;
+        bool quoted = false;
+        for (; *p != '\0' && (quoted || !IsBlank(*p)); ++p) {
+            if (*p == '"') quoted = !quoted;
+            else argument += *p;
+        }
+        arguments.push_back(std::move(argument));
+    }
+}
+
+std::string ParamStr(int index) {
+    const auto arguments = SplitCommandLine(GetCommandLineA());
+    return index >= 0 && size_t(index) < arguments.size() ? arguments[size_t(index)] : std::string();
+}
+
 std::vector<std::string> CommandLineArguments(const char* commandLine) {
     std::vector<std::string> arguments;
     std::string argument;

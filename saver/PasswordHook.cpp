@@ -1,0 +1,87 @@
+#include "PasswordHook.h"
+
+#include "PlatformFamily.h"
+#include "ScreenSaver.h"
+#include "handles.h"
+
+#include <string>
+
+namespace {
+
+using VerifyScreenSavePwdFunction = BOOL(WINAPI*)(HWND owner);
+using PwdChangePasswordFunction = DWORD(WINAPI*)(const char* providerKey, HWND parent, DWORD, DWORD);
+
+HMODULE PasswordModule = nullptr;
+VerifyScreenSavePwdFunction PasswordVerifier = nullptr;
+bool PasswordDialogOpen = false;
+
+bool PasswordProtectionOn(HKEY desktop) {
+    // The value is read as raw bytes, whatever its type. The buffer is cleared first, so a
+    // value shorter than four bytes counts by its own bytes alone; a longer one fails the query.
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegQueryValueExA(desktop, "ScreenSaveUsePassword", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                            &size) == ERROR_SUCCESS &&
+           value != 0;
+}
+
+std::string SystemDirectory() {
+    char buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
+    return std::string(buffer, length < MAX_PATH ? length : 0);
+}
+
+} // namespace
+
+void SetSaverRunning(bool on) {
+    UINT previous = 0; // receives the earlier state, which nobody needs
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, on ? 0xFFFFFFFFu : 0u, &previous, 0);
+}
+
+void LoadPasswordHook() {
+    if (!IsWin9xFamily()) return;
+    if (PasswordModule) UnloadPasswordHook();
+    HKEY opened = nullptr;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &opened) != ERROR_SUCCESS) return;
+    const winapp::RegistryKey desktop(opened);
+    if (!PasswordProtectionOn(desktop.get())) return;
+    // The plain name, as the 9x family's own screensavers load it: the system's search order.
+    PasswordModule = LoadLibraryA("PASSWORD.CPL");
+    if (!PasswordModule) return;
+    PasswordVerifier = winapp::ProcAddress<VerifyScreenSavePwdFunction>(PasswordModule, "VerifyScreenSavePwd");
+    if (PasswordVerifier) SetSaverRunning(true);
+    else UnloadPasswordHook();
+}
+
+void UnloadPasswordHook() {
+    if (!IsWin9xFamily() || !PasswordModule) return;
+    FreeLibrary(PasswordModule);
+    PasswordModule = nullptr;
+    PasswordVerifier = nullptr;
+    SetSaverRunning(false);
+}
+
+int VerifySaverPassword(HWND window) {
+    if (!PasswordVerifier) return -1;
+    // Set before the window leaves the topmost band and cleared after it is back, so the
+    // window's reactions to both go past the input rules too.
+    PasswordDialogOpen = true;
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const int result = PasswordVerifier(window);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    PasswordDialogOpen = false;
+    return result;
+}
+
+bool InPasswordDialog() { return PasswordDialogOpen; }
+
+void ChangeSaverPassword() {
+    std::string path = SystemDirectory();
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    path += "MPR.DLL";
+    const winapp::Module mpr(LoadLibraryA(path.c_str()));
+    if (!mpr) return;
+    const auto change = winapp::ProcAddress<PwdChangePasswordFunction>(mpr.get(), "PwdChangePasswordA");
+    if (!change) return;
+    change("SCRSAVE", ParamWindow(2), 0, 0);
+}

@@ -1,0 +1,25 @@
+#include "qorLog.h"
+
+#include <windows.h>
+
+namespace {
+
+// A viewer that stops answering must not hang the screensaver. The message data has been
+// copied to the viewer by the time the send starts waiting, so it still arrives when the
+// viewer answers late.
+constexpr UINT kViewerAnswerLimitMs = 1000;
+
+} // namespace
+
+void Trace(const std::wstring& text) {
+    // Looked up on every call: viewers come and go.
+    const HWND viewer = FindWindowA("TTraceForm", nullptr);
+    if (!viewer || text.empty()) return;
+    COPYDATASTRUCT data{};
+    data.dwData = 0;
+    data.cbData = DWORD(text.size() * sizeof(wchar_t));
+    data.lpData = const_cast<wchar_t*>(text.data());
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                        kViewerAnswerLimitMs, &answer);
+}
