@@ -43,6 +43,9 @@ trap 'exit 143' TERM
 if [ ! -f "$TEMPLATE/system.reg" ]; then
   rm -rf "$TEMPLATE"
   WINEPREFIX="$TEMPLATE" wineboot -i >/dev/null 2>&1
+  # Xvfb has no window manager: without this, Wine waits up to 2 s for one whenever a
+  # captioned window (a dialog, a message box) is destroyed.
+  WINEPREFIX="$TEMPLATE" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   WINEPREFIX="$TEMPLATE" wineserver -w
 fi
 rm -rf "$WINEPREFIX"
