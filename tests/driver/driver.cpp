@@ -339,31 +339,88 @@ RECT windowRect(HWND window) {
     return r;
 }
 
+TestWindow::TestWindow() : TestWindow(Options{}) {}
+
+TestWindow::TestWindow(const Options& options) : options_(options) {
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
+    WaitForSingleObject(ready_, 10000);
+    if (!window_) throw std::runtime_error("test window not created");
+}
+
+TestWindow::~TestWindow() {
+    destroy();
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+}
+
+void TestWindow::destroy() {
+    // Sent, so the window and its children are gone when this returns.
+    if (IsWindow(window_)) SendMessageA(window_, WM_CLOSE, 0, 0);
+}
+
+DWORD WINAPI TestWindow::threadMain(void* param) {
+    auto* self = static_cast<TestWindow*>(param);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = wndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = self->options_.className;
+    RegisterClassA(&wc); // fails harmlessly when an earlier test window registered it
+    const RECT& r = self->options_.rect;
+    self->window_ = CreateWindowExA(0, self->options_.className, self->options_.title, self->options_.style, r.left,
+                                    r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    SetEvent(self->ready_);
+    if (!self->window_) return 1;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+LRESULT CALLBACK TestWindow::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 // ---- message boxes ---------------------------------------------------------------------
 
 HWND waitForMessageBox(DWORD pid, DWORD timeoutMs) { return waitForWindow("#32770", nullptr, pid, timeoutMs); }
 
 namespace {
 
-// Draws an icon on white and returns its pixels, for telling the standard icons apart.
-std::vector<uint32_t> iconPixels(HICON icon) {
-    const int size = 32;
+// Draws an icon at the given size on a background colour and returns its pixels.
+std::vector<uint32_t> iconPixels(HICON icon, int width, int height, uint32_t background) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all{0, 0, size, size};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
     GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size * size);
+    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + width * height);
+    for (auto& px : pixels) px &= 0x00FFFFFF;
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -371,9 +428,11 @@ std::vector<uint32_t> iconPixels(HICON icon) {
     return pixels;
 }
 
-BoxIcon identifyIcon(HICON icon) {
-    if (!icon) return BoxIcon::None;
-    const auto shown = iconPixels(icon);
+// The standard icon that an icon static shows, told apart by its pixels on the screen: an icon
+// handle of another program cannot be drawn in this one under Wine. Other when none matches.
+BoxIcon identifyIcon(HWND iconStatic) {
+    const Capture shown = captureScreen(windowRect(iconStatic));
+    if (shown.pixels.empty()) return BoxIcon::Other;
     const struct {
         LPCSTR id;
         BoxIcon kind;
@@ -382,7 +441,8 @@ BoxIcon identifyIcon(HICON icon) {
                     {IDI_WARNING, BoxIcon::Warning},
                     {IDI_ERROR, BoxIcon::Error}};
     for (const auto& s : standard)
-        if (iconPixels(LoadIconA(nullptr, s.id)) == shown) return s.kind;
+        if (iconPixels(LoadIconA(nullptr, s.id), shown.width, shown.height, shown.at(0, 0)) == shown.pixels)
+            return s.kind;
     return BoxIcon::Other;
 }
 
@@ -397,8 +457,9 @@ MessageBoxInfo readMessageBox(HWND box) {
         const std::string cls = className(child);
         const LONG style = GetWindowLongA(child, GWL_STYLE);
         if (cls == "Static" || cls == "STATIC") {
-            if ((style & SS_TYPEMASK) == SS_ICON)
-                info.icon = identifyIcon(reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)));
+            if ((style & SS_TYPEMASK) == SS_ICON && SendMessageA(child, STM_GETICON, 0, 0))
+                // The box may not be painted yet.
+                waitUntil([&] { return (info.icon = identifyIcon(child)) != BoxIcon::Other; }, 3000);
             else if (GetDlgCtrlID(child) == 0xFFFF)
                 info.text = windowText(child);
         } else if ((cls == "Button" || cls == "BUTTON") && (style & WS_VISIBLE)) {
@@ -583,5 +644,45 @@ Win9xMode::Win9xMode(const std::string& exeFileName) : key_("Software\\Wine\\App
 }
 
 Win9xMode::~Win9xMode() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+
+RegistryValue::RegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                             const std::vector<uint8_t>& bytes)
+    : root_(root), key_(key), name_(name) {
+    HKEY k;
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("cannot open " + key_);
+    DWORD size = 0;
+    if (RegQueryValueExA(k, name_.c_str(), nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS) {
+        existed_ = true;
+        oldBytes_.resize(size);
+        RegQueryValueExA(k, name_.c_str(), nullptr, &oldType_, oldBytes_.data(), &size);
+    }
+    const LONG set = RegSetValueExA(k, name_.c_str(), 0, type, bytes.data(), DWORD(bytes.size()));
+    RegCloseKey(k);
+    if (set != ERROR_SUCCESS) throw std::runtime_error("cannot set " + key_ + "\\" + name_);
+}
+
+RegistryValue::~RegistryValue() {
+    HKEY k;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
+    if (existed_) RegSetValueExA(k, name_.c_str(), 0, oldType_, oldBytes_.data(), DWORD(oldBytes_.size()));
+    else RegDeleteValueA(k, name_.c_str());
+    RegCloseKey(k);
+}
+
+// ---- environment -----------------------------------------------------------------------
+
+EnvironmentVariable::EnvironmentVariable(const std::string& name, const std::string& value) : name_(name) {
+    char old[32768];
+    const DWORD n = GetEnvironmentVariableA(name_.c_str(), old, sizeof old);
+    existed_ = n > 0 && n < sizeof old;
+    if (existed_) oldValue_.assign(old, n);
+    SetEnvironmentVariableA(name_.c_str(), value.c_str());
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+    SetEnvironmentVariableA(name_.c_str(), existed_ ? oldValue_.c_str() : nullptr);
+}
 
 } // namespace driver

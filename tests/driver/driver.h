@@ -122,6 +122,37 @@ void clickButton(HWND button);
 RECT clientRect(HWND window);
 RECT windowRect(HWND window);
 
+// A plain top-level window (arrow cursor, white background) on a thread of its own, so it
+// answers other programs while the test waits: a preview parent, a window to put in the
+// foreground, a stand-in for another program's window. Destroyed with the object at the latest.
+class TestWindow {
+public:
+    struct Options {
+        const char* className = "DriverTestWindow";
+        const char* title = "Test window";
+        DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+        RECT rect{100, 100, 420, 300}; // screen coordinates of the whole window
+    };
+    TestWindow();
+    explicit TestWindow(const Options& options);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND window() const { return window_; }
+    // Destroys the window (and so its children, whichever program made them) on its thread.
+    void destroy();
+
+private:
+    static DWORD WINAPI threadMain(void* self);
+    static LRESULT CALLBACK wndProc(HWND, UINT, WPARAM, LPARAM);
+
+    Options options_;
+    HANDLE thread_ = nullptr;
+    HANDLE ready_ = nullptr;
+    HWND window_ = nullptr;
+};
+
 // ---- message boxes ---------------------------------------------------------------------
 
 enum class BoxIcon { None, Information, Question, Warning, Error, Other };
@@ -215,6 +246,40 @@ public:
 
 private:
     std::string key_;
+};
+
+// Sets a registry value while the object lives; the value it replaced (or its absence) comes back.
+class RegistryValue {
+public:
+    RegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                  const std::vector<uint8_t>& bytes);
+    ~RegistryValue();
+    RegistryValue(const RegistryValue&) = delete;
+    RegistryValue& operator=(const RegistryValue&) = delete;
+
+private:
+    HKEY root_;
+    std::string key_, name_;
+    bool existed_ = false;
+    DWORD oldType_ = 0;
+    std::vector<uint8_t> oldBytes_;
+};
+
+// ---- environment -----------------------------------------------------------------------
+
+// Sets an environment variable of this process, which the programs it starts inherit, while
+// the object lives.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const std::string& name, const std::string& value);
+    ~EnvironmentVariable();
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    std::string name_;
+    bool existed_ = false;
+    std::string oldValue_;
 };
 
 } // namespace driver
