@@ -1,7 +1,7 @@
-// Trace in this process against the driver's trace viewer on a thread of its own: the exact
-// bytes of the message, and nothing for an empty text or without a viewer.
-#include "driver.h"
+// Trace in this process against the driver's trace viewer on a thread of its own (the exact
+// bytes of the message, nothing for an empty text), and the two texts of a real run.
 #include "qorLog.h"
+#include "saverprogram.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,51 @@ TEST(Trace, SendsNothingForAnEmptyText) {
     const auto records = viewer.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text(), L"after");
+}
+
+void expectRunTraces(const std::vector<driver::TraceViewer::Record>& records) {
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text(), L"run screen saver");
+    EXPECT_EQ(records[1].text(), L"end screen saver");
+    for (const auto& r : records) {
+        EXPECT_EQ(r.dwData, 0u);
+        EXPECT_EQ(r.cbData, 32u);
+    }
+}
+
+TEST(RunTrace, AFullScreenRunTracesItsStartAndItsEnd) {
+    driver::TraceViewer viewer;
+    SaverProgram saver;
+    driver::Process run = saver.start("/s");
+    const HWND window = saver.waitForFullScreen(run);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(viewer.waitForCount(1));
+    EXPECT_EQ(viewer.records().size(), 1u) << "the end comes only when the run ends";
+    EXPECT_EQ(closeAndWait(window, run), 0);
+    expectRunTraces(viewer.records());
+}
+
+TEST(RunTrace, AViewerThatAnswersLateStillGetsBothTexts) {
+    driver::TraceViewer viewer(300);
+    SaverProgram saver;
+    driver::Process run = saver.start("/c");
+    EXPECT_EQ(run.wait(), 0);
+    expectRunTraces(viewer.records());
+}
+
+TEST(RunTrace, AViewerThatStopsAnsweringDoesNotHoldTheSaver) {
+    // The viewer takes 9 s over each text; an unbounded send would keep the run that long.
+    driver::TraceViewer viewer(9000);
+    SaverProgram saver;
+    driver::Process run = saver.start("/c");
+    EXPECT_EQ(run.wait(7000), 0);
+    EXPECT_EQ(saver.record().events(), (std::vector<std::string>{"configure", "result"}));
+    // The text it was busy with arrives whole; Wine withdraws the one it never took.
+    ASSERT_TRUE(viewer.waitForCount(1, 15000));
+    const auto records = viewer.records();
+    ASSERT_GE(records.size(), 1u);
+    EXPECT_EQ(records[0].text(), L"run screen saver");
+    EXPECT_EQ(records[0].cbData, 32u);
 }
 
 } // namespace
