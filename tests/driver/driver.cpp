@@ -339,39 +339,33 @@ RECT windowRect(HWND window) {
     return r;
 }
 
-TestWindow::TestWindow() : TestWindow(Options{}) {}
-
-TestWindow::TestWindow(const Options& options) : options_(options) {
+WindowThread::WindowThread(std::function<HWND()> make) : make_(std::move(make)) {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
     WaitForSingleObject(ready_, 10000);
-    if (!window_) throw std::runtime_error("test window not created");
+    if (!window_) {
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+        CloseHandle(ready_);
+        throw std::runtime_error("window of a test thread not created");
+    }
 }
 
-TestWindow::~TestWindow() {
-    destroy();
+WindowThread::~WindowThread() {
+    close();
     WaitForSingleObject(thread_, 10000);
     CloseHandle(thread_);
     CloseHandle(ready_);
 }
 
-void TestWindow::destroy() {
+void WindowThread::close() {
     // Sent, so the window and its children are gone when this returns.
     if (IsWindow(window_)) SendMessageA(window_, WM_CLOSE, 0, 0);
 }
 
-DWORD WINAPI TestWindow::threadMain(void* param) {
-    auto* self = static_cast<TestWindow*>(param);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = wndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = self->options_.className;
-    RegisterClassA(&wc); // fails harmlessly when an earlier test window registered it
-    const RECT& r = self->options_.rect;
-    self->window_ = CreateWindowExA(0, self->options_.className, self->options_.title, self->options_.style, r.left,
-                                    r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+DWORD WINAPI WindowThread::threadMain(void* param) {
+    auto* self = static_cast<WindowThread*>(param);
+    self->window_ = self->make_();
     SetEvent(self->ready_);
     if (!self->window_) return 1;
     MSG msg;
@@ -382,7 +376,7 @@ DWORD WINAPI TestWindow::threadMain(void* param) {
     return 0;
 }
 
-LRESULT CALLBACK TestWindow::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowThread::defaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(window);
@@ -393,6 +387,20 @@ LRESULT CALLBACK TestWindow::wndProc(HWND window, UINT message, WPARAM wParam, L
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
+
+TestWindow::TestWindow(const Options& options)
+    : thread_([options] {
+          WNDCLASSA wc{};
+          wc.lpfnWndProc = WindowThread::defaultProc;
+          wc.hInstance = GetModuleHandleA(nullptr);
+          wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+          wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+          wc.lpszClassName = options.className;
+          RegisterClassA(&wc); // fails harmlessly when an earlier test window registered it
+          const RECT& r = options.rect;
+          return CreateWindowExA(0, options.className, options.title, options.style, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+      }) {}
 
 // ---- message boxes ---------------------------------------------------------------------
 
@@ -561,70 +569,36 @@ std::wstring TraceViewer::Record::text() const {
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
 }
 
-TraceViewer::TraceViewer(DWORD replyDelayMs) : replyDelayMs_(replyDelayMs) {
-    InitializeCriticalSection(&lock_);
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, threadMain, this, 0, &threadId_);
-    WaitForSingleObject(ready_, 10000);
-    if (!window_) throw std::runtime_error("trace viewer window not created");
-}
-
-TraceViewer::~TraceViewer() {
-    PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, 10000);
-    CloseHandle(thread_);
-    CloseHandle(ready_);
-    DeleteCriticalSection(&lock_);
-}
-
-DWORD WINAPI TraceViewer::threadMain(void* param) {
-    auto* self = static_cast<TraceViewer*>(param);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = wndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TTraceForm";
-    RegisterClassA(&wc);
-    self->window_ = CreateWindowExA(0, "TTraceForm", "Trace", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                    wc.hInstance, self);
-    SetEvent(self->ready_);
-    if (!self->window_) return 1;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-    return 0;
-}
+TraceViewer::TraceViewer(DWORD replyDelayMs)
+    : replyDelayMs_(replyDelayMs), thread_([this] {
+          WNDCLASSA wc{};
+          wc.lpfnWndProc = wndProc;
+          wc.hInstance = GetModuleHandleA(nullptr);
+          wc.lpszClassName = "TTraceForm";
+          RegisterClassA(&wc);
+          return CreateWindowExA(0, "TTraceForm", "Trace", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                 wc.hInstance, this);
+      }) {}
 
 LRESULT CALLBACK TraceViewer::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE)
         SetWindowLongPtrA(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    if (message != WM_COPYDATA) return WindowThread::defaultProc(window, message, wParam, lParam);
     auto* self = reinterpret_cast<TraceViewer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    switch (message) {
-    case WM_COPYDATA: {
-        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        Record r{cds->dwData, cds->cbData, {}};
-        const auto* p = static_cast<const uint8_t*>(cds->lpData);
-        if (p) r.bytes.assign(p, p + cds->cbData);
-        if (self->replyDelayMs_) Sleep(self->replyDelayMs_);
-        EnterCriticalSection(&self->lock_);
-        self->records_.push_back(std::move(r));
-        LeaveCriticalSection(&self->lock_);
-        return TRUE;
-    }
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    Record r{cds->dwData, cds->cbData, {}};
+    const auto* p = static_cast<const uint8_t*>(cds->lpData);
+    if (p) r.bytes.assign(p, p + cds->cbData);
+    if (self->replyDelayMs_) Sleep(self->replyDelayMs_);
+    const std::lock_guard<std::mutex> hold(self->lock_);
+    self->records_.push_back(std::move(r));
+    return TRUE;
 }
 
 std::vector<TraceViewer::Record> TraceViewer::records() const {
-    EnterCriticalSection(&lock_);
-    auto copy = records_;
-    LeaveCriticalSection(&lock_);
-    return copy;
+    const std::lock_guard<std::mutex> hold(lock_);
+    return records_;
 }
 
 bool TraceViewer::waitForCount(size_t count, DWORD timeoutMs) const {

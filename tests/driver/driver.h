@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -122,9 +124,32 @@ void clickButton(HWND button);
 RECT clientRect(HWND window);
 RECT windowRect(HWND window);
 
-// A plain top-level window (arrow cursor, white background) on a thread of its own, so it
-// answers other programs while the test waits: a preview parent, a window to put in the
-// foreground, a stand-in for another program's window. Destroyed with the object at the latest.
+// A window made and served on a thread of its own, so it answers other programs while the
+// test waits. make runs on that thread and returns the window (null when it failed).
+class WindowThread {
+public:
+    explicit WindowThread(std::function<HWND()> make);
+    ~WindowThread(); // closes the window and ends the thread
+    WindowThread(const WindowThread&) = delete;
+    WindowThread& operator=(const WindowThread&) = delete;
+
+    HWND window() const { return window_; }
+    // Destroys the window (and so its children, whichever program made them) on its thread.
+    void close();
+    // What such a window does by default: WM_CLOSE destroys it, WM_DESTROY ends the thread.
+    static LRESULT CALLBACK defaultProc(HWND, UINT, WPARAM, LPARAM);
+
+private:
+    static DWORD WINAPI threadMain(void* self);
+
+    std::function<HWND()> make_;
+    HANDLE ready_ = nullptr;
+    HANDLE thread_ = nullptr;
+    HWND window_ = nullptr;
+};
+
+// A plain top-level window (arrow cursor, white background) on a thread of its own: a preview
+// parent, a window to put in the foreground, a stand-in for another program's window.
 class TestWindow {
 public:
     struct Options {
@@ -133,24 +158,14 @@ public:
         DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
         RECT rect{100, 100, 420, 300}; // screen coordinates of the whole window
     };
-    TestWindow();
+    TestWindow() : TestWindow(Options{}) {}
     explicit TestWindow(const Options& options);
-    ~TestWindow();
-    TestWindow(const TestWindow&) = delete;
-    TestWindow& operator=(const TestWindow&) = delete;
 
-    HWND window() const { return window_; }
-    // Destroys the window (and so its children, whichever program made them) on its thread.
-    void destroy();
+    HWND window() const { return thread_.window(); }
+    void destroy() { thread_.close(); }
 
 private:
-    static DWORD WINAPI threadMain(void* self);
-    static LRESULT CALLBACK wndProc(HWND, UINT, WPARAM, LPARAM);
-
-    Options options_;
-    HANDLE thread_ = nullptr;
-    HANDLE ready_ = nullptr;
-    HWND window_ = nullptr;
+    WindowThread thread_;
 };
 
 // ---- message boxes ---------------------------------------------------------------------
@@ -212,25 +227,18 @@ public:
         std::wstring text() const;
     };
     explicit TraceViewer(DWORD replyDelayMs = 0);
-    ~TraceViewer();
-    TraceViewer(const TraceViewer&) = delete;
-    TraceViewer& operator=(const TraceViewer&) = delete;
 
-    HWND window() const { return window_; }
+    HWND window() const { return thread_.window(); }
     std::vector<Record> records() const;
     bool waitForCount(size_t count, DWORD timeoutMs = kDefaultTimeout) const;
 
 private:
-    static DWORD WINAPI threadMain(void* self);
     static LRESULT CALLBACK wndProc(HWND, UINT, WPARAM, LPARAM);
 
     DWORD replyDelayMs_;
-    HANDLE thread_ = nullptr;
-    HANDLE ready_ = nullptr;
-    DWORD threadId_ = 0;
-    HWND window_ = nullptr;
-    mutable CRITICAL_SECTION lock_;
+    mutable std::mutex lock_;
     std::vector<Record> records_;
+    WindowThread thread_; // last, so its window goes before what the window uses
 };
 
 // ---- registry --------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "ScreenSaver.h"
 #include "errorreport.h"
 #include "errors.h"
+#include "recordline.h"
 
 #include <windows.h>
 
@@ -18,19 +19,7 @@
 
 namespace {
 
-void Record(const std::string& line) {
-    char path[MAX_PATH + 8];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    lstrcpyA(path + n, ".log");
-    // Opened and closed per line, so the test can read the record while the program runs.
-    const HANDLE log = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                   0, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return;
-    const std::string text = line + "\n";
-    DWORD written;
-    WriteFile(log, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(log);
-}
+void Record(const std::string& line) { AppendRecordLine(nullptr, line); }
 
 std::string Number(HWND window) { return std::to_string(uintptr_t(window)); }
 

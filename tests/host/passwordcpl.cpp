@@ -5,6 +5,8 @@
 //   verify OWNER TOPMOST RUNNING       a call; TOPMOST: the owner had WS_EX_TOPMOST;
 //                                      RUNNING: the system's screensaver-running state
 //   answer ACCEPTED                    its result, 1 or 0
+#include "recordline.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -14,18 +16,7 @@ namespace {
 
 HMODULE Self = nullptr;
 
-void Record(const std::string& line) {
-    char path[MAX_PATH + 8];
-    const DWORD n = GetModuleFileNameA(Self, path, MAX_PATH);
-    lstrcpyA(path + n, ".log");
-    const HANDLE log = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                   0, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return;
-    const std::string text = line + "\n";
-    DWORD written;
-    WriteFile(log, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(log);
-}
+void Record(const std::string& line) { AppendRecordLine(Self, line); }
 
 } // namespace
 
