@@ -4,8 +4,43 @@
 
 #include <windows.h>
 
-using winapp::EStringListError;
-using winapp::format;
+#include <utility>
+
+namespace {
+
+const char kListIndexError[] = "List index out of bounds (%d)";
+const char kSortedListError[] = "Operation not allowed on sorted list";
+const char kDuplicateError[] = "String list does not allow duplicates";
+
+// One string of the byte format; false when the stream ends inside the length field.
+bool ReadListString(winapp::Stream& stream, std::string& text) {
+    unsigned char length[2];
+    if (stream.Read(length, 2) < 2) return false;
+    // A text cut short by the end of the stream keeps its stated length, zero-filled.
+    text.assign(size_t(length[0] | length[1] << 8), '\0');
+    if (!text.empty()) stream.Read(text.data(), text.size());
+    return true;
+}
+
+// The format's 16-bit length field cannot hold a longer string.
+void CheckListString(const std::string& text) {
+    if (text.size() > 0xFFFF)
+        throw winapp::EStringListError(winapp::format(
+            "String of %u bytes is too long for the list's stream format", unsigned(text.size())));
+}
+
+void WriteListString(winapp::Stream& stream, const std::string& text) {
+    const unsigned char length[2] = {static_cast<unsigned char>(text.size()),
+                                     static_cast<unsigned char>(text.size() >> 8)};
+    stream.WriteBuffer(length, 2);
+    stream.WriteBuffer(text.data(), text.size());
+}
+
+} // namespace
+
+int CompareItemNames(TValueStringList* list, int index1, int index2) {
+    return list->CompareStrings(list->Items[size_t(index1)].name, list->Items[size_t(index2)].name);
+}
 
 TValueStringList::~TValueStringList() {
     // No event may fire while the list is torn down.
@@ -14,8 +49,10 @@ TValueStringList::~TValueStringList() {
 }
 
 void TValueStringList::CheckIndex(int index) const {
-    if (index < 0 || index >= Count) throw EStringListError(format("List index out of bounds (%d)", index));
+    if (index < 0 || index >= Count) Error(kListIndexError, index);
 }
+
+// ---- entry access ----------------------------------------------------------------------
 
 std::string TValueStringList::Get(int index) const {
     CheckIndex(index);
@@ -44,6 +81,23 @@ void TValueStringList::SetCapacity(int newCapacity) {
     Capacity = newCapacity;
 }
 
+void TValueStringList::Put(int index, const std::string& s) {
+    if (Sorted) Error(kSortedListError, 0);
+    CheckIndex(index);
+    Changing();
+    Items[size_t(index)].name = s;
+    Changed();
+}
+
+void TValueStringList::PutObject(int index, void* object) {
+    CheckIndex(index);
+    Changing();
+    Items[size_t(index)].object = object;
+    Changed();
+}
+
+// ---- adding and inserting --------------------------------------------------------------
+
 void TValueStringList::Grow() {
     const int delta = Capacity > 64 ? Capacity / 4 : Capacity > 8 ? 16 : 4;
     SetCapacity(Capacity + delta);
@@ -61,11 +115,81 @@ int TValueStringList::AddObjectValue(const std::string& name, const std::string&
     int index = Count;
     if (Sorted && Find(name, index)) {
         if (Duplicates == dupIgnore) return index;
-        if (Duplicates == dupError) throw EStringListError("String list does not allow duplicates");
+        if (Duplicates == dupError) Error(kDuplicateError, 0);
     }
     InsertItem(index, name, value, object);
     return index;
 }
+
+void TValueStringList::InsertObjectValue(int index, const std::string& name, const std::string& value,
+                                         void* object) {
+    if (Sorted) Error(kSortedListError, 0);
+    if (index < 0 || index > Count) Error(kListIndexError, index);
+    InsertItem(index, name, value, object);
+}
+
+// ---- removing and reordering -----------------------------------------------------------
+
+void TValueStringList::Delete(int index) {
+    CheckIndex(index);
+    Changing();
+    Items.erase(Items.begin() + index);
+    --Count;
+    Changed();
+}
+
+void TValueStringList::Clear() {
+    if (Count == 0) return;
+    Changing();
+    Items.clear();
+    Count = 0;
+    SetCapacity(0);
+    Changed();
+}
+
+void TValueStringList::Exchange(int index1, int index2) {
+    CheckIndex(index1);
+    CheckIndex(index2);
+    Changing();
+    ExchangeItems(index1, index2);
+    Changed();
+}
+
+void TValueStringList::ExchangeItems(int index1, int index2) {
+    std::swap(Items[size_t(index1)], Items[size_t(index2)]);
+}
+
+void TValueStringList::CustomSort(TValueListSortCompare compare) {
+    if (Sorted || Count <= 1) return;
+    Changing();
+    QuickSort(0, Count - 1, compare);
+    Changed();
+}
+
+void TValueStringList::QuickSort(int l, int r, TValueListSortCompare compare) {
+    // The pivot is an index that follows its entry when an exchange moves it.
+    int i;
+    do {
+        i = l;
+        int j = r;
+        int p = int((unsigned(l) + unsigned(r)) >> 1);
+        do {
+            while (compare(this, i, p) < 0) ++i;
+            while (compare(this, j, p) > 0) --j;
+            if (i <= j) {
+                ExchangeItems(i, j);
+                if (p == i) p = j;
+                else if (p == j) p = i;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (l < j) QuickSort(l, j, compare);
+        l = i;
+    } while (i < r);
+}
+
+// ---- searching -------------------------------------------------------------------------
 
 int TValueStringList::CompareStrings(const std::string& s1, const std::string& s2) const {
     return CompareStringA(LOCALE_USER_DEFAULT, CaseSensitive ? 0 : NORM_IGNORECASE, s1.data(), int(s1.size()),
@@ -74,13 +198,9 @@ int TValueStringList::CompareStrings(const std::string& s1, const std::string& s
 }
 
 int TValueStringList::IndexOf(const std::string& s) const {
-    if (Sorted) {
-        int index;
-        return Find(s, index) ? index : -1;
-    }
-    for (int i = 0; i < GetCount(); ++i)
-        if (CompareStrings(Get(i), s) == 0) return i;
-    return -1;
+    if (!Sorted) return TStrings::IndexOf(s);
+    int index;
+    return Find(s, index) ? index : -1;
 }
 
 bool TValueStringList::Find(const std::string& s, int& index) const {
@@ -115,15 +235,7 @@ std::string TValueStringList::ValueOf(const std::string& name) const {
     return FindValue(name, value) ? value : std::string();
 }
 
-void TValueStringList::BeginUpdate() {
-    if (UpdateCount == 0) SetUpdateState(true);
-    ++UpdateCount;
-}
-
-void TValueStringList::EndUpdate() {
-    --UpdateCount;
-    if (UpdateCount == 0) SetUpdateState(false);
-}
+// ---- change notification ---------------------------------------------------------------
 
 void TValueStringList::SetUpdateState(bool updating) {
     if (updating) Changing();
@@ -131,51 +243,19 @@ void TValueStringList::SetUpdateState(bool updating) {
 }
 
 void TValueStringList::Changing() {
-    if (UpdateCount == 0 && OnChanging) OnChanging(this);
+    if (UpdateCount() == 0 && OnChanging) OnChanging(this);
 }
 
 void TValueStringList::Changed() {
-    if (UpdateCount == 0 && OnChange) OnChange(this);
+    if (UpdateCount() == 0 && OnChange) OnChange(this);
 }
 
-namespace {
-
-// One string of the byte format; false when the stream ends inside the length field.
-bool ReadListString(winapp::Stream& stream, std::string& text) {
-    unsigned char length[2];
-    if (stream.Read(length, 2) < 2) return false;
-    // A text cut short by the end of the stream keeps its stated length, zero-filled.
-    text.assign(size_t(length[0] | length[1] << 8), '\0');
-    if (!text.empty()) stream.Read(text.data(), text.size());
-    return true;
-}
-
-// The format's 16-bit length field cannot hold a longer string.
-void CheckListString(const std::string& text) {
-    if (text.size() > 0xFFFF)
-        throw EStringListError(format("String of %u bytes is too long for the list's stream format",
-                                      unsigned(text.size())));
-}
-
-void WriteListString(winapp::Stream& stream, const std::string& text) {
-    const unsigned char length[2] = {static_cast<unsigned char>(text.size()),
-                                     static_cast<unsigned char>(text.size() >> 8)};
-    stream.WriteBuffer(length, 2);
-    stream.WriteBuffer(text.data(), text.size());
-}
-
-} // namespace
+// ---- the byte format -------------------------------------------------------------------
 
 void TValueStringList::LoadFromStream(winapp::Stream& stream) {
-    BeginUpdate();
-    try {
-        std::string name, value;
-        while (ReadListString(stream, name) && ReadListString(stream, value)) AddValue(name, value);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const UpdateScope update(*this);
+    std::string name, value;
+    while (ReadListString(stream, name) && ReadListString(stream, value)) AddValue(name, value);
 }
 
 void TValueStringList::SaveToStream(winapp::Stream& stream) const {

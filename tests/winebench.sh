@@ -17,12 +17,17 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 SCREEN_SIZE=${BENCH_SCREEN:-1024x768x24}
 
 xvfb_pid=""
+server_pid=""
+command_pid=""
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
-  if [ -d "$WINEPREFIX" ]; then
+  [ -n "$command_pid" ] && kill "$command_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then
     wineserver -k >/dev/null 2>&1
     wineserver -w >/dev/null 2>&1
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
   fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
@@ -52,7 +57,11 @@ read -r -t 20 display <"$fifo" || { echo "winebench: Xvfb did not start" >&2; rm
 rm -f "$fifo"
 export DISPLAY=":$display"
 
-wineserver -p
+# A persistent server in the foreground of a background job, so that we know its pid.
+wineserver -f -p &
+server_pid=$!
+# Tests of the bench itself check that these are gone afterwards.
+[ -n "${BENCH_PIDFILE:-}" ] && echo "$xvfb_pid $server_pid" >"$BENCH_PIDFILE"
 # Wine's own service processes start with the first program and keep its output pipes
 # open; start them here, away from the pipes of the programs we run and read.
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
@@ -63,4 +72,10 @@ for dll in "$ship"/*.dll; do
 done
 
 cd "$BUILD"
-"$@"
+# In the background, so that an interrupt reaches our trap at once instead of after it.
+"$@" &
+command_pid=$!
+wait "$command_pid"
+status=$?
+command_pid=""
+exit "$status"

@@ -408,26 +408,28 @@ HWND waitForMessageBox(DWORD pid, DWORD timeoutMs) { return waitForWindow("#3277
 
 namespace {
 
-// Draws an icon at the given size on a background colour and returns its pixels.
-std::vector<uint32_t> iconPixels(HICON icon, int width, int height, uint32_t background) {
+// Draws an icon of the standard size on a background colour (0x00RRGGBB) and returns its
+// pixels in the same form, top row first.
+std::vector<uint32_t> iconPixels(HICON icon, uint32_t background) {
+    const int size = 32;
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biWidth = size;
+    bi.bmiHeader.biHeight = -size;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, size, size};
     HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
-    RECT all{0, 0, width, height};
     FillRect(dc, &all, brush);
     DeleteObject(brush);
-    DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
     GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + width * height);
+    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size * size);
     for (auto& px : pixels) px &= 0x00FFFFFF;
     SelectObject(dc, old);
     DeleteObject(bitmap);
@@ -436,11 +438,11 @@ std::vector<uint32_t> iconPixels(HICON icon, int width, int height, uint32_t bac
     return pixels;
 }
 
-// The standard icon that an icon static shows, told apart by its pixels on the screen: an icon
-// handle of another program cannot be drawn in this one under Wine. Other when none matches.
-BoxIcon identifyIcon(HWND iconStatic) {
-    const Capture shown = captureScreen(windowRect(iconStatic));
-    if (shown.pixels.empty()) return BoxIcon::Other;
+// Which standard icon a box's icon control shows. An icon handle cannot be drawn by another
+// process under Wine, so the icon is read from the screen (once the box has painted it) and
+// compared with the standard icons drawn here on the control's own background.
+BoxIcon identifyIcon(HWND control) {
+    if (!SendMessageA(control, STM_GETICON, 0, 0)) return BoxIcon::None;
     const struct {
         LPCSTR id;
         BoxIcon kind;
@@ -448,10 +450,25 @@ BoxIcon identifyIcon(HWND iconStatic) {
                     {IDI_QUESTION, BoxIcon::Question},
                     {IDI_WARNING, BoxIcon::Warning},
                     {IDI_ERROR, BoxIcon::Error}};
-    for (const auto& s : standard)
-        if (iconPixels(LoadIconA(nullptr, s.id), shown.width, shown.height, shown.at(0, 0)) == shown.pixels)
-            return s.kind;
-    return BoxIcon::Other;
+    const RECT area = windowRect(control);
+    if (area.right - area.left < 32 || area.bottom - area.top < 32) return BoxIcon::Other;
+    BoxIcon found = BoxIcon::Other;
+    waitUntil(
+        [&] {
+            const Capture shown = captureScreen(RECT{area.left, area.top, area.left + 32, area.top + 32});
+            for (const auto& s : standard) {
+                const auto drawn = iconPixels(LoadIconA(nullptr, s.id), shown.at(0, 0));
+                size_t differing = 0;
+                for (size_t i = 0; i < drawn.size(); ++i) differing += colorDistance(drawn[i], shown.pixels[i]) > 24;
+                if (differing <= drawn.size() / 50) {
+                    found = s.kind;
+                    return true;
+                }
+            }
+            return false;
+        },
+        2000);
+    return found;
 }
 
 } // namespace
@@ -465,9 +482,8 @@ MessageBoxInfo readMessageBox(HWND box) {
         const std::string cls = className(child);
         const LONG style = GetWindowLongA(child, GWL_STYLE);
         if (cls == "Static" || cls == "STATIC") {
-            if ((style & SS_TYPEMASK) == SS_ICON && SendMessageA(child, STM_GETICON, 0, 0))
-                // The box may not be painted yet.
-                waitUntil([&] { return (info.icon = identifyIcon(child)) != BoxIcon::Other; }, 3000);
+            if ((style & SS_TYPEMASK) == SS_ICON)
+                info.icon = identifyIcon(child);
             else if (GetDlgCtrlID(child) == 0xFFFF)
                 info.text = windowText(child);
         } else if ((cls == "Button" || cls == "BUTTON") && (style & WS_VISIBLE)) {

@@ -1,0 +1,81 @@
+#include "PasswordUtils.h"
+
+#include "programresources.h"
+#include "qorfunction.h"
+#include "streams.h"
+
+namespace {
+
+constexpr char kPinResource[] = "SWFPIN";
+constexpr char kModifyResource[] = "SWFMODIFYPIN";
+constexpr DWORD kWriteAccessLimitMs = 3000;
+constexpr DWORD kDeleteLimitMs = 5000;
+constexpr DWORD kPauseMs = 200;
+constexpr WORD kNeutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+
+} // namespace
+
+const WaitClock& SystemClock() {
+    static const WaitClock clock{[] { return GetTickCount(); }, [](DWORD ms) { Sleep(ms); }};
+    return clock;
+}
+
+bool RetryWithin(const std::function<bool()>& attempt, DWORD limitMs, WaitLimit rule, const WaitClock& clock) {
+    const DWORD start = clock.ticks();
+    for (;;) {
+        if (attempt()) return true;
+        const DWORD elapsed = clock.ticks() - start;
+        if (rule == WaitLimit::MoreThan ? elapsed > limitMs : elapsed >= limitMs) return false;
+        clock.sleep(kPauseMs);
+    }
+}
+
+std::wstring ReadStoredPin(HMODULE module) {
+    try {
+        winapp::ResourceStream resource(module, kPinResource);
+        std::wstring pin(size_t(resource.Size() / 2), L'\0');
+        resource.Read(pin.data(), pin.size() * 2);
+        return pin;
+    } catch (...) {
+        return {};
+    }
+}
+
+bool ReadModifyAllowed(HMODULE module) {
+    try {
+        winapp::ResourceStream resource(module, kModifyResource);
+        unsigned char flag = 0;
+        return resource.Read(&flag, 1) == 1 && flag != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+int WriteStoredPin(const std::string& path, const std::wstring& pin) {
+    if (!RetryWithin([&] { return CanOpenReadWrite(path); }, kWriteAccessLimitMs, WaitLimit::MoreThan)) return 0;
+    std::wstring stored = ScramblePin(pin);
+    if (stored.empty())
+        return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, L"SWFPIN", kNeutral) ? 1 : 0;
+
+    HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
+    if (!update) return 0;
+    const BOOL changed =
+        UpdateResourceA(update, RT_RCDATA, kPinResource, kNeutral, stored.data(), DWORD(stored.size() * 2));
+    // A failed change leaves the file as it was.
+    const BOOL written = EndUpdateResourceA(update, !changed);
+    return changed && written ? 1 : 0;
+}
+
+bool CanOpenReadWrite(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+void DeleteFileWait(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    RetryWithin([&] { return DeleteFileA(path.c_str()) != FALSE; }, kDeleteLimitMs, WaitLimit::AtLeast);
+}

@@ -1,0 +1,58 @@
+// Runs one installer helper in a process of its own, for what a helper does to or with its
+// own program: its resources, its folder, its application window. Prints the outcome.
+//   probe title | extract PATH | install PATH | pin | msgbox TITLE TEXT BUTTONS ICON DEFAULT
+#include "ExtractUtils.h"
+#include "PasswordUtils.h"
+#include "application.h"
+#include "errors.h"
+#include "qorfunction.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void printUnits(const char* label, const std::wstring& text) {
+    std::printf("%s:", label);
+    for (size_t i = 0; i < text.size(); ++i) std::printf(i ? " %04x" : "%04x", unsigned(text[i]));
+    std::printf("\n");
+}
+
+int run(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "title" && argc == 2) {
+        printUnits("title", ReadTitle());
+    } else if (command == "extract" && argc == 3) {
+        ExtractScreenSaver(argv[2]);
+        std::printf("extracted\n");
+    } else if (command == "install" && argc == 3) {
+        InstallScreenSaverFile(argv[2]);
+    } else if (command == "pin" && argc == 2) {
+        printUnits("pin", ScramblePin(ReadStoredPin(GetModuleHandleA(nullptr))));
+        std::printf("allow:%d\n", ReadModifyAllowed(GetModuleHandleA(nullptr)) ? 1 : 0);
+    } else if (command == "msgbox" && argc == 7) {
+        winapp::Application::Instance().SetTitle(argv[2]);
+        return AppMessageBox(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    } else {
+        std::printf("usage: probe title | extract PATH | install PATH | pin | msgbox TITLE TEXT B I D\n");
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY); // lines end in "\n" alone
+    try {
+        return run(argc, argv);
+    } catch (const winapp::Error& error) {
+        std::printf("error:%s:%s\n", error.kind(), error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,92 @@
+#include "programresources.h"
+
+#include <algorithm>
+
+namespace winapp {
+
+namespace {
+
+// A program file loaded for its resources only; nothing of it runs.
+struct ResourceImage {
+    explicit ResourceImage(const std::string& path)
+        : module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~ResourceImage() {
+        if (module) FreeLibrary(module);
+    }
+    ResourceImage(const ResourceImage&) = delete;
+    ResourceImage& operator=(const ResourceImage&) = delete;
+    HMODULE module;
+};
+
+struct Collector {
+    HMODULE module;
+    std::vector<ProgramResource>* resources;
+    bool ok = true;
+};
+
+// The wide enumeration keeps names that the ANSI code page cannot hold.
+BOOL CALLBACK CollectLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR param) {
+    auto* c = reinterpret_cast<Collector*>(param);
+    HRSRC info = FindResourceExW(module, type, name, language);
+    HGLOBAL handle = info ? LoadResource(module, info) : nullptr;
+    const auto* data = handle ? static_cast<const uint8_t*>(LockResource(handle)) : nullptr;
+    const DWORD size = info ? SizeofResource(module, info) : 0;
+    if (!data && size) {
+        c->ok = false;
+        return FALSE;
+    }
+    c->resources->push_back({type, name, language, std::vector<uint8_t>(data, data + size)});
+    return TRUE;
+}
+
+BOOL CALLBACK CollectName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param) {
+    EnumResourceLanguagesW(module, type, name, CollectLanguage, param);
+    return reinterpret_cast<Collector*>(param)->ok;
+}
+
+BOOL CALLBACK CollectType(HMODULE module, LPWSTR type, LONG_PTR param) {
+    EnumResourceNamesW(module, type, CollectName, param);
+    return reinterpret_cast<Collector*>(param)->ok;
+}
+
+} // namespace
+
+ResourceId::ResourceId(LPCWSTR id) {
+    if (IS_INTRESOURCE(id)) number_ = WORD(reinterpret_cast<ULONG_PTR>(id));
+    else text_ = id;
+}
+
+bool ReadProgramResources(const std::string& path, std::vector<ProgramResource>& resources) {
+    resources.clear();
+    const ResourceImage image(path);
+    if (!image.module) return false;
+    Collector collector{image.module, &resources};
+    EnumResourceTypesW(image.module, CollectType, reinterpret_cast<LONG_PTR>(&collector));
+    return collector.ok;
+}
+
+bool WriteProgramResources(const std::string& path, const std::vector<ProgramResource>& resources) {
+    HANDLE update = BeginUpdateResourceA(path.c_str(), TRUE);
+    if (!update) return false;
+    for (const auto& r : resources) {
+        if (!UpdateResourceW(update, r.type.get(), r.name.get(), r.language, const_cast<uint8_t*>(r.bytes.data()),
+                             DWORD(r.bytes.size()))) {
+            EndUpdateResourceA(update, TRUE);
+            return false;
+        }
+    }
+    return EndUpdateResourceA(update, FALSE) != FALSE;
+}
+
+bool RemoveProgramResource(const std::string& path, const ResourceId& type, const ResourceId& name, WORD language) {
+    std::vector<ProgramResource> resources;
+    if (!ReadProgramResources(path, resources)) return false;
+    resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                   [&](const ProgramResource& r) {
+                                       return r.type == type && r.name == name && r.language == language;
+                                   }),
+                    resources.end());
+    return WriteProgramResources(path, resources);
+}
+
+} // namespace winapp
