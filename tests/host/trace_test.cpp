@@ -60,6 +60,18 @@ TEST(RunTrace, AFullScreenRunTracesItsStartAndItsEnd) {
     expectRunTraces(viewer.records());
 }
 
+TEST(RunTrace, TextsWithoutAViewerAreDroppedAndAViewerIsLookedUpEachTime) {
+    SaverProgram saver;
+    driver::Process run = saver.start("/s");
+    const HWND window = saver.waitForFullScreen(run);
+    ASSERT_TRUE(window);
+    driver::TraceViewer viewer; // opened after the start was traced to nobody
+    EXPECT_EQ(closeAndWait(window, run), 0);
+    const auto records = viewer.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text(), L"end screen saver");
+}
+
 TEST(RunTrace, AViewerThatAnswersLateStillGetsBothTexts) {
     driver::TraceViewer viewer(300);
     SaverProgram saver;
