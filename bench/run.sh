@@ -12,8 +12,9 @@ done < <(find "$ROOT/build/native/bench" -type f -name 'bench_*' -perm -u+x 2>/d
 
 windows=$(find "$ROOT/build/win64/bench" -type f -name 'bench_*.exe' 2>/dev/null | sort)
 if [ -n "$windows" ]; then
-  # One bench session for all of them: the prefix and display are made once.
-  "$ROOT/tests/winebench.sh" "$ROOT/build/win64" bash -c '
+  # One bench session for all of them: the prefix and display are made once, on a screen of
+  # the size the playback figures are given for.
+  BENCH_SCREEN=${BENCH_SCREEN:-1920x1080x24} "$ROOT/tests/winebench.sh" "$ROOT/build/win64" bash -c '
     status=0
     for program in "$@"; do echo "== $program"; wine "$program" || status=1; done
     exit $status' _ $windows || status=1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job, run inside the Wine bench: a screensaver and its installer from a movie.
+# The main job, run inside the Wine bench: a screensaver and its installer from a movie, and
+# a screenshot of the screensaver playing it full screen (out/demo/screenshot.png).
 #   tools/demo.sh ROOT [MOVIE.swf] [TITLE]
 set -euo pipefail
 ROOT=$1
@@ -7,11 +8,14 @@ MOVIE=${2:-$ROOT/build/native/sample/Sample.swf}
 TITLE=${3:-Sample}
 SHIP=$ROOT/out/win64
 DEMO=$ROOT/out/demo
+SCREENSHOT=$ROOT/build/win64/tests/driver/screenshot.exe
 
 missing=()
 [ -f "$SHIP/Omberly.scr" ] || missing+=("the screensaver program out/win64/Omberly.scr")
 [ -f "$SHIP/Tarvel.exe" ] || missing+=("the installer program out/win64/Tarvel.exe")
 [ -f "$MOVIE" ] || missing+=("the movie $MOVIE")
+[ -f "$SHIP/OmberlyFlash.dll" ] || missing+=("the movie control out/win64/OmberlyFlash.dll")
+[ -f "$SCREENSHOT" ] || missing+=("the screenshot tool build/win64/tests/driver/screenshot.exe")
 if [ ${#missing[@]} -gt 0 ]; then
   printf 'demo: cannot make a build yet; missing:\n' >&2
   printf '  %s\n' "${missing[@]}" >&2
@@ -25,3 +29,15 @@ wine "$SHIP/saverpack.exe" saver --movie "$TITLE.swf" --out "$TITLE.scr"
 wine "$SHIP/saverpack.exe" installer --saver "$TITLE.scr" --title "$TITLE" --out "$TITLE-Setup.exe"
 rm -f "$TITLE.swf"
 echo "demo: wrote out/demo/$TITLE.scr and out/demo/$TITLE-Setup.exe"
+
+# The screensaver full screen for a few seconds (the bench registered the movie control),
+# a picture of the screen while the movie plays, then a key press ends it.
+rm -f screenshot.png
+wine "$TITLE.scr" /s &
+saver=$!
+sleep 4
+wine "$SCREENSHOT" screenshot.png
+xdotool key space
+wait "$saver" || { echo "demo: the screensaver ended with an error" >&2; exit 1; }
+[ -s screenshot.png ] || { echo "demo: no screenshot was taken" >&2; exit 1; }
+echo "demo: wrote out/demo/screenshot.png"

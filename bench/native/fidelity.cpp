@@ -1,0 +1,184 @@
+#include "fidelity.h"
+
+#include "swfplayer/player.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+namespace fidelity {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::string unquote(std::string s) {
+    s = trim(s);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+bool readSpec(const std::string& tomlPath, SampleSpec& out) {
+    std::ifstream in(tomlPath);
+    if (!in) return false;
+    std::map<std::string, Capture> captures;
+    std::vector<std::string> order;
+    int lastTick = 1;
+    Capture* current = nullptr;
+    Check* check = nullptr;  // the check being filled, or null for the capture's defaults
+    std::map<std::string, Check> defaults;
+    std::string line;
+    const std::string section = "image_comparisons.";
+    while (std::getline(in, line)) {
+        line = trim(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        if (line[0] == '[') {
+            bool array = line.rfind("[[", 0) == 0;
+            std::string name = trim(line.substr(array ? 2 : 1, line.find(']') - (array ? 2 : 1)));
+            current = nullptr;
+            check = nullptr;
+            if (name.rfind(section, 0) != 0) continue;
+            name = name.substr(section.size());
+            if (array) {
+                size_t dot = name.rfind(".checks");
+                name = unquote(name.substr(0, dot));
+            } else {
+                name = unquote(name);
+            }
+            if (!captures.count(name)) {
+                order.push_back(name);
+                captures[name].name = name;
+            }
+            current = &captures[name];
+            if (array) {
+                current->checks.push_back(Check());
+                check = &current->checks.back();
+            }
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        if (key == "num_frames" || key == "num_ticks") {
+            lastTick = std::atoi(value.c_str());
+        } else if (key == "with_renderer") {
+            out.highQuality = value.find("\"high\"") != std::string::npos ||
+                              value.find("\"best\"") != std::string::npos;
+        } else if (current && key == "trigger") {
+            current->tick = std::atoi(value.c_str());
+        } else if (current && (key == "tolerance" || key == "max_outliers")) {
+            Check& c = check ? *check : defaults[current->name];
+            if (key == "tolerance")
+                c.tolerance = std::atoi(value.c_str());
+            else
+                c.maxOutliers = std::atol(value.c_str());
+        }
+    }
+    for (const std::string& name : order) {
+        Capture c = captures[name];
+        if (c.tick == 0) c.tick = lastTick;
+        if (c.checks.empty()) c.checks.push_back(defaults[name]);
+        out.captures.push_back(c);
+    }
+    return true;
+}
+
+SampleResult runSample(const std::string& folder, const std::string& dumpDir) {
+    SampleResult result;
+    SampleSpec spec;
+    if (!readSpec(folder + "/test.toml", spec)) {
+        result.captures.push_back({"(spec)", false, "cannot read test.toml", {}});
+        return result;
+    }
+    std::vector<uint8_t> swfBytes = readFile(folder + "/test.swf");
+    std::string why;
+    auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
+    std::sort(spec.captures.begin(), spec.captures.end(),
+              [](const Capture& a, const Capture& b) { return a.tick < b.tick; });
+    std::unique_ptr<swf::Player> player;
+    if (movie) player = std::make_unique<swf::Player>(movie);
+    int tick = 1;
+    result.passed = true;
+    for (const Capture& cap : spec.captures) {
+        CaptureResult cr;
+        cr.name = cap.name;
+        int w = 0, h = 0, n = 0;
+        std::string pngPath = folder + "/" + cap.name + ".expected.png";
+        std::unique_ptr<uint8_t, void (*)(void*)> expected(
+            stbi_load(pngPath.c_str(), &w, &h, &n, 4), stbi_image_free);
+        if (!player) {
+            cr.error = "cannot play: " + why;
+        } else if (!expected) {
+            cr.error = "cannot read " + pngPath;
+        } else {
+            for (; tick < cap.tick; ++tick) player->advance();
+            swf::Surface frame(w, h);
+            player->render(frame, spec.highQuality ? swf::Quality::kHigh : swf::Quality::kLow);
+            std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint32_t p = frame.pixel(x, y);
+                    uint8_t* o = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                    o[0] = p >> 16 & 0xFF;
+                    o[1] = p >> 8 & 0xFF;
+                    o[2] = p & 0xFF;
+                    o[3] = p >> 24;
+                }
+            if (!dumpDir.empty()) {
+                std::string base = std::filesystem::path(folder).filename().string();
+                std::string out = dumpDir + "/" + base + "." + cap.name + ".png";
+                stbi_write_png(out.c_str(), w, h, 4, rgba.data(), w * 4);
+            }
+            cr.passed = true;
+            for (const Check& c : cap.checks) {
+                CheckResult r{c, 0, false};
+                for (size_t i = 0; i < rgba.size(); ++i)
+                    if (std::abs(int(rgba[i]) - int(expected.get()[i])) > c.tolerance) ++r.outliers;
+                r.passed = r.outliers <= c.maxOutliers;
+                cr.passed = cr.passed && r.passed;
+                cr.checks.push_back(r);
+            }
+        }
+        result.passed = result.passed && cr.passed;
+        result.captures.push_back(cr);
+    }
+    return result;
+}
+
+std::vector<std::string> listSamples(const std::string& root) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
+        if (entry.is_directory() && std::filesystem::exists(entry.path() / "test.swf"))
+            out.push_back(entry.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace fidelity

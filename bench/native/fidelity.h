@@ -1,0 +1,57 @@
+// Comparing the player's frames with the expected images of the sample movies: each sample
+// folder holds test.swf, test.toml (which frames to capture and the tolerances) and
+// NAME.expected.png per capture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fidelity {
+
+// A channel differing by more than `tolerance` is an outlier; at most maxOutliers may occur.
+struct Check {
+    int tolerance = 0;
+    long maxOutliers = 0;
+};
+
+struct Capture {
+    std::string name;  // expected image: name + ".expected.png"
+    int tick = 0;      // frames run before the capture (1 = the first frame)
+    std::vector<Check> checks;
+};
+
+struct SampleSpec {
+    std::vector<Capture> captures;
+    bool highQuality = false;
+};
+
+// Reads the subset of test.toml the samples use; false if the file cannot be read.
+bool readSpec(const std::string& tomlPath, SampleSpec& out);
+
+struct CheckResult {
+    Check check;
+    long outliers = 0;
+    bool passed = false;
+};
+
+struct CaptureResult {
+    std::string name;
+    bool passed = false;
+    std::string error;  // set when the capture could not be made
+    std::vector<CheckResult> checks;
+};
+
+struct SampleResult {
+    bool passed = false;
+    std::vector<CaptureResult> captures;
+};
+
+// Plays folder/test.swf and compares every capture. When dumpDir is not empty, each
+// rendered frame is written there as SAMPLE.NAME.png.
+SampleResult runSample(const std::string& folder, const std::string& dumpDir = {});
+
+// The sample folders below root (sorted by name).
+std::vector<std::string> listSamples(const std::string& root);
+
+}  // namespace fidelity

@@ -1,0 +1,435 @@
+#include "flashcontrol.h"
+
+#include "ShockwaveFlashObjects_TLB.h"
+#include "errors.h"
+#include "module.h"
+#include "textconv.h"
+
+#include <olectl.h>
+
+#include <cstdio>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+using namespace ShockwaveFlashObjects;
+
+namespace flashcontrol {
+
+namespace {
+
+const char kWindowClass[] = "OmberlyFlashPlayer";
+const UINT_PTR kFrameTimer = 1;
+// A newly placed control's size before its container sets one: 320 × 240 at 96 dpi.
+const SIZEL kNaturalExtent{8467, 6350};
+
+bool registerWindowClass(WNDPROC proc) {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(Module(), kWindowClass, &wc)) return true;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = Module();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassA(&wc) != 0;
+}
+
+// The failure of a call, told to the caller the way dispatch interfaces tell it.
+HRESULT raise(EXCEPINFO* exception, const std::wstring& description) {
+    if (exception) {
+        *exception = EXCEPINFO{};
+        exception->bstrSource = SysAllocString(L"OmberlyFlash");
+        exception->bstrDescription = SysAllocString(description.c_str());
+        exception->scode = E_FAIL;
+    }
+    return DISP_E_EXCEPTION;
+}
+
+// The whole file, or false with the system's error code.
+bool readWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD& error) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF;
+    if (ok) {
+        bytes.resize(size_t(size.QuadPart));
+        DWORD read = 0;
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr) && read == bytes.size());
+    }
+    if (!ok) error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    CloseHandle(file);
+    return ok;
+}
+
+} // namespace
+
+FlashControl::FlashControl()
+    : extent_(kNaturalExtent),
+      events_(this, DIID__IShockwaveFlashEvents, true),
+      propertyNotify_(this, IID_IPropertyNotifySink, false) {
+    LockModule();
+}
+
+FlashControl::~FlashControl() {
+    if (window_) DestroyWindow(window_);
+    UnlockModule();
+}
+
+STDMETHODIMP FlashControl::QueryInterface(REFIID riid, void** out) {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
+    else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceObject) *out = static_cast<IOleInPlaceObject*>(this);
+    else if (riid == IID_IOleControl) *out = static_cast<IOleControl*>(this);
+    else if (riid == IID_IPersist || riid == IID_IPersistStreamInit) *out = static_cast<IPersistStreamInit*>(this);
+    else if (riid == IID_IDispatch || riid == IID_IShockwaveFlash) *out = static_cast<IDispatch*>(this);
+    else if (riid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
+    else {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) FlashControl::AddRef() { return InterlockedIncrement(&refs_); }
+
+STDMETHODIMP_(ULONG) FlashControl::Release() {
+    const LONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return left;
+}
+
+// ---- IOleObject ------------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::SetClientSite(IOleClientSite* site) {
+    site_ = site;
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::GetClientSite(IOleClientSite** site) {
+    if (!site) return E_POINTER;
+    *site = site_.Get();
+    if (*site) (*site)->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::Close(DWORD) {
+    InPlaceDeactivate();
+    // A container that closes us and forgets to disconnect would otherwise be kept alive
+    // by its own sinks.
+    events_.Clear();
+    propertyNotify_.Clear();
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::GetMoniker(DWORD, DWORD, IMoniker** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP FlashControl::GetClipboardData(DWORD, IDataObject** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP FlashControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT position) {
+    if (site && !site_) site_ = site;
+    switch (verb) {
+    case OLEIVERB_PRIMARY:
+    case OLEIVERB_SHOW:
+    case OLEIVERB_INPLACEACTIVATE:
+    case OLEIVERB_UIACTIVATE:
+        return ActivateInPlace(parent, position);
+    case OLEIVERB_HIDE:
+        if (window_) ShowWindow(window_, SW_HIDE);
+        return S_OK;
+    default:
+        return OLEOBJ_S_INVALIDVERB;
+    }
+}
+
+HRESULT FlashControl::ActivateInPlace(HWND parent, LPCRECT position) {
+    if (window_) {
+        if (position) SetObjectRects(position, position);
+        ShowWindow(window_, SW_SHOWNA);
+        return S_OK;
+    }
+    if (site_) site_.As(&inPlaceSite_);
+    if (inPlaceSite_ && inPlaceSite_->CanInPlaceActivate() != S_OK) return E_FAIL;
+    if (!parent && inPlaceSite_) inPlaceSite_->GetWindow(&parent);
+    if (!parent) return E_INVALIDARG;
+    RECT area{0, 0, MulDiv(extent_.cx, 96, 2540), MulDiv(extent_.cy, 96, 2540)};
+    if (position) area = *position;
+    if (!registerWindowClass(&FlashControl::WindowProc)) return HRESULT_FROM_WIN32(GetLastError());
+    if (inPlaceSite_) inPlaceSite_->OnInPlaceActivate();
+    window_ = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area.left, area.top,
+                              area.right - area.left, area.bottom - area.top, parent, nullptr, Module(), this);
+    if (!window_) {
+        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
+        inPlaceSite_.Reset();
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    UpdateTimer();
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::GetUserClassID(CLSID* clsid) {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_ShockwaveFlash;
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::SetExtent(DWORD aspect, SIZEL* size) {
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    if (!size) return E_POINTER;
+    if (size->cx < 0 || size->cy < 0) return E_INVALIDARG;
+    extent_ = *size;
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::GetExtent(DWORD aspect, SIZEL* size) {
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    if (!size) return E_POINTER;
+    *size = extent_;
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::GetMiscStatus(DWORD, DWORD* status) {
+    if (!status) return E_POINTER;
+    *status = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT | OLEMISC_ACTIVATEWHENVISIBLE |
+              OLEMISC_SETCLIENTSITEFIRST;
+    return S_OK;
+}
+
+// ---- IOleInPlaceObject -----------------------------------------------------------------
+
+STDMETHODIMP FlashControl::GetWindow(HWND* window) {
+    if (!window) return E_POINTER;
+    *window = window_;
+    return window_ ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP FlashControl::InPlaceDeactivate() {
+    if (!window_) return S_OK;
+    DestroyWindow(window_);
+    window_ = nullptr;
+    if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
+    inPlaceSite_.Reset();
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::SetObjectRects(LPCRECT position, LPCRECT) {
+    if (!position) return E_POINTER;
+    if (window_)
+        MoveWindow(window_, position->left, position->top, position->right - position->left,
+                   position->bottom - position->top, TRUE);
+    return S_OK;
+}
+
+// ---- IOleControl, IPersistStreamInit ---------------------------------------------------
+
+STDMETHODIMP FlashControl::GetControlInfo(CONTROLINFO* info) {
+    if (!info) return E_POINTER;
+    info->hAccel = nullptr;
+    info->cAccel = 0;
+    info->dwFlags = 0;
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::InitNew() {
+    properties_.Reset();
+    playback_.Unload();
+    UpdateTimer();
+    return S_OK;
+}
+
+// ---- IDispatch -------------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+STDMETHODIMP FlashControl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (!names || !ids) return E_POINTER;
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+        const PropertyInfo* p = i == 0 ? FindProperty(names[i]) : nullptr;
+        ids[i] = p ? p->id : DISPID_UNKNOWN;
+        if (!p) hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+}
+
+STDMETHODIMP FlashControl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                  EXCEPINFO* exception, UINT* argumentError) {
+    if (!params) return E_POINTER;
+    if (!FindProperty(id)) return DISP_E_MEMBERNOTFOUND;
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+        if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+            return DISP_E_PARAMNOTOPTIONAL;
+        VARIANT value;
+        VariantInit(&value);
+        // By-reference arguments (VT_BYREF) come out as their values.
+        if (FAILED(VariantCopyInd(&value, &params->rgvarg[0]))) {
+            if (argumentError) *argumentError = 0;
+            return DISP_E_TYPEMISMATCH;
+        }
+        const HRESULT hr = PutProperty(id, value, exception);
+        VariantClear(&value);
+        if (hr == DISP_E_TYPEMISMATCH && argumentError) *argumentError = 0;
+        return hr;
+    }
+    if (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) {
+        if (params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        if (!result) return E_POINTER;
+        return GetProperty(id, result);
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT FlashControl::GetProperty(DISPID id, VARIANT* result) {
+    if (id == DISPID_FrameNum) {
+        VariantInit(result);
+        result->vt = VT_I4;
+        result->lVal = playback_.CurrentFrame();
+        return S_OK;
+    }
+    return properties_.Get(id, result);
+}
+
+HRESULT FlashControl::PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* exception) {
+    const HRESULT hr = properties_.Put(id, value);
+    if (FAILED(hr)) return hr;
+    switch (id) {
+    case DISPID_Movie: {
+        const HRESULT loaded = LoadMovie(properties_.String(DISPID_Movie), exception);
+        if (FAILED(loaded)) {
+            properties_.Put(DISPID_Movie, VARIANT{});
+            return loaded;
+        }
+        break;
+    }
+    case DISPID_Playing:
+        UpdateTimer();
+        break;
+    case DISPID_FrameNum:
+        playback_.GoToFrame(int(properties_.Long(DISPID_FrameNum)));
+        if (window_) InvalidateRect(window_, nullptr, FALSE);
+        break;
+    case DISPID_Quality:
+        playback_.SetQuality(properties_.Long(DISPID_Quality) == 0 ? swf::Quality::kLow : swf::Quality::kHigh);
+        break;
+    default:
+        break;
+    }
+    propertyNotify_.Fire(id, nullptr, 0);
+    return S_OK;
+}
+
+// The movie is read whole before the put returns: its file may be deleted right after.
+HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) {
+    if (path.empty()) {
+        playback_.Unload();
+        UpdateTimer();
+        return S_OK;
+    }
+    std::vector<uint8_t> bytes;
+    DWORD error = 0;
+    if (!readWholeFile(path, bytes, error))
+        return raise(exception, L"Cannot open the movie \"" + path + L"\". " + winapp::AnsiToWide(winapp::systemErrorText(error)));
+    std::string why;
+    if (!playback_.Load(bytes.data(), bytes.size(), &why))
+        return raise(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
+    clockStart_ = GetTickCount64();
+    UpdateTimer();
+    if (window_) InvalidateRect(window_, nullptr, FALSE);
+    VARIANT state;
+    VariantInit(&state);
+    state.vt = VT_I4;
+    state.lVal = 4; // complete
+    events_.Fire(DISPID_OnReadyStateChange, &state, 1);
+    return S_OK;
+}
+
+// ---- IConnectionPointContainer ---------------------------------------------------------
+
+STDMETHODIMP FlashControl::EnumConnectionPoints(IEnumConnectionPoints** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP FlashControl::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
+    if (!out) return E_POINTER;
+    ConnectionPoint* point = iid == events_.Iid() ? &events_ : iid == propertyNotify_.Iid() ? &propertyNotify_ : nullptr;
+    *out = point;
+    if (!point) return CONNECT_E_NOCONNECTION;
+    point->AddRef();
+    return S_OK;
+}
+
+// ---- the window ------------------------------------------------------------------------
+
+// The movie runs on a window timer at its frame interval while the control has a window
+// and is playing; the player's clock decides how many frames each tick advances.
+void FlashControl::UpdateTimer() {
+    if (!window_) return;
+    if (playback_.Loaded() && properties_.Bool(DISPID_Playing)) SetTimer(window_, kFrameTimer, playback_.FrameIntervalMs(), nullptr);
+    else KillTimer(window_, kFrameTimer);
+}
+
+void FlashControl::OnTimer() {
+    if (playback_.Tick(double(GetTickCount64() - clockStart_))) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void FlashControl::Paint(HDC dc) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    playback_.Paint(dc, client.right, client.bottom);
+}
+
+LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<FlashControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+    case WM_CREATE:
+        self->window_ = window;
+        return 0;
+    case WM_TIMER:
+        if (wParam != kFrameTimer) break;
+        self->OnTimer();
+        return 0;
+    case WM_ERASEBKGND:
+        // The picture is opaque and covers the whole window: WM_PAINT draws everything.
+        return 1;
+    case WM_PAINT:
+        if (wParam) {
+            self->Paint(reinterpret_cast<HDC>(wParam));
+        } else {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            self->Paint(dc);
+            EndPaint(window, &ps);
+        }
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        if (self->window_ == window) self->window_ = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace flashcontrol

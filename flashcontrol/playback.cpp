@@ -1,0 +1,76 @@
+#include "playback.h"
+
+#include "swfplayer/limits.h"
+
+#include <algorithm>
+
+namespace flashcontrol {
+
+bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
+    auto movie = swf::Movie::load(data, size, why);
+    if (!movie) return false;
+    player_ = std::make_unique<swf::Player>(std::move(movie));
+    stale_ = true;
+    return true;
+}
+
+void Playback::Unload() {
+    player_.reset();
+    stale_ = true;
+}
+
+bool Playback::Tick(double elapsedMs) {
+    if (!player_ || player_->advanceTo(elapsedMs) == 0) return false;
+    if (player_->changedSinceRender()) stale_ = true;
+    return stale_;
+}
+
+unsigned Playback::FrameIntervalMs() const {
+    const double ms = player_ ? player_->frameInterval() * 1000.0 : 1000.0;
+    return unsigned(std::clamp(ms, double(USER_TIMER_MINIMUM), 60000.0));
+}
+
+int Playback::CurrentFrame() const { return player_ ? int(player_->currentFrame()) - 1 : -1; }
+
+void Playback::GoToFrame(int frame) {
+    if (!player_) return;
+    player_->restart();
+    const int last = int(player_->movie().frameCount()) - 1;
+    for (int i = std::clamp(frame, 0, last); i > 0; --i) player_->advance();
+    stale_ = true;
+}
+
+void Playback::SetQuality(swf::Quality quality) {
+    if (quality_ != quality) stale_ = true;
+    quality_ = quality;
+}
+
+void Playback::Prepare(int width, int height) {
+    width = std::min(width, swf::kMaxSurfaceSide);
+    height = std::min(height, swf::kMaxSurfaceSide);
+    if (picture_.width() != width || picture_.height() != height) {
+        picture_.resize(width, height);
+        stale_ = true;
+    }
+    if (!stale_) return;
+    if (player_) player_->render(picture_, quality_);
+    else picture_.fill(0xFFFFFFFFu);
+    stale_ = false;
+}
+
+void Playback::Paint(HDC dc, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    Prepare(width, height);
+    // The picture's rows are a 32-bit top-down DIB as they stand.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture_.width();
+    info.bmiHeader.biHeight = -picture_.height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, DWORD(picture_.width()), DWORD(picture_.height()), 0, 0, 0,
+                      UINT(picture_.height()), picture_.data(), &info, DIB_RGB_COLORS);
+}
+
+} // namespace flashcontrol

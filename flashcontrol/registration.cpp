@@ -1,0 +1,99 @@
+#include "registration.h"
+
+#include "ShockwaveFlashObjects_TLB.h"
+#include "handles.h"
+
+#include <olectl.h>
+
+#include <cwchar>
+
+namespace flashcontrol {
+
+namespace {
+
+const wchar_t kMarker[] = L"OmberlyFlash"; // value under the class key: our DLL's path
+const wchar_t kDescription[] = L"Omberly movie player control";
+
+winapp::RegistryKey openKey(HKEY parent, const std::wstring& name, REGSAM access) {
+    HKEY key = nullptr;
+    return winapp::RegistryKey(RegOpenKeyExW(parent, name.c_str(), 0, access, &key) == ERROR_SUCCESS ? key : nullptr);
+}
+
+winapp::RegistryKey createKey(HKEY parent, const std::wstring& name, LONG& status) {
+    HKEY key = nullptr;
+    status = RegCreateKeyExW(parent, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    return winapp::RegistryKey(status == ERROR_SUCCESS ? key : nullptr);
+}
+
+std::wstring classKeyName() {
+    wchar_t guid[40];
+    StringFromGUID2(ShockwaveFlashObjects::CLSID_ShockwaveFlash, guid, 40);
+    return std::wstring(L"CLSID\\") + guid;
+}
+
+// A string value, or empty when it is missing.
+std::wstring readString(HKEY key, const wchar_t* subkey, const wchar_t* name) {
+    wchar_t buffer[MAX_PATH * 2] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    if (RegGetValueW(key, subkey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer,
+                     &size) != ERROR_SUCCESS)
+        return {};
+    return buffer;
+}
+
+enum class Owner { None, Ours, Other };
+
+// Ours when it carries the marker; another server's when it names any server at all.
+Owner ownerOf(HKEY classes, std::wstring* ourPath) {
+    const winapp::RegistryKey key = openKey(classes, classKeyName(), KEY_READ);
+    if (!key) return Owner::None;
+    const std::wstring marker = readString(key.get(), nullptr, kMarker);
+    if (!marker.empty()) {
+        if (ourPath) *ourPath = marker;
+        return Owner::Ours;
+    }
+    for (const wchar_t* server : {L"InprocServer32", L"LocalServer32", L"InprocHandler32"})
+        if (openKey(key.get(), server, KEY_READ)) return Owner::Other;
+    return Owner::None;
+}
+
+LONG setString(HKEY key, const wchar_t* subkey, const wchar_t* name, const std::wstring& value) {
+    LONG status = ERROR_SUCCESS;
+    const winapp::RegistryKey sub = createKey(key, subkey ? subkey : L"", status);
+    if (!sub) return status;
+    return RegSetValueExW(sub.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          DWORD((value.size() + 1) * sizeof(wchar_t)));
+}
+
+} // namespace
+
+HRESULT RegisterControl(HKEY classes, const std::wstring& path) {
+    if (ownerOf(classes, nullptr) == Owner::Other) return SELFREG_E_CLASS;
+    LONG status = ERROR_SUCCESS;
+    const winapp::RegistryKey key = createKey(classes, classKeyName(), status);
+    // The marker goes first: a registration cut short is still recognised as ours.
+    if (status == ERROR_SUCCESS) status = setString(key.get(), nullptr, kMarker, path);
+    if (status == ERROR_SUCCESS) status = setString(key.get(), nullptr, nullptr, kDescription);
+    if (status == ERROR_SUCCESS) status = setString(key.get(), L"InprocServer32", nullptr, path);
+    if (status == ERROR_SUCCESS) status = setString(key.get(), L"InprocServer32", L"ThreadingModel", L"Apartment");
+    if (status == ERROR_SUCCESS) status = setString(key.get(), L"Control", nullptr, L"");
+    return HRESULT_FROM_WIN32(status);
+}
+
+HRESULT UnregisterControl(HKEY classes, const std::wstring& path) {
+    std::wstring registered;
+    switch (ownerOf(classes, &registered)) {
+    case Owner::None:
+        return S_OK;
+    case Owner::Other:
+        return SELFREG_E_CLASS;
+    case Owner::Ours:
+        break;
+    }
+    // Another copy of our DLL registered itself from elsewhere: that one stays too.
+    if (_wcsicmp(registered.c_str(), path.c_str()) != 0) return SELFREG_E_CLASS;
+    const LONG status = RegDeleteTreeW(classes, classKeyName().c_str());
+    return HRESULT_FROM_WIN32(status);
+}
+
+} // namespace flashcontrol

@@ -1,0 +1,14 @@
+// The screensaver program: the application object with its hidden window is made first, as
+// every program of ours starts; then the host runs the mode of the command line with the
+// movie's callbacks and a tick every 50 ms.
+#include "FlashSS.h"
+#include "application.h"
+#include "errorreport.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return winapp::RunGuarded([] {
+        winapp::Application::Instance();
+        RunScreenSaver(FlashOnCreate, FlashOnTimer, FlashOnDestroy, FlashOnConfigure, 50);
+        return 0;
+    });
+}

@@ -1,0 +1,30 @@
+// Dictionary entries: the definitions that PlaceObject tags and fills refer to by id.
+#pragma once
+
+#include "swfplayer/shape.h"
+#include "swfplayer/timeline.h"
+
+namespace swf {
+
+enum class CharacterKind : uint8_t { kShape, kSprite };
+
+struct Character {
+    explicit Character(CharacterKind k) : kind(k) {}
+    virtual ~Character() = default;
+    Character(const Character&) = delete;
+    Character& operator=(const Character&) = delete;
+
+    const CharacterKind kind;
+};
+
+struct ShapeCharacter : Character {
+    ShapeCharacter() : Character(CharacterKind::kShape) {}
+    Shape shape;
+};
+
+struct SpriteCharacter : Character {
+    SpriteCharacter() : Character(CharacterKind::kSprite) {}
+    TimelineDef timeline;
+};
+
+}  // namespace swf

@@ -1,0 +1,34 @@
+// Bounds on the work and memory a movie can ask for. A file may declare any count; the
+// player never allocates from a declared count and stops reading (or refuses to create
+// more) once one of these limits is reached, so hostile files cannot exhaust memory or
+// stack. Real animations stay far below all of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace swf {
+
+// Decompressed movie size; larger FileLength values are cut to this.
+constexpr size_t kMaxMovieBytes = 64u << 20;
+// Edges of all shapes and morph shapes together (28 bytes each).
+constexpr size_t kMaxEdges = 4u << 20;
+// Display-list commands (place, remove) of all timelines together.
+constexpr size_t kMaxCommands = 1u << 20;
+// Frames of all timelines together.
+constexpr size_t kMaxFrames = 1u << 22;
+// Pixels of one bitmap, and of all bitmaps together (4 bytes each).
+constexpr size_t kMaxBitmapPixels = 16u << 20;
+constexpr size_t kMaxTotalBitmapPixels = 64u << 20;
+// Sprites inside sprites; deeper placements place nothing.
+constexpr int kMaxNesting = 64;
+// Live display-list objects of a player; further placements place nothing.
+constexpr size_t kMaxInstances = 100000;
+// Timeline actions run in one frame (gotos can queue more actions).
+constexpr size_t kMaxActionsPerFrame = 10000;
+// Surfaces: width and height each.
+constexpr int kMaxSurfaceSide = 16384;
+// Segments one curve or round join is flattened into.
+constexpr int kMaxCurveSegments = 256;
+
+}  // namespace swf

@@ -1,0 +1,275 @@
+#include "swfplayer/movie.h"
+
+#include "swfplayer/limits.h"
+#include "swfplayer/tags.h"
+
+#include <zlib.h>
+
+#include <new>
+#include <vector>
+
+namespace swf {
+
+namespace {
+
+// Inflates at most `limit` bytes; a stream that breaks off early keeps what it produced.
+std::vector<uint8_t> inflateBody(const uint8_t* data, size_t size, size_t limit) {
+    std::vector<uint8_t> out;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return out;
+    zs.next_in = const_cast<Bytef*>(data);
+    zs.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
+    // Grow as data arrives instead of trusting the declared length up front.
+    out.resize(std::min<size_t>(limit, 1u << 20));
+    size_t produced = 0;
+    while (produced < limit) {
+        if (produced == out.size()) out.resize(std::min(limit, out.size() * 2));
+        zs.next_out = out.data() + produced;
+        zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, UINT32_MAX));
+        int rc = inflate(&zs, Z_NO_FLUSH);
+        produced = out.size() - zs.avail_out;
+        if (rc != Z_OK) break;  // Z_STREAM_END, or a corrupt or truncated stream
+    }
+    inflateEnd(&zs);
+    out.resize(produced);
+    return out;
+}
+
+}  // namespace
+
+class MovieParser {
+public:
+    explicit MovieParser(Movie& m) : movie_(m) {}
+
+    void parseStream(BitReader stream, TimelineDef& timeline, int nesting);
+
+private:
+    void define(uint16_t id, std::unique_ptr<Character> c);
+    void readPlace(Tag& tag, TimelineDef& timeline);
+    bool addCommand(TimelineDef& timeline, Command c);
+
+    Movie& movie_;
+    size_t edgeBudget_ = kMaxEdges;
+    size_t commandBudget_ = kMaxCommands;
+    size_t frameBudget_ = kMaxFrames;
+    bool firstTag_ = true;
+};
+
+void MovieParser::define(uint16_t id, std::unique_ptr<Character> c) {
+    // A repeated id keeps its first definition.
+    movie_.dictionary_.emplace(id, std::move(c));
+}
+
+bool MovieParser::addCommand(TimelineDef& timeline, Command c) {
+    if (commandBudget_ == 0) return false;
+    --commandBudget_;
+    timeline.commands.push_back(std::move(c));
+    return true;
+}
+
+void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
+    BitReader& r = tag.body;
+    PlaceCommand p;
+    uint16_t characterId = 0;
+    if (tag.code == kTagPlaceObject) {
+        characterId = r.ui16();
+        p.hasCharacter = true;
+        p.depth = r.ui16();
+        p.matrix = readMatrix(r);
+        if (!r.ok()) return;
+        if (!r.atEnd()) {
+            ColorTransform cx = readCxForm(r, false);
+            if (r.ok()) p.cxform = cx;
+        }
+    } else {
+        bool v3 = tag.code != kTagPlaceObject2;
+        uint8_t flags = r.ui8();
+        uint8_t flags2 = v3 ? r.ui8() : 0;
+        p.depth = r.ui16();
+        p.move = flags & 0x01;
+        p.hasCharacter = flags & 0x02;
+        bool hasImage = flags2 & 0x10, hasClassName = flags2 & 0x08;
+        if (hasClassName || (hasImage && !p.hasCharacter)) r.string();
+        if (p.hasCharacter) characterId = r.ui16();
+        if (flags & 0x04) p.matrix = readMatrix(r);
+        if (flags & 0x08) p.cxform = readCxForm(r, true);
+        if (flags & 0x10) p.ratio = r.ui16();
+        if (flags & 0x20) p.name = r.string();
+        if (flags & 0x40) p.clipDepth = r.ui16();
+        if (!r.ok()) return;  // the tag is shorter than its fields: skip it
+        if (!p.move && !p.hasCharacter) return;
+        if (v3) {
+            // Extras after ClipDepth; a tag that ends early keeps what was read.
+            bool filtersReadable = true;
+            if (flags2 & 0x01) {
+                uint8_t count = r.ui8();
+                for (unsigned i = 0; i < count && filtersReadable; ++i) {
+                    static const size_t fixedSizes[] = {23, 9, 15, 27, 0, 0, 80, 0};
+                    uint8_t id = r.ui8();
+                    size_t size = 0;
+                    if (id == 4 || id == 7) {
+                        size = 1 + 5u * r.ui8() + 19 - 1;
+                    } else if (id == 5) {
+                        unsigned x = r.ui8(), y = r.ui8();
+                        size = 15 + 4u * x * y - 2;
+                    } else if (id < 8) {
+                        size = fixedSizes[id];
+                    } else {
+                        filtersReadable = false;
+                    }
+                    if (filtersReadable && !r.skip(size)) filtersReadable = false;
+                }
+            }
+            if (filtersReadable && r.ok()) {
+                if (flags2 & 0x02) {
+                    uint8_t mode = r.ui8();
+                    if (r.ok()) p.blendMode = mode;
+                }
+                if (flags2 & 0x04) r.ui8();  // bitmap caching: no visual meaning here
+                if ((flags2 & 0x20) && movie_.version_ >= 11) {
+                    uint8_t visible = r.ui8();
+                    if (r.ok()) p.visible = visible != 0;
+                }
+            }
+        }
+    }
+    if (p.hasCharacter) p.character = movie_.character(characterId);
+    addCommand(timeline, std::move(p));
+}
+
+void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesting) {
+    size_t frameStart = 0;
+    Tag tag;
+    while (nextTag(stream, tag)) {
+        bool first = firstTag_;
+        firstTag_ = false;
+        BitReader& r = tag.body;
+        switch (tag.code) {
+        case kTagEnd:
+            timeline.hasEnd = true;
+            break;
+        case kTagShowFrame:
+            if (frameBudget_ == 0) break;
+            --frameBudget_;
+            timeline.frameStarts.push_back(static_cast<uint32_t>(frameStart));
+            frameStart = timeline.commands.size();
+            continue;
+        case kTagFileAttributes:
+            if (first) movie_.as3_ = r.ui8() & 0x08;
+            continue;
+        case kTagSetBackgroundColor: {
+            Rgba c = readRgb(r);
+            if (r.ok() && nesting == 0) addCommand(timeline, BackgroundCommand{c});
+            continue;
+        }
+        case kTagPlaceObject:
+        case kTagPlaceObject2:
+        case kTagPlaceObject3:
+        case kTagPlaceObject4:
+            readPlace(tag, timeline);
+            continue;
+        case kTagRemoveObject:
+        case kTagRemoveObject2: {
+            if (tag.code == kTagRemoveObject) r.ui16();  // the character id is not needed
+            uint16_t depth = r.ui16();
+            if (r.ok()) addCommand(timeline, RemoveCommand{depth});
+            continue;
+        }
+        case kTagDoAction: {
+            if (movie_.as3_) continue;
+            ActionList list = readActions(r, commandBudget_);
+            if (list.empty()) continue;
+            uint32_t frame = timeline.frameCount();
+            if (timeline.actions.empty() || timeline.actions.back().frame != frame)
+                timeline.actions.push_back({frame, {}});
+            ActionList& dst = timeline.actions.back().actions;
+            dst.insert(dst.end(), list.begin(), list.end());
+            continue;
+        }
+        case kTagFrameLabel: {
+            std::string name = r.string();
+            if (!r.ok()) continue;
+            name = lowerAscii(name);
+            if (timeline.findLabel(name) < 0) timeline.labels.push_back({name, timeline.frameCount()});
+            continue;
+        }
+        case kTagDefineShape:
+        case kTagDefineShape2:
+        case kTagDefineShape3:
+        case kTagDefineShape4: {
+            uint16_t id = r.ui16();
+            int version = tag.code == kTagDefineShape ? 1
+                          : tag.code == kTagDefineShape2 ? 2
+                          : tag.code == kTagDefineShape3 ? 3 : 4;
+            auto c = std::make_unique<ShapeCharacter>();
+            if (r.ok() && readShape(r, version, c->shape, edgeBudget_)) define(id, std::move(c));
+            continue;
+        }
+        case kTagDefineSprite: {
+            uint16_t id = r.ui16();
+            r.ui16();  // declared frame count: the ShowFrame tags are counted instead
+            if (!r.ok() || nesting + 1 >= kMaxNesting) continue;
+            auto c = std::make_unique<SpriteCharacter>();
+            parseStream(r.sub(r.remaining()), c->timeline, nesting + 1);
+            define(id, std::move(c));
+            continue;
+        }
+        default:
+            continue;  // unknown or not needed: skipped by its length
+        }
+        break;  // End, or no frames left
+    }
+    // Tags after the last ShowFrame never run; a stream without ShowFrame is one frame.
+    if (timeline.frameStarts.empty()) {
+        timeline.frameStarts.push_back(0);
+    } else {
+        timeline.commands.resize(frameStart);
+        while (!timeline.actions.empty() && timeline.actions.back().frame >= timeline.frameCount())
+            timeline.actions.pop_back();
+    }
+}
+
+const Character* Movie::character(uint16_t id) const {
+    auto it = dictionary_.find(id);
+    return it == dictionary_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::string* error) {
+    auto refuse = [&](const char* why) {
+        if (error) *error = why;
+        return std::shared_ptr<const Movie>();
+    };
+    if (!data || size < 8) return refuse("not an SWF file: too short");
+    bool compressed = data[0] == 'C';
+    if (data[1] != 'W' || data[2] != 'S') return refuse("not an SWF file");
+    if (data[0] == 'Z') return refuse("cannot play LZMA-compressed (ZWS) movies");
+    if (data[0] != 'F' && !compressed) return refuse("not an SWF file");
+    if (data[3] == 0) return refuse("SWF version 0 is not playable");
+    uint32_t fileLength = data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
+    if (fileLength < 8) return refuse("SWF header declares a length below 8 bytes");
+
+    try {
+        size_t bodyLength = std::min<size_t>(fileLength - 8, kMaxMovieBytes);
+        std::vector<uint8_t> body;
+        if (compressed)
+            body = inflateBody(data + 8, size - 8, bodyLength);
+        else
+            body.assign(data + 8, data + 8 + std::min(bodyLength, size - 8));
+
+        std::shared_ptr<Movie> movie(new Movie());
+        movie->version_ = data[3];
+        BitReader r(body.data(), body.size());
+        movie->stage_ = readRect(r);
+        uint16_t rate = r.ui16();
+        r.ui16();  // declared frame count: ShowFrame tags are counted instead
+        if (!r.ok()) return refuse("SWF header is truncated");
+        movie->frameRate_ = rate ? rate / 256.0 : kFallbackFrameRate;
+        MovieParser parser(*movie);
+        parser.parseStream(r.sub(r.remaining()), movie->timeline_, 0);
+        return movie;
+    } catch (const std::bad_alloc&) {
+        return refuse("out of memory while loading the movie");
+    }
+}
+
+}  // namespace swf

@@ -1,0 +1,58 @@
+// A parsed SWF movie: header, dictionary of definitions and main timeline. Immutable once
+// loaded, so one Movie can serve several players (and threads).
+//
+//   std::string why;
+//   std::shared_ptr<const swf::Movie> movie = swf::Movie::load(bytes, size, &why);
+//   if (!movie) { /* cannot play: why says what is wrong */ }
+//
+// Loading never throws and never reads outside the given buffer: malformed tags are skipped
+// as the format's robustness rules say, and limits.h bounds what a file can make us allocate.
+// Only files that cannot be played at all are refused: a signature other than FWS or CWS
+// (LZMA-compressed ZWS files are refused as well), version 0, FileLength below 8.
+#pragma once
+
+#include "swfplayer/character.h"
+#include "swfplayer/records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace swf {
+
+class Movie {
+public:
+    static std::shared_ptr<const Movie> load(const uint8_t* data, size_t size,
+                                             std::string* error = nullptr);
+
+    int version() const { return version_; }
+    // Frames per second from the header; a rate of 0 plays at kFallbackFrameRate.
+    double frameRate() const { return frameRate_; }
+    static constexpr double kFallbackFrameRate = 12.0;
+    // Frames of the main timeline, counted from its ShowFrame tags (at least 1).
+    uint32_t frameCount() const { return timeline_.frameCount(); }
+    // Stage rectangle in twips, and its size in pixels.
+    const TwipRect& stage() const { return stage_; }
+    double width() const { return (static_cast<double>(stage_.xmax) - stage_.xmin) / 20.0; }
+    double height() const { return (static_cast<double>(stage_.ymax) - stage_.ymin) / 20.0; }
+    bool actionScript3() const { return as3_; }
+
+    // For the player: the main timeline and the definitions by id (null if undefined).
+    const TimelineDef& timeline() const { return timeline_; }
+    const Character* character(uint16_t id) const;
+
+private:
+    friend class MovieParser;
+    Movie() = default;
+
+    int version_ = 0;
+    double frameRate_ = kFallbackFrameRate;
+    TwipRect stage_;
+    bool as3_ = false;
+    TimelineDef timeline_;
+    std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary_;
+};
+
+}  // namespace swf

@@ -1,0 +1,49 @@
+#include "swfplayer/player.h"
+
+#include <cmath>
+
+namespace swf {
+
+Player::Player(std::shared_ptr<const Movie> movie)
+    : movie_(std::move(movie)), stage_(std::make_unique<Stage>(movie_)) {}
+
+Player::~Player() = default;
+
+void Player::advance() { stage_->advance(); }
+
+double Player::frameInterval() const { return 1.0 / movie_->frameRate(); }
+
+int Player::advanceTo(double elapsedMs) {
+    double interval = 1000.0 * frameInterval();
+    // Start, or restart after the caller's clock went backwards.
+    if (!clockStarted_ || elapsedMs < nextFrameMs_ - interval) {
+        clockStarted_ = true;
+        nextFrameMs_ = elapsedMs + interval;
+        return 0;
+    }
+    if (elapsedMs < nextFrameMs_) return 0;
+    double due = std::floor((elapsedMs - nextFrameMs_) / interval) + 1;
+    int steps = due > kMaxCatchUpFrames ? kMaxCatchUpFrames : static_cast<int>(due);
+    for (int i = 0; i < steps; ++i) stage_->advance();
+    if (due > kMaxCatchUpFrames)
+        nextFrameMs_ = elapsedMs + interval;  // drop the backlog
+    else
+        nextFrameMs_ += steps * interval;
+    return steps;
+}
+
+void Player::restart() {
+    stage_->restart();
+    clockStarted_ = false;
+}
+
+void Player::render(Surface& surface, Quality quality) {
+    renderer_.render(*stage_, surface, quality);
+    renderedChanges_ = stage_->changes();
+}
+
+bool Player::changedSinceRender() const { return stage_->changes() != renderedChanges_; }
+
+uint32_t Player::currentFrame() const { return stage_->root().frame; }
+
+}  // namespace swf

@@ -1,0 +1,69 @@
+// Plays one movie: the timeline state, frame pacing and rendering.
+//
+//   auto movie = swf::Movie::load(data, size, &why);    // see movie.h
+//   swf::Player player(movie);                           // frame 1 is ready
+//   swf::Surface frame(width, height);                   // see surface.h for the pixels
+//   player.render(frame, swf::Quality::kHigh);
+//   ... on every timer tick, with the milliseconds since playback started:
+//   if (player.advanceTo(elapsedMs) > 0 && player.changedSinceRender())
+//       player.render(frame, swf::Quality::kHigh);       // else show the cached frame
+//
+// Timelines loop at their end (unless a stop action says otherwise), sprites play their own
+// timelines, and timeline actions (stop, play, go to frame or label) are honoured.
+// Rendering uses "show all": the stage is scaled uniformly to fit the surface and centred,
+// and the background colour fills the whole surface, including the bars beside the stage.
+// A Player is not thread-safe; separate players may share one Movie across threads.
+#pragma once
+
+#include "swfplayer/movie.h"
+#include "swfplayer/renderer.h"
+#include "swfplayer/surface.h"
+
+#include <memory>
+
+namespace swf {
+
+class Player {
+public:
+    // A player needs a movie: callers check the result of Movie::load.
+    explicit Player(std::shared_ptr<const Movie> movie);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    const Movie& movie() const { return *movie_; }
+
+    // Exactly one frame forward.
+    void advance();
+    // Paces playback by the clock: elapsedMs is the time since playback started (any
+    // monotonic origin). The first call starts the clock; later calls advance one frame per
+    // frame interval that has passed. A late caller gets at most kMaxCatchUpFrames frames in
+    // one call (the frames in between are never rendered); a longer backlog is dropped and
+    // the clock restarts from now, so a slow machine plays slower instead of stalling.
+    // Returns the number of frames advanced.
+    int advanceTo(double elapsedMs);
+    static constexpr int kMaxCatchUpFrames = 4;
+    // Back to frame 1 as after loading; the pacing clock restarts with the next advanceTo.
+    void restart();
+
+    // Draws the current frame; the whole surface is written.
+    void render(Surface& surface, Quality quality);
+    // False when the display is unchanged since the last render(), so its picture can be
+    // shown again (for the same surface size and quality).
+    bool changedSinceRender() const;
+
+    // 1-based frame of the main timeline.
+    uint32_t currentFrame() const;
+    // Seconds per frame used by advanceTo.
+    double frameInterval() const;
+
+private:
+    std::shared_ptr<const Movie> movie_;
+    std::unique_ptr<Stage> stage_;
+    Renderer renderer_;
+    bool clockStarted_ = false;
+    double nextFrameMs_ = 0;
+    uint64_t renderedChanges_ = 0;
+};
+
+}  // namespace swf

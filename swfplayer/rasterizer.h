@@ -1,0 +1,68 @@
+// Scan conversion of paths into coverage spans. Two modes:
+//  - anti-aliased: the exact area of every pixel covered by the path (signed-area cells
+//    accumulated along each row, as in classic font rasterisers), for high quality;
+//  - sampled: a pixel is covered when its centre is inside, for low quality.
+// Paths need not be closed per contour (fill edge lists are unordered); the fill rule is
+// applied to the accumulated winding of each pixel.
+#pragma once
+
+#include "swfplayer/geometry.h"
+
+#include <vector>
+
+namespace swf {
+
+enum class FillRule : uint8_t { kEvenOdd, kNonZero };
+
+// Pixels [x, x + len) of one row; coverage 0–255 per pixel from covers, or `cover` for all
+// of them when covers is null.
+struct Span {
+    int x = 0, len = 0;
+    const uint8_t* covers = nullptr;
+    uint8_t cover = 0;
+};
+
+class Rasterizer {
+public:
+    // Starts an empty path. Device pixels outside clip are never produced.
+    void reset(const IntRect& clip, bool antialias);
+    void line(Point a, Point b);
+    // Quadratic Bézier a → b with control c, flattened in device space.
+    void quad(Point a, Point c, Point b);
+    // Closed polygon.
+    void polygon(const Point* points, size_t count);
+
+    // Rows that may have coverage: [rowBegin, rowEnd).
+    int rowBegin() const { return minRow_; }
+    int rowEnd() const { return maxRow_; }
+    // The spans of row y, left to right; valid until the next call.
+    const std::vector<Span>& rowSpans(int y, FillRule rule);
+
+private:
+    struct Cell {
+        int x;
+        float cover;  // signed height of the path inside the pixel's column
+        float area;   // cover × mean distance from the pixel's left edge
+    };
+    struct Crossing {
+        float x;
+        int winding;
+    };
+
+    void lineInside(double x0, double y0, double x1, double y1);
+    void lineClippedX(double x0, double y0, double x1, double y1);
+    void addCell(int row, int x, float cover, float area);
+    void touchRow(int row);
+    uint8_t alpha(float winding, FillRule rule) const;
+    void clearRows();
+
+    IntRect clip_;
+    bool antialias_ = true;
+    int minRow_ = 0, maxRow_ = 0;
+    std::vector<std::vector<Cell>> cells_;          // per row relative to clip_.y0
+    std::vector<std::vector<Crossing>> crossings_;  // sampled mode
+    std::vector<Span> spans_;
+    std::vector<uint8_t> covers_;
+};
+
+}  // namespace swf

@@ -1,0 +1,246 @@
+#include "swfplayer/renderer.h"
+
+#include "swfplayer/pixel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf {
+
+Matrix showAllMatrix(const TwipRect& stage, int width, int height) {
+    double w = (static_cast<double>(stage.xmax) - stage.xmin) / 20.0;
+    double h = (static_cast<double>(stage.ymax) - stage.ymin) / 20.0;
+    if (!(w > 0) || !(h > 0)) return Matrix{0, 0, 0, 0, 0, 0};
+    double s = std::min(width / w, height / h);
+    double ox = (width - s * w) / 2, oy = (height - s * h) / 2;
+    return Matrix::translate(ox, oy) * Matrix::scale(s / 20.0, s / 20.0) *
+           Matrix::translate(-static_cast<double>(stage.xmin), -static_cast<double>(stage.ymin));
+}
+
+void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
+    movie_ = &stage.movie();
+    antialias_ = quality == Quality::kHigh;
+    width_ = surface.width();
+    height_ = surface.height();
+    Rgba bg = stage.background();
+    bg.a = 255;
+    surface.fill(packPremultiplied(bg));
+    if (width_ == 0 || height_ == 0) return;
+
+    Matrix m = showAllMatrix(movie_->stage(), width_, height_);
+    if (m.determinant() == 0) return;
+    stageScale_ = m.a;
+    target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
+    compositor_.setTarget(target_);
+    maskLevel_ = 0;
+    drawTimeline(stage.root(), m, ColorTransform(), false);
+    compositor_.flush();
+}
+
+void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx,
+                            bool maskMode) {
+    struct ActiveClip {
+        uint16_t clipDepth;
+        Target saved;
+    };
+    std::vector<ActiveClip> clips;
+    auto popClip = [&]() {
+        target_ = clips.back().saved;
+        compositor_.setTarget(target_);
+        clips.pop_back();
+        --maskLevel_;
+    };
+    for (const auto& [depth, inst] : t.displayList) {
+        while (!clips.empty() && depth > clips.back().clipDepth) popClip();
+        if (inst.clipDepth != 0) {
+            // A clip layer is never drawn itself; inside a mask it masks nothing either.
+            if (maskMode || inst.clipDepth <= depth) continue;
+            Target saved = target_;
+            if (pushMask(inst, m, cx)) clips.push_back({inst.clipDepth, saved});
+            continue;
+        }
+        if (!inst.visible && !maskMode) continue;
+        drawInstance(inst, m, cx, maskMode);
+    }
+    while (!clips.empty()) popClip();
+}
+
+bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
+    // An empty sprite masks nothing: its range is drawn unmasked.
+    if (inst.sprite && inst.sprite->displayList.empty()) return false;
+    IntRect area = fillBounds(inst, m).pixels(1, target_.clip);
+    if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
+    std::vector<uint8_t>& buffer = masks_[maskLevel_];
+    buffer.resize(static_cast<size_t>(width_) * height_);
+    for (int y = area.y0; y < area.y1; ++y)
+        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0);
+
+    Target outer = target_;
+    target_ = Target{nullptr, buffer.data(), width_, nullptr, area};
+    compositor_.setTarget(target_);
+    if (!area.empty()) drawInstance(inst, m, cx, true);
+    compositor_.flush();
+    // Nested clip layers show only where all of them cover.
+    if (outer.mask)
+        for (int y = area.y0; y < area.y1; ++y) {
+            uint8_t* row = buffer.data() + static_cast<size_t>(y) * width_;
+            const uint8_t* parent = outer.mask + static_cast<size_t>(y) * width_;
+            for (int x = area.x0; x < area.x1; ++x) row[x] = mul255(row[x], parent[x]);
+        }
+    target_ = outer;
+    target_.mask = buffer.data();
+    target_.clip = area;
+    compositor_.setTarget(target_);
+    ++maskLevel_;
+    return true;
+}
+
+Bounds Renderer::fillBounds(const Instance& inst, const Matrix& parent) const {
+    Matrix m = parent * inst.matrix;
+    Bounds b;
+    if (!inst.character) return b;
+    if (inst.character->kind == CharacterKind::kShape) {
+        const Shape& s = static_cast<const ShapeCharacter*>(inst.character)->shape;
+        return s.bounds.transformed(m);
+    }
+    if (inst.sprite)
+        for (const auto& [depth, child] : inst.sprite->displayList)
+            if (child.clipDepth == 0) b.add(fillBounds(child, m));
+    return b;
+}
+
+void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
+                            const ColorTransform& parentCx, bool maskMode) {
+    Matrix m = parent * inst.matrix;
+    ColorTransform cx = parentCx.then(inst.cxform);
+    if (!inst.character) return;
+    switch (inst.character->kind) {
+    case CharacterKind::kShape:
+        drawShape(static_cast<const ShapeCharacter*>(inst.character)->shape, m, cx, maskMode);
+        break;
+    case CharacterKind::kSprite:
+        if (inst.sprite) drawTimeline(*inst.sprite, m, cx, maskMode);
+        break;
+    }
+}
+
+std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
+                                           const ColorTransform& cx) {
+    if (target_.coverage) return std::make_unique<SolidPaint>(0xFFFFFFFFu);
+    switch (f.kind) {
+    case FillKind::kSolid: {
+        Rgba c = cx.apply(f.color);
+        if (c.a == 0) return nullptr;
+        return std::make_unique<SolidPaint>(packPremultiplied(c));
+    }
+    case FillKind::kLinear:
+    case FillKind::kRadial:
+    case FillKind::kFocal: {
+        Matrix inverse;
+        if (!(m * f.matrix).invert(inverse)) return nullptr;
+        return std::make_unique<GradientPaint>(f.kind, f.gradient, inverse, cx);
+    }
+    case FillKind::kBitmap:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void Renderer::addEdge(const Edge& e, const Matrix& m) {
+    Point a = m.apply({static_cast<double>(e.x0), static_cast<double>(e.y0)});
+    Point b = m.apply({static_cast<double>(e.x1), static_cast<double>(e.y1)});
+    if (e.curved)
+        raster_.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b);
+    else
+        raster_.line(a, b);
+}
+
+void Renderer::sweep(FillRule rule, const Paint& paint, bool deferPartial) {
+    for (int y = raster_.rowBegin(); y < raster_.rowEnd(); ++y) {
+        const std::vector<Span>& spans = raster_.rowSpans(y, rule);
+        if (!spans.empty()) compositor_.blend(y, spans, paint, deferPartial);
+    }
+}
+
+void Renderer::drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx,
+                         bool maskMode) {
+    if (target_.clip.empty()) return;
+    FillRule rule = shape.nonZero ? FillRule::kNonZero : FillRule::kEvenOdd;
+    for (const ShapeLayer& layer : shape.layers) {
+        fillLayer(layer, rule, m, cx, maskMode);
+        // Masks are made of fills only.
+        if (!maskMode) strokeLayer(layer, m, cx);
+    }
+}
+
+void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
+                         const ColorTransform& cx, bool maskMode) {
+    bool defer = !maskMode && layer.fillPaths.size() > 1;
+    for (const FillPath& path : layer.fillPaths) {
+        std::unique_ptr<Paint> paint = makePaint(layer.fills[path.style], m, cx);
+        if (!paint) continue;
+        raster_.reset(target_.clip, antialias_);
+        for (const Edge& e : path.edges) addEdge(e, m);
+        sweep(rule, *paint, defer);
+    }
+    if (defer) compositor_.flush();
+}
+
+double Renderer::strokeWidth(const LineStyle& l, const Matrix& m) const {
+    double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d), scale;
+    if (l.noHScale && l.noVScale)
+        scale = stageScale_;
+    else if (l.noVScale)
+        scale = sx;
+    else if (l.noHScale)
+        scale = sy;
+    else
+        scale = std::sqrt((sx * sx + sy * sy) / 2);
+    // Strokes are never thinner than one device pixel.
+    return std::max(l.width * scale, 1.0);
+}
+
+void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx) {
+    for (size_t i = 0; i < layer.strokes.size();) {
+        uint32_t styleIndex = layer.strokes[i].style;
+        const LineStyle& style = layer.lines[styleIndex];
+        std::unique_ptr<Paint> paint;
+        if (style.hasFill) {
+            paint = makePaint(style.fill, m, cx);
+        } else {
+            FillStyle solid;
+            solid.color = style.color;
+            paint = makePaint(solid, m, cx);
+        }
+        StrokeStyle ss;
+        ss.width = strokeWidth(style, m);
+        ss.startCap = style.startCap;
+        ss.endCap = style.endCap;
+        ss.join = style.join;
+        ss.miterLimit = std::max(1.0, style.miterLimit);
+        if (paint) raster_.reset(target_.clip, antialias_);
+        // All runs of one style are filled together, so where they overlap they blend once.
+        for (; i < layer.strokes.size() && layer.strokes[i].style == styleIndex; ++i) {
+            if (!paint) continue;
+            const std::vector<Edge>& edges = layer.strokes[i].edges;
+            polyline_.clear();
+            polyline_.push_back(m.apply({double(edges.front().x0), double(edges.front().y0)}));
+            for (const Edge& e : edges) {
+                Point a = polyline_.back();
+                Point b = m.apply({double(e.x1), double(e.y1)});
+                if (e.curved) {
+                    Point c = m.apply({double(e.cx), double(e.cy)});
+                    int n = quadSegments(a, c, b);
+                    for (int k = 1; k < n; ++k) polyline_.push_back(quadPoint(a, c, b, double(k) / n));
+                }
+                polyline_.push_back(b);
+            }
+            const Edge &first = edges.front(), &last = edges.back();
+            bool closed = !style.noClose && first.x0 == last.x1 && first.y0 == last.y1;
+            stroker_.stroke(polyline_, closed, ss, raster_);
+        }
+        if (paint) sweep(FillRule::kNonZero, *paint, false);
+    }
+}
+
+}  // namespace swf

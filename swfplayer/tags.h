@@ -1,0 +1,47 @@
+// Tag codes and walking a tag stream.
+#pragma once
+
+#include "swfplayer/bitreader.h"
+
+namespace swf {
+
+enum TagCode : uint16_t {
+    kTagEnd = 0,
+    kTagShowFrame = 1,
+    kTagDefineShape = 2,
+    kTagPlaceObject = 4,
+    kTagRemoveObject = 5,
+    kTagDefineBits = 6,
+    kTagJpegTables = 8,
+    kTagSetBackgroundColor = 9,
+    kTagDoAction = 12,
+    kTagDefineBitsLossless = 20,
+    kTagDefineBitsJpeg2 = 21,
+    kTagDefineShape2 = 22,
+    kTagPlaceObject2 = 26,
+    kTagRemoveObject2 = 28,
+    kTagDefineShape3 = 32,
+    kTagDefineBitsJpeg3 = 35,
+    kTagDefineBitsLossless2 = 36,
+    kTagDefineSprite = 39,
+    kTagFrameLabel = 43,
+    kTagDefineMorphShape = 46,
+    kTagFileAttributes = 69,
+    kTagPlaceObject3 = 70,
+    kTagDefineShape4 = 83,
+    kTagDefineMorphShape2 = 84,
+    kTagDefineSceneAndFrameLabelData = 86,
+    kTagDefineBitsJpeg4 = 90,
+    kTagPlaceObject4 = 94,
+};
+
+struct Tag {
+    uint16_t code = 0;
+    BitReader body;  // bounded to the tag's length
+};
+
+// Reads the next tag header and hands out the body; false at the end of the data, or when
+// a declared length runs past it (the stream ends there). End tags are returned like others.
+bool nextTag(BitReader& stream, Tag& tag);
+
+}  // namespace swf

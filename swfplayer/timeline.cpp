@@ -1,0 +1,32 @@
+#include "swfplayer/timeline.h"
+
+#include <algorithm>
+
+namespace swf {
+
+std::pair<size_t, size_t> TimelineDef::frameCommands(uint32_t frame) const {
+    if (frame >= frameStarts.size()) return {0, 0};
+    size_t end = frame + 1 < frameStarts.size() ? frameStarts[frame + 1] : commands.size();
+    return {frameStarts[frame], end};
+}
+
+const ActionList* TimelineDef::actionsOf(uint32_t frame) const {
+    auto it = std::lower_bound(actions.begin(), actions.end(), frame,
+                               [](const FrameActions& a, uint32_t f) { return a.frame < f; });
+    return it != actions.end() && it->frame == frame ? &it->actions : nullptr;
+}
+
+int64_t TimelineDef::findLabel(const std::string& name) const {
+    std::string key = lowerAscii(name);
+    for (const FrameLabel& l : labels)
+        if (l.name == key) return l.frame;
+    return -1;
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace swf

@@ -1,0 +1,70 @@
+// The parsed form of a timeline (the main movie's or a sprite's): per frame the display-list
+// commands in file order, the frame's actions and its labels.
+#pragma once
+
+#include "swfplayer/actions.h"
+#include "swfplayer/geometry.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace swf {
+
+struct Character;
+
+// PlaceObject, PlaceObject2 and PlaceObject3; absent fields keep or default their values.
+struct PlaceCommand {
+    uint16_t depth = 0;
+    bool move = false;
+    bool hasCharacter = false;
+    // The definition named by the tag, or null when none was defined before the tag.
+    const Character* character = nullptr;
+    std::optional<Matrix> matrix;  // translation in twips
+    std::optional<ColorTransform> cxform;
+    std::optional<uint16_t> ratio;
+    std::optional<std::string> name;
+    std::optional<uint16_t> clipDepth;
+    std::optional<uint8_t> blendMode;
+    std::optional<bool> visible;
+};
+
+struct RemoveCommand {
+    uint16_t depth = 0;
+};
+
+struct BackgroundCommand {
+    Rgba color;
+};
+
+using Command = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand>;
+
+struct FrameActions {
+    uint32_t frame = 0;  // zero-based
+    ActionList actions;
+};
+
+struct FrameLabel {
+    std::string name;    // lower case: labels compare without case
+    uint32_t frame = 0;  // zero-based
+};
+
+struct TimelineDef {
+    std::vector<Command> commands;
+    std::vector<uint32_t> frameStarts;  // first command of each frame; size = frame count
+    std::vector<FrameActions> actions;  // ascending frame
+    std::vector<FrameLabel> labels;     // first definition of a name wins
+    bool hasEnd = false;                // an End tag closed the stream: the timeline loops
+
+    uint32_t frameCount() const { return static_cast<uint32_t>(frameStarts.size()); }
+    // Commands of a zero-based frame as [begin, end) indices into commands.
+    std::pair<size_t, size_t> frameCommands(uint32_t frame) const;
+    const ActionList* actionsOf(uint32_t frame) const;
+    // Zero-based frame of a label (any case), or -1.
+    int64_t findLabel(const std::string& name) const;
+};
+
+std::string lowerAscii(std::string s);
+
+}  // namespace swf

@@ -1,0 +1,291 @@
+// Playing timelines: placing, moving, replacing and removing objects, looping, sprites with
+// their own timelines, and the timeline-control actions.
+#include "fixtures.h"
+
+#include "swfplayer/displaylist.h"
+#include "swfplayer/limits.h"
+
+using namespace fixtures;
+using namespace swfwriter;
+
+namespace {
+
+// "depth:character" of every object on a display list, in depth order.
+std::string listing(const swf::Timeline& t, const swf::Movie& m) {
+    std::string out;
+    for (const auto& [depth, inst] : t.displayList) {
+        int id = 0;
+        for (int i = 1; i < 100; ++i)
+            if (m.character(static_cast<uint16_t>(i)) == inst.character) id = i;
+        out += (out.empty() ? "" : " ") + std::to_string(depth) + ":" + std::to_string(id);
+    }
+    return out;
+}
+
+const swf::Timeline& spriteAt(const swf::Timeline& t, uint16_t depth) {
+    const swf::Instance& inst = t.displayList.at(depth);
+    EXPECT_TRUE(inst.sprite);
+    return *inst.sprite;
+}
+
+// Shapes 1, 2, 3 (10×10 px, red, green, blue).
+void defineShapes(Movie& w) {
+    w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+    w.defineShape(2, rectShape(0, 0, 10, 10, {0, 255, 0, 255}));
+    w.defineShape(3, rectShape(0, 0, 10, 10, {0, 0, 255, 255}));
+}
+
+}  // namespace
+
+TEST(DisplayList, PlaceMoveReplaceRemoveFrameByFrame) {
+    auto m = movieOf([](Movie& w) {
+        defineShapes(w);
+        w.placeObject2(placeNew(1, 1, Matrix::translate(20, 0)));
+        w.placeObject2(placeNew(2, 2));
+        w.showFrame();
+        w.placeObject2(placeNew(1, 3));  // occupied depth: ignored
+        w.placeObject2(moveTo(1, Matrix::translate(40, 0)));
+        w.placeObject2(moveTo(9, Matrix::translate(40, 0)));  // empty depth: ignored
+        w.showFrame();
+        Place replace = moveTo(2, Matrix::translate(60, 0));
+        replace.character = 3;
+        w.placeObject2(replace);
+        w.removeObject2(1);
+        w.removeObject2(5);  // empty: nothing happens
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(m);
+    swf::Stage stage(m);
+    EXPECT_EQ(listing(stage.root(), *m), "1:1 2:2");
+    EXPECT_DOUBLE_EQ(stage.root().displayList.at(1).matrix.tx, 20);
+    stage.advance();
+    EXPECT_EQ(listing(stage.root(), *m), "1:1 2:2");
+    EXPECT_DOUBLE_EQ(stage.root().displayList.at(1).matrix.tx, 40);
+    stage.advance();
+    EXPECT_EQ(listing(stage.root(), *m), "2:3");
+    EXPECT_DOUBLE_EQ(stage.root().displayList.at(2).matrix.tx, 60);
+    EXPECT_EQ(stage.root().frame, 3u);
+    // The end of the timeline loops back to frame 1, rebuilt from its placements.
+    stage.advance();
+    EXPECT_EQ(stage.root().frame, 1u);
+    EXPECT_EQ(listing(stage.root(), *m), "1:1 2:2");
+    EXPECT_DOUBLE_EQ(stage.root().displayList.at(1).matrix.tx, 20);
+    EXPECT_DOUBLE_EQ(stage.root().displayList.at(2).matrix.tx, 0);
+}
+
+TEST(DisplayList, ReplaceKeepsTheTransformAndOnlyTimelinesWithAnEndLoop) {
+    auto withEnd = [](bool end) {
+        return movieOf([end](Movie& w) {
+            defineShapes(w);
+            Place p = placeNew(1, 1, Matrix::translate(100, 0));
+            p.cxform = CxForm::alpha(0.5);
+            w.placeObject2(p);
+            w.showFrame();
+            Place swap;
+            swap.depth = 1;
+            swap.move = true;
+            swap.character = 2;
+            w.placeObject2(swap);
+            w.showFrame();
+            if (end) w.end();
+        });
+    };
+    auto looping = withEnd(true), open = withEnd(false);
+    ASSERT_TRUE(looping && open);
+    swf::Stage a(looping), b(open);
+    a.advance();
+    b.advance();
+    const swf::Instance& swapped = a.root().displayList.at(1);
+    EXPECT_EQ(listing(a.root(), *looping), "1:2");
+    EXPECT_DOUBLE_EQ(swapped.matrix.tx, 100);
+    EXPECT_FLOAT_EQ(swapped.cxform.mult[3], 0.5f);
+    a.advance();
+    b.advance();
+    EXPECT_EQ(a.root().frame, 1u);
+    EXPECT_EQ(b.root().frame, 2u);  // no End tag: stays on its last frame
+}
+
+TEST(DisplayList, SpritesShowTheirFirstFrameAtOnceAndLoopOnTheirOwn) {
+    auto m = movieOf([](Movie& w) {
+        defineShapes(w);
+        TagStream sprite;  // three frames: shape 1, then 2, then 3 at depth 1
+        for (uint16_t id = 1; id <= 3; ++id) {
+            if (id > 1) sprite.removeObject2(1);
+            sprite.placeObject2(placeNew(1, id));
+            sprite.showFrame();
+        }
+        sprite.end();
+        w.defineSprite(10, sprite);
+        w.showFrame();
+        w.placeObject2(placeNew(1, 10));  // placed in frame 2 of a two-frame movie
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(m);
+    swf::Stage stage(m);
+    EXPECT_EQ(listing(stage.root(), *m), "");
+    stage.advance();
+    EXPECT_EQ(listing(spriteAt(stage.root(), 1), *m), "1:1");
+    stage.advance();  // main timeline loops to frame 1: the sprite is not in it
+    EXPECT_EQ(listing(stage.root(), *m), "");
+    stage.advance();
+    EXPECT_EQ(listing(spriteAt(stage.root(), 1), *m), "1:1");  // a fresh instance
+    EXPECT_EQ(spriteAt(stage.root(), 1).frame, 1u);
+}
+
+TEST(DisplayList, SpriteThatSurvivesTheLoopKeepsPlaying) {
+    auto m = movieOf([](Movie& w) {
+        defineShapes(w);
+        TagStream sprite;
+        for (uint16_t id = 1; id <= 3; ++id) {
+            if (id > 1) sprite.removeObject2(1);
+            sprite.placeObject2(placeNew(1, id));
+            sprite.showFrame();
+        }
+        sprite.end();
+        w.defineSprite(10, sprite);
+        w.placeObject2(placeNew(1, 10));
+        w.showFrame();
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(m);
+    swf::Stage stage(m);
+    std::string frames;
+    for (int i = 0; i < 5; ++i) {
+        frames += listing(spriteAt(stage.root(), 1), *m) + ";";
+        stage.advance();
+    }
+    EXPECT_EQ(frames, "1:1;1:2;1:3;1:1;1:2;");
+}
+
+TEST(DisplayList, TimelineActions) {
+    // Frame labels: a (1), b (3). Each case's actions run in frame 1; `ticks` frames run.
+    struct Case {
+        const char* what;
+        Actions actions;
+        int ticks;
+        uint32_t frame;
+        bool playing;
+    } cases[] = {
+        {"stop holds the frame", Actions().stop(), 3, 1, false},
+        {"go to frame (zero-based) and stop", Actions().gotoFrame(2), 2, 3, false},
+        {"go to label and stop", Actions().gotoLabel("B"), 1, 3, false},
+        {"unknown label is ignored", Actions().gotoLabel("nowhere"), 2, 2, true},
+        {"go to and play", Actions().gotoFrame(2).play(), 2, 4, true},
+        {"next frame stops", Actions().nextFrame(), 2, 2, false},
+        {"previous frame on frame 1 stays", Actions().previousFrame(), 1, 1, false},
+        {"set target to a missing sprite ignores what follows", Actions().setTarget("nobody").stop(), 2, 2, true},
+        {"empty target is the timeline itself", Actions().setTarget("").stop(), 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = movieOf([&](Movie& w) {
+            w.frameLabel("a");
+            w.doAction(c.actions);
+            w.showFrame();
+            w.showFrame();
+            w.frameLabel("b");
+            w.showFrame();
+            w.showFrame();
+            w.end();
+        });
+        ASSERT_TRUE(m);
+        swf::Stage stage(m);
+        for (int i = 1; i < c.ticks; ++i) stage.advance();
+        EXPECT_EQ(stage.root().frame, c.frame);
+        EXPECT_EQ(stage.root().playing, c.playing);
+    }
+}
+
+TEST(DisplayList, SetTargetReachesNamedSpritesAndTheirParents) {
+    auto m = movieOf([](Movie& w) {
+        defineShapes(w);
+        TagStream inner;
+        inner.showFrame();
+        inner.showFrame();
+        inner.end();
+        w.defineSprite(10, inner);
+        TagStream outer;
+        Place named = placeNew(1, 10);
+        named.name = "Kid";
+        outer.placeObject2(named);
+        // The outer sprite stops its child, and the main timeline through "..".
+        outer.doAction(Actions().setTarget("kid").stop().setTarget("..").stop());
+        outer.showFrame();
+        outer.showFrame();
+        outer.end();
+        w.defineSprite(11, outer);
+        Place top = placeNew(1, 11);
+        top.name = "parent";
+        w.placeObject2(top);
+        w.showFrame();
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(m);
+    swf::Stage stage(m);
+    const swf::Timeline& outer = spriteAt(stage.root(), 1);
+    const swf::Timeline& kid = spriteAt(outer, 1);
+    EXPECT_FALSE(kid.playing);
+    EXPECT_TRUE(outer.playing);
+    EXPECT_FALSE(stage.root().playing);
+}
+
+TEST(DisplayList, BackgroundIsTheFirstOneSetAndChangesAreCounted) {
+    auto m = movieOf([](Movie& w) {
+        defineShapes(w);
+        w.setBackgroundColor({10, 20, 30, 255});
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+        w.setBackgroundColor({99, 99, 99, 255});
+        w.showFrame();
+        w.doAction(Actions().stop());
+        w.placeObject2(moveTo(1, Matrix::translate(20, 20)));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(m);
+    swf::Stage stage(m);
+    EXPECT_EQ(stage.background(), (swf::Rgba{10, 20, 30, 255}));
+    uint64_t before = stage.changes();
+    stage.advance();  // frame 2 changes nothing visible
+    EXPECT_EQ(stage.background(), (swf::Rgba{10, 20, 30, 255}));
+    EXPECT_EQ(stage.changes(), before);
+    stage.advance();  // frame 3 moves the square, then stops
+    EXPECT_GT(stage.changes(), before);
+    before = stage.changes();
+    stage.advance();
+    EXPECT_EQ(stage.changes(), before);
+    EXPECT_EQ(stage.root().frame, 3u);
+}
+
+TEST(DisplayList, SelfNestingSpritesAreBoundedByTheNestingLimit) {
+    // Each sprite places the previous one: a chain deeper than the limit.
+    auto m = movieOf([](Movie& w) {
+        defineShapes(w);
+        TagStream first;
+        first.placeObject2(placeNew(1, 1));
+        first.showFrame();
+        w.defineSprite(10, first);
+        for (uint16_t id = 11; id < 11 + swf::kMaxNesting + 10; ++id) {
+            TagStream s;
+            s.placeObject2(placeNew(1, static_cast<uint16_t>(id - 1)));
+            s.showFrame();
+            w.defineSprite(id, s);
+        }
+        w.placeObject2(placeNew(1, static_cast<uint16_t>(10 + swf::kMaxNesting + 9)));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Stage stage(m);
+    int depth = 0;
+    const swf::Timeline* t = &stage.root();
+    while (!t->displayList.empty() && t->displayList.begin()->second.sprite) {
+        t = t->displayList.begin()->second.sprite.get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, swf::kMaxNesting - 1);
+    stage.advance();  // and it keeps running
+}

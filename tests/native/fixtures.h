@@ -1,0 +1,59 @@
+// Helpers for tests: small movies written with the SWF writer and loaded by the player.
+#pragma once
+
+#include "swfplayer/player.h"
+#include "swfwriter/moviewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fixtures {
+
+using swfwriter::Bytes;
+
+// A 100×100 pixel stage (2000×2000 twips) at 10 fps.
+inline swfwriter::Movie newMovie(uint8_t version = 10) {
+    return swfwriter::Movie(version, swfwriter::Rect{0, 2000, 0, 2000}, 10.0);
+}
+
+inline std::shared_ptr<const swf::Movie> load(const Bytes& file, std::string* error = nullptr) {
+    return swf::Movie::load(file.data(), file.size(), error);
+}
+
+// A movie written by `build` (which adds tags to a 100×100 stage), loaded.
+inline std::shared_ptr<const swf::Movie> movieOf(const std::function<void(swfwriter::Movie&)>& build,
+                                                 uint8_t version = 10) {
+    swfwriter::Movie m = newMovie(version);
+    build(m);
+    return load(m.finish());
+}
+
+// A rectangle shape in pixels, filled with one solid colour (fill1, clockwise).
+inline swfwriter::Shape rectShape(int x0, int y0, int x1, int y1, swfwriter::Rgba color) {
+    swfwriter::Shape s({swfwriter::FillStyle::solid(color)}, {});
+    s.fill1(1).rect(x0 * 20, y0 * 20, x1 * 20, y1 * 20);
+    return s;
+}
+
+inline swfwriter::Place placeNew(uint16_t depth, uint16_t character,
+                                 const swfwriter::Matrix& m = swfwriter::Matrix()) {
+    swfwriter::Place p;
+    p.depth = depth;
+    p.character = character;
+    p.matrix = m;
+    return p;
+}
+
+inline swfwriter::Place moveTo(uint16_t depth, const swfwriter::Matrix& m) {
+    swfwriter::Place p;
+    p.depth = depth;
+    p.move = true;
+    p.matrix = m;
+    return p;
+}
+
+// Colour of a rendered pixel as 0xRRGGBB (the frame is opaque).
+inline uint32_t rgb(const swf::Surface& s, int x, int y) { return s.pixel(x, y) & 0xFFFFFF; }
+
+}  // namespace fixtures

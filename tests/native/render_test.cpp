@@ -1,0 +1,257 @@
+// Rendered frames of small fixture movies, checked pixel by pixel where the answer is known:
+// colours inside shapes, the background in the letterbox bars, anti-aliased edges.
+#include "fixtures.h"
+
+#include <cmath>
+
+using namespace fixtures;
+using namespace swfwriter;
+
+namespace {
+
+swf::Surface render(const std::shared_ptr<const swf::Movie>& m, int w, int h,
+                    swf::Quality q = swf::Quality::kHigh, int frames = 1) {
+    swf::Player p(m);
+    for (int i = 1; i < frames; ++i) p.advance();
+    swf::Surface s(w, h);
+    p.render(s, q);
+    return s;
+}
+
+int channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
+
+// Every pixel of the rectangle has the colour.
+void expectArea(const swf::Surface& s, int x0, int y0, int x1, int y1, uint32_t color) {
+    int wrong = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) wrong += rgb(s, x, y) != color;
+    EXPECT_EQ(wrong, 0) << "in " << x0 << "," << y0 << " - " << x1 << "," << y1;
+}
+
+}  // namespace
+
+TEST(Render, ShowAllLetterboxesTheStageInTheBackgroundColour) {
+    auto m = movieOf([](Movie& w) {
+        w.setBackgroundColor({0, 0, 128, 255});
+        w.defineShape(1, rectShape(0, 0, 100, 100, {255, 0, 0, 255}));
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    for (swf::Quality q : {swf::Quality::kLow, swf::Quality::kHigh}) {
+        swf::Surface wide = render(m, 300, 100, q);  // bars left and right
+        expectArea(wide, 0, 0, 100, 100, 0x000080);
+        expectArea(wide, 100, 0, 200, 100, 0xFF0000);
+        expectArea(wide, 200, 0, 300, 100, 0x000080);
+        swf::Surface tall = render(m, 50, 80, q);  // scaled to 50×50, bars above and below
+        expectArea(tall, 0, 0, 50, 15, 0x000080);
+        expectArea(tall, 0, 15, 50, 65, 0xFF0000);
+        expectArea(tall, 0, 65, 50, 80, 0x000080);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 50; ++x) ASSERT_EQ(tall.pixel(x, y) >> 24, 0xFFu);  // opaque
+    }
+}
+
+TEST(Render, DefaultBackgroundIsWhiteAndEmptyStagesShowOnlyIt) {
+    auto m = movieOf([](Movie& w) { w.showFrame(); });
+    ASSERT_TRUE(m);
+    expectArea(render(m, 20, 10), 0, 0, 20, 10, 0xFFFFFF);
+    Movie zero(10, Rect{0, 0, 0, 0}, 12);
+    zero.setBackgroundColor({1, 2, 3, 255});
+    zero.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+    zero.placeObject2(placeNew(1, 1));
+    zero.showFrame();
+    auto z = load(zero.finish());
+    ASSERT_TRUE(z);
+    expectArea(render(z, 16, 16), 0, 0, 16, 16, 0x010203);
+}
+
+TEST(Render, EdgesAreAntiAliasedInHighQualityOnly) {
+    // Square from 10.5 to 30.5 px: the first and last column and row are half covered.
+    auto m = movieOf([](Movie& w) {
+        Shape s({FillStyle::solid({0, 0, 0, 255})}, {});
+        s.fill1(1).rect(210, 210, 610, 610);
+        w.defineShape(1, s);
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface high = render(m, 100, 100, swf::Quality::kHigh);
+    expectArea(high, 11, 11, 30, 30, 0x000000);
+    EXPECT_NEAR(channel(rgb(high, 10, 20), 0), 128, 2);
+    EXPECT_NEAR(channel(rgb(high, 30, 20), 0), 128, 2);
+    EXPECT_NEAR(channel(rgb(high, 20, 10), 0), 128, 2);
+    EXPECT_NEAR(channel(rgb(high, 10, 10), 0), 191, 2);  // a quarter covered
+    EXPECT_EQ(rgb(high, 9, 20), 0xFFFFFFu);
+
+    swf::Surface low = render(m, 100, 100, swf::Quality::kLow);
+    int grey = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) grey += rgb(low, x, y) != 0 && rgb(low, x, y) != 0xFFFFFF;
+    EXPECT_EQ(grey, 0);
+    // Pixel centres 10.5 … 29.5 are inside [10.5, 30.5).
+    expectArea(low, 10, 10, 30, 30, 0x000000);
+    EXPECT_EQ(rgb(low, 30, 20), 0xFFFFFFu);
+}
+
+TEST(Render, FillRulesEvenOddAndNonZero) {
+    // Two overlapping squares traced the same way round with one fill.
+    auto overlap = [](int version, bool nonZero) {
+        return movieOf([=](Movie& w) {
+            Shape s({FillStyle::solid({0, 0, 0, 255})}, {});
+            s.fill1(1).rect(200, 200, 1200, 1200).rect(600, 600, 1600, 1600);
+            BitWriter b;
+            b.ui16(1);
+            writeRect(b, s.bounds());
+            if (version == 4) {
+                writeRect(b, s.bounds());
+                b.ui8(nonZero ? 0x04 : 0);
+            }
+            b.bytes(s.encodeWithStyle(version));
+            w.tag(version == 4 ? kDefineShape4 : kDefineShape3, b.data());
+            w.placeObject2(placeNew(1, 1));
+            w.showFrame();
+        });
+    };
+    struct Case {
+        int version;
+        bool nonZero;
+        uint32_t overlapColor;
+    } cases[] = {{3, false, 0xFFFFFF}, {4, false, 0xFFFFFF}, {4, true, 0x000000}};
+    for (const Case& c : cases) {
+        auto m = overlap(c.version, c.nonZero);
+        ASSERT_TRUE(m);
+        for (swf::Quality q : {swf::Quality::kLow, swf::Quality::kHigh}) {
+            swf::Surface s = render(m, 100, 100, q);
+            EXPECT_EQ(rgb(s, 15, 15), 0u);
+            EXPECT_EQ(rgb(s, 70, 70), 0u);
+            EXPECT_EQ(rgb(s, 45, 45), c.overlapColor) << c.version << " " << c.nonZero;
+        }
+    }
+}
+
+TEST(Render, FillsSharingAnEdgeLeaveNoSeam) {
+    // A square split along its diagonal into two fills of the same colour, on white: in
+    // high quality no pixel along the shared edge may let the background through.
+    auto m = movieOf([](Movie& w) {
+        Shape s({FillStyle::solid({0, 0, 0, 255}), FillStyle::solid({0, 0, 0, 255})}, {});
+        s.moveTo(205, 203).fill1(1).lineTo(1795, 203).lineTo(1795, 1797).fill0(2).lineTo(205, 203);
+        s.fill0(0).fill1(2).moveTo(1795, 1797).lineTo(205, 1797).lineTo(205, 203);
+        w.defineShape(1, s);
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100, 100);
+    expectArea(s, 11, 11, 89, 89, 0x000000);
+}
+
+TEST(Render, ColourTransformsApplyThroughSprites) {
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 50, 50, {255, 0, 0, 255}));
+        w.defineShape(2, rectShape(0, 0, 50, 50, {0, 0, 255, 255}));
+        TagStream sprite;
+        Place inner = placeNew(1, 1);
+        CxForm toGreen;
+        toGreen.mult[0] = 0;
+        toGreen.add[1] = 255;
+        inner.cxform = toGreen;  // red becomes green
+        sprite.placeObject2(inner);
+        sprite.showFrame();
+        w.defineSprite(10, sprite);
+        Place half = placeNew(1, 10);
+        half.cxform = CxForm::alpha(0.5);
+        w.placeObject2(half);
+        Place blue = placeNew(2, 2, Matrix::translate(1000, 0));
+        CxForm brighter;
+        brighter.mult[2] = 128;  // half the blue…
+        brighter.add[0] = 300;   // …and red clamped to 255
+        blue.cxform = brighter;
+        w.placeObject2(blue);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100, 100);
+    uint32_t green = rgb(s, 25, 25), magenta = rgb(s, 75, 25);
+    EXPECT_NEAR(channel(green, 16), 128, 1);  // white shows through half alpha
+    EXPECT_EQ(channel(green, 8), 255);
+    EXPECT_NEAR(channel(green, 0), 128, 1);
+    EXPECT_EQ(magenta, 0xFF0080u);
+}
+
+TEST(Render, StrokesHaveTheirWidthAndAtLeastOnePixel) {
+    auto m = movieOf([](Movie& w) {
+        LineStyle wide, hair;
+        wide.width = 80;  // 4 px
+        wide.color = {0, 0, 0, 255};
+        hair.width = 0;
+        hair.color = {0, 0, 0, 255};
+        Shape s({}, {wide, hair});
+        s.line(1).moveTo(200, 1000).lineTo(1800, 1000);
+        s.line(2).moveTo(1010, 200).lineTo(1010, 600);
+        w.defineShape(1, s);
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface low = render(m, 100, 100, swf::Quality::kLow);
+    expectArea(low, 12, 48, 88, 52, 0x000000);  // rows 48–51: centres within ±2 px of 50
+    EXPECT_EQ(rgb(low, 50, 47), 0xFFFFFFu);
+    EXPECT_EQ(rgb(low, 50, 52), 0xFFFFFFu);
+    expectArea(low, 8, 49, 10, 51, 0x000000);  // round caps reach 2 px beyond the ends
+    EXPECT_EQ(rgb(low, 7, 50), 0xFFFFFFu);
+    // The hairline at x = 50.5 px covers one column.
+    expectArea(low, 50, 12, 51, 28, 0x000000);
+    EXPECT_EQ(rgb(low, 49, 20), 0xFFFFFFu);
+    EXPECT_EQ(rgb(low, 51, 20), 0xFFFFFFu);
+    swf::Surface high = render(m, 100, 100, swf::Quality::kHigh);
+    EXPECT_EQ(rgb(high, 50, 20), 0u);
+    EXPECT_EQ(rgb(high, 49, 20), 0xFFFFFFu);
+}
+
+TEST(Render, ClipLayersMaskTheirDepthRange) {
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(20, 20, 60, 60, {0, 0, 0, 255}));   // mask
+        w.defineShape(2, rectShape(0, 0, 100, 100, {255, 0, 0, 255})); // masked
+        w.defineShape(3, rectShape(40, 0, 100, 10, {0, 0, 255, 255})); // above the range
+        Place mask = placeNew(1, 1);
+        mask.clipDepth = 2;
+        w.placeObject2(mask);
+        w.placeObject2(placeNew(2, 2));
+        w.placeObject2(placeNew(3, 3));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    for (swf::Quality q : {swf::Quality::kLow, swf::Quality::kHigh}) {
+        swf::Surface s = render(m, 100, 100, q);
+        expectArea(s, 20, 20, 60, 60, 0xFF0000);
+        expectArea(s, 0, 10, 20, 100, 0xFFFFFF);
+        expectArea(s, 60, 10, 100, 100, 0xFFFFFF);
+        expectArea(s, 40, 0, 100, 10, 0x0000FF);
+    }
+}
+
+TEST(Render, LinearGradientRunsAcrossItsSquare) {
+    // The gradient square (±16384 twips) scaled to the 100 px stage and centred on it.
+    auto m = movieOf([](Movie& w) {
+        Matrix g = Matrix::transform(2000.0 / 32768, 2000.0 / 32768, 0, 1000, 1000);
+        Gradient black2white{0, 0, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0};
+        Shape s({FillStyle::gradientFill(kLinearGradient, g, black2white)}, {});
+        s.fill1(1).rect(0, 0, 2000, 2000);
+        w.defineShape(1, s);
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100, 100);
+    int previous = -1;
+    for (int x = 0; x < 100; ++x) {
+        int v = channel(rgb(s, x, 50), 0);
+        EXPECT_GE(v, previous);
+        EXPECT_EQ(rgb(s, x, 0), rgb(s, x, 99));  // constant along y
+        previous = v;
+    }
+    EXPECT_NEAR(channel(rgb(s, 50, 50), 0), 128, 3);
+    EXPECT_LE(channel(rgb(s, 0, 50), 0), 3);
+    EXPECT_GE(channel(rgb(s, 99, 50), 0), 252);
+}

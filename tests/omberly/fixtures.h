@@ -1,0 +1,55 @@
+// Fixture movies of our SWF writer, and where their shapes land on a window of a given size.
+#pragma once
+
+#include "swfwriter/moviewriter.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace fixtures {
+
+// A 400 × 300 pixel stage on a blue background. A red 100 × 100 square stands at (50, 100)
+// in frame 1 and at (250, 100) in frame 2; the movie loops at 4 frames per second.
+constexpr uint32_t kBackground = 0x204080; // 0x00RRGGBB
+constexpr uint32_t kSquare = 0xE02020;
+constexpr int kStageWidth = 400, kStageHeight = 300;
+
+inline std::vector<uint8_t> twoFrameMovie(swfwriter::Compression compression = swfwriter::Compression::kZlib) {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    Shape square({FillStyle::solid(Rgba{0xE0, 0x20, 0x20, 255})}, {});
+    square.fill1(1).rect(50 * 20, 100 * 20, 150 * 20, 200 * 20);
+    movie.defineShape(1, square, 1);
+    Place first;
+    first.depth = 1;
+    first.character = 1;
+    first.matrix = Matrix::translate(0, 0);
+    movie.placeObject2(first);
+    movie.showFrame();
+    Place moved;
+    moved.depth = 1;
+    moved.move = true;
+    moved.matrix = Matrix::translate(200 * 20, 0);
+    movie.placeObject2(moved);
+    movie.showFrame();
+    movie.end();
+    return movie.finish(compression);
+}
+
+// Where a stage point lands in a window of that size under "show all".
+inline POINT onWindow(int width, int height, double stageX, double stageY) {
+    const double scale = std::min(double(width) / kStageWidth, double(height) / kStageHeight);
+    const double left = (width - kStageWidth * scale) / 2, top = (height - kStageHeight * scale) / 2;
+    return POINT{LONG(left + stageX * scale), LONG(top + stageY * scale)};
+}
+
+// The centres of the square in frames 1 and 2, and a point of plain background.
+inline POINT leftSquare(int w, int h) { return onWindow(w, h, 100, 150); }
+inline POINT rightSquare(int w, int h) { return onWindow(w, h, 300, 150); }
+inline POINT background(int w, int h) { return onWindow(w, h, 200, 40); }
+
+} // namespace fixtures

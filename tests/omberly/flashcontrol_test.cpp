@@ -1,0 +1,341 @@
+// Our movie control as its users meet it: registered with regsvr32, created by its class
+// identifier, its properties through IDispatch, a movie loaded from a file that is deleted
+// at once, and its picture painted into a device context that we hand it.
+#include "ShockwaveFlashObjects_TLB.h"
+#include "driver.h"
+#include "errors.h"
+#include "fixtures.h"
+#include "olecontainer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ShockwaveFlashObjects;
+using driver::TempDir;
+
+namespace {
+
+const char kClassKey[] = "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string shippedDll() { return driver::shipDir() + "OmberlyFlash.dll"; }
+
+long regsvr32(const std::string& options, const std::string& dll = shippedDll()) {
+    return driver::runAndWait("regsvr32.exe", options + " " + inQuotes(dll), 30000);
+}
+
+// The default value of a key under root, or "(none)" when the key is missing.
+std::string defaultValue(HKEY root, const std::string& key) {
+    char value[MAX_PATH * 2] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueA(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "(none)";
+    return value;
+}
+
+std::string registeredServer(HKEY root = HKEY_CLASSES_ROOT) {
+    return defaultValue(root, std::string(kClassKey) + "\\InprocServer32");
+}
+
+bool samePath(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+
+// Whatever a test does to the class's registration, ours from the ship folder is back after it.
+class RegistrationRestored {
+public:
+    ~RegistrationRestored() {
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
+        EXPECT_EQ(regsvr32("/s"), 0);
+    }
+};
+
+TEST(ControlRegistration, RegsvrAddsAndRemovesOurRegistration) {
+    RegistrationRestored restored;
+    ASSERT_TRUE(samePath(registeredServer(), shippedDll())) << "the bench registered the shipped control";
+    EXPECT_EQ(defaultValue(HKEY_CLASSES_ROOT, std::string(kClassKey) + "\\Control"), "");
+    EXPECT_EQ(regsvr32("/u /s"), 0);
+    EXPECT_EQ(registeredServer(), "(none)");
+    EXPECT_EQ(regsvr32("/s"), 0);
+    EXPECT_TRUE(samePath(registeredServer(), shippedDll()));
+}
+
+TEST(ControlRegistration, AnotherServersRegistrationIsNeitherOverwrittenNorRemoved) {
+    RegistrationRestored restored;
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
+    const std::string other = "C:\\Program Files\\Other\\player.ocx";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()), DWORD(other.size() + 1));
+    RegCloseKey(key);
+
+    EXPECT_NE(regsvr32("/s"), 0) << "registration is refused";
+    EXPECT_EQ(registeredServer(), other);
+    EXPECT_NE(regsvr32("/u /s"), 0) << "unregistration is refused";
+    EXPECT_EQ(registeredServer(), other);
+}
+
+TEST(ControlRegistration, AnotherCopyOfOurControlMovesTheRegistrationButCannotRemoveIt) {
+    RegistrationRestored restored;
+    TempDir dir;
+    const std::string copy = dir.file("OmberlyFlash.dll");
+    driver::copyFile(shippedDll(), copy);
+    EXPECT_NE(regsvr32("/u /s", copy), 0);
+    EXPECT_TRUE(samePath(registeredServer(), shippedDll())) << "the shipped one stays registered";
+    EXPECT_EQ(regsvr32("/s", copy), 0);
+    EXPECT_TRUE(samePath(registeredServer(), copy)) << "ours, moved";
+    EXPECT_EQ(regsvr32("/u /s", copy), 0);
+    EXPECT_EQ(registeredServer(), "(none)");
+}
+
+TEST(ControlRegistration, PerUserRegistrationGoesUnderTheUsersClasses) {
+    HKEY userClasses = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &userClasses, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(regsvr32("/s /n /i:user"), 0);
+    EXPECT_TRUE(samePath(registeredServer(userClasses), shippedDll()));
+    EXPECT_TRUE(samePath(registeredServer(), shippedDll())) << "the machine's registration is untouched";
+    EXPECT_EQ(regsvr32("/u /s /n /i:user"), 0);
+    EXPECT_EQ(registeredServer(userClasses), "(none)");
+    RegCloseKey(userClasses);
+}
+
+// ---- the control object ----------------------------------------------------------------
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        ASSERT_EQ(CoCreateInstance(CLSID_ShockwaveFlash, nullptr, CLSCTX_INPROC_SERVER, IID_IShockwaveFlash,
+                                   reinterpret_cast<void**>(&flash)),
+                  S_OK);
+    }
+    void TearDown() override {
+        if (flash) flash->Release();
+        CoUninitialize();
+    }
+
+    HRESULT get(DISPID id, VARIANT* value) {
+        DISPPARAMS none{};
+        VariantInit(value);
+        return flash->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
+    }
+    HRESULT put(DISPID id, VARIANT value, EXCEPINFO* exception = nullptr) {
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&value, &named, 1, 1};
+        return flash->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, exception, nullptr);
+    }
+    static VARIANT text(const wchar_t* s) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(s);
+        return v;
+    }
+    std::wstring getText(DISPID id) {
+        VARIANT v;
+        EXPECT_EQ(get(id, &v), S_OK);
+        VARIANT s;
+        VariantInit(&s);
+        VariantChangeType(&s, &v, VARIANT_ALPHABOOL, VT_BSTR);
+        std::wstring out = s.bstrVal ? s.bstrVal : L"";
+        VariantClear(&v);
+        VariantClear(&s);
+        return out;
+    }
+
+    IDispatch* flash = nullptr;
+};
+
+TEST_F(ControlTest, PropertiesHaveTheirDefaultsNamesAndTypes) {
+    struct Case {
+        const wchar_t* name;
+        DISPID id;
+        VARTYPE type;
+        const wchar_t* value;
+    } cases[] = {
+        {L"Playing", DISPID_Playing, VT_BOOL, L"True"},  {L"Quality", DISPID_Quality, VT_I4, L"1"},
+        {L"Loop", DISPID_Loop, VT_BOOL, L"True"},        {L"Movie", DISPID_Movie, VT_BSTR, L""},
+        {L"FrameNum", DISPID_FrameNum, VT_I4, L"-1"},    {L"scale", DISPID_Scale, VT_BSTR, L"ShowAll"},
+        {L"WMode", DISPID_WMode, VT_BSTR, L"Window"},    {L"BackgroundColor", DISPID_BackgroundColor, VT_I4, L"-1"},
+        {L"AllowNetworking", DISPID_AllowNetworking, VT_BSTR, L"all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DISPID id = 0;
+        LPOLESTR name = const_cast<LPOLESTR>(c.name);
+        EXPECT_EQ(flash->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+        EXPECT_EQ(id, c.id);
+        VARIANT v;
+        ASSERT_EQ(get(c.id, &v), S_OK);
+        EXPECT_EQ(v.vt, c.type);
+        VariantClear(&v);
+        EXPECT_EQ(getText(c.id), c.value);
+    }
+    LPOLESTR unknown = const_cast<LPOLESTR>(L"NoSuchThing");
+    DISPID id = 0;
+    EXPECT_EQ(flash->GetIDsOfNames(IID_NULL, &unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);
+}
+
+TEST_F(ControlTest, PutConvertsToThePropertysTypeOrRefuses) {
+    EXPECT_EQ(put(DISPID_Quality, text(L"0")), S_OK);
+    EXPECT_EQ(getText(DISPID_Quality), L"0");
+    EXPECT_EQ(put(DISPID_Quality, text(L"high")), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(getText(DISPID_Quality), L"0") << "a refused value changes nothing";
+    EXPECT_EQ(put(DISPID_FlashVars, text(L"a=1&b=2")), S_OK);
+    EXPECT_EQ(getText(DISPID_FlashVars), L"a=1&b=2");
+    EXPECT_EQ(put(999, text(L"x")), DISP_E_MEMBERNOTFOUND);
+    DISPPARAMS positional{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(flash->Invoke(DISPID_Movie, IID_NULL, 0, DISPATCH_PROPERTYPUT, &positional, nullptr, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+}
+
+TEST_F(ControlTest, MovieThatCannotBePlayedIsRefusedWithAMessage) {
+    TempDir dir;
+    driver::writeFile(dir.file("junk.swf"), std::vector<uint8_t>{'n', 'o', 'p', 'e'});
+    struct Case {
+        std::string path;
+        const char* textInMessage;
+    } cases[] = {{dir.file("missing.swf"), "Cannot open the movie"}, {dir.file("junk.swf"), "cannot be played"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXCEPINFO exception{};
+        const std::wstring path = driver::widen(c.path);
+        ASSERT_EQ(put(DISPID_Movie, text(path.c_str()), &exception), DISP_E_EXCEPTION);
+        ASSERT_NE(exception.bstrDescription, nullptr);
+        const std::wstring description = exception.bstrDescription;
+        EXPECT_NE(description.find(driver::widen(c.textInMessage)), std::wstring::npos);
+        EXPECT_NE(description.find(path), std::wstring::npos) << "the message names the file";
+        SysFreeString(exception.bstrDescription);
+        SysFreeString(exception.bstrSource);
+        SysFreeString(exception.bstrHelpFile);
+        EXPECT_EQ(getText(DISPID_Movie), L"");
+    }
+}
+
+// ---- hosted and painting ---------------------------------------------------------------
+
+// A 32-bit top-down bitmap in a memory DC, pre-filled white.
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        std::fill(bits_, bits_ + size_t(width) * height, 0xFFFFFFu);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+    uint32_t at(int x, int y) const {
+        GdiFlush();
+        return bits_[size_t(y) * width_ + x] & 0xFFFFFF;
+    }
+
+private:
+    int width_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    uint32_t* bits_ = nullptr;
+};
+
+bool looksLike(uint32_t actual, uint32_t expected) { return driver::colorDistance(actual, expected) <= 8; }
+
+class HostedControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        parent = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        control.reset();
+        DestroyWindow(parent);
+        CoUninitialize();
+    }
+
+    // The control hosted at width × height with the fixture loaded from a file that is
+    // deleted as soon as the load returns.
+    void loadFixture(int width, int height) {
+        control = std::make_unique<winapp::OleControl>(CLSID_ShockwaveFlash, DIID__IShockwaveFlashEvents);
+        control->SetWidth(width);
+        control->SetHeight(height);
+        control->SetParentWindow(parent);
+        const std::string file = dir.file("fixture.swf");
+        driver::writeFile(file, fixtures::twoFrameMovie());
+        control->SetProperty(DISPID_Movie, driver::widen(file));
+        EXPECT_TRUE(DeleteFileA(file.c_str())) << "the control holds no handle on the file";
+    }
+
+    // Paints into canvas, with its origin moved to (dx, dy), until check holds.
+    bool paintsUntil(Canvas& canvas, int dx, int dy, const std::function<bool()>& check,
+                     DWORD timeoutMs = driver::kDefaultTimeout) {
+        return driver::waitUntil(
+            [&] {
+                SetViewportOrgEx(canvas.dc(), dx, dy, nullptr);
+                control->PaintTo(canvas.dc());
+                return check();
+            },
+            timeoutMs);
+    }
+
+    TempDir dir;
+    HWND parent = nullptr;
+    std::unique_ptr<winapp::OleControl> control;
+};
+
+TEST_F(HostedControlTest, PaintsItsPictureOverItsWholeSizeAtTheContextsOrigin) {
+    const int w = 400, h = 240, dx = 30, dy = 20;
+    loadFixture(w, h);
+    ASSERT_NE(control->Handle(), nullptr);
+    RECT own{};
+    GetClientRect(control->Handle(), &own);
+    EXPECT_EQ(own.right, w);
+    EXPECT_EQ(own.bottom, h);
+
+    Canvas canvas(w + dx + 10, h + dy + 10);
+    const POINT left = fixtures::leftSquare(w, h), right = fixtures::rightSquare(w, h);
+    auto frameShows = [&](bool first) {
+        return [&, first] {
+            return looksLike(canvas.at(dx + left.x, dy + left.y), first ? fixtures::kSquare : fixtures::kBackground) &&
+                   looksLike(canvas.at(dx + right.x, dy + right.y), first ? fixtures::kBackground : fixtures::kSquare);
+        };
+    };
+    EXPECT_TRUE(paintsUntil(canvas, dx, dy, frameShows(true)));
+    EXPECT_TRUE(paintsUntil(canvas, dx, dy, frameShows(false))) << "the movie plays by itself";
+    // "Show all": the stage in the middle, the background colour in the bars beside it.
+    for (POINT p : {POINT{0, 0}, POINT{w - 1, h - 1}, POINT{10, h / 2}, POINT{w - 10, h / 2}})
+        EXPECT_TRUE(looksLike(canvas.at(dx + p.x, dy + p.y), fixtures::kBackground)) << p.x << "," << p.y;
+    // Nothing outside the control's size, nothing before the origin.
+    EXPECT_EQ(canvas.at(dx - 1, dy - 1), 0xFFFFFFu);
+    EXPECT_EQ(canvas.at(dx + w, dy + h), 0xFFFFFFu);
+}
+
+TEST_F(HostedControlTest, StoppedMovieKeepsItsPicture) {
+    loadFixture(200, 150);
+    Canvas canvas(200, 150);
+    const POINT left = fixtures::leftSquare(200, 150);
+    ASSERT_TRUE(paintsUntil(canvas, 0, 0, [&] { return looksLike(canvas.at(left.x, left.y), fixtures::kSquare); }));
+    VARIANT stop;
+    VariantInit(&stop);
+    stop.vt = VT_BOOL;
+    stop.boolVal = VARIANT_FALSE;
+    control->SetProperty(DISPID_Playing, stop);
+    control->PaintTo(canvas.dc());
+    const uint32_t stoppedAt = canvas.at(left.x, left.y);
+    // Six frames' time: a playing movie would have changed the picture three times.
+    EXPECT_FALSE(paintsUntil(canvas, 0, 0, [&] { return canvas.at(left.x, left.y) != stoppedAt; }, 1500));
+}
+
+} // namespace

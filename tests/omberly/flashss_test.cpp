@@ -1,0 +1,85 @@
+// The movie unit's callbacks called directly, in a test program that carries no movie: the
+// movie file's name, the runs that create nothing, and COM entered and left once per run.
+#include "FlashSS.h"
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MovieFilePath, ReplacesTheExtensionOfTheFileName) {
+    struct Case {
+        const char* program;
+        const char* movie;
+    } cases[] = {
+        {"C:\\WINDOWS\\Sunset.SCR", "C:\\WINDOWS\\Sunset.swf"},
+        {"C:\\Saver.d\\Run", "C:\\Saver.d\\Run.swf"},    // a dot in a folder is no extension
+        {"C:\\a.b\\c.d.scr", "C:\\a.b\\c.d.swf"},         // the last dot counts
+        {"C:Run", "C:Run.swf"},                           // after a drive's colon
+        {"C:\\Saver.", "C:\\Saver.swf"},                  // an empty extension is replaced
+        {"Saver.scr", "Saver.swf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MovieFilePath(c.program), c.movie) << c.program;
+}
+
+// Whether this thread is in a COM apartment now: CoInitialize answers S_FALSE when it is.
+bool inApartment() {
+    const HRESULT hr = CoInitialize(nullptr);
+    CoUninitialize();
+    return hr == S_FALSE;
+}
+
+class FlashCallbacks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(inApartment());
+        window = CreateWindowExA(0, "STATIC", "saver", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override { DestroyWindow(window); }
+
+    // A movie file that a run would write for this program.
+    std::string movieFile() const { return MovieFilePath(driver::selfDir() + "flashss_test.exe"); }
+
+    HWND window = nullptr;
+};
+
+// Every mode enters COM once in on-create; on-destroy leaves it, whether or not anything
+// was created. A program without the "SWF" resource writes nothing and makes no control.
+TEST_F(FlashCallbacks, EachModeEntersComOnceAndCreatesNothingWithoutAMovie) {
+    for (SaverMode mode : {smChangePassword, smPreview, smConfigure, smSaver}) {
+        SCOPED_TRACE(int(mode));
+        FlashOnCreate(window, mode);
+        // Left once, the thread is out of the apartment: it was entered exactly once.
+        CoUninitialize();
+        EXPECT_FALSE(inApartment());
+        CoInitialize(nullptr);
+
+        EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr) << "no movie host, no control";
+        EXPECT_FALSE(driver::fileExists(movieFile()));
+
+        FlashOnDestroy(window);
+        EXPECT_FALSE(inApartment()) << "on-destroy leaves COM";
+    }
+}
+
+// Without a control a tick touches nothing: what the window shows stays.
+TEST_F(FlashCallbacks, TickWithoutControlLeavesTheWindowAlone) {
+    FlashOnCreate(window, smSaver);
+    HDC dc = GetDC(window);
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    RECT all{0, 0, 320, 240};
+    FillRect(dc, &all, green);
+    DeleteObject(green);
+    GdiFlush();
+    for (int i = 0; i < 3; ++i) FlashOnTimer(window);
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 200, 0));
+    EXPECT_EQ(GetPixel(dc, 200, 150), RGB(0, 200, 0));
+    ReleaseDC(window, dc);
+    FlashOnDestroy(window);
+    FlashOnConfigure(window); // does nothing, with any window
+    EXPECT_FALSE(inApartment());
+}
+
+} // namespace

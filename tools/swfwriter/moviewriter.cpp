@@ -1,0 +1,278 @@
+#include "swfwriter/moviewriter.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace swfwriter {
+
+Actions& Actions::gotoFrame(uint16_t zeroBasedFrame) {
+    BitWriter p;
+    p.ui16(zeroBasedFrame);
+    return record(0x81, p.data());
+}
+
+Actions& Actions::gotoLabel(const std::string& label) {
+    BitWriter p;
+    p.string(label);
+    return record(0x8C, p.data());
+}
+
+Actions& Actions::setTarget(const std::string& path) {
+    BitWriter p;
+    p.string(path);
+    return record(0x8B, p.data());
+}
+
+Actions& Actions::record(uint8_t code, const Bytes& payload) {
+    w_.ui8(code);
+    if (code >= 0x80) {
+        w_.ui16(static_cast<uint16_t>(payload.size()));
+        w_.bytes(payload);
+    }
+    return *this;
+}
+
+Bytes Actions::bytes() const {
+    BitWriter copy = w_;
+    copy.ui8(0);
+    return copy.data();
+}
+
+void TagStream::tag(uint16_t code, const Bytes& body, bool longForm) {
+    BitWriter w;
+    if (body.size() < 0x3F && !longForm) {
+        w.ui16(static_cast<uint16_t>(code << 6 | body.size()));
+    } else {
+        w.ui16(static_cast<uint16_t>(code << 6 | 0x3F));
+        w.ui32(static_cast<uint32_t>(body.size()));
+    }
+    w.bytes(body);
+    const Bytes& b = w.data();
+    data_.insert(data_.end(), b.begin(), b.end());
+    if (code == kShowFrame) ++frames_;
+}
+
+void TagStream::placeObject(uint16_t character, uint16_t depth, const Matrix& m,
+                            const std::optional<CxForm>& cx) {
+    BitWriter w;
+    w.ui16(character);
+    w.ui16(depth);
+    writeMatrix(w, m);
+    if (cx) writeCxForm(w, *cx, false);
+    tag(kPlaceObject, w.data());
+}
+
+namespace {
+
+void writePlaceFields(BitWriter& w, const Place& p) {
+    if (p.character) w.ui16(*p.character);
+    if (p.matrix) writeMatrix(w, *p.matrix);
+    if (p.cxform) writeCxForm(w, *p.cxform, true);
+    if (p.ratio) w.ui16(*p.ratio);
+    if (p.name) w.string(*p.name);
+    if (p.clipDepth) w.ui16(*p.clipDepth);
+}
+
+uint8_t placeFlags(const Place& p) {
+    return static_cast<uint8_t>((p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) |
+                                (p.ratio ? 0x10 : 0) | (p.cxform ? 0x08 : 0) |
+                                (p.matrix ? 0x04 : 0) | (p.character ? 0x02 : 0) |
+                                (p.move ? 0x01 : 0));
+}
+
+}  // namespace
+
+void TagStream::placeObject2(const Place& p) {
+    BitWriter w;
+    w.ui8(placeFlags(p));
+    w.ui16(p.depth);
+    writePlaceFields(w, p);
+    tag(kPlaceObject2, w.data());
+}
+
+void TagStream::placeObject3(const Place& p) {
+    BitWriter w;
+    w.ui8(placeFlags(p));
+    w.ui8(static_cast<uint8_t>((p.visibleFlag ? 0x20 : 0) | (p.blendMode ? 0x02 : 0)));
+    w.ui16(p.depth);
+    writePlaceFields(w, p);
+    if (p.blendMode) w.ui8(*p.blendMode);
+    if (p.visibleFlag) w.ui8(p.visible ? 1 : 0);
+    tag(kPlaceObject3, w.data());
+}
+
+void TagStream::removeObject(uint16_t character, uint16_t depth) {
+    BitWriter w;
+    w.ui16(character);
+    w.ui16(depth);
+    tag(kRemoveObject, w.data());
+}
+
+void TagStream::removeObject2(uint16_t depth) {
+    BitWriter w;
+    w.ui16(depth);
+    tag(kRemoveObject2, w.data());
+}
+
+void TagStream::showFrame() { tag(kShowFrame, {}); }
+
+void TagStream::frameLabel(const std::string& name) {
+    BitWriter w;
+    w.string(name);
+    tag(kFrameLabel, w.data());
+}
+
+void TagStream::doAction(const Actions& actions) { tag(kDoAction, actions.bytes()); }
+
+void TagStream::setBackgroundColor(Rgba c) { tag(kSetBackgroundColor, {c.r, c.g, c.b}); }
+
+void TagStream::end() { tag(kEnd, {}); }
+
+Movie::Movie(uint8_t version, Rect frameSize, double frameRate)
+    : version_(version), frameSize_(frameSize), frameRate_(frameRate) {}
+
+void Movie::defineShape(uint16_t id, const Shape& shape, int shapeVersion) {
+    static const uint16_t codes[] = {kDefineShape, kDefineShape2, kDefineShape3, kDefineShape4};
+    BitWriter w;
+    w.ui16(id);
+    Rect b = shape.bounds();
+    writeRect(w, b);
+    if (shapeVersion == 4) {
+        writeRect(w, b);  // edge bounds; strokes are not subtracted here
+        w.ui8(0);
+    }
+    w.bytes(shape.encodeWithStyle(shapeVersion));
+    tag(codes[std::min(std::max(shapeVersion, 1), 4) - 1], w.data());
+}
+
+void Movie::defineSprite(uint16_t id, const TagStream& timeline) {
+    BitWriter w;
+    w.ui16(id);
+    w.ui16(timeline.frameCount());
+    w.bytes(timeline.bytes());
+    tag(kDefineSprite, w.data());
+}
+
+void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fills,
+                             const std::vector<MorphLineStyle>& lines, const Shape& start,
+                             const Shape& end) {
+    BitWriter w;
+    w.ui16(id);
+    writeRect(w, start.bounds());
+    writeRect(w, end.bounds());
+    BitWriter styles;
+    styles.ui8(fills.size() >= 0xFF ? 0xFF : static_cast<uint8_t>(fills.size()));
+    if (fills.size() >= 0xFF) styles.ui16(static_cast<uint16_t>(fills.size()));
+    for (const MorphFillStyle& f : fills) {
+        styles.ui8(f.type);
+        if (f.type == kSolid) {
+            writeColor(styles, f.startColor, true);
+            writeColor(styles, f.endColor, true);
+        } else if (f.type >= kRepeatingBitmap) {
+            styles.ui16(f.bitmapId);
+            writeMatrix(styles, f.startMatrix);
+            writeMatrix(styles, f.endMatrix);
+        } else {
+            writeMatrix(styles, f.startMatrix);
+            writeMatrix(styles, f.endMatrix);
+            const Gradient& s = f.startGradient;
+            styles.ui8(static_cast<uint8_t>((s.spread & 3) << 6 | (s.interpolation & 3) << 4 |
+                                            (s.stops.size() & 15)));
+            for (size_t i = 0; i < s.stops.size(); ++i) {
+                styles.ui8(s.stops[i].ratio);
+                writeColor(styles, s.stops[i].color, true);
+                const GradientStop& e = f.endGradient.stops.at(i);
+                styles.ui8(e.ratio);
+                writeColor(styles, e.color, true);
+            }
+        }
+    }
+    styles.ui8(lines.size() >= 0xFF ? 0xFF : static_cast<uint8_t>(lines.size()));
+    if (lines.size() >= 0xFF) styles.ui16(static_cast<uint16_t>(lines.size()));
+    for (const MorphLineStyle& l : lines) {
+        styles.ui16(l.startWidth);
+        styles.ui16(l.endWidth);
+        writeColor(styles, l.startColor, true);
+        writeColor(styles, l.endColor, true);
+    }
+    Bytes startEdges = start.encodeRecords();
+    const Bytes& styleBytes = styles.data();
+    // Offset counts the bytes from after the Offset field to the end edges.
+    w.ui32(static_cast<uint32_t>(styleBytes.size() + startEdges.size()));
+    w.bytes(styleBytes);
+    w.bytes(startEdges);
+    w.bytes(end.encodeRecords(false));
+    tag(kDefineMorphShape, w.data());
+}
+
+void Movie::defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint16_t width,
+                               uint16_t height, const Bytes& colorTable, const Bytes& pixels) {
+    BitWriter w;
+    w.ui16(id);
+    w.ui8(format);
+    w.ui16(width);
+    w.ui16(height);
+    size_t entrySize = withAlpha ? 4 : 3;
+    if (format == 3) w.ui8(static_cast<uint8_t>(colorTable.size() / entrySize - 1));
+    Bytes raw = colorTable;
+    raw.insert(raw.end(), pixels.begin(), pixels.end());
+    w.bytes(zlibCompress(raw));
+    tag(withAlpha ? kDefineBitsLossless2 : kDefineBitsLossless, w.data(), true);
+}
+
+void Movie::defineBitsJpeg2(uint16_t id, const Bytes& image) {
+    BitWriter w;
+    w.ui16(id);
+    w.bytes(image);
+    tag(kDefineBitsJpeg2, w.data(), true);
+}
+
+void Movie::defineBitsJpeg3(uint16_t id, const Bytes& image, const Bytes& alpha) {
+    BitWriter w;
+    w.ui16(id);
+    w.ui32(static_cast<uint32_t>(image.size()));
+    w.bytes(image);
+    w.bytes(zlibCompress(alpha));
+    tag(kDefineBitsJpeg3, w.data(), true);
+}
+
+void Movie::jpegTables(const Bytes& tables) { tag(kJpegTables, tables, true); }
+
+void Movie::defineBits(uint16_t id, const Bytes& imageWithoutTables) {
+    BitWriter w;
+    w.ui16(id);
+    w.bytes(imageWithoutTables);
+    tag(kDefineBits, w.data(), true);
+}
+
+Bytes Movie::finish(Compression c) const {
+    BitWriter body;
+    writeRect(body, frameSize_);
+    body.ui16(static_cast<uint16_t>(std::lround(frameRate_ * 256.0)));
+    body.ui16(frameCount());
+    body.bytes(bytes());
+    Bytes rest = body.data();
+
+    BitWriter w;
+    w.ui8(c == Compression::kZlib ? 'C' : 'F');
+    w.ui8('W');
+    w.ui8('S');
+    w.ui8(version_);
+    w.ui32(static_cast<uint32_t>(rest.size() + 8));
+    w.bytes(c == Compression::kZlib ? zlibCompress(rest) : rest);
+    return w.data();
+}
+
+Bytes zlibCompress(const Bytes& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK)
+        throw std::runtime_error("zlib compression failed");
+    out.resize(size);
+    return out;
+}
+
+}  // namespace swfwriter

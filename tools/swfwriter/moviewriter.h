@@ -1,0 +1,147 @@
+// Whole SWF files: the header (FWS or zlib-compressed CWS) and the tag streams of the main
+// timeline and of sprites, with helpers for the tags fixtures and the sample movie use.
+#pragma once
+
+#include "swfwriter/shapewriter.h"
+
+#include <string>
+
+namespace swfwriter {
+
+enum TagCode : uint16_t {
+    kEnd = 0,
+    kShowFrame = 1,
+    kDefineShape = 2,
+    kPlaceObject = 4,
+    kRemoveObject = 5,
+    kDefineBits = 6,
+    kJpegTables = 8,
+    kSetBackgroundColor = 9,
+    kDoAction = 12,
+    kDefineBitsLossless = 20,
+    kDefineBitsJpeg2 = 21,
+    kDefineShape2 = 22,
+    kPlaceObject2 = 26,
+    kRemoveObject2 = 28,
+    kDefineShape3 = 32,
+    kDefineBitsJpeg3 = 35,
+    kDefineBitsLossless2 = 36,
+    kDefineSprite = 39,
+    kFrameLabel = 43,
+    kDefineMorphShape = 46,
+    kFileAttributes = 69,
+    kPlaceObject3 = 70,
+    kDefineShape4 = 83,
+    kDefineMorphShape2 = 84,
+};
+
+// ACTIONRECORDs of the timeline-control subset; bytes() ends the list.
+class Actions {
+public:
+    Actions& nextFrame() { return op(0x04); }
+    Actions& previousFrame() { return op(0x05); }
+    Actions& play() { return op(0x06); }
+    Actions& stop() { return op(0x07); }
+    Actions& gotoFrame(uint16_t zeroBasedFrame);
+    Actions& gotoLabel(const std::string& label);
+    Actions& setTarget(const std::string& path);
+    // Any other record, for skipping tests: code ≥ 0x80 gets a length and the payload.
+    Actions& record(uint8_t code, const Bytes& payload = {});
+    Bytes bytes() const;
+
+private:
+    Actions& op(uint8_t code) { return record(code); }
+    BitWriter w_;
+};
+
+// PlaceObject2/3 fields; absent optionals are not written.
+struct Place {
+    uint16_t depth = 1;
+    bool move = false;
+    std::optional<uint16_t> character;
+    std::optional<Matrix> matrix;
+    std::optional<CxForm> cxform;
+    std::optional<uint16_t> ratio;
+    std::optional<std::string> name;
+    std::optional<uint16_t> clipDepth;
+    std::optional<uint8_t> blendMode;  // PlaceObject3 only
+    bool visibleFlag = false;          // PlaceObject3: write Visible = visible
+    bool visible = true;
+};
+
+// Start and end values of a morph style.
+struct MorphFillStyle {
+    uint8_t type = kSolid;
+    Rgba startColor, endColor;
+    Matrix startMatrix, endMatrix;
+    Gradient startGradient, endGradient;  // same number of stops
+    uint16_t bitmapId = 0;
+};
+
+struct MorphLineStyle {
+    uint16_t startWidth = 20, endWidth = 20;
+    Rgba startColor, endColor;
+};
+
+// A tag stream: the main timeline's or a sprite's.
+class TagStream {
+public:
+    // Appends a tag; the long header form is used when the body needs it or when forced.
+    void tag(uint16_t code, const Bytes& body, bool longForm = false);
+
+    void placeObject(uint16_t character, uint16_t depth, const Matrix& m,
+                     const std::optional<CxForm>& cx = std::nullopt);
+    void placeObject2(const Place& p);
+    void placeObject3(const Place& p);
+    void removeObject(uint16_t character, uint16_t depth);
+    void removeObject2(uint16_t depth);
+    void showFrame();
+    void frameLabel(const std::string& name);
+    void doAction(const Actions& actions);
+    void setBackgroundColor(Rgba c);
+    void end();
+
+    // Frames counted from ShowFrame tags, for the header and sprite frame counts.
+    uint16_t frameCount() const { return frames_; }
+    const Bytes& bytes() const { return data_; }
+
+private:
+    Bytes data_;
+    uint16_t frames_ = 0;
+};
+
+enum class Compression { kNone, kZlib };
+
+class Movie : public TagStream {
+public:
+    Movie(uint8_t version, Rect frameSize, double frameRate);
+
+    void fileAttributes(uint8_t flags) { tag(kFileAttributes, {flags, 0, 0, 0}); }
+    // shapeVersion 1–4 gives DefineShape … DefineShape4.
+    void defineShape(uint16_t id, const Shape& shape, int shapeVersion = 3);
+    void defineSprite(uint16_t id, const TagStream& timeline);
+    void defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fills,
+                          const std::vector<MorphLineStyle>& lines, const Shape& start,
+                          const Shape& end);
+    // format 3 (colour-mapped, colorTable given), 4 (15-bit, Lossless only) or 5; pixels are
+    // the uncompressed rows as the format lays them out, compressed here.
+    void defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint16_t width,
+                            uint16_t height, const Bytes& colorTable, const Bytes& pixels);
+    void defineBitsJpeg2(uint16_t id, const Bytes& image);
+    void defineBitsJpeg3(uint16_t id, const Bytes& image, const Bytes& alpha);
+    void jpegTables(const Bytes& tables);
+    void defineBits(uint16_t id, const Bytes& imageWithoutTables);
+
+    // The complete file; FrameCount is the number of ShowFrame tags written.
+    Bytes finish(Compression c = Compression::kNone) const;
+
+private:
+    uint8_t version_;
+    Rect frameSize_;
+    double frameRate_;
+};
+
+// zlib compression for CWS files and bitmap data.
+Bytes zlibCompress(const Bytes& data);
+
+}  // namespace swfwriter

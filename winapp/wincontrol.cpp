@@ -1,0 +1,36 @@
+#include "wincontrol.h"
+
+#include "errors.h"
+
+namespace winapp {
+
+namespace {
+
+const char kClassName[] = "TWinControl";
+
+void registerClass(HINSTANCE instance) {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(instance, kClassName, &wc)) return;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassA(&wc)) throw Error(systemErrorText(GetLastError()));
+}
+
+} // namespace
+
+WinControl::WinControl(HWND parent, const RECT& bounds) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    registerClass(instance);
+    window_ = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
+                              bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr, instance,
+                              nullptr);
+    if (!window_) throw Error(systemErrorText(GetLastError()));
+}
+
+WinControl::~WinControl() {
+    if (IsWindow(window_)) DestroyWindow(window_);
+}
+
+} // namespace winapp
