@@ -56,14 +56,6 @@ HWND waitForPasswordBox(const Process& process) {
     return box;
 }
 
-void moveTo(int x, int y) {
-    driver::mouseMoveTo(x, y);
-    EXPECT_TRUE(driver::waitUntil([&] {
-        POINT p;
-        return GetCursorPos(&p) && p.x == x && p.y == y;
-    }));
-}
-
 struct ProtectionCase {
     const char* what;
     bool present;
@@ -120,7 +112,7 @@ TEST(NinePassword, ProtectionFollowsTheRawBytesOfTheRegistryValue) {
 TEST(NinePassword, RefusedPasswordKeepsTheSaverAndMovesCountFromTheDialogsEnd) {
     const Protection protection(REG_DWORD, kDwordOne);
     NineSaver saver;
-    moveTo(400, 300);
+    placePointer(400, 300);
     Process run = saver.start("/s");
     const HWND window = saver.waitForFullScreen(run);
     ASSERT_TRUE(window);
@@ -139,7 +131,11 @@ TEST(NinePassword, RefusedPasswordKeepsTheSaverAndMovesCountFromTheDialogsEnd) {
     // the pointer far away.
     const size_t ticksBefore = saver.record().count("tick");
     PostMessageA(window, WM_CLOSE, 0, 0);
-    moveTo(600, 500);
+    driver::mouseMoveTo(600, 500);
+    EXPECT_TRUE(driver::waitUntil([] {
+        POINT p;
+        return GetCursorPos(&p) && p.x == 600 && p.y == 500;
+    }));
     EXPECT_FALSE(saver.waitForRecord("tick", ticksBefore + 1, 600));
 
     // Refused: the saver stays, on top again, and ticks again.

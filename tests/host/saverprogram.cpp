@@ -1,5 +1,7 @@
 #include "saverprogram.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <sstream>
 
@@ -51,6 +53,20 @@ HWND SaverProgram::waitForFullScreen(const driver::Process& process) const {
 
 bool SaverProgram::waitForRecord(const std::string& kind, size_t count, DWORD timeoutMs) const {
     return driver::waitUntil([&] { return record().count(kind) >= count; }, timeoutMs);
+}
+
+void placePointer(int x, int y) {
+    // Wine learns where the pointer is only from X events that reach one of its windows, so a
+    // window covers the screen while the pointer moves.
+    driver::TestWindow::Options cover;
+    cover.className = "PointerCover";
+    cover.rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const driver::TestWindow backdrop(cover);
+    driver::mouseMoveTo(x, y);
+    EXPECT_TRUE(driver::waitUntil([&] {
+        POINT p;
+        return GetCursorPos(&p) && p.x == x && p.y == y;
+    })) << "pointer at " << x << "," << y;
 }
 
 bool staysAfterInput(HWND window) {

@@ -50,6 +50,8 @@ private:
     std::string path_;
 };
 
+// Puts the pointer at (x, y) and waits until Wine knows it there.
+void placePointer(int x, int y);
 // Whether the window is still there after input has had time to act.
 bool staysAfterInput(HWND window);
 // Closes a window as another program may, and gives the program's exit code.

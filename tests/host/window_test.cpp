@@ -17,11 +17,7 @@ const std::vector<std::string> kWholeRun{"create", "destroy", "result"};
 class FullScreenRun {
 public:
     explicit FullScreenRun(int x = 400, int y = 300) {
-        driver::mouseMoveTo(x, y);
-        EXPECT_TRUE(driver::waitUntil([&] {
-            POINT p;
-            return GetCursorPos(&p) && p.x == x && p.y == y;
-        }));
+        placePointer(x, y);
         process = saver.start("/s");
         window = saver.waitForFullScreen(process);
         EXPECT_TRUE(window);
