@@ -24,6 +24,7 @@ SaverWindowCallback OnSaverDestroy = nullptr;
 int TimerInterval = 0;
 bool TimerActive = false;
 POINT StartCursorPos{0, 0};
+bool SaverDestroyed = false;
 
 SaverMode ModeFromCommandLine() {
     if (ParamSwitchIs('C')) return smConfigure;
@@ -108,6 +109,10 @@ bool HandleSaverInput(HWND window, UINT message, WPARAM wParam) {
 }
 
 void DestroySaver(HWND window) {
+    // A preview whose parent another program destroys can get a second WM_DESTROY while
+    // on-destroy pumps messages; on-destroy runs once all the same.
+    if (SaverDestroyed) return;
+    SaverDestroyed = true;
     StopSaverTimer(window);
     if (OnSaverDestroy) OnSaverDestroy(window);
     PostQuitMessage(0);

@@ -4,9 +4,9 @@
 
 namespace {
 
-// A viewer that stops answering must not hang the screensaver. The message data has been
-// copied to the viewer by the time the send starts waiting, so it still arrives when the
-// viewer answers late.
+// A viewer that stops answering must not hang the screensaver: the send gives up after this
+// limit, at once for a viewer the system sees as hung. A viewer that answers within the limit
+// gets the text unchanged.
 constexpr UINT kViewerAnswerLimitMs = 1000;
 
 } // namespace

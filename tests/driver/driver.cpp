@@ -401,6 +401,69 @@ RECT windowRect(HWND window) {
     return r;
 }
 
+WindowThread::WindowThread(std::function<HWND()> make) : make_(std::move(make)) {
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
+    WaitForSingleObject(ready_, 10000);
+    if (!window_) {
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+        CloseHandle(ready_);
+        throw std::runtime_error("window of a test thread not created");
+    }
+}
+
+WindowThread::~WindowThread() {
+    close();
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+}
+
+void WindowThread::close() {
+    // Sent, so the window and its children are gone when this returns.
+    if (IsWindow(window_)) SendMessageA(window_, WM_CLOSE, 0, 0);
+}
+
+DWORD WINAPI WindowThread::threadMain(void* param) {
+    auto* self = static_cast<WindowThread*>(param);
+    self->window_ = self->make_();
+    SetEvent(self->ready_);
+    if (!self->window_) return 1;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+LRESULT CALLBACK WindowThread::defaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TestWindow::TestWindow(const Options& options)
+    : thread_([options] {
+          WNDCLASSA wc{};
+          wc.lpfnWndProc = WindowThread::defaultProc;
+          wc.hInstance = GetModuleHandleA(nullptr);
+          wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+          wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+          wc.lpszClassName = options.className;
+          RegisterClassA(&wc); // fails harmlessly when an earlier test window registered it
+          const RECT& r = options.rect;
+          return CreateWindowExA(0, options.className, options.title, options.style, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+      }) {}
+
 // ---- message boxes ---------------------------------------------------------------------
 
 HWND waitForMessageBox(DWORD pid, DWORD timeoutMs) { return waitForWindow("#32770", nullptr, pid, timeoutMs); }
@@ -584,70 +647,36 @@ std::wstring TraceViewer::Record::text() const {
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
 }
 
-TraceViewer::TraceViewer(DWORD replyDelayMs) : replyDelayMs_(replyDelayMs) {
-    InitializeCriticalSection(&lock_);
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, threadMain, this, 0, &threadId_);
-    WaitForSingleObject(ready_, 10000);
-    if (!window_) throw std::runtime_error("trace viewer window not created");
-}
-
-TraceViewer::~TraceViewer() {
-    PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, 10000);
-    CloseHandle(thread_);
-    CloseHandle(ready_);
-    DeleteCriticalSection(&lock_);
-}
-
-DWORD WINAPI TraceViewer::threadMain(void* param) {
-    auto* self = static_cast<TraceViewer*>(param);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = wndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TTraceForm";
-    RegisterClassA(&wc);
-    self->window_ = CreateWindowExA(0, "TTraceForm", "Trace", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                    wc.hInstance, self);
-    SetEvent(self->ready_);
-    if (!self->window_) return 1;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-    return 0;
-}
+TraceViewer::TraceViewer(DWORD replyDelayMs)
+    : replyDelayMs_(replyDelayMs), thread_([this] {
+          WNDCLASSA wc{};
+          wc.lpfnWndProc = wndProc;
+          wc.hInstance = GetModuleHandleA(nullptr);
+          wc.lpszClassName = "TTraceForm";
+          RegisterClassA(&wc);
+          return CreateWindowExA(0, "TTraceForm", "Trace", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                 wc.hInstance, this);
+      }) {}
 
 LRESULT CALLBACK TraceViewer::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE)
         SetWindowLongPtrA(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    if (message != WM_COPYDATA) return WindowThread::defaultProc(window, message, wParam, lParam);
     auto* self = reinterpret_cast<TraceViewer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    switch (message) {
-    case WM_COPYDATA: {
-        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        Record r{cds->dwData, cds->cbData, {}};
-        const auto* p = static_cast<const uint8_t*>(cds->lpData);
-        if (p) r.bytes.assign(p, p + cds->cbData);
-        if (self->replyDelayMs_) Sleep(self->replyDelayMs_);
-        EnterCriticalSection(&self->lock_);
-        self->records_.push_back(std::move(r));
-        LeaveCriticalSection(&self->lock_);
-        return TRUE;
-    }
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    Record r{cds->dwData, cds->cbData, {}};
+    const auto* p = static_cast<const uint8_t*>(cds->lpData);
+    if (p) r.bytes.assign(p, p + cds->cbData);
+    if (self->replyDelayMs_) Sleep(self->replyDelayMs_);
+    const std::lock_guard<std::mutex> hold(self->lock_);
+    self->records_.push_back(std::move(r));
+    return TRUE;
 }
 
 std::vector<TraceViewer::Record> TraceViewer::records() const {
-    EnterCriticalSection(&lock_);
-    auto copy = records_;
-    LeaveCriticalSection(&lock_);
-    return copy;
+    const std::lock_guard<std::mutex> hold(lock_);
+    return records_;
 }
 
 bool TraceViewer::waitForCount(size_t count, DWORD timeoutMs) const {
@@ -667,5 +696,45 @@ Win9xMode::Win9xMode(const std::string& exeFileName) : key_("Software\\Wine\\App
 }
 
 Win9xMode::~Win9xMode() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+
+RegistryValue::RegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                             const std::vector<uint8_t>& bytes)
+    : root_(root), key_(key), name_(name) {
+    HKEY k;
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("cannot open " + key_);
+    DWORD size = 0;
+    if (RegQueryValueExA(k, name_.c_str(), nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS) {
+        existed_ = true;
+        oldBytes_.resize(size);
+        RegQueryValueExA(k, name_.c_str(), nullptr, &oldType_, oldBytes_.data(), &size);
+    }
+    const LONG set = RegSetValueExA(k, name_.c_str(), 0, type, bytes.data(), DWORD(bytes.size()));
+    RegCloseKey(k);
+    if (set != ERROR_SUCCESS) throw std::runtime_error("cannot set " + key_ + "\\" + name_);
+}
+
+RegistryValue::~RegistryValue() {
+    HKEY k;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
+    if (existed_) RegSetValueExA(k, name_.c_str(), 0, oldType_, oldBytes_.data(), DWORD(oldBytes_.size()));
+    else RegDeleteValueA(k, name_.c_str());
+    RegCloseKey(k);
+}
+
+// ---- environment -----------------------------------------------------------------------
+
+EnvironmentVariable::EnvironmentVariable(const std::string& name, const std::string& value) : name_(name) {
+    char old[32768];
+    const DWORD n = GetEnvironmentVariableA(name_.c_str(), old, sizeof old);
+    existed_ = n > 0 && n < sizeof old;
+    if (existed_) oldValue_.assign(old, n);
+    SetEnvironmentVariableA(name_.c_str(), value.c_str());
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+    SetEnvironmentVariableA(name_.c_str(), existed_ ? oldValue_.c_str() : nullptr);
+}
 
 } // namespace driver

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +136,50 @@ void clickButton(HWND button);
 RECT clientRect(HWND window);
 RECT windowRect(HWND window);
 
+// A window made and served on a thread of its own, so it answers other programs while the
+// test waits. make runs on that thread and returns the window (null when it failed).
+class WindowThread {
+public:
+    explicit WindowThread(std::function<HWND()> make);
+    ~WindowThread(); // closes the window and ends the thread
+    WindowThread(const WindowThread&) = delete;
+    WindowThread& operator=(const WindowThread&) = delete;
+
+    HWND window() const { return window_; }
+    // Destroys the window (and so its children, whichever program made them) on its thread.
+    void close();
+    // What such a window does by default: WM_CLOSE destroys it, WM_DESTROY ends the thread.
+    static LRESULT CALLBACK defaultProc(HWND, UINT, WPARAM, LPARAM);
+
+private:
+    static DWORD WINAPI threadMain(void* self);
+
+    std::function<HWND()> make_;
+    HANDLE ready_ = nullptr;
+    HANDLE thread_ = nullptr;
+    HWND window_ = nullptr;
+};
+
+// A plain top-level window (arrow cursor, white background) on a thread of its own: a preview
+// parent, a window to put in the foreground, a stand-in for another program's window.
+class TestWindow {
+public:
+    struct Options {
+        const char* className = "DriverTestWindow";
+        const char* title = "Test window";
+        DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+        RECT rect{100, 100, 420, 300}; // screen coordinates of the whole window
+    };
+    TestWindow() : TestWindow(Options{}) {}
+    explicit TestWindow(const Options& options);
+
+    HWND window() const { return thread_.window(); }
+    void destroy() { thread_.close(); }
+
+private:
+    WindowThread thread_;
+};
+
 // ---- message boxes ---------------------------------------------------------------------
 
 enum class BoxIcon { None, Information, Question, Warning, Error, Other };
@@ -193,25 +239,18 @@ public:
         std::wstring text() const;
     };
     explicit TraceViewer(DWORD replyDelayMs = 0);
-    ~TraceViewer();
-    TraceViewer(const TraceViewer&) = delete;
-    TraceViewer& operator=(const TraceViewer&) = delete;
 
-    HWND window() const { return window_; }
+    HWND window() const { return thread_.window(); }
     std::vector<Record> records() const;
     bool waitForCount(size_t count, DWORD timeoutMs = kDefaultTimeout) const;
 
 private:
-    static DWORD WINAPI threadMain(void* self);
     static LRESULT CALLBACK wndProc(HWND, UINT, WPARAM, LPARAM);
 
     DWORD replyDelayMs_;
-    HANDLE thread_ = nullptr;
-    HANDLE ready_ = nullptr;
-    DWORD threadId_ = 0;
-    HWND window_ = nullptr;
-    mutable CRITICAL_SECTION lock_;
+    mutable std::mutex lock_;
     std::vector<Record> records_;
+    WindowThread thread_; // last, so its window goes before what the window uses
 };
 
 // ---- registry --------------------------------------------------------------------------
@@ -227,6 +266,40 @@ public:
 
 private:
     std::string key_;
+};
+
+// Sets a registry value while the object lives; the value it replaced (or its absence) comes back.
+class RegistryValue {
+public:
+    RegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                  const std::vector<uint8_t>& bytes);
+    ~RegistryValue();
+    RegistryValue(const RegistryValue&) = delete;
+    RegistryValue& operator=(const RegistryValue&) = delete;
+
+private:
+    HKEY root_;
+    std::string key_, name_;
+    bool existed_ = false;
+    DWORD oldType_ = 0;
+    std::vector<uint8_t> oldBytes_;
+};
+
+// ---- environment -----------------------------------------------------------------------
+
+// Sets an environment variable of this process, which the programs it starts inherit, while
+// the object lives.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const std::string& name, const std::string& value);
+    ~EnvironmentVariable();
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    std::string name_;
+    bool existed_ = false;
+    std::string oldValue_;
 };
 
 } // namespace driver
