@@ -4,6 +4,7 @@
 #include "PasswordUtils.h"
 #include "commandline.h"
 #include "errors.h"
+#include "handles.h"
 #include "qorfunction.h"
 #include "text.h"
 
@@ -28,18 +29,6 @@ struct Handle {
         if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
         h = nullptr;
     }
-};
-
-// A module loaded for its resources only; its code is never run.
-struct ResourceImage {
-    HMODULE module;
-    explicit ResourceImage(const std::string& path)
-        : module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    ~ResourceImage() {
-        if (module) FreeLibrary(module);
-    }
-    ResourceImage(const ResourceImage&) = delete;
-    ResourceImage& operator=(const ResourceImage&) = delete;
 };
 
 void PutString(std::vector<uint8_t>& out, const std::wstring& text) {
@@ -171,10 +160,10 @@ void RunModifyPinMode(const std::string& installerPath) {
     if (ReadRequestBytes(bytes) && DecodeChangeRequest(bytes, request)) {
         bool accepted = false;
         {
-            const ResourceImage image(installerPath);
-            if (image.module) {
-                std::wstring stored = ScramblePin(ReadStoredPin(image.module));
-                accepted = ReadModifyAllowed(image.module) && !stored.empty() && request.currentPin == stored;
+            const winapp::Module image = winapp::LoadResourceImage(installerPath);
+            if (image) {
+                std::wstring stored = ScramblePin(ReadStoredPin(image.get()));
+                accepted = ReadModifyAllowed(image.get()) && !stored.empty() && request.currentPin == stored;
                 winapp::Wipe(stored);
             }
         }

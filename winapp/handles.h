@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 namespace winapp {
@@ -38,6 +39,11 @@ private:
 
 using Module = Owned<HMODULE, FreeLibrary>;
 using RegistryKey = Owned<HKEY, RegCloseKey>;
+
+// A program file loaded for its resources only: none of its code runs. Empty on failure.
+inline Module LoadResourceImage(const std::string& path) {
+    return Module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+}
 
 // An exported function of a module as the function type the caller expects, or null.
 template <class Function>

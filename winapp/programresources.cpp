@@ -1,22 +1,12 @@
 #include "programresources.h"
 
+#include "handles.h"
+
 #include <algorithm>
 
 namespace winapp {
 
 namespace {
-
-// A program file loaded for its resources only; nothing of it runs.
-struct ResourceImage {
-    explicit ResourceImage(const std::string& path)
-        : module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    ~ResourceImage() {
-        if (module) FreeLibrary(module);
-    }
-    ResourceImage(const ResourceImage&) = delete;
-    ResourceImage& operator=(const ResourceImage&) = delete;
-    HMODULE module;
-};
 
 struct Collector {
     HMODULE module;
@@ -58,10 +48,10 @@ ResourceId::ResourceId(LPCWSTR id) {
 
 bool ReadProgramResources(const std::string& path, std::vector<ProgramResource>& resources) {
     resources.clear();
-    const ResourceImage image(path);
-    if (!image.module) return false;
-    Collector collector{image.module, &resources};
-    EnumResourceTypesW(image.module, CollectType, reinterpret_cast<LONG_PTR>(&collector));
+    const Module image = LoadResourceImage(path);
+    if (!image) return false;
+    Collector collector{image.get(), &resources};
+    EnumResourceTypesW(image.get(), CollectType, reinterpret_cast<LONG_PTR>(&collector));
     return collector.ok;
 }
 

@@ -1,6 +1,7 @@
 // The language table's list: loading, sorting and looking up tables of 100, 10,000 and
 // 100,000 entries. The sort is timed on shuffled, already sorted and all-equal names, and
 // its growth between sizes is set against n log n and n squared, in time and in compares.
+#include "benchclock.h"
 #include "qorClasses.h"
 
 #include <windows.h>
@@ -12,18 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using bench::nowMs;
 
-double nowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
+namespace {
 
 // Keys in the table's style, with values of a typical length.
 std::vector<std::string> tableNames(int n, const char* order) {

@@ -1,6 +1,8 @@
-// What the movie benchmarks share: a clock, the sample movie's bytes and a blank frame's
+// What the movie benchmarks share: the sample movie's bytes and a blank frame's
 // fill, the baseline the figures are measured against.
 #pragma once
+
+#include "benchclock.h"
 
 #include <windows.h>
 
@@ -12,28 +14,6 @@
 #include <vector>
 
 namespace bench {
-
-inline double nowMs() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return 1000.0 * double(t.QuadPart) / double(f.QuadPart);
-}
-
-// The mean time of one call of fn, in milliseconds, over at least minMs and 5 calls.
-template <class Fn>
-double timeEach(Fn fn, double minMs = 1000) {
-    fn(); // warm caches and lazy set-up
-    int calls = 0;
-    const double start = nowMs();
-    double elapsed = 0;
-    do {
-        fn();
-        ++calls;
-        elapsed = nowMs() - start;
-    } while (elapsed < minMs || calls < 5);
-    return elapsed / calls;
-}
 
 // The bundled sample movie, built natively beside this build.
 inline std::vector<uint8_t> sampleMovie() {

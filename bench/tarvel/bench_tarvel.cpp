@@ -9,6 +9,7 @@
 // twice: as Wine runs it here, and with Wine told to manage the installer's windows itself
 // (its "Managed" setting off for Setup.exe), which is how it runs where a window manager
 // answers at once.
+#include "benchclock.h"
 #include "driver.h"
 
 #include <windows.h>
@@ -19,18 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using bench::nowMs;
 
-double nowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
+namespace {
 
 std::wstring quoted(const std::string& s) { return L"\"" + driver::widen(s) + L"\""; }
 
