@@ -205,6 +205,14 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             if (r.ok() && readShape(r, version, c->shape, edgeBudget_)) define(id, std::move(c));
             continue;
         }
+        case kTagDefineMorphShape:
+        case kTagDefineMorphShape2: {
+            uint16_t id = r.ui16();
+            auto c = std::make_unique<MorphShapeCharacter>();
+            int version = tag.code == kTagDefineMorphShape ? 1 : 2;
+            if (r.ok() && readMorphShape(r, version, c->morph, edgeBudget_)) define(id, std::move(c));
+            continue;
+        }
         case kTagDefineSprite: {
             uint16_t id = r.ui16();
             r.ui16();  // declared frame count: the ShowFrame tags are counted instead

@@ -104,6 +104,7 @@ Bounds Renderer::fillBounds(const Instance& inst, const Matrix& parent) const {
         const Shape& s = static_cast<const ShapeCharacter*>(inst.character)->shape;
         return s.bounds.transformed(m);
     }
+    if (inst.morph) return inst.morph->bounds.transformed(m);
     if (inst.sprite)
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(fillBounds(child, m));
@@ -118,6 +119,9 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
     switch (inst.character->kind) {
     case CharacterKind::kShape:
         drawShape(static_cast<const ShapeCharacter*>(inst.character)->shape, m, cx, maskMode);
+        break;
+    case CharacterKind::kMorphShape:
+        if (inst.morph) drawShape(*inst.morph, m, cx, maskMode);
         break;
     case CharacterKind::kSprite:
         if (inst.sprite) drawTimeline(*inst.sprite, m, cx, maskMode);
@@ -139,7 +143,7 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
     case FillKind::kFocal: {
         Matrix inverse;
         if (!(m * f.matrix).invert(inverse)) return nullptr;
-        return std::make_unique<GradientPaint>(f.kind, f.gradient, inverse, cx);
+        return std::make_unique<GradientPaint>(f.kind, f.gradient, inverse, cx, !antialias_);
     }
     case FillKind::kBitmap:
         return nullptr;
