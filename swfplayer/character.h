@@ -1,13 +1,14 @@
 // Dictionary entries: the definitions that PlaceObject tags and fills refer to by id.
 #pragma once
 
+#include "swfplayer/bitmap.h"
 #include "swfplayer/morphshape.h"
 #include "swfplayer/shape.h"
 #include "swfplayer/timeline.h"
 
 namespace swf {
 
-enum class CharacterKind : uint8_t { kShape, kMorphShape, kSprite };
+enum class CharacterKind : uint8_t { kShape, kMorphShape, kSprite, kBitmap };
 
 struct Character {
     explicit Character(CharacterKind k) : kind(k) {}
@@ -26,6 +27,11 @@ struct ShapeCharacter : Character {
 struct MorphShapeCharacter : Character {
     MorphShapeCharacter() : Character(CharacterKind::kMorphShape) {}
     MorphShape morph;
+};
+
+struct BitmapCharacter : Character {
+    BitmapCharacter() : Character(CharacterKind::kBitmap) {}
+    Bitmap bitmap;
 };
 
 struct SpriteCharacter : Character {

@@ -1,5 +1,7 @@
 #include "swfplayer/paint.h"
 
+#include "swfplayer/pixel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,6 +123,64 @@ void GradientPaint::shade(int x, int y, int len, uint32_t* out) const {
         float a = c[3] / 255.f;
         auto pm = [&](float v) { return static_cast<uint32_t>(v * a + 0.5f); };
         out[i] = static_cast<uint32_t>(c[3] + 0.5f) << 24 | pm(c[0]) << 16 | pm(c[1]) << 8 | pm(c[2]);
+    }
+}
+
+BitmapPaint::BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx,
+                         bool repeat, bool smooth)
+    : bitmap_(bitmap), inverse_(toBitmap), cx_(cx), identity_(cx.isIdentity()), repeat_(repeat),
+      smooth_(smooth) {}
+
+uint32_t BitmapPaint::texel(int x, int y) const {
+    int w = bitmap_.width, h = bitmap_.height;
+    if (repeat_) {
+        x %= w;
+        y %= h;
+        if (x < 0) x += w;
+        if (y < 0) y += h;
+    } else {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+    }
+    return bitmap_.pixels[static_cast<size_t>(y) * w + x];
+}
+
+uint32_t BitmapPaint::transform(uint32_t px) const {
+    // The colour transform applies to the straight colour.
+    uint32_t a = px >> 24;
+    if (a == 0 && cx_.add[3] <= 0) return 0;
+    auto straight = [&](int shift) {
+        uint32_t v = px >> shift & 0xFF;
+        return static_cast<uint8_t>(a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0);
+    };
+    return packPremultiplied(cx_.apply(Rgba{straight(16), straight(8), straight(0), static_cast<uint8_t>(a)}));
+}
+
+void BitmapPaint::shade(int x, int y, int len, uint32_t* out) const {
+    Point q = inverse_.apply({x + 0.5, y + 0.5});
+    const double limit = 1e9;  // far outside any bitmap; keeps the conversions below defined
+    for (int i = 0; i < len; ++i, q.x += inverse_.a, q.y += inverse_.b) {
+        double u = std::clamp(q.x, -limit, limit), v = std::clamp(q.y, -limit, limit);
+        uint32_t c;
+        if (!smooth_) {
+            c = texel(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
+        } else {
+            u -= 0.5;
+            v -= 0.5;
+            double fu = std::floor(u), fv = std::floor(v);
+            int ix = static_cast<int>(fu), iy = static_cast<int>(fv);
+            uint32_t wx = static_cast<uint32_t>((u - fu) * 256), wy = static_cast<uint32_t>((v - fv) * 256);
+            auto lerp = [](uint32_t p, uint32_t q, uint32_t w) {
+                // Channel by channel, two at a time: p + (q − p)·w/256.
+                uint32_t rb = ((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+                uint32_t ag = ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+                return rb | ag;
+            };
+            uint32_t top = lerp(texel(ix, iy), texel(ix + 1, iy), wx);
+            uint32_t bottom = lerp(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx);
+            c = lerp(top, bottom, wy);
+        }
+        out[i] = identity_ ? c : transform(c);
     }
 }
 

@@ -2,6 +2,7 @@
 // with the object's colour transform already applied, as premultiplied pixels.
 #pragma once
 
+#include "swfplayer/bitmap.h"
 #include "swfplayer/geometry.h"
 #include "swfplayer/styles.h"
 
@@ -50,6 +51,24 @@ private:
     Matrix inverse_;
     ColorTransform cx_;
     float ramp_[256][4];  // straight r, g, b, a (linear light when linearRgb_)
+};
+
+class BitmapPaint : public Paint {
+public:
+    // toBitmap maps device pixels to bitmap pixels. repeat wraps around the edges, else the
+    // edge pixels continue; smooth samples bilinearly, else the nearest pixel.
+    BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx,
+                bool repeat, bool smooth);
+    void shade(int x, int y, int len, uint32_t* out) const override;
+
+private:
+    uint32_t texel(int x, int y) const;
+    uint32_t transform(uint32_t premultiplied) const;
+
+    const Bitmap& bitmap_;
+    Matrix inverse_;
+    ColorTransform cx_;
+    bool identity_, repeat_, smooth_;
 };
 
 // The 256 colours of a gradient's ramp, one per ratio; a linear-RGB gradient's are in

@@ -1,5 +1,6 @@
 #include "swfplayer/renderer.h"
 
+#include "swfplayer/blend.h"
 #include "swfplayer/pixel.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
 bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
     // An empty sprite masks nothing: its range is drawn unmasked.
     if (inst.sprite && inst.sprite->displayList.empty()) return false;
-    IntRect area = fillBounds(inst, m).pixels(1, target_.clip);
+    IntRect area = bounds(inst, m).pixels(1, target_.clip);
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
@@ -96,7 +97,7 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     return true;
 }
 
-Bounds Renderer::fillBounds(const Instance& inst, const Matrix& parent) const {
+Bounds Renderer::bounds(const Instance& inst, const Matrix& parent) const {
     Matrix m = parent * inst.matrix;
     Bounds b;
     if (!inst.character) return b;
@@ -107,15 +108,21 @@ Bounds Renderer::fillBounds(const Instance& inst, const Matrix& parent) const {
     if (inst.morph) return inst.morph->bounds.transformed(m);
     if (inst.sprite)
         for (const auto& [depth, child] : inst.sprite->displayList)
-            if (child.clipDepth == 0) b.add(fillBounds(child, m));
+            if (child.clipDepth == 0) b.add(bounds(child, m));
     return b;
 }
 
 void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
                             const ColorTransform& parentCx, bool maskMode) {
+    if (!inst.character) return;
+    if (!maskMode && needsLayer(inst.blendMode)) {
+        // Alpha and erase cut into the layer of an ancestor; with none they do nothing.
+        bool cutsParent = inst.blendMode == kBlendAlpha || inst.blendMode == kBlendErase;
+        if (!cutsParent || layerLevel_ > 0) drawLayered(inst, parent, parentCx);
+        return;
+    }
     Matrix m = parent * inst.matrix;
     ColorTransform cx = parentCx.then(inst.cxform);
-    if (!inst.character) return;
     switch (inst.character->kind) {
     case CharacterKind::kShape:
         drawShape(static_cast<const ShapeCharacter*>(inst.character)->shape, m, cx, maskMode);
@@ -126,7 +133,40 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
     case CharacterKind::kSprite:
         if (inst.sprite) drawTimeline(*inst.sprite, m, cx, maskMode);
         break;
+    case CharacterKind::kBitmap:
+        break;  // bitmaps are placed by scripts only
     }
+}
+
+void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
+    // Strokes may reach a little beyond the measured bounds (the one-pixel minimum).
+    IntRect area = bounds(inst, parent).pixels(2, target_.clip);
+    if (area.empty()) return;
+    if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
+    std::vector<uint32_t>& layer = layers_[layerLevel_];
+    layer.resize(static_cast<size_t>(width_) * height_);
+    for (int y = area.y0; y < area.y1; ++y)
+        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
+
+    // Draw the object alone into the layer (masks apply when the layer is blended), ...
+    Target outer = target_;
+    target_ = Target{layer.data(), nullptr, width_, nullptr, area};
+    compositor_.setTarget(target_);
+    size_t maskLevel = maskLevel_;
+    ++layerLevel_;
+    Instance plain;  // the same object with normal blending
+    plain.character = inst.character;
+    plain.matrix = inst.matrix;
+    plain.cxform = inst.cxform;
+    plain.sprite = inst.sprite;
+    plain.morph = inst.morph;
+    drawInstance(plain, parent, cx, false);
+    --layerLevel_;
+    maskLevel_ = maskLevel;
+    target_ = outer;
+    compositor_.setTarget(target_);
+    // ... then blend it onto what lies below.
+    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, area, inst.blendMode);
 }
 
 std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
@@ -145,8 +185,16 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
         if (!(m * f.matrix).invert(inverse)) return nullptr;
         return std::make_unique<GradientPaint>(f.kind, f.gradient, inverse, cx, !antialias_);
     }
-    case FillKind::kBitmap:
-        return nullptr;
+    case FillKind::kBitmap: {
+        // Bitmaps are looked up when drawn: a file may define one after the shape using it.
+        const Character* c = movie_->character(f.bitmapId);
+        Matrix inverse;
+        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse)) return nullptr;
+        const Bitmap& b = static_cast<const BitmapCharacter*>(c)->bitmap;
+        // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality.
+        bool smooth = f.smooth && antialias_ && movie_->version() >= 8;
+        return std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
+    }
     }
     return nullptr;
 }

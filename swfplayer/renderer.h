@@ -8,6 +8,7 @@
 #include "swfplayer/stroker.h"
 #include "swfplayer/surface.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -38,8 +39,10 @@ private:
     double strokeWidth(const LineStyle& l, const Matrix& m) const;
     // Blends every row of raster_ with paint.
     void sweep(FillRule rule, const Paint& paint);
-    // Device-space bounds of an instance's fills (what a clip layer covers).
-    Bounds fillBounds(const Instance& inst, const Matrix& m) const;
+    // Draws an object with a blend mode: alone into a layer, then blended.
+    void drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
+    // Device-space bounds of what an instance draws (strokes by their declared widths).
+    Bounds bounds(const Instance& inst, const Matrix& m) const;
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
 
     const Movie* movie_ = nullptr;
@@ -53,8 +56,12 @@ private:
     Compositor compositor_;
     Stroker stroker_;
     std::vector<Point> polyline_;
-    std::vector<std::vector<uint8_t>> masks_;  // one coverage buffer per active clip layer
+    // One coverage buffer per active clip layer and one pixel buffer per object being
+    // blended; deques, so that growing them for nested ones leaves the outer ones in place.
+    std::deque<std::vector<uint8_t>> masks_;
     size_t maskLevel_ = 0;
+    std::deque<std::vector<uint32_t>> layers_;
+    size_t layerLevel_ = 0;
 };
 
 }  // namespace swf
