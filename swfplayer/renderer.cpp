@@ -9,6 +9,15 @@
 
 namespace swf {
 
+Matrix place(const Matrix& parent, const Matrix& local) {
+    // Translations are kept in whole twips at every level, as in the reference player:
+    // this decides on which side of a pixel centre some edges fall.
+    Matrix m = parent * local;
+    m.tx = std::round(m.tx);
+    m.ty = std::round(m.ty);
+    return m;
+}
+
 Matrix showAllMatrix(const TwipRect& stage, int width, int height) {
     double w = (static_cast<double>(stage.xmax) - stage.xmin) / 20.0;
     double h = (static_cast<double>(stage.ymax) - stage.ymin) / 20.0;
@@ -29,13 +38,12 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     surface.fill(packPremultiplied(bg));
     if (width_ == 0 || height_ == 0) return;
 
-    Matrix m = showAllMatrix(movie_->stage(), width_, height_);
-    if (m.determinant() == 0) return;
-    stageScale_ = m.a;
+    stage_ = showAllMatrix(movie_->stage(), width_, height_);
+    if (stage_.determinant() == 0) return;
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
-    drawTimeline(stage.root(), m, ColorTransform(), false);
+    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
 }
 
@@ -98,14 +106,14 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
 }
 
 Bounds Renderer::bounds(const Instance& inst, const Matrix& parent) const {
-    Matrix m = parent * inst.matrix;
+    Matrix m = place(parent, inst.matrix);
     Bounds b;
     if (!inst.character) return b;
     if (inst.character->kind == CharacterKind::kShape) {
         const Shape& s = static_cast<const ShapeCharacter*>(inst.character)->shape;
-        return s.bounds.transformed(m);
+        return s.bounds.transformed(stage_ * m);
     }
-    if (inst.morph) return inst.morph->bounds.transformed(m);
+    if (inst.morph) return inst.morph->bounds.transformed(stage_ * m);
     if (inst.sprite)
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
@@ -121,7 +129,7 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
         if (!cutsParent || layerLevel_ > 0) drawLayered(inst, parent, parentCx);
         return;
     }
-    Matrix m = parent * inst.matrix;
+    Matrix m = place(parent, inst.matrix);
     ColorTransform cx = parentCx.then(inst.cxform);
     switch (inst.character->kind) {
     case CharacterKind::kShape:
@@ -215,9 +223,10 @@ void Renderer::sweep(FillRule rule, const Paint& paint) {
     }
 }
 
-void Renderer::drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx,
+void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx,
                          bool maskMode) {
     if (target_.clip.empty()) return;
+    Matrix m = stage_ * world;
     FillRule rule = shape.nonZero ? FillRule::kNonZero : FillRule::kEvenOdd;
     for (const ShapeLayer& layer : shape.layers) {
         fillLayer(layer, rule, m, cx, maskMode);
@@ -265,20 +274,28 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
 }
 
 double Renderer::strokeWidth(const LineStyle& l, const Matrix& m) const {
-    double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d), scale;
+    // Strokes are drawn in shape space and transformed with the shape, so a non-uniform
+    // scale makes them thicker in one direction, as the reference player does. Non-scaling
+    // strokes get the width that keeps them at their device width on average.
+    double scale = std::sqrt(std::fabs(m.determinant()));  // device pixels per shape twip
+    if (!(scale > 0)) return 0;
+    double device;
+    double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d);
     if (l.noHScale && l.noVScale)
-        scale = stageScale_;
+        device = l.width * stage_.a;  // the stage's uniform twips-to-pixels scale
     else if (l.noVScale)
-        scale = sx;
+        device = l.width * sx;
     else if (l.noHScale)
-        scale = sy;
+        device = l.width * sy;
     else
-        scale = std::sqrt((sx * sx + sy * sy) / 2);
-    // Strokes are never thinner than one device pixel.
-    return std::max(l.width * scale, 1.0);
+        device = l.width * scale;
+    // Never thinner than one device pixel.
+    return std::max(device, 1.0) / scale;
 }
 
 void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx) {
+    double scale = std::sqrt(std::fabs(m.determinant()));
+    if (!(scale > 0) || !std::isfinite(scale)) return;
     for (size_t i = 0; i < layer.strokes.size();) {
         uint32_t styleIndex = layer.strokes[i].style;
         const LineStyle& style = layer.lines[styleIndex];
@@ -296,26 +313,27 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
         ss.endCap = style.endCap;
         ss.join = style.join;
         ss.miterLimit = std::max(1.0, style.miterLimit);
+        ss.tolerance = 0.1 / scale;
         if (paint) raster_.reset(target_.clip, antialias_);
         // All runs of one style are filled together, so where they overlap they blend once.
         for (; i < layer.strokes.size() && layer.strokes[i].style == styleIndex; ++i) {
             if (!paint) continue;
             const std::vector<Edge>& edges = layer.strokes[i].edges;
             polyline_.clear();
-            polyline_.push_back(m.apply({double(edges.front().x0), double(edges.front().y0)}));
+            polyline_.push_back({double(edges.front().x0), double(edges.front().y0)});
             for (const Edge& e : edges) {
-                Point a = polyline_.back();
-                Point b = m.apply({double(e.x1), double(e.y1)});
+                Point a = polyline_.back(), b{double(e.x1), double(e.y1)};
                 if (e.curved) {
-                    Point c = m.apply({double(e.cx), double(e.cy)});
-                    int n = quadSegments(a, c, b);
+                    // As many steps as the curve needs on screen.
+                    Point c{double(e.cx), double(e.cy)};
+                    int n = quadSegments(m.apply(a), m.apply(c), m.apply(b));
                     for (int k = 1; k < n; ++k) polyline_.push_back(quadPoint(a, c, b, double(k) / n));
                 }
                 polyline_.push_back(b);
             }
             const Edge &first = edges.front(), &last = edges.back();
             bool closed = !style.noClose && first.x0 == last.x1 && first.y0 == last.y1;
-            stroker_.stroke(polyline_, closed, ss, raster_);
+            stroker_.stroke(polyline_, closed, ss, m, raster_);
         }
         if (paint) sweep(FillRule::kNonZero, *paint);
     }

@@ -21,12 +21,15 @@ enum class Quality : uint8_t {
 
 // The stage mapping of "show all": twips → device pixels, uniformly scaled and centred.
 Matrix showAllMatrix(const TwipRect& stage, int width, int height);
+// The matrix of an object placed with `local` inside `parent` (both in stage twips).
+Matrix place(const Matrix& parent, const Matrix& local);
 
 class Renderer {
 public:
     void render(const Stage& stage, Surface& surface, Quality quality);
 
 private:
+    // Matrices passed down map object twips to stage twips; drawShape adds stage_.
     void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx,
                       bool maskMode);
@@ -36,6 +39,7 @@ private:
     void strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx);
     void addEdge(Rasterizer& r, const Edge& e, const Matrix& m);
     std::unique_ptr<Paint> makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx);
+    // Stroke width in shape twips for a shape drawn with m (shape twips → device).
     double strokeWidth(const LineStyle& l, const Matrix& m) const;
     // Blends every row of raster_ with paint.
     void sweep(FillRule rule, const Paint& paint);
@@ -47,7 +51,7 @@ private:
 
     const Movie* movie_ = nullptr;
     bool antialias_ = true;
-    double stageScale_ = 1;  // device pixels per twip of the stage
+    Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
     Target target_;
     int width_ = 0, height_ = 0;
     Rasterizer raster_;
