@@ -147,8 +147,10 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
 }
 
 void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
-    // Strokes may reach a little beyond the measured bounds (the one-pixel minimum).
-    IntRect area = bounds(inst, parent).pixels(2, target_.clip);
+    // Strokes may reach a little beyond the measured bounds (the one-pixel minimum). Alpha
+    // acts on the whole layer it cuts into: where the object is absent, nothing is left.
+    IntRect area = inst.blendMode == kBlendAlpha ? target_.clip
+                                                  : bounds(inst, parent).pixels(2, target_.clip);
     if (area.empty()) return;
     if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
     std::vector<uint32_t>& layer = layers_[layerLevel_];
