@@ -50,7 +50,9 @@ bool takePixels(int width, int height, size_t& budget) {
     return true;
 }
 
-uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 // Premultiplied input whose colours exceed alpha is clamped, so blending stays in range.
 uint32_t packClamped(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -75,7 +77,8 @@ std::vector<uint8_t> repairJpeg(const uint8_t* data, size_t size) {
             uint8_t marker = out[pos + 1];
             if (marker == 0xC0) break;  // the frame header
             if (marker == 0xD9 && out[pos + 2] == 0xFF && out[pos + 3] == 0xD8) {
-                out.erase(out.begin() + static_cast<long>(pos), out.begin() + static_cast<long>(pos) + 4);
+                out.erase(out.begin() + static_cast<long>(pos),
+                          out.begin() + static_cast<long>(pos) + 4);
                 break;
             }
             if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
@@ -102,12 +105,13 @@ bool decodeLossless(BitReader& r, bool withAlpha, Bitmap& out, size_t& pixelBudg
     if (!r.ok() || (format != 3 && format != 5 && !(format == 4 && !withAlpha))) return false;
     if (!takePixels(width, height, pixelBudget)) return false;
     size_t entry = withAlpha ? 4 : 3;
-    size_t rowBytes = format == 3 ? (static_cast<size_t>(width) + 3) & ~size_t(3)
+    size_t rowBytes = format == 3   ? (static_cast<size_t>(width) + 3) & ~size_t(3)
                       : format == 4 ? (static_cast<size_t>(width) * 2 + 3) & ~size_t(3)
                                     : static_cast<size_t>(width) * 4;
     size_t tableBytes = tableSize * entry;
     std::vector<uint8_t> raw;
-    if (!inflateExactly(r.current(), r.remaining(), tableBytes + rowBytes * height, raw)) return false;
+    if (!inflateExactly(r.current(), r.remaining(), tableBytes + rowBytes * height, raw))
+        return false;
     out.width = width;
     out.height = height;
     out.pixels.resize(static_cast<size_t>(width) * height);
@@ -132,15 +136,16 @@ bool decodeLossless(BitReader& r, bool withAlpha, Bitmap& out, size_t& pixelBudg
                 dst[x] = pack(255, five(v >> 10 & 31), five(v >> 5 & 31), five(v & 31));
             } else {
                 const uint8_t* p = row + 4 * x;
-                dst[x] = withAlpha ? packClamped(p[0], p[1], p[2], p[3]) : pack(255, p[1], p[2], p[3]);
+                dst[x] =
+                    withAlpha ? packClamped(p[0], p[1], p[2], p[3]) : pack(255, p[1], p[2], p[3]);
             }
         }
     }
     return true;
 }
 
-std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize,
-                                    const uint8_t* image, size_t imageSize) {
+std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, const uint8_t* image,
+                                    size_t imageSize) {
     // Without tables (none given, or an empty tag) the image stands alone.
     if (tablesSize < 2) return std::vector<uint8_t>(image, image + imageSize);
     std::vector<uint8_t> out(tables, tables + tablesSize - 2);
@@ -163,7 +168,8 @@ bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, siz
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
         return false;
     if (!takePixels(width, height, pixelBudget)) return false;
-    stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+    stbi_uc* rgba =
+        stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     if (!rgba) return false;
     out.width = width;
     out.height = height;

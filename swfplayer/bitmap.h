@@ -26,7 +26,7 @@ bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, siz
 
 // The single JPEG stream of a DefineBits tag: the shared tables without their end marker,
 // then the image without its start marker (or the image alone when there are no tables).
-std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize,
-                                    const uint8_t* image, size_t imageSize);
+std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, const uint8_t* image,
+                                    size_t imageSize);
 
 }  // namespace swf

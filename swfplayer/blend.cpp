@@ -14,7 +14,8 @@ struct Px {
 };
 
 Px unpack(uint32_t p) {
-    return {(p >> 16 & 0xFF) / 255.f, (p >> 8 & 0xFF) / 255.f, (p & 0xFF) / 255.f, (p >> 24) / 255.f};
+    return {(p >> 16 & 0xFF) / 255.f, (p >> 8 & 0xFF) / 255.f, (p & 0xFF) / 255.f,
+            (p >> 24) / 255.f};
 }
 
 uint32_t pack(Px p) {
@@ -26,21 +27,30 @@ uint32_t pack(Px p) {
 // The separable blend functions on straight colours s (object) and d (backdrop).
 float mix(uint8_t mode, float s, float d) {
     switch (mode) {
-    case kBlendMultiply: return s * d;
-    case kBlendScreen: return s + d - s * d;
-    case kBlendLighten: return std::max(s, d);
-    case kBlendDarken: return std::min(s, d);
-    case kBlendDifference: return std::fabs(s - d);
-    case kBlendOverlay: return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    case kBlendHardLight: return s <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    default: return s;
+    case kBlendMultiply:
+        return s * d;
+    case kBlendScreen:
+        return s + d - s * d;
+    case kBlendLighten:
+        return std::max(s, d);
+    case kBlendDarken:
+        return std::min(s, d);
+    case kBlendDifference:
+        return std::fabs(s - d);
+    case kBlendOverlay:
+        return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    case kBlendHardLight:
+        return s <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    default:
+        return s;
     }
 }
 
 Px blend(uint8_t mode, Px s, Px d) {
     switch (mode) {
     case kBlendLayer:
-        return {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a), s.a + d.a * (1 - s.a)};
+        return {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a),
+                s.a + d.a * (1 - s.a)};
     case kBlendAdd:
         return {s.r + d.r, s.g + d.g, s.b + d.b, s.a + d.a};
     case kBlendSubtract:

@@ -9,7 +9,8 @@ namespace swf {
 void Compositor::setTarget(const Target& t) {
     flush();
     target_ = t;
-    if (t.pixels && sums_.size() < static_cast<size_t>(t.stride)) sums_.resize(static_cast<size_t>(t.stride));
+    if (t.pixels && sums_.size() < static_cast<size_t>(t.stride))
+        sums_.resize(static_cast<size_t>(t.stride));
 }
 
 void Compositor::addPartial(int y, int x, uint32_t px) {
@@ -29,8 +30,8 @@ void Compositor::flush() {
         sums_[x] = 0;
         auto lane = [&](int n) { return static_cast<uint32_t>(sum >> (16 * n) & 0xFFFF); };
         uint32_t a = std::min<uint32_t>(lane(3), 255);
-        uint32_t src = a << 24 | std::min(lane(2), a) << 16 | std::min(lane(1), a) << 8 |
-                       std::min(lane(0), a);
+        uint32_t src =
+            a << 24 | std::min(lane(2), a) << 16 | std::min(lane(1), a) << 8 | std::min(lane(0), a);
         row[x] = over(src, row[x]);
     }
     touched_.clear();

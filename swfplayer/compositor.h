@@ -11,11 +11,11 @@
 namespace swf {
 
 struct Target {
-    uint32_t* pixels = nullptr;    // colour target, or
-    uint8_t* coverage = nullptr;   // coverage target (union of what is drawn)
-    int stride = 0;                // pixels per row of either, and of mask
-    const uint8_t* mask = nullptr; // 0–255 per pixel, or null for none
-    IntRect clip;                  // nothing outside is touched
+    uint32_t* pixels = nullptr;     // colour target, or
+    uint8_t* coverage = nullptr;    // coverage target (union of what is drawn)
+    int stride = 0;                 // pixels per row of either, and of mask
+    const uint8_t* mask = nullptr;  // 0–255 per pixel, or null for none
+    IntRect clip;                   // nothing outside is touched
 };
 
 class Compositor {

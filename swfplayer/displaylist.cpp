@@ -229,7 +229,8 @@ std::shared_ptr<Timeline> Stage::resolveTarget(const std::shared_ptr<Timeline>& 
     }
     while (at && pos < path.size()) {
         size_t slash = path.find('/', pos);
-        std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        std::string part =
+            path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         pos = slash == std::string::npos ? path.size() : slash + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {

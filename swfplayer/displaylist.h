@@ -44,8 +44,8 @@ public:
 
     const TimelineDef& def;
     const std::weak_ptr<Timeline> parent;
-    const int nesting;       // 0 for the main timeline
-    uint32_t frame = 0;      // 1-based current frame, 0 before the first
+    const int nesting;   // 0 for the main timeline
+    uint32_t frame = 0;  // 1-based current frame, 0 before the first
     bool playing = true;
     std::map<uint16_t, Instance> displayList;  // by depth, drawn in ascending order
 };

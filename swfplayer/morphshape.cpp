@@ -35,7 +35,9 @@ bool readMorphFill(BitReader& r, MorphFillStyle& out) {
     case 0x10:
     case 0x12:
     case 0x13: {
-        s.kind = e.kind = type == 0x10 ? FillKind::kLinear : type == 0x12 ? FillKind::kRadial : FillKind::kFocal;
+        s.kind = e.kind = type == 0x10   ? FillKind::kLinear
+                          : type == 0x12 ? FillKind::kRadial
+                                         : FillKind::kFocal;
         s.matrix = readMatrix(r);
         e.matrix = readMatrix(r);
         uint8_t head = r.ui8();
@@ -88,7 +90,7 @@ Rgba mixColor(Rgba a, Rgba b, double k) {
 }
 
 Matrix mixMatrix(const Matrix& a, const Matrix& b, double k) {
-    return {mix(a.a, b.a, k), mix(a.b, b.b, k), mix(a.c, b.c, k),
+    return {mix(a.a, b.a, k), mix(a.b, b.b, k),   mix(a.c, b.c, k),
             mix(a.d, b.d, k), mix(a.tx, b.tx, k), mix(a.ty, b.ty, k)};
 }
 
@@ -227,8 +229,12 @@ Shape MorphShape::at(uint16_t ratio) const {
             a = asCurve(a);
             b = asCurve(b);
         }
-        Edge e{mixCoord(a.x0, b.x0, k), mixCoord(a.y0, b.y0, k), mixCoord(a.cx, b.cx, k),
-               mixCoord(a.cy, b.cy, k),  mixCoord(a.x1, b.x1, k), mixCoord(a.y1, b.y1, k),
+        Edge e{mixCoord(a.x0, b.x0, k),
+               mixCoord(a.y0, b.y0, k),
+               mixCoord(a.cx, b.cx, k),
+               mixCoord(a.cy, b.cy, k),
+               mixCoord(a.x1, b.x1, k),
+               mixCoord(a.y1, b.y1, k),
                a.curved};
         builder.edge(e);
         penStart = {double(a.x1), double(a.y1)};

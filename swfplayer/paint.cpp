@@ -59,8 +59,13 @@ void buildRamp(const Gradient& g, Rgba out[256]) {
 
 GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient,
                              const ColorTransform& cx, bool filtered)
-    : kind_(kind), spread_(g.spread), linearRgb_(g.linearRgb), filtered_(filtered),
-      focal_(g.focalPoint), inverse_(toGradient), cx_(cx) {
+    : kind_(kind),
+      spread_(g.spread),
+      linearRgb_(g.linearRgb),
+      filtered_(filtered),
+      focal_(g.focalPoint),
+      inverse_(toGradient),
+      cx_(cx) {
     Rgba ramp[256];
     buildRamp(g, ramp);
     for (int i = 0; i < 256; ++i) {
@@ -119,16 +124,22 @@ void GradientPaint::shade(int x, int y, int len, uint32_t* out) const {
         for (int ch = 0; ch < 4; ++ch) c[ch] = ramp_[i0][ch] + (ramp_[i1][ch] - ramp_[i0][ch]) * f;
         if (linearRgb_)
             for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<float>(toSrgb(c[ch] / 255.0));
-        for (int ch = 0; ch < 4; ++ch) c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
+        for (int ch = 0; ch < 4; ++ch)
+            c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
         float a = c[3] / 255.f;
         auto pm = [&](float v) { return static_cast<uint32_t>(v * a + 0.5f); };
-        out[i] = static_cast<uint32_t>(c[3] + 0.5f) << 24 | pm(c[0]) << 16 | pm(c[1]) << 8 | pm(c[2]);
+        out[i] =
+            static_cast<uint32_t>(c[3] + 0.5f) << 24 | pm(c[0]) << 16 | pm(c[1]) << 8 | pm(c[2]);
     }
 }
 
 BitmapPaint::BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx,
                          bool repeat, bool smooth)
-    : bitmap_(bitmap), inverse_(toBitmap), cx_(cx), identity_(cx.isIdentity()), repeat_(repeat),
+    : bitmap_(bitmap),
+      inverse_(toBitmap),
+      cx_(cx),
+      identity_(cx.isIdentity()),
+      repeat_(repeat),
       smooth_(smooth) {}
 
 uint32_t BitmapPaint::texel(int x, int y) const {
@@ -153,7 +164,8 @@ uint32_t BitmapPaint::transform(uint32_t px) const {
         uint32_t v = px >> shift & 0xFF;
         return static_cast<uint8_t>(a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0);
     };
-    return packPremultiplied(cx_.apply(Rgba{straight(16), straight(8), straight(0), static_cast<uint8_t>(a)}));
+    return packPremultiplied(
+        cx_.apply(Rgba{straight(16), straight(8), straight(0), static_cast<uint8_t>(a)}));
 }
 
 void BitmapPaint::shade(int x, int y, int len, uint32_t* out) const {
@@ -169,11 +181,14 @@ void BitmapPaint::shade(int x, int y, int len, uint32_t* out) const {
             v -= 0.5;
             double fu = std::floor(u), fv = std::floor(v);
             int ix = static_cast<int>(fu), iy = static_cast<int>(fv);
-            uint32_t wx = static_cast<uint32_t>((u - fu) * 256), wy = static_cast<uint32_t>((v - fv) * 256);
+            uint32_t wx = static_cast<uint32_t>((u - fu) * 256),
+                     wy = static_cast<uint32_t>((v - fv) * 256);
             auto lerp = [](uint32_t p, uint32_t q, uint32_t w) {
                 // Channel by channel, two at a time: p + (q − p)·w/256.
-                uint32_t rb = ((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
-                uint32_t ag = ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+                uint32_t rb =
+                    ((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+                uint32_t ag =
+                    ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
                 return rb | ag;
             };
             uint32_t top = lerp(texel(ix, iy), texel(ix + 1, iy), wx);

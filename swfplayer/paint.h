@@ -57,8 +57,8 @@ class BitmapPaint : public Paint {
 public:
     // toBitmap maps device pixels to bitmap pixels. repeat wraps around the edges, else the
     // edge pixels continue; smooth samples bilinearly, else the nearest pixel.
-    BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx,
-                bool repeat, bool smooth);
+    BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx, bool repeat,
+                bool smooth);
     void shade(int x, int y, int len, uint32_t* out) const override;
 
 private:

@@ -19,7 +19,9 @@ inline uint32_t scalePixel(uint32_t px, uint32_t a) {
 }
 
 // Source-over: src + dst · (1 − src alpha).
-inline uint32_t over(uint32_t src, uint32_t dst) { return src + scalePixel(dst, 255 - (src >> 24)); }
+inline uint32_t over(uint32_t src, uint32_t dst) {
+    return src + scalePixel(dst, 255 - (src >> 24));
+}
 
 // Source-over of one colour onto a run of pixels; four at a time where SSE2 is available,
 // with the same rounding as over().

@@ -83,7 +83,8 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
     for (int y = area.y0; y < area.y1; ++y)
-        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0);
+        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0,
+                    0);
 
     Target outer = target_;
     target_ = Target{nullptr, buffer.data(), width_, nullptr, area};
@@ -149,14 +150,15 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
 void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
     // Strokes may reach a little beyond the measured bounds (the one-pixel minimum). Alpha
     // acts on the whole layer it cuts into: where the object is absent, nothing is left.
-    IntRect area = inst.blendMode == kBlendAlpha ? target_.clip
-                                                  : bounds(inst, parent).pixels(2, target_.clip);
+    IntRect area =
+        inst.blendMode == kBlendAlpha ? target_.clip : bounds(inst, parent).pixels(2, target_.clip);
     if (area.empty()) return;
     if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
     std::vector<uint32_t>& layer = layers_[layerLevel_];
     layer.resize(static_cast<size_t>(width_) * height_);
     for (int y = area.y0; y < area.y1; ++y)
-        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
+        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0,
+                    0u);
 
     // Draw the object alone into the layer (masks apply when the layer is blended), ...
     Target outer = target_;
@@ -199,7 +201,8 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
         // Bitmaps are looked up when drawn: a file may define one after the shape using it.
         const Character* c = movie_->character(f.bitmapId);
         Matrix inverse;
-        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse)) return nullptr;
+        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse))
+            return nullptr;
         const Bitmap& b = static_cast<const BitmapCharacter*>(c)->bitmap;
         // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality.
         bool smooth = f.smooth && antialias_ && movie_->version() >= 8;
@@ -329,7 +332,8 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
                     // As many steps as the curve needs on screen.
                     Point c{double(e.cx), double(e.cy)};
                     int n = quadSegments(m.apply(a), m.apply(c), m.apply(b));
-                    for (int k = 1; k < n; ++k) polyline_.push_back(quadPoint(a, c, b, double(k) / n));
+                    for (int k = 1; k < n; ++k)
+                        polyline_.push_back(quadPoint(a, c, b, double(k) / n));
                 }
                 polyline_.push_back(b);
             }

@@ -16,7 +16,9 @@ Point unit(Point a, Point b) {
     return {dx / len, dy / len};
 }
 
-bool samePoint(Point a, Point b) { return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9; }
+bool samePoint(Point a, Point b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+}
 
 }  // namespace
 
@@ -66,8 +68,8 @@ void Stroker::join(Point p, Point d1, Point d2, const StrokeStyle& style) {
             outline_.push_back({p.x + bis.x * h_ * reach, p.y + bis.y * h_ * reach});
         } else {
             // Cut the miter off where it reaches the limit.
-            double along = std::max(0.0, (style.miterLimit * h_ - h_ * std::cos(turn / 2)) /
-                                             std::sin(turn / 2));
+            double along = std::max(
+                0.0, (style.miterLimit * h_ - h_ * std::cos(turn / 2)) / std::sin(turn / 2));
             outline_.push_back({a.x + d1.x * along, a.y + d1.y * along});
             outline_.push_back({b.x - d2.x * along, b.y - d2.y * along});
         }
@@ -121,7 +123,8 @@ void Stroker::dot(Point p, Cap cap) {
         arc(p, 0, 2 * kPi);
         outline_.pop_back();
     } else if (cap == Cap::kSquare) {
-        outline_ = {{p.x - h_, p.y - h_}, {p.x + h_, p.y - h_}, {p.x + h_, p.y + h_}, {p.x - h_, p.y + h_}};
+        outline_ = {
+            {p.x - h_, p.y - h_}, {p.x + h_, p.y - h_}, {p.x + h_, p.y + h_}, {p.x - h_, p.y + h_}};
     }
 }
 

@@ -16,7 +16,7 @@ struct StrokeStyle {
     double width = 1;
     Cap startCap = Cap::kRound, endCap = Cap::kRound;
     Join join = Join::kRound;
-    double miterLimit = 3;     // longest miter, in half widths from the corner
+    double miterLimit = 3;   // longest miter, in half widths from the corner
     double tolerance = 0.1;  // largest gap between a round part and its polygon
 };
 

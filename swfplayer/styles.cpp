@@ -54,7 +54,9 @@ bool readFillStyle(BitReader& r, bool withAlpha, FillStyle& out) {
     case 0x10:
     case 0x12:
     case 0x13:
-        out.kind = type == 0x10 ? FillKind::kLinear : type == 0x12 ? FillKind::kRadial : FillKind::kFocal;
+        out.kind = type == 0x10   ? FillKind::kLinear
+                   : type == 0x12 ? FillKind::kRadial
+                                  : FillKind::kFocal;
         out.matrix = readMatrix(r);
         readGradient(r, withAlpha, out.gradient);
         if (type == 0x13)

@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     };
     add("blank frame", loadBytes(blank.finish()));
     add("Sample.swf (ours)", loadFile(sample));
-    for (const char* heavy : {"shumway.acid.acid-video", "visual.blend_modes.add",
-                              "shumway.acid.acid-gradient-0", "visual.simple_shapes.layers",
-                              "shumway.acid.acid-bitmap-fill"})
+    for (const char* heavy :
+         {"shumway.acid.acid-video", "visual.blend_modes.add", "shumway.acid.acid-gradient-0",
+          "visual.simple_shapes.layers", "shumway.acid.acid-bitmap-fill"})
         add(heavy, loadFile(samples + "/" + heavy + "/test.swf"));
 
     swf::Surface surface(kWidth, kHeight);
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
         for (Subject& s : subjects) s.best = std::min(s.best, round(s, surface));
 
     double blankHigh = subjects[0].best, blankLow = subjects[1].best;
-    std::printf("Rendering at %dx%d, fastest of %d rounds of %d frames\n", kWidth, kHeight,
-                rounds, kFramesPerRound);
+    std::printf("Rendering at %dx%d, fastest of %d rounds of %d frames\n", kWidth, kHeight, rounds,
+                kFramesPerRound);
     for (const Subject& s : subjects) {
         bool high = s.quality == swf::Quality::kHigh;
         std::printf("%-34s %-4s %8.3f ms/frame  %6.2fx blank\n", s.name.c_str(),

@@ -76,9 +76,11 @@ TEST(BitmapFills, LosslessFormats) {
         std::function<void(Movie&)> define;
         uint32_t bottomRight;
     } cases[] = {
-        {"32-bit with alpha", [&](Movie& w) { w.defineBitsLossless(1, true, 5, 2, 2, {}, argb); }, 0xFFFFFF},
+        {"32-bit with alpha", [&](Movie& w) { w.defineBitsLossless(1, true, 5, 2, 2, {}, argb); },
+         0xFFFFFF},
         {"24-bit", [&](Movie& w) { w.defineBitsLossless(1, false, 5, 2, 2, {}, xrgb); }, 0xFFFFFF},
-        {"colour-mapped", [&](Movie& w) { w.defineBitsLossless(1, false, 3, 2, 2, table, indices); }, 0xFFFFFF},
+        {"colour-mapped",
+         [&](Movie& w) { w.defineBitsLossless(1, false, 3, 2, 2, table, indices); }, 0xFFFFFF},
         {"15-bit", [&](Movie& w) { w.defineBitsLossless(1, false, 4, 2, 2, {}, rgb15); }, 0xFFFFFF},
     };
     for (const Case& c : cases) {
@@ -126,10 +128,21 @@ TEST(BitmapFills, JpegTagsAndAlpha) {
     } cases[] = {
         {"JPEG2", [&](Movie& w) { w.defineBitsJpeg2(1, jpeg); }, 255},
         {"JPEG2 with a stray marker pair", [&](Movie& w) { w.defineBitsJpeg2(1, repaired); }, 255},
-        {"DefineBits with JPEGTables", [&](Movie& w) { w.jpegTables(tables); w.defineBits(1, image); }, 255},
-        {"DefineBits with empty tables", [&](Movie& w) { w.jpegTables({}); w.defineBits(1, jpeg); }, 255},
+        {"DefineBits with JPEGTables",
+         [&](Movie& w) {
+             w.jpegTables(tables);
+             w.defineBits(1, image);
+         },
+         255},
+        {"DefineBits with empty tables",
+         [&](Movie& w) {
+             w.jpegTables({});
+             w.defineBits(1, jpeg);
+         },
+         255},
         {"JPEG3 with alpha", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, halfAlpha); }, 128},
-        {"JPEG3 with an alpha plane of the wrong size", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, Bytes(7, 0)); }, 255},
+        {"JPEG3 with an alpha plane of the wrong size",
+         [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, Bytes(7, 0)); }, 255},
     };
     for (const Case& c : cases) {
         auto m = bitmapMovie(c.define, kClippedBitmapHard, Matrix::transform(20, 20, 0, 0, 0));
@@ -137,7 +150,8 @@ TEST(BitmapFills, JpegTagsAndAlpha) {
         swf::Surface s = render(m);
         // Red over white at the given alpha; JPEG colours are close, not exact.
         int greenBlue = 255 - c.alpha;
-        expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12, c.what);
+        expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12,
+                   c.what);
         expectNear(rgb(s, 12, 8), c.alpha == 255 ? 0x0000FFu : 0x7F7FFFu, 12, c.what);
     }
 }
@@ -174,8 +188,8 @@ TEST(MorphShapes, GeometryAndColourFollowTheRatio) {
         w.end();
     });
     ASSERT_TRUE(m);
-    swf::Surface first = render(m, swf::Quality::kLow, 1), middle = render(m, swf::Quality::kLow, 2),
-                 last = render(m, swf::Quality::kLow, 3);
+    swf::Surface first = render(m, swf::Quality::kLow, 1),
+                 middle = render(m, swf::Quality::kLow, 2), last = render(m, swf::Quality::kLow, 3);
     EXPECT_EQ(rgb(first, 10, 30), 0xFF0000u);
     EXPECT_EQ(rgb(first, 50, 30), 0xFFFFFFu);
     expectNear(rgb(middle, 50, 30), 0x800080u, 1, "halfway");
@@ -190,8 +204,8 @@ TEST(BlendModes, ModesCombineWithWhatLiesBelow) {
         uint8_t mode;
         uint32_t expected;
     } cases[] = {
-        {0, 0x808080},  {2, 0x808080},  {3, 0x804000},  {4, 0xFFC080}, {5, 0xFF8080},
-        {6, 0x808000},  {7, 0x7F0080},  {8, 0xFFFF80},  {9, 0x7F0000}, {10, 0x007FFF},
+        {0, 0x808080},  {2, 0x808080},  {3, 0x804000},  {4, 0xFFC080},  {5, 0xFF8080},
+        {6, 0x808000},  {7, 0x7F0080},  {8, 0xFFFF80},  {9, 0x7F0000},  {10, 0x007FFF},
         {13, 0xFF8100}, {14, 0xFF8100}, {11, 0xFF8000}, {12, 0xFF8000},  // no layer: no effect
     };
     for (const Case& c : cases) {
@@ -308,7 +322,8 @@ TEST(Strokes, CapsAndJoinsOfLineStyle2) {
             w.showFrame();
         });
     };
-    swf::Surface roundJoin = render(joined(0)), bevel = render(joined(1)), miter = render(joined(2));
+    swf::Surface roundJoin = render(joined(0)), bevel = render(joined(1)),
+                 miter = render(joined(2));
     // The outer corner is at (55, 45): only the miter fills it.
     EXPECT_EQ(rgb(miter, 54, 45), 0u);
     EXPECT_EQ(rgb(bevel, 54, 45), 0xFFFFFFu);

@@ -20,9 +20,9 @@ TEST_P(SampleMatches, Reference) {
     for (const fidelity::CaptureResult& c : r.captures) {
         EXPECT_TRUE(c.error.empty()) << c.name << ": " << c.error;
         for (const fidelity::CheckResult& check : c.checks)
-            EXPECT_TRUE(check.passed) << c.name << ": " << check.outliers << " channels beyond "
-                                      << check.check.tolerance << ", at most "
-                                      << check.check.maxOutliers << " allowed";
+            EXPECT_TRUE(check.passed)
+                << c.name << ": " << check.outliers << " channels beyond " << check.check.tolerance
+                << ", at most " << check.check.maxOutliers << " allowed";
     }
 }
 
