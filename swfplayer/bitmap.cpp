@@ -12,7 +12,6 @@
 #define STBI_NO_STDIO
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
-#define STBI_ONLY_GIF
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -96,6 +95,27 @@ std::vector<uint8_t> repairJpeg(const uint8_t* data, size_t size) {
     return out;
 }
 
+// The JPEG decoder trusts the symbol counts of Huffman tables (a table may hold at most
+// 256 symbols); check every table segment before handing the data over. Inside entropy-
+// coded data a 0xFF byte is always followed by 0x00 or a restart code, so FF C4 is always
+// a real table segment.
+bool huffmanTablesSane(const uint8_t* data, size_t size) {
+    for (size_t pos = 0; pos + 4 <= size; ++pos) {
+        if (data[pos] != 0xFF || data[pos + 1] != 0xC4) continue;
+        size_t end = pos + 2 + (static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3]);
+        if (end > size) return false;
+        for (size_t t = pos + 4; t < end;) {
+            if (t + 17 > end) return false;
+            size_t symbols = 0;
+            for (int i = 1; i <= 16; ++i) symbols += data[t + i];
+            if (symbols > 256 || t + 17 + symbols > end) return false;
+            t += 17 + symbols;
+        }
+        pos = end - 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool decodeLossless(BitReader& r, bool withAlpha, Bitmap& out, size_t& pixelBudget) {
@@ -156,13 +176,14 @@ std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, co
 bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, size_t alphaSize,
                  Bitmap& out, size_t& pixelBudget) {
     if (size < 4 || size > INT32_MAX) return false;
-    static const uint8_t png[] = {0x89, 'P', 'N', 'G'}, gif[] = {'G', 'I', 'F', '8'};
-    bool isJpeg = !std::equal(png, png + 4, data) && !std::equal(gif, gif + 4, data);
+    static const uint8_t png[] = {0x89, 'P', 'N', 'G'};
+    bool isJpeg = !std::equal(png, png + 4, data);
     std::vector<uint8_t> jpeg;
     if (isJpeg) {
         jpeg = repairJpeg(data, size);
         data = jpeg.data();
         size = jpeg.size();
+        if (!huffmanTablesSane(data, size)) return false;
     }
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))

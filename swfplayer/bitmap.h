@@ -1,5 +1,7 @@
 // Bitmaps of the bitmap tags, decoded once when the movie loads: lossless (zlib) formats,
-// JPEG (with shared tables and the repairs old files need), PNG and GIF, and JPEG alpha.
+// JPEG (with shared tables and the repairs old files need), PNG, and JPEG alpha. GIF
+// images (allowed in DefineBitsJPEG2 from SWF 8, rarely used) are not decoded: the GIF
+// reader of the available decoder library is not safe with hostile data.
 #pragma once
 
 #include "swfplayer/bitreader.h"
@@ -19,7 +21,7 @@ struct Bitmap {
 // used are taken from pixelBudget; false for bad formats, short data or too many pixels.
 bool decodeLossless(BitReader& r, bool withAlpha, Bitmap& out, size_t& pixelBudget);
 
-// A JPEG, PNG or GIF image. alphaZlib, when not empty, is the zlib-compressed alpha plane
+// A JPEG or PNG image. alphaZlib, when not empty, is the zlib-compressed alpha plane
 // of a DefineBitsJPEG3/4 JPEG (ignored unless it holds exactly one byte per pixel).
 bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, size_t alphaSize,
                  Bitmap& out, size_t& pixelBudget);

@@ -2,6 +2,9 @@
 // mutated copies of a movie that uses every tag the player reads, and files that declare
 // huge counts. These tests also run in the AddressSanitizer build (asan.* tests).
 #include "fixtures.h"
+#include "jpegfixture.h"
+
+#include "swfplayer/character.h"
 
 #include <random>
 
@@ -199,4 +202,30 @@ TEST(Malformed, ManySmallTagsStayWithinTheLimits) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->frameCount(), 4u);
     EXPECT_TRUE(exercise(w.finish()));
+}
+
+TEST(Malformed, JpegHuffmanTablesWithTooManySymbolsAreRefused) {
+    // A table segment whose sixteen counts promise far more than 256 symbols, once with its
+    // real length and once with a length that claims the rest of the data.
+    Bytes jpeg = jpegOf(16, 16, {255, 0, 0, 255}, {0, 0, 255, 255});
+    size_t dht = 0;
+    while (dht + 1 < jpeg.size() && !(jpeg[dht] == 0xFF && jpeg[dht + 1] == 0xC4)) ++dht;
+    ASSERT_LT(dht + 21, jpeg.size());
+    for (bool stretchLength : {false, true}) {
+        Bytes bad = jpeg;
+        for (size_t i = dht + 5; i < dht + 21; ++i) bad[i] = 0xFF;
+        if (stretchLength) bad[dht + 2] = bad[dht + 3] = 0xFF;
+        Movie w = newMovie();
+        w.defineBitsJpeg2(1, bad);
+        Shape s({FillStyle::bitmap(kClippedBitmapHard, 1, Matrix::transform(20, 20, 0, 0, 0))}, {});
+        s.fill1(1).rect(0, 0, 2000, 2000);
+        w.defineShape(2, s);
+        w.placeObject2(placeNew(1, 2));
+        w.showFrame();
+        Bytes file = w.finish();
+        auto m = load(file);
+        ASSERT_TRUE(m);
+        EXPECT_FALSE(m->character(1)) << "stretched length: " << stretchLength;
+        EXPECT_TRUE(exercise(file));
+    }
 }
