@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark program: native ones (build/native/bench/**/bench_*) directly, Windows
+# Runs every benchmark program: native ones (build/native/bench/**/bench_* and the player's
+# swf_fidelity and swf_speed) directly, Windows
 # ones (build/win64/bench/**/bench_*.exe) under the Wine bench. Each prints its own figures.
 #   bench/run.sh ROOT
 set -uo pipefail
@@ -8,7 +9,7 @@ status=0
 while IFS= read -r program; do
   echo "== ${program#$ROOT/}"
   "$program" || status=1
-done < <(find "$ROOT/build/native/bench" -type f -name 'bench_*' -perm -u+x 2>/dev/null | sort)
+done < <(find "$ROOT/build/native/bench" -type f \( -name 'bench_*' -o -name 'swf_*' \) -perm -u+x 2>/dev/null | sort)
 
 windows=$(find "$ROOT/build/win64/bench" -type f -name 'bench_*.exe' 2>/dev/null | sort)
 if [ -n "$windows" ]; then

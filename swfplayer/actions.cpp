@@ -12,10 +12,18 @@ ActionList readActions(BitReader& r, size_t& budget) {
         if (!r.ok()) break;
         Action a{ActionOp::kStop, 0, {}};
         switch (code) {
-        case 0x04: a.op = ActionOp::kNextFrame; break;
-        case 0x05: a.op = ActionOp::kPreviousFrame; break;
-        case 0x06: a.op = ActionOp::kPlay; break;
-        case 0x07: a.op = ActionOp::kStop; break;
+        case 0x04:
+            a.op = ActionOp::kNextFrame;
+            break;
+        case 0x05:
+            a.op = ActionOp::kPreviousFrame;
+            break;
+        case 0x06:
+            a.op = ActionOp::kPlay;
+            break;
+        case 0x07:
+            a.op = ActionOp::kStop;
+            break;
         case 0x81:
             a.op = ActionOp::kGotoFrame;
             a.frame = payload.ui16();

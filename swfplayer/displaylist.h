@@ -29,6 +29,10 @@ struct Instance {
     uint8_t blendMode = 0;
     bool visible = true;
     std::shared_ptr<Timeline> sprite;  // the own timeline of a sprite instance
+    // A morph shape's geometry at `ratio`, rebuilt when the ratio or character changes.
+    std::shared_ptr<const Shape> morph;
+    const Character* morphSource = nullptr;
+    uint16_t morphRatio = 0;
     InstanceLease lease;
 };
 
@@ -40,8 +44,8 @@ public:
 
     const TimelineDef& def;
     const std::weak_ptr<Timeline> parent;
-    const int nesting;       // 0 for the main timeline
-    uint32_t frame = 0;      // 1-based current frame, 0 before the first
+    const int nesting;   // 0 for the main timeline
+    uint32_t frame = 0;  // 1-based current frame, 0 before the first
     bool playing = true;
     std::map<uint16_t, Instance> displayList;  // by depth, drawn in ascending order
 };

@@ -18,7 +18,7 @@ struct Matrix {
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this × m: m is applied first.
     Matrix operator*(const Matrix& m) const {
-        return {a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d,
+        return {a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
                 b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
     }
     double determinant() const { return a * d - b * c; }
@@ -35,7 +35,8 @@ struct Matrix {
 // Quadratic Bézier a → b with control c at parameter t.
 inline Point quadPoint(Point a, Point c, Point b, double t) {
     double u = 1 - t;
-    return {u * u * a.x + 2 * t * u * c.x + t * t * b.x, u * u * a.y + 2 * t * u * c.y + t * t * b.y};
+    return {u * u * a.x + 2 * t * u * c.x + t * t * b.x,
+            u * u * a.y + 2 * t * u * c.y + t * t * b.y};
 }
 // Equal parameter steps that keep a flattened quadratic (in device pixels) within a small
 // fraction of a pixel of the true curve.

@@ -45,6 +45,7 @@ public:
 
 private:
     void define(uint16_t id, std::unique_ptr<Character> c);
+    const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
     bool addCommand(TimelineDef& timeline, Command c);
 
@@ -52,6 +53,8 @@ private:
     size_t edgeBudget_ = kMaxEdges;
     size_t commandBudget_ = kMaxCommands;
     size_t frameBudget_ = kMaxFrames;
+    size_t pixelBudget_ = kMaxTotalBitmapPixels;
+    std::vector<uint8_t> jpegTables_;  // the first non-empty JPEGTables
     bool firstTag_ = true;
 };
 
@@ -190,7 +193,8 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             std::string name = r.string();
             if (!r.ok()) continue;
             name = lowerAscii(name);
-            if (timeline.findLabel(name) < 0) timeline.labels.push_back({name, timeline.frameCount()});
+            if (timeline.findLabel(name) < 0)
+                timeline.labels.push_back({name, timeline.frameCount()});
             continue;
         }
         case kTagDefineShape:
@@ -198,11 +202,53 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
         case kTagDefineShape3:
         case kTagDefineShape4: {
             uint16_t id = r.ui16();
-            int version = tag.code == kTagDefineShape ? 1
+            int version = tag.code == kTagDefineShape    ? 1
                           : tag.code == kTagDefineShape2 ? 2
-                          : tag.code == kTagDefineShape3 ? 3 : 4;
+                          : tag.code == kTagDefineShape3 ? 3
+                                                         : 4;
             auto c = std::make_unique<ShapeCharacter>();
             if (r.ok() && readShape(r, version, c->shape, edgeBudget_)) define(id, std::move(c));
+            continue;
+        }
+        case kTagDefineMorphShape:
+        case kTagDefineMorphShape2: {
+            uint16_t id = r.ui16();
+            auto c = std::make_unique<MorphShapeCharacter>();
+            int version = tag.code == kTagDefineMorphShape ? 1 : 2;
+            if (r.ok() && readMorphShape(r, version, c->morph, edgeBudget_))
+                define(id, std::move(c));
+            continue;
+        }
+        case kTagJpegTables:
+            if (jpegTables_.empty()) jpegTables_.assign(r.current(), r.current() + r.remaining());
+            continue;
+        case kTagDefineBits:
+        case kTagDefineBitsJpeg2:
+        case kTagDefineBitsJpeg3:
+        case kTagDefineBitsJpeg4:
+        case kTagDefineBitsLossless:
+        case kTagDefineBitsLossless2: {
+            uint16_t id = r.ui16();
+            if (!r.ok() || character(id)) continue;
+            auto c = std::make_unique<BitmapCharacter>();
+            bool ok;
+            if (tag.code == kTagDefineBitsLossless || tag.code == kTagDefineBitsLossless2) {
+                ok =
+                    decodeLossless(r, tag.code == kTagDefineBitsLossless2, c->bitmap, pixelBudget_);
+            } else if (tag.code == kTagDefineBits) {
+                std::vector<uint8_t> joined = joinJpegTables(jpegTables_.data(), jpegTables_.size(),
+                                                             r.current(), r.remaining());
+                ok = decodeImage(joined.data(), joined.size(), nullptr, 0, c->bitmap, pixelBudget_);
+            } else if (tag.code == kTagDefineBitsJpeg2) {
+                ok = decodeImage(r.current(), r.remaining(), nullptr, 0, c->bitmap, pixelBudget_);
+            } else {
+                uint32_t imageSize = r.ui32();
+                if (tag.code == kTagDefineBitsJpeg4) r.ui16();  // deblocking strength
+                BitReader image = r.sub(imageSize);
+                ok = r.ok() && decodeImage(image.current(), image.remaining(), r.current(),
+                                           r.remaining(), c->bitmap, pixelBudget_);
+            }
+            if (ok) define(id, std::move(c));
             continue;
         }
         case kTagDefineSprite: {
@@ -245,7 +291,8 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::
     if (data[0] == 'Z') return refuse("cannot play LZMA-compressed (ZWS) movies");
     if (data[0] != 'F' && !compressed) return refuse("not an SWF file");
     if (data[3] == 0) return refuse("SWF version 0 is not playable");
-    uint32_t fileLength = data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
+    uint32_t fileLength =
+        data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
     if (fileLength < 8) return refuse("SWF header declares a length below 8 bytes");
 
     try {

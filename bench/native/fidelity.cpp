@@ -44,7 +44,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 }  // namespace
 
-bool readSpec(const std::string& tomlPath, SampleSpec& out) {
+bool readCaptures(const std::string& tomlPath, SampleCaptures& out) {
     std::ifstream in(tomlPath);
     if (!in) return false;
     std::map<std::string, Capture> captures;
@@ -111,21 +111,21 @@ bool readSpec(const std::string& tomlPath, SampleSpec& out) {
 
 SampleResult runSample(const std::string& folder, const std::string& dumpDir) {
     SampleResult result;
-    SampleSpec spec;
-    if (!readSpec(folder + "/test.toml", spec)) {
-        result.captures.push_back({"(spec)", false, "cannot read test.toml", {}});
+    SampleCaptures plan;
+    if (!readCaptures(folder + "/test.toml", plan)) {
+        result.captures.push_back({"(test.toml)", false, "cannot read test.toml", {}});
         return result;
     }
     std::vector<uint8_t> swfBytes = readFile(folder + "/test.swf");
     std::string why;
     auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
-    std::sort(spec.captures.begin(), spec.captures.end(),
+    std::sort(plan.captures.begin(), plan.captures.end(),
               [](const Capture& a, const Capture& b) { return a.tick < b.tick; });
     std::unique_ptr<swf::Player> player;
     if (movie) player = std::make_unique<swf::Player>(movie);
     int tick = 1;
     result.passed = true;
-    for (const Capture& cap : spec.captures) {
+    for (const Capture& cap : plan.captures) {
         CaptureResult cr;
         cr.name = cap.name;
         int w = 0, h = 0, n = 0;
@@ -139,7 +139,7 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir) {
         } else {
             for (; tick < cap.tick; ++tick) player->advance();
             swf::Surface frame(w, h);
-            player->render(frame, spec.highQuality ? swf::Quality::kHigh : swf::Quality::kLow);
+            player->render(frame, plan.highQuality ? swf::Quality::kHigh : swf::Quality::kLow);
             std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {

@@ -21,13 +21,13 @@ struct Capture {
     std::vector<Check> checks;
 };
 
-struct SampleSpec {
+struct SampleCaptures {
     std::vector<Capture> captures;
     bool highQuality = false;
 };
 
 // Reads the subset of test.toml the samples use; false if the file cannot be read.
-bool readSpec(const std::string& tomlPath, SampleSpec& out);
+bool readCaptures(const std::string& tomlPath, SampleCaptures& out);
 
 struct CheckResult {
     Check check;

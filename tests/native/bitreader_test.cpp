@@ -14,8 +14,8 @@ TEST(BitReader, BitFieldsSignExtensionAndAlignment) {
     EXPECT_EQ(r.sb(3), -3);  // 101
     EXPECT_EQ(r.ub(0), 0u);  // a zero-width field reads nothing
     EXPECT_EQ(r.ub(4), 0x4u);
-    EXPECT_EQ(r.sb(4), -1);    // 1111
-    EXPECT_EQ(r.ui8(), 0x80);  // aligned: the rest of 0xFF is dropped
+    EXPECT_EQ(r.sb(4), -1);       // 1111
+    EXPECT_EQ(r.ui8(), 0x80);     // aligned: the rest of 0xFF is dropped
     EXPECT_EQ(r.sb(16), 0x0001);  // crosses bytes 0x00 0x01
     EXPECT_EQ(r.ui16(), 0x1234);
     EXPECT_TRUE(r.ok());
@@ -44,7 +44,8 @@ TEST(BitReader, ReadingPastTheEndFailsAndYieldsZero) {
 }
 
 TEST(BitReader, EncodedU32StringsAndFixedPoint) {
-    const uint8_t data[] = {0x85, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 'h', 'i', 0, 0x80, 0x07, 0x00, 0xFF};
+    const uint8_t data[] = {0x85, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F,
+                            'h',  'i',  0,    0x80, 0x07, 0x00, 0xFF};
     BitReader r(data, sizeof data);
     EXPECT_EQ(r.encodedU32(), 133u);
     EXPECT_EQ(r.encodedU32(), 0xFFFFFFFFu);

@@ -35,6 +35,18 @@ void defineShapes(Movie& w) {
     w.defineShape(3, rectShape(0, 0, 10, 10, {0, 0, 255, 255}));
 }
 
+// Sprite 10: three frames showing shape 1, then 2, then 3 at its depth 1.
+void defineThreeFrameSprite(Movie& w) {
+    TagStream sprite;
+    for (uint16_t id = 1; id <= 3; ++id) {
+        if (id > 1) sprite.removeObject2(1);
+        sprite.placeObject2(placeNew(1, id));
+        sprite.showFrame();
+    }
+    sprite.end();
+    w.defineSprite(10, sprite);
+}
+
 }  // namespace
 
 TEST(DisplayList, PlaceMoveReplaceRemoveFrameByFrame) {
@@ -109,14 +121,7 @@ TEST(DisplayList, ReplaceKeepsTheTransformAndOnlyTimelinesWithAnEndLoop) {
 TEST(DisplayList, SpritesShowTheirFirstFrameAtOnceAndLoopOnTheirOwn) {
     auto m = movieOf([](Movie& w) {
         defineShapes(w);
-        TagStream sprite;  // three frames: shape 1, then 2, then 3 at depth 1
-        for (uint16_t id = 1; id <= 3; ++id) {
-            if (id > 1) sprite.removeObject2(1);
-            sprite.placeObject2(placeNew(1, id));
-            sprite.showFrame();
-        }
-        sprite.end();
-        w.defineSprite(10, sprite);
+        defineThreeFrameSprite(w);
         w.showFrame();
         w.placeObject2(placeNew(1, 10));  // placed in frame 2 of a two-frame movie
         w.showFrame();
@@ -137,14 +142,7 @@ TEST(DisplayList, SpritesShowTheirFirstFrameAtOnceAndLoopOnTheirOwn) {
 TEST(DisplayList, SpriteThatSurvivesTheLoopKeepsPlaying) {
     auto m = movieOf([](Movie& w) {
         defineShapes(w);
-        TagStream sprite;
-        for (uint16_t id = 1; id <= 3; ++id) {
-            if (id > 1) sprite.removeObject2(1);
-            sprite.placeObject2(placeNew(1, id));
-            sprite.showFrame();
-        }
-        sprite.end();
-        w.defineSprite(10, sprite);
+        defineThreeFrameSprite(w);
         w.placeObject2(placeNew(1, 10));
         w.showFrame();
         w.showFrame();
@@ -176,7 +174,8 @@ TEST(DisplayList, TimelineActions) {
         {"go to and play", Actions().gotoFrame(2).play(), 2, 4, true},
         {"next frame stops", Actions().nextFrame(), 2, 2, false},
         {"previous frame on frame 1 stays", Actions().previousFrame(), 1, 1, false},
-        {"set target to a missing sprite ignores what follows", Actions().setTarget("nobody").stop(), 2, 2, true},
+        {"set target to a missing sprite ignores what follows",
+         Actions().setTarget("nobody").stop(), 2, 2, true},
         {"empty target is the timeline itself", Actions().setTarget("").stop(), 1, 1, false},
     };
     for (const Case& c : cases) {

@@ -22,8 +22,8 @@ inline std::shared_ptr<const swf::Movie> load(const Bytes& file, std::string* er
 }
 
 // A movie written by `build` (which adds tags to a 100×100 stage), loaded.
-inline std::shared_ptr<const swf::Movie> movieOf(const std::function<void(swfwriter::Movie&)>& build,
-                                                 uint8_t version = 10) {
+inline std::shared_ptr<const swf::Movie> movieOf(
+    const std::function<void(swfwriter::Movie&)>& build, uint8_t version = 10) {
     swfwriter::Movie m = newMovie(version);
     build(m);
     return load(m.finish());

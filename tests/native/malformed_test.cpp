@@ -2,6 +2,9 @@
 // mutated copies of a movie that uses every tag the player reads, and files that declare
 // huge counts. These tests also run in the AddressSanitizer build (asan.* tests).
 #include "fixtures.h"
+#include "jpegfixture.h"
+
+#include "swfplayer/character.h"
 
 #include <random>
 
@@ -37,12 +40,18 @@ Movie richMovie() {
     LineStyle l;
     l.width = 40;
     l.join = 2;
-    l.fill = FillStyle::gradientFill(kRadialGradient, Matrix::transform(0.05, 0.05, 0, 500, 500),
-                                     Gradient{2, 1, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 128}}}, 0});
-    Shape s({FillStyle::solid({255, 0, 0, 128}),
-             FillStyle::gradientFill(kFocalGradient, Matrix::transform(0.03, 0.03, 0.5, 900, 900),
-                                     Gradient{1, 0, {{0, {0, 255, 0, 255}}, {128, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0.5})},
-            {l});
+    l.fill = FillStyle::gradientFill(
+        kRadialGradient, Matrix::transform(0.05, 0.05, 0, 500, 500),
+        Gradient{2, 1, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 128}}}, 0});
+    Shape s(
+        {FillStyle::solid({255, 0, 0, 128}),
+         FillStyle::gradientFill(
+             kFocalGradient, Matrix::transform(0.03, 0.03, 0.5, 900, 900),
+             Gradient{1,
+                      0,
+                      {{0, {0, 255, 0, 255}}, {128, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}},
+                      0.5})},
+        {l});
     s.fill1(1).line(1).rect(100, 100, 900, 900);
     s.fill0(2).fill1(0).ellipse(1000, 1000, 500, 300);
     s.newStyles({FillStyle::solid({0, 0, 255, 255})}, {});
@@ -85,7 +94,8 @@ TEST(Malformed, EveryTruncationOfAMovieIsSafe) {
         Bytes file = w.finish(c);
         ASSERT_TRUE(exercise(file));
         int loaded = 0;
-        for (size_t n = 0; n < file.size(); ++n) loaded += exercise(Bytes(file.begin(), file.begin() + n));
+        for (size_t n = 0; n < file.size(); ++n)
+            loaded += exercise(Bytes(file.begin(), file.begin() + n));
         // Once the header is complete, what remains still loads.
         EXPECT_GT(loaded, static_cast<int>(file.size()) / 2);
     }
@@ -101,9 +111,15 @@ TEST(Malformed, RandomlyDamagedMoviesAreSafe) {
         for (int i = 0; i < edits; ++i) {
             size_t at = 8 + random() % (damaged.size() - 8);  // keep the signature
             switch (random() % 3) {
-            case 0: damaged[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-            case 1: damaged[at] = static_cast<uint8_t>(random()); break;
-            default: damaged[at] = (random() % 2) ? 0xFF : 0x00; break;
+            case 0:
+                damaged[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+                break;
+            case 1:
+                damaged[at] = static_cast<uint8_t>(random());
+                break;
+            default:
+                damaged[at] = (random() % 2) ? 0xFF : 0x00;
+                break;
             }
         }
         loaded += exercise(damaged);
@@ -131,16 +147,27 @@ TEST(Malformed, HugeDeclaredCountsAndLengthsAreBounded) {
         const char* what;
         Bytes file;
     } cases[] = {
-        {"65535 fill styles in a few bytes", tagged(kDefineShape3, withRect({0xFF, 0xFF, 0xFF, 0x00}), true)},
-        {"65535 line styles", tagged(kDefineShape3, withRect({0x00, 0xFF, 0xFF, 0xFF, 0x14, 0x00}), true)},
-        {"15 gradient stops announced, one present", tagged(kDefineShape3, withRect({0x01, 0x10, 0x00, 0x0F, 0x00, 1, 2, 3, 4}), true)},
-        {"shape records without an end", tagged(kDefineShape, withRect({0x00, 0x00, 0x11, 0xFF, 0xFF, 0xFF, 0xFF}), true)},
-        {"31-bit move deltas", tagged(kDefineShape, withRect({0x00, 0x00, 0x00, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}), true)},
-        {"sprite declaring 65535 frames", tagged(kDefineSprite, {1, 0, 0xFF, 0xFF, 0x40, 0x00}, true)},
+        {"65535 fill styles in a few bytes",
+         tagged(kDefineShape3, withRect({0xFF, 0xFF, 0xFF, 0x00}), true)},
+        {"65535 line styles",
+         tagged(kDefineShape3, withRect({0x00, 0xFF, 0xFF, 0xFF, 0x14, 0x00}), true)},
+        {"15 gradient stops announced, one present",
+         tagged(kDefineShape3, withRect({0x01, 0x10, 0x00, 0x0F, 0x00, 1, 2, 3, 4}), true)},
+        {"shape records without an end",
+         tagged(kDefineShape, withRect({0x00, 0x00, 0x11, 0xFF, 0xFF, 0xFF, 0xFF}), true)},
+        {"31-bit move deltas", tagged(kDefineShape,
+                                      withRect({0x00, 0x00, 0x00, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0x00}),
+                                      true)},
+        {"sprite declaring 65535 frames",
+         tagged(kDefineSprite, {1, 0, 0xFF, 0xFF, 0x40, 0x00}, true)},
         {"actions with a length past the tag", tagged(kDoAction, {0x81, 0xFF, 0xFF, 0x00}, false)},
-        {"place with a name that never ends", tagged(kPlaceObject2, {0x22, 1, 0, 1, 0, 'a', 'b'}, false)},
-        {"filter list running past the tag", tagged(kPlaceObject3, {0x02, 0x01, 1, 0, 1, 0, 0xFF, 5, 200, 200}, false)},
-        {"lossless bitmap of 65535×65535", tagged(kDefineBitsLossless, {1, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C}, false)},
+        {"place with a name that never ends",
+         tagged(kPlaceObject2, {0x22, 1, 0, 1, 0, 'a', 'b'}, false)},
+        {"filter list running past the tag",
+         tagged(kPlaceObject3, {0x02, 0x01, 1, 0, 1, 0, 0xFF, 5, 200, 200}, false)},
+        {"lossless bitmap of 65535×65535",
+         tagged(kDefineBitsLossless, {1, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C}, false)},
     };
     for (const Case& c : cases) EXPECT_TRUE(exercise(c.file)) << c.what;
 
@@ -175,4 +202,30 @@ TEST(Malformed, ManySmallTagsStayWithinTheLimits) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->frameCount(), 4u);
     EXPECT_TRUE(exercise(w.finish()));
+}
+
+TEST(Malformed, JpegHuffmanTablesWithTooManySymbolsAreRefused) {
+    // A table segment whose sixteen counts promise far more than 256 symbols, once with its
+    // real length and once with a length that claims the rest of the data.
+    Bytes jpeg = jpegOf(16, 16, {255, 0, 0, 255}, {0, 0, 255, 255});
+    size_t dht = 0;
+    while (dht + 1 < jpeg.size() && !(jpeg[dht] == 0xFF && jpeg[dht + 1] == 0xC4)) ++dht;
+    ASSERT_LT(dht + 21, jpeg.size());
+    for (bool stretchLength : {false, true}) {
+        Bytes bad = jpeg;
+        for (size_t i = dht + 5; i < dht + 21; ++i) bad[i] = 0xFF;
+        if (stretchLength) bad[dht + 2] = bad[dht + 3] = 0xFF;
+        Movie w = newMovie();
+        w.defineBitsJpeg2(1, bad);
+        Shape s({FillStyle::bitmap(kClippedBitmapHard, 1, Matrix::transform(20, 20, 0, 0, 0))}, {});
+        s.fill1(1).rect(0, 0, 2000, 2000);
+        w.defineShape(2, s);
+        w.placeObject2(placeNew(1, 2));
+        w.showFrame();
+        Bytes file = w.finish();
+        auto m = load(file);
+        ASSERT_TRUE(m);
+        EXPECT_FALSE(m->character(1)) << "stretched length: " << stretchLength;
+        EXPECT_TRUE(exercise(file));
+    }
 }

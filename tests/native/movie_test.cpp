@@ -64,7 +64,13 @@ TEST(Header, FilesThatCannotBePlayedAreRefusedWithAReason) {
         {"bad second letter", variant(1, 'X'), "not an SWF"},
         {"LZMA", lzma, "LZMA"},
         {"version 0", variant(3, 0), "version 0"},
-        {"length below 8", [&] { Bytes b = good; b[4] = 7; b[5] = b[6] = b[7] = 0; return b; }(),
+        {"length below 8",
+         [&] {
+             Bytes b = good;
+             b[4] = 7;
+             b[5] = b[6] = b[7] = 0;
+             return b;
+         }(),
          "below 8"},
         {"header cut inside the RECT", Bytes(good.begin(), good.begin() + 12), "truncated"},
     };
@@ -103,7 +109,7 @@ TEST(Header, FrameRateZeroFallsBackAndFramesAreCounted) {
 TEST(TagStream, UnknownTagsAreSkippedAndTagsAfterTheLastFrameNeverRun) {
     auto m = movieOf([](Movie& w) {
         w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
-        w.tag(200, Bytes{1, 2, 3, 4, 5});  // unknown
+        w.tag(200, Bytes{1, 2, 3, 4, 5});         // unknown
         w.tag(kDefineShape, Bytes(70, 0), true);  // long form, garbage body: only this tag fails
         w.placeObject2(placeNew(1, 1));
         w.showFrame();
@@ -232,8 +238,9 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
     l.noClose = true;
     LineStyle filled = l;
     filled.join = 1;
-    filled.fill = FillStyle::gradientFill(kLinearGradient, Matrix(),
-                                          Gradient{1, 1, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0});
+    filled.fill = FillStyle::gradientFill(
+        kLinearGradient, Matrix(),
+        Gradient{1, 1, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0});
     Shape s({FillStyle::solid({1, 2, 3, 4})}, {l, filled});
     s.fill1(1).line(1).rect(0, 0, 100, 100);
     auto m = movieOf([&](Movie& w) {
@@ -270,8 +277,9 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
     EXPECT_EQ(b.fill.gradient.stops.size(), 2u);
 }
 
-TEST(DefineShape, GradientStopsAreSortedAndEmptyGradientsBecomeBlack) {
-    Gradient unsorted{0, 0, {{200, {1, 1, 1, 255}}, {10, {2, 2, 2, 255}}, {100, {3, 3, 3, 255}}}, 0};
+TEST(DefineShape, GradientStopsKeepTheirOrderAndEmptyGradientsBecomeBlack) {
+    Gradient unsorted{
+        0, 0, {{200, {1, 1, 1, 255}}, {10, {2, 2, 2, 255}}, {100, {3, 3, 3, 255}}}, 0};
     Shape s({FillStyle::gradientFill(kRadialGradient, Matrix(), unsorted),
              FillStyle::gradientFill(kLinearGradient, Matrix(), Gradient{}),
              FillStyle::gradientFill(kFocalGradient, Matrix(), Gradient{0, 0, {{0, {}}}, -1.0})},
@@ -283,9 +291,9 @@ TEST(DefineShape, GradientStopsAreSortedAndEmptyGradientsBecomeBlack) {
     ASSERT_EQ(fills.size(), 3u);
     const auto& stops = fills[0].gradient.stops;
     ASSERT_EQ(stops.size(), 3u);
-    EXPECT_EQ(stops[0].ratio, 10);
-    EXPECT_EQ(stops[1].ratio, 100);
-    EXPECT_EQ(stops[2].ratio, 200);
+    EXPECT_EQ(stops[0].ratio, 200);
+    EXPECT_EQ(stops[1].ratio, 10);
+    EXPECT_EQ(stops[2].ratio, 100);
     ASSERT_EQ(fills[1].gradient.stops.size(), 1u);
     EXPECT_EQ(fills[1].gradient.stops[0].color, (swf::Rgba{0, 0, 0, 255}));
     EXPECT_EQ(fills[2].kind, swf::FillKind::kFocal);
@@ -309,29 +317,31 @@ TEST(DefineShape, UnknownFillTypeDropsTheShapeAndRepeatedIdsKeepTheFirst) {
 }
 
 TEST(PlaceObject, AllThreeFormsCarryTheirFields) {
-    auto m = movieOf([](Movie& w) {
-        w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
-        CxForm half = CxForm::alpha(0.5);
-        w.placeObject(1, 1, Matrix::translate(20, 40), half);
-        Place p = placeNew(2, 1, Matrix::transform(2, 2, 0, 100, 0));
-        p.cxform = half;
-        p.ratio = 300;
-        p.name = "clip";
-        p.clipDepth = 7;
-        w.placeObject2(p);
-        Place q = placeNew(3, 1);
-        q.blendMode = 3;
-        q.visibleFlag = true;
-        q.visible = false;
-        w.placeObject3(q);
-        w.placeObject2(moveTo(2, Matrix::translate(5, 5)));
-        Place neither;  // neither Move nor a character: ignored
-        neither.depth = 4;
-        w.placeObject2(neither);
-        Place unknown = placeNew(5, 99);  // id never defined
-        w.placeObject2(unknown);
-        w.showFrame();
-    }, 11);
+    auto m = movieOf(
+        [](Movie& w) {
+            w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+            CxForm half = CxForm::alpha(0.5);
+            w.placeObject(1, 1, Matrix::translate(20, 40), half);
+            Place p = placeNew(2, 1, Matrix::transform(2, 2, 0, 100, 0));
+            p.cxform = half;
+            p.ratio = 300;
+            p.name = "clip";
+            p.clipDepth = 7;
+            w.placeObject2(p);
+            Place q = placeNew(3, 1);
+            q.blendMode = 3;
+            q.visibleFlag = true;
+            q.visible = false;
+            w.placeObject3(q);
+            w.placeObject2(moveTo(2, Matrix::translate(5, 5)));
+            Place neither;  // neither Move nor a character: ignored
+            neither.depth = 4;
+            w.placeObject2(neither);
+            Place unknown = placeNew(5, 99);  // id never defined
+            w.placeObject2(unknown);
+            w.showFrame();
+        },
+        11);
     ASSERT_TRUE(m);
     auto places = placesOf(m->timeline());
     ASSERT_EQ(places.size(), 5u);
@@ -363,24 +373,26 @@ TEST(PlaceObject, AllThreeFormsCarryTheirFields) {
 
 TEST(PlaceObject, Place3FiltersAreSteppedOverAndTheVisibleFlagNeedsVersion11) {
     auto build = [](uint8_t version) {
-        return movieOf([](Movie& w) {
-            w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
-            BitWriter b;
-            b.ui8(0x02);         // HasCharacter
-            b.ui8(0x20 | 0x02 | 0x01);  // HasVisible, HasBlendMode, HasFilterList
-            b.ui16(1);
-            b.ui16(1);
-            b.ui8(2);            // two filters: blur (9 bytes), gradient glow with 2 colours
-            b.ui8(1);
-            b.bytes(Bytes(9, 0));
-            b.ui8(4);
-            b.ui8(2);
-            b.bytes(Bytes(5 * 2 + 19, 0));
-            b.ui8(9);            // blend mode: subtract
-            b.ui8(0);            // invisible
-            w.tag(kPlaceObject3, b.data());
-            w.showFrame();
-        }, version);
+        return movieOf(
+            [](Movie& w) {
+                w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+                BitWriter b;
+                b.ui8(0x02);                // HasCharacter
+                b.ui8(0x20 | 0x02 | 0x01);  // HasVisible, HasBlendMode, HasFilterList
+                b.ui16(1);
+                b.ui16(1);
+                b.ui8(2);  // two filters: blur (9 bytes), gradient glow with 2 colours
+                b.ui8(1);
+                b.bytes(Bytes(9, 0));
+                b.ui8(4);
+                b.ui8(2);
+                b.bytes(Bytes(5 * 2 + 19, 0));
+                b.ui8(9);  // blend mode: subtract
+                b.ui8(0);  // invisible
+                w.tag(kPlaceObject3, b.data());
+                w.showFrame();
+            },
+            version);
     };
     auto v11 = build(11), v10 = build(10);
     ASSERT_TRUE(v11 && v10);

@@ -211,9 +211,9 @@ TEST(Render, StrokesHaveTheirWidthAndAtLeastOnePixel) {
 
 TEST(Render, ClipLayersMaskTheirDepthRange) {
     auto m = movieOf([](Movie& w) {
-        w.defineShape(1, rectShape(20, 20, 60, 60, {0, 0, 0, 255}));   // mask
-        w.defineShape(2, rectShape(0, 0, 100, 100, {255, 0, 0, 255})); // masked
-        w.defineShape(3, rectShape(40, 0, 100, 10, {0, 0, 255, 255})); // above the range
+        w.defineShape(1, rectShape(20, 20, 60, 60, {0, 0, 0, 255}));    // mask
+        w.defineShape(2, rectShape(0, 0, 100, 100, {255, 0, 0, 255}));  // masked
+        w.defineShape(3, rectShape(40, 0, 100, 10, {0, 0, 255, 255}));  // above the range
         Place mask = placeNew(1, 1);
         mask.clipDepth = 2;
         w.placeObject2(mask);

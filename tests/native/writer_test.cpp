@@ -21,8 +21,8 @@ TEST(BitWidths, SmallestFieldThatHoldsTheValues) {
     struct Case {
         int32_t value;
         unsigned signedWidth;
-    } cases[] = {{0, 0}, {1, 2}, {-1, 1}, {255, 9}, {-256, 9}, {256, 10}, {16000, 15},
-                 {-16384, 15}, {INT32_MAX, 32}, {INT32_MIN, 32}};
+    } cases[] = {{0, 0},    {1, 2},      {-1, 1},      {255, 9},        {-256, 9},
+                 {256, 10}, {16000, 15}, {-16384, 15}, {INT32_MAX, 32}, {INT32_MIN, 32}};
     for (const Case& c : cases) EXPECT_EQ(signedBits({c.value}), c.signedWidth) << c.value;
     EXPECT_EQ(signedBits({3, -100, 7}), 8u);
     EXPECT_EQ(unsignedBits(0), 0u);
@@ -43,21 +43,24 @@ TEST(BitWriter, PacksFieldsFromTheHighBitAndAlignsBytes) {
 }
 
 TEST(Records, RectMatrixAndColourTransformLayouts) {
-    EXPECT_EQ(recordBytes([](BitWriter& w) { writeRect(w, Rect{0, 16000, 0, 12000}); }),
+    EXPECT_EQ(recordBytes([](BitWriter& w) {
+                  writeRect(w, Rect{0, 16000, 0, 12000});
+              }),
               (Bytes{0x78, 0x00, 0x07, 0xD0, 0x00, 0x00, 0x17, 0x70, 0x00}));
     EXPECT_EQ(recordBytes([](BitWriter& w) { writeMatrix(w, Matrix::translate(-300, 450)); }),
               (Bytes{0x15, 0x6A, 0x38, 0x40}));
-    EXPECT_EQ(recordBytes([](BitWriter& w) {
-                  Matrix m;
-                  m.a = 2.0;
-                  m.d = 0.5;
-                  m.b = 0.25;
-                  m.c = -0.25;
-                  m.tx = -10;
-                  m.ty = 7;
-                  writeMatrix(w, m);
-              }),
-              (Bytes{0xCD, 0x00, 0x00, 0x08, 0x00, 0x0C, 0x10, 0x00, 0x30, 0x00, 0x0B, 0x63, 0x80}));
+    EXPECT_EQ(
+        recordBytes([](BitWriter& w) {
+            Matrix m;
+            m.a = 2.0;
+            m.d = 0.5;
+            m.b = 0.25;
+            m.c = -0.25;
+            m.tx = -10;
+            m.ty = 7;
+            writeMatrix(w, m);
+        }),
+        (Bytes{0xCD, 0x00, 0x00, 0x08, 0x00, 0x0C, 0x10, 0x00, 0x30, 0x00, 0x0B, 0x63, 0x80}));
     EXPECT_EQ(recordBytes([](BitWriter& w) {
                   CxForm cx;
                   cx.mult[1] = 0;

@@ -175,9 +175,9 @@ void writeLineStyles(BitWriter& w, const std::vector<LineStyle>& lines, int shap
             writeColor(w, l.color, shapeVersion >= 3);
             continue;
         }
-        w.ui8(static_cast<uint8_t>((l.startCap & 3) << 6 | (l.join & 3) << 4 |
-                                   (l.fill ? 0x08 : 0) | (l.noHScale ? 0x04 : 0) |
-                                   (l.noVScale ? 0x02 : 0) | (l.pixelHinting ? 0x01 : 0)));
+        w.ui8(static_cast<uint8_t>((l.startCap & 3) << 6 | (l.join & 3) << 4 | (l.fill ? 0x08 : 0) |
+                                   (l.noHScale ? 0x04 : 0) | (l.noVScale ? 0x02 : 0) |
+                                   (l.pixelHinting ? 0x01 : 0)));
         w.ui8(static_cast<uint8_t>((l.noClose ? 0x04 : 0) | (l.endCap & 3)));
         if (l.join == 2) w.fixed8(l.miterLimit);
         if (l.fill)

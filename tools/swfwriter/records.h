@@ -60,8 +60,8 @@ enum FillType : uint8_t {
 
 struct FillStyle {
     uint8_t type = kSolid;
-    Rgba color;       // solid
-    Matrix matrix;    // gradient or bitmap matrix
+    Rgba color;     // solid
+    Matrix matrix;  // gradient or bitmap matrix
     Gradient gradient;
     uint16_t bitmapId = 0;
 

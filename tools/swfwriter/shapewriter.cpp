@@ -107,8 +107,12 @@ Shape& Shape::ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
     // Eight 45° arcs; each control point sits where the tangents at the arc ends meet.
     const double kPi = 3.14159265358979323846;
     const double step = kPi / 4, reach = 1.0 / std::cos(step / 2);
-    auto px = [&](double a, double r) { return cx + static_cast<int32_t>(std::lround(rx * r * std::cos(a))); };
-    auto py = [&](double a, double r) { return cy + static_cast<int32_t>(std::lround(ry * r * std::sin(a))); };
+    auto px = [&](double a, double r) {
+        return cx + static_cast<int32_t>(std::lround(rx * r * std::cos(a)));
+    };
+    auto py = [&](double a, double r) {
+        return cy + static_cast<int32_t>(std::lround(ry * r * std::sin(a)));
+    };
     moveTo(px(0, 1), py(0, 1));
     for (int i = 0; i < 8; ++i) {
         double mid = (i + 0.5) * step, end = (i + 1) * step;

@@ -44,8 +44,8 @@ private:
         bool hasMove = false, hasFill0 = false, hasFill1 = false, hasLine = false;
         bool hasNewStyles = false;
         unsigned fill0 = 0, fill1 = 0, line = 0;
-        size_t styleSet = 0;  // index into styleSets_ when hasNewStyles
-        int32_t x = 0, y = 0;  // move target, or edge delta
+        size_t styleSet = 0;     // index into styleSets_ when hasNewStyles
+        int32_t x = 0, y = 0;    // move target, or edge delta
         int32_t cx = 0, cy = 0;  // curve control delta (anchor delta in x, y)
     };
     struct StyleSet {
