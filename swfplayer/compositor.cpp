@@ -3,47 +3,37 @@
 #include "swfplayer/pixel.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace swf {
 
 void Compositor::setTarget(const Target& t) {
     flush();
     target_ = t;
-    size_t rows = static_cast<size_t>(std::max(0, t.clip.y1 - t.clip.y0));
-    if (partials_.size() < rows) partials_.resize(rows);
+    if (t.pixels && sums_.size() < static_cast<size_t>(t.stride)) sums_.resize(static_cast<size_t>(t.stride));
 }
 
 void Compositor::addPartial(int y, int x, uint32_t px) {
-    partials_[static_cast<size_t>(y - target_.clip.y0)].push_back(
-        {x, px & 0xFF, px >> 8 & 0xFF, px >> 16 & 0xFF, px >> 24});
-    partialMin_ = std::min(partialMin_, y);
-    partialMax_ = std::max(partialMax_, y + 1);
+    if (y != partialRow_) {
+        flush();
+        partialRow_ = y;
+    }
+    if (sums_[x] == 0) touched_.push_back(x);
+    sums_[x] += (px & 0xFF) | uint64_t(px >> 8 & 0xFF) << 16 | uint64_t(px >> 16 & 0xFF) << 32 |
+                uint64_t(px >> 24) << 48;
 }
 
 void Compositor::flush() {
-    for (int y = partialMin_; y < partialMax_; ++y) {
-        std::vector<Partial>& row = partials_[static_cast<size_t>(y - target_.clip.y0)];
-        if (row.empty()) continue;
-        std::sort(row.begin(), row.end(), [](const Partial& a, const Partial& b) { return a.x < b.x; });
-        uint32_t* dst = target_.pixels + static_cast<size_t>(y) * target_.stride;
-        for (size_t i = 0; i < row.size();) {
-            Partial sum = row[i];
-            for (++i; i < row.size() && row[i].x == sum.x; ++i) {
-                sum.b += row[i].b;
-                sum.g += row[i].g;
-                sum.r += row[i].r;
-                sum.a += row[i].a;
-            }
-            uint32_t a = std::min<uint32_t>(sum.a, 255);
-            uint32_t src = a << 24 | std::min(sum.r, a) << 16 | std::min(sum.g, a) << 8 |
-                           std::min(sum.b, a);
-            dst[sum.x] = over(src, dst[sum.x]);
-        }
-        row.clear();
+    uint32_t* row = target_.pixels + static_cast<size_t>(partialRow_) * target_.stride;
+    for (int x : touched_) {
+        uint64_t sum = sums_[x];
+        sums_[x] = 0;
+        auto lane = [&](int n) { return static_cast<uint32_t>(sum >> (16 * n) & 0xFFFF); };
+        uint32_t a = std::min<uint32_t>(lane(3), 255);
+        uint32_t src = a << 24 | std::min(lane(2), a) << 16 | std::min(lane(1), a) << 8 |
+                       std::min(lane(0), a);
+        row[x] = over(src, row[x]);
     }
-    partialMin_ = INT_MAX;
-    partialMax_ = INT_MIN;
+    touched_.clear();
 }
 
 void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint,
@@ -82,12 +72,11 @@ void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8
         if (colors_.size() < static_cast<size_t>(len)) colors_.resize(static_cast<size_t>(len));
         paint.shade(x, y, len, colors_.data());
         colors = colors_.data();
-    } else if (!covers && cover == 255) {
-        if (color >> 24 == 255) {
+    } else if (!covers && (cover == 255 || !deferPartial)) {
+        if (cover == 255 && color >> 24 == 255)
             std::fill_n(dst, len, color);
-        } else {
-            for (int i = 0; i < len; ++i) dst[i] = over(color, dst[i]);
-        }
+        else
+            overRun(dst, len, cover == 255 ? color : scalePixel(color, cover));
         return;
     }
     for (int i = 0; i < len; ++i) {

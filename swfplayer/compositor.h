@@ -6,7 +6,6 @@
 #include "swfplayer/paint.h"
 #include "swfplayer/rasterizer.h"
 
-#include <climits>
 #include <vector>
 
 namespace swf {
@@ -25,18 +24,14 @@ public:
     const Target& target() const { return target_; }
 
     // Blends the spans of row y with paint. With deferPartial, pixels that are only partly
-    // covered are collected and blended by flush(), summed with the partial pixels of the
-    // other fills of the same shape layer: fills sharing an edge then cover it together
-    // instead of letting the background show through a seam.
+    // covered are collected and blended by flush(), summed with the partial pixels that the
+    // other fills of the same shape layer give that row: fills sharing an edge then cover
+    // it together instead of letting the background show through a seam.
     void blend(int y, const std::vector<Span>& spans, const Paint& paint, bool deferPartial);
+    // Blends the collected partial pixels (of one row).
     void flush();
 
 private:
-    struct Partial {
-        int x;
-        uint32_t b, g, r, a;
-    };
-
     void blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover,
                      const Paint& paint, bool deferPartial);
     void addPartial(int y, int x, uint32_t premultiplied);
@@ -44,8 +39,11 @@ private:
     Target target_;
     std::vector<uint32_t> colors_;
     std::vector<uint8_t> masked_;
-    std::vector<std::vector<Partial>> partials_;  // per row relative to clip.y0
-    int partialMin_ = INT_MAX, partialMax_ = INT_MIN;  // rows holding partial pixels
+    // Sums of the deferred partial pixels of row partialRow_, 16 bits per channel (B, G, R,
+    // A from the low end), and the columns in use.
+    std::vector<uint64_t> sums_;
+    std::vector<int> touched_;
+    int partialRow_ = 0;
 };
 
 }  // namespace swf

@@ -5,41 +5,41 @@
 
 namespace swf {
 
-void Rasterizer::clearRows() {
-    for (int r = minRow_; r < maxRow_; ++r) {
-        size_t i = static_cast<size_t>(r - clip_.y0);
-        if (i < cells_.size()) cells_[i].clear();
-        if (i < crossings_.size()) crossings_[i].clear();
-    }
-}
-
 void Rasterizer::reset(const IntRect& clip, bool antialias) {
-    clearRows();
     clip_ = clip.empty() ? IntRect{} : clip;
     antialias_ = antialias;
-    size_t rows = static_cast<size_t>(clip_.y1 - clip_.y0);
-    if (antialias_ && cells_.size() < rows) cells_.resize(rows);
-    if (!antialias_ && crossings_.size() < rows) crossings_.resize(rows);
+    cells_.clear();
+    crossings_.clear();
+    sorted_ = false;
     if (covers_.size() < static_cast<size_t>(clip_.x1 - clip_.x0))
         covers_.resize(static_cast<size_t>(clip_.x1 - clip_.x0));
     minRow_ = clip_.y1;
     maxRow_ = clip_.y0;
 }
 
-void Rasterizer::touchRow(int row) {
-    minRow_ = std::min(minRow_, row);
-    maxRow_ = std::max(maxRow_, row + 1);
-}
-
 void Rasterizer::addCell(int row, int x, float cover, float area) {
-    std::vector<Cell>& cells = cells_[static_cast<size_t>(row - clip_.y0)];
-    if (!cells.empty() && cells.back().x == x) {
-        cells.back().cover += cover;
-        cells.back().area += area;
+    if (!cells_.empty() && cells_.back().x == x && cells_.back().y == row) {
+        cells_.back().cover += cover;
+        cells_.back().area += area;
         return;
     }
-    if (cells.empty()) touchRow(row);
-    cells.push_back({x, cover, area});
+    minRow_ = std::min(minRow_, row);
+    maxRow_ = std::max(maxRow_, row + 1);
+    cells_.push_back({row, x, cover, area});
+}
+
+template <class T>
+void Rasterizer::sortByRow(std::vector<T>& items, std::vector<T>& out) {
+    size_t rows = static_cast<size_t>(std::max(0, maxRow_ - minRow_));
+    rowStart_.assign(rows + 1, 0);
+    for (const T& item : items) ++rowStart_[static_cast<size_t>(item.y - minRow_) + 1];
+    for (size_t i = 1; i <= rows; ++i) rowStart_[i] += rowStart_[i - 1];
+    out.resize(items.size());
+    std::vector<uint32_t>& next = rowStart_;
+    // Scatter with a moving start per row, then shift the starts back.
+    for (const T& item : items) out[next[static_cast<size_t>(item.y - minRow_)]++] = item;
+    for (size_t i = rows; i > 0; --i) next[i] = next[i - 1];
+    next[0] = 0;
 }
 
 void Rasterizer::line(Point a, Point b) {
@@ -57,11 +57,12 @@ void Rasterizer::line(Point a, Point b) {
         int r0 = std::max(clip_.y0, static_cast<int>(std::ceil(a.y - 0.5)));
         int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y - 0.5)));
         float lo = static_cast<float>(clip_.x0 - 1), hi = static_cast<float>(clip_.x1 + 1);
+        if (r1 <= r0) return;
+        minRow_ = std::min(minRow_, r0);
+        maxRow_ = std::max(maxRow_, r1);
         for (int r = r0; r < r1; ++r) {
             double x = a.x + (r + 0.5 - a.y) * dxdy;
-            std::vector<Crossing>& row = crossings_[static_cast<size_t>(r - clip_.y0)];
-            if (row.empty()) touchRow(r);
-            row.push_back({std::clamp(static_cast<float>(x), lo, hi), winding});
+            crossings_.push_back({r, std::clamp(static_cast<float>(x), lo, hi), winding});
         }
         return;
     }
@@ -105,53 +106,62 @@ void Rasterizer::lineClippedX(double x0, double y0, double x1, double y1) {
     }
 }
 
+namespace {
+
+// floor and ceil for values known to fit an int (coordinates are clipped first).
+inline int floorInt(double v) {
+    int i = static_cast<int>(v);
+    return i - (v < i);
+}
+
+inline int ceilInt(double v) {
+    int i = static_cast<int>(v);
+    return i + (v > i);
+}
+
+}  // namespace
+
+void Rasterizer::addPiece(int row, int cell, double xa, double xb, float dy) {
+    if (dy == 0 || cell >= clip_.x1) return;
+    cell = std::max(cell, clip_.x0);
+    float frac = std::clamp(static_cast<float>((xa + xb) * 0.5 - cell), 0.f, 1.f);
+    addCell(row, cell, dy, dy * frac);
+}
+
 void Rasterizer::lineInside(double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
-    float sign = y1 > y0 ? 1.f : -1.f;
+    float sign = 1;
     if (y0 > y1) {
         std::swap(x0, x1);
         std::swap(y0, y1);
+        sign = -1;
     }
     double dxdy = (x1 - x0) / (y1 - y0);
-    int rowFirst = static_cast<int>(std::floor(y0));
-    int rowLast = std::min(clip_.y1 - 1, static_cast<int>(std::ceil(y1)) - 1);
-    for (int row = std::max(rowFirst, clip_.y0); row <= rowLast; ++row) {
-        double ya = std::max(y0, static_cast<double>(row));
-        double yb = std::min(y1, static_cast<double>(row) + 1);
-        if (yb <= ya) continue;
-        double xa = x0 + (ya - y0) * dxdy, xb = x0 + (yb - y0) * dxdy;
-        // Walk the pixel columns the piece crosses inside this row.
-        auto piece = [&](double px0, double py0, double px1, double py1) {
-            double mid = (px0 + px1) / 2;
-            int cell = static_cast<int>(std::floor(mid));
-            if (cell >= clip_.x1) return;
-            cell = std::max(cell, clip_.x0);
-            float dy = static_cast<float>(py1 - py0) * sign;
-            float frac = std::clamp(static_cast<float>(mid - cell), 0.f, 1.f);
-            addCell(row, cell, dy, dy * frac);
-        };
-        if (std::floor(xa) == std::floor(xb) || xa == xb) {
-            piece(xa, ya, xb, yb);
-            continue;
-        }
-        double dydx = (yb - ya) / (xb - xa);
-        double sx = xa, sy = ya;
-        if (xb > xa) {
-            for (double bx = std::floor(xa) + 1; bx < xb; bx += 1) {
-                double by = ya + (bx - xa) * dydx;
-                piece(sx, sy, bx, by);
-                sx = bx;
-                sy = by;
-            }
+    int row = std::max(floorInt(y0), clip_.y0);
+    int rowLast = std::min(ceilInt(y1) - 1, clip_.y1 - 1);
+    double ya = std::max(y0, static_cast<double>(row));
+    double xa = x0 + (ya - y0) * dxdy;
+    for (; row <= rowLast; ++row) {
+        double yb = std::min(y1, row + 1.0);
+        double xb = x0 + (yb - y0) * dxdy;
+        int ca = floorInt(xa), cb = floorInt(xb);
+        if (ca == cb) {
+            addPiece(row, ca, xa, xb, static_cast<float>(yb - ya) * sign);
         } else {
-            for (double bx = std::ceil(xa) - 1; bx > xb; bx -= 1) {
+            // Split at the pixel columns the piece crosses inside this row.
+            double dydx = (yb - ya) / (xb - xa), sx = xa, sy = ya;
+            int step = cb > ca ? 1 : -1;
+            for (int c = ca; c != cb; c += step) {
+                double bx = step > 0 ? c + 1 : c;
                 double by = ya + (bx - xa) * dydx;
-                piece(sx, sy, bx, by);
+                addPiece(row, c, sx, bx, static_cast<float>(by - sy) * sign);
                 sx = bx;
                 sy = by;
             }
+            addPiece(row, cb, sx, xb, static_cast<float>(yb - sy) * sign);
         }
-        piece(sx, sy, xb, yb);
+        ya = yb;
+        xa = xb;
     }
 }
 
@@ -179,11 +189,13 @@ void Rasterizer::polygon(const Point* points, size_t count) {
 
 uint8_t Rasterizer::alpha(float winding, FillRule rule) const {
     float a = std::fabs(winding);
-    if (rule == FillRule::kNonZero) {
-        a = std::min(a, 1.f);
-    } else {
-        a = std::fmod(a, 2.f);
-        if (a > 1) a = 2 - a;
+    if (a > 1) {
+        if (rule == FillRule::kNonZero) {
+            a = 1;
+        } else {
+            a = std::fmod(a, 2.f);
+            if (a > 1) a = 2 - a;
+        }
     }
     return static_cast<uint8_t>(a * 255.f + 0.5f);
 }
@@ -191,26 +203,34 @@ uint8_t Rasterizer::alpha(float winding, FillRule rule) const {
 const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
     spans_.clear();
     if (y < minRow_ || y >= maxRow_) return spans_;
-    size_t index = static_cast<size_t>(y - clip_.y0);
+    if (!sorted_) {
+        if (antialias_)
+            sortByRow(cells_, sortedCells_);
+        else
+            sortByRow(crossings_, sortedCrossings_);
+        sorted_ = true;
+    }
+    size_t row = static_cast<size_t>(y - minRow_);
+    size_t begin = rowStart_[row], end = rowStart_[row + 1];
 
     if (!antialias_) {
-        std::vector<Crossing>& row = crossings_[index];
-        std::sort(row.begin(), row.end(),
-                  [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        Crossing* first = sortedCrossings_.data() + begin;
+        Crossing* last = sortedCrossings_.data() + end;
+        std::sort(first, last, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         int winding = 0;
         float start = 0;
-        for (const Crossing& c : row) {
+        for (const Crossing* c = first; c != last; ++c) {
             bool wasIn = rule == FillRule::kNonZero ? winding != 0 : (winding & 1) != 0;
-            winding += c.winding;
+            winding += c->winding;
             bool isIn = rule == FillRule::kNonZero ? winding != 0 : (winding & 1) != 0;
-            if (!wasIn && isIn) start = c.x;
+            if (!wasIn && isIn) start = c->x;
             if (wasIn && !isIn) {
                 int x0 = std::max(clip_.x0, static_cast<int>(std::ceil(start - 0.5f)));
-                int x1 = std::min(clip_.x1, static_cast<int>(std::ceil(c.x - 0.5f)));
+                int x1 = std::min(clip_.x1, static_cast<int>(std::ceil(c->x - 0.5f)));
                 if (x1 <= x0) continue;
                 if (!spans_.empty() && spans_.back().x + spans_.back().len >= x0) {
-                    Span& last = spans_.back();
-                    last.len = std::max(last.len, x1 - last.x);
+                    Span& prev = spans_.back();
+                    prev.len = std::max(prev.len, x1 - prev.x);
                 } else {
                     spans_.push_back({x0, x1 - x0, nullptr, 255});
                 }
@@ -219,28 +239,29 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
         return spans_;
     }
 
-    std::vector<Cell>& cells = cells_[index];
-    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
+    Cell* first = sortedCells_.data() + begin;
+    Cell* last = sortedCells_.data() + end;
+    std::sort(first, last, [](const Cell& a, const Cell& b) { return a.x < b.x; });
     float winding = 0;
     int next = clip_.x0;  // first pixel not yet decided
     auto run = [&](int x0, int x1, uint8_t cover) {
         if (x1 > x0 && cover) spans_.push_back({x0, x1 - x0, nullptr, cover});
     };
-    for (size_t i = 0; i < cells.size();) {
-        int x = cells[i].x;
+    for (const Cell* c = first; c != last;) {
+        int x = c->x;
         float cover = 0, area = 0;
-        for (; i < cells.size() && cells[i].x == x; ++i) {
-            cover += cells[i].cover;
-            area += cells[i].area;
+        for (; c != last && c->x == x; ++c) {
+            cover += c->cover;
+            area += c->area;
         }
         run(next, x, alpha(winding, rule));
         uint8_t a = alpha(winding + cover - area, rule);
         if (a) {
             uint8_t* slot = &covers_[static_cast<size_t>(x - clip_.x0)];
             *slot = a;
-            Span* last = spans_.empty() ? nullptr : &spans_.back();
-            if (last && last->covers && last->x + last->len == x)
-                ++last->len;
+            Span* prev = spans_.empty() ? nullptr : &spans_.back();
+            if (prev && prev->covers && prev->x + prev->len == x)
+                ++prev->len;
             else
                 spans_.push_back({x, 1, slot, 0});
         }

@@ -40,27 +40,35 @@ public:
 
 private:
     struct Cell {
-        int x;
+        int y, x;
         float cover;  // signed height of the path inside the pixel's column
         float area;   // cover × mean distance from the pixel's left edge
     };
     struct Crossing {
+        int y;
         float x;
         int winding;
     };
 
     void lineInside(double x0, double y0, double x1, double y1);
     void lineClippedX(double x0, double y0, double x1, double y1);
+    // A piece of a line inside one pixel: from x = xa to xb, dy high (signed).
+    void addPiece(int row, int cell, double xa, double xb, float dy);
     void addCell(int row, int x, float cover, float area);
-    void touchRow(int row);
     uint8_t alpha(float winding, FillRule rule) const;
-    void clearRows();
+    // Orders what was collected by row (then by x within each row when it is swept).
+    template <class T>
+    void sortByRow(std::vector<T>& items, std::vector<T>& out);
 
     IntRect clip_;
     bool antialias_ = true;
     int minRow_ = 0, maxRow_ = 0;
-    std::vector<std::vector<Cell>> cells_;          // per row relative to clip_.y0
-    std::vector<std::vector<Crossing>> crossings_;  // sampled mode
+    // Cells (anti-aliased) or crossings (sampled) in the order they were made, then sorted
+    // by row into a single array: sequential memory instead of one list per row.
+    std::vector<Cell> cells_, sortedCells_;
+    std::vector<Crossing> crossings_, sortedCrossings_;
+    std::vector<uint32_t> rowStart_;  // per row from minRow_: first sorted item, plus the end
+    bool sorted_ = false;
     std::vector<Span> spans_;
     std::vector<uint8_t> covers_;
 };

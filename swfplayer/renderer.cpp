@@ -3,6 +3,7 @@
 #include "swfplayer/pixel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace swf {
@@ -146,19 +147,19 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
     return nullptr;
 }
 
-void Renderer::addEdge(const Edge& e, const Matrix& m) {
+void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
     Point a = m.apply({static_cast<double>(e.x0), static_cast<double>(e.y0)});
     Point b = m.apply({static_cast<double>(e.x1), static_cast<double>(e.y1)});
     if (e.curved)
-        raster_.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b);
+        r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b);
     else
-        raster_.line(a, b);
+        r.line(a, b);
 }
 
-void Renderer::sweep(FillRule rule, const Paint& paint, bool deferPartial) {
+void Renderer::sweep(FillRule rule, const Paint& paint) {
     for (int y = raster_.rowBegin(); y < raster_.rowEnd(); ++y) {
         const std::vector<Span>& spans = raster_.rowSpans(y, rule);
-        if (!spans.empty()) compositor_.blend(y, spans, paint, deferPartial);
+        if (!spans.empty()) compositor_.blend(y, spans, paint, false);
     }
 }
 
@@ -175,15 +176,40 @@ void Renderer::drawShape(const Shape& shape, const Matrix& m, const ColorTransfo
 
 void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
                          const ColorTransform& cx, bool maskMode) {
-    bool defer = !maskMode && layer.fillPaths.size() > 1;
-    for (const FillPath& path : layer.fillPaths) {
-        std::unique_ptr<Paint> paint = makePaint(layer.fills[path.style], m, cx);
-        if (!paint) continue;
-        raster_.reset(target_.clip, antialias_);
-        for (const Edge& e : path.edges) addEdge(e, m);
-        sweep(rule, *paint, defer);
+    if (maskMode || layer.fillPaths.size() == 1) {
+        for (const FillPath& path : layer.fillPaths) {
+            std::unique_ptr<Paint> paint = makePaint(layer.fills[path.style], m, cx);
+            if (!paint) continue;
+            raster_.reset(target_.clip, antialias_);
+            for (const Edge& e : path.edges) addEdge(raster_, e, m);
+            sweep(rule, *paint);
+        }
+        return;
     }
-    if (defer) compositor_.flush();
+    // Several fills: all of them row by row, so that the partial pixels of fills sharing an
+    // edge can be summed before they are blended (see Compositor::blend).
+    size_t n = layer.fillPaths.size();
+    if (layerRasters_.size() < n) layerRasters_.resize(n);
+    layerPaints_.resize(n);
+    int rowBegin = INT_MAX, rowEnd = INT_MIN;
+    for (size_t i = 0; i < n; ++i) {
+        const FillPath& path = layer.fillPaths[i];
+        layerPaints_[i] = makePaint(layer.fills[path.style], m, cx);
+        Rasterizer& r = layerRasters_[i];
+        r.reset(target_.clip, antialias_);
+        if (!layerPaints_[i]) continue;
+        for (const Edge& e : path.edges) addEdge(r, e, m);
+        rowBegin = std::min(rowBegin, r.rowBegin());
+        rowEnd = std::max(rowEnd, r.rowEnd());
+    }
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!layerPaints_[i]) continue;
+            const std::vector<Span>& spans = layerRasters_[i].rowSpans(y, rule);
+            if (!spans.empty()) compositor_.blend(y, spans, *layerPaints_[i], true);
+        }
+        compositor_.flush();
+    }
 }
 
 double Renderer::strokeWidth(const LineStyle& l, const Matrix& m) const {
@@ -239,7 +265,7 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
             bool closed = !style.noClose && first.x0 == last.x1 && first.y0 == last.y1;
             stroker_.stroke(polyline_, closed, ss, raster_);
         }
-        if (paint) sweep(FillRule::kNonZero, *paint, false);
+        if (paint) sweep(FillRule::kNonZero, *paint);
     }
 }
 

@@ -33,10 +33,11 @@ private:
     void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
                    const ColorTransform& cx, bool maskMode);
     void strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx);
-    void addEdge(const Edge& e, const Matrix& m);
+    void addEdge(Rasterizer& r, const Edge& e, const Matrix& m);
     std::unique_ptr<Paint> makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx);
     double strokeWidth(const LineStyle& l, const Matrix& m) const;
-    void sweep(FillRule rule, const Paint& paint, bool deferPartial);
+    // Blends every row of raster_ with paint.
+    void sweep(FillRule rule, const Paint& paint);
     // Device-space bounds of an instance's fills (what a clip layer covers).
     Bounds fillBounds(const Instance& inst, const Matrix& m) const;
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
@@ -47,6 +48,8 @@ private:
     Target target_;
     int width_ = 0, height_ = 0;
     Rasterizer raster_;
+    std::vector<Rasterizer> layerRasters_;  // one per fill of a layer drawn row by row
+    std::vector<std::unique_ptr<Paint>> layerPaints_;
     Compositor compositor_;
     Stroker stroker_;
     std::vector<Point> polyline_;

@@ -1,6 +1,7 @@
-// Stroke outlines: a polyline in device pixels becomes a set of polygons (one quad per
-// segment, a join piece per corner, caps at open ends), all turned the same way so that
-// filling them with the non-zero rule gives their union.
+// Stroke outlines: a polyline in device pixels becomes the closed outline of its stroke
+// (offset lines on both sides, joins on the outer side of each corner, caps at open ends),
+// to be filled with the non-zero rule. The inner side of a corner goes through the corner
+// point itself, which leaves the overlap there covered twice: still inside under non-zero.
 #pragma once
 
 #include "swfplayer/rasterizer.h"
@@ -24,14 +25,17 @@ public:
                 Rasterizer& out);
 
 private:
-    void piece(Rasterizer& out);
-    void circle(Point c, double r, Rasterizer& out);
-    void cap(Point end, Point dir, Cap cap, double h, Rasterizer& out);
-    void join(Point p, Point d1, Point d2, const StrokeStyle& style, double h, Rasterizer& out);
-    int arcSegments(double r, double angle) const;
+    // Appends the offset line on the left of travel through pts (joins included; closed
+    // outlines also join the last segment to the first).
+    void side(const std::vector<Point>& pts, bool closed, const StrokeStyle& style);
+    void join(Point p, Point d1, Point d2, const StrokeStyle& style);
+    // From end + n·h round to end − n·h, where d is the direction of travel at the end.
+    void cap(Point end, Point d, Cap cap);
+    void arc(Point center, double from, double sweep);
+    void dot(Point p, Cap cap, Rasterizer& out);
 
-    std::vector<Point> pts_;
-    std::vector<Point> poly_;
+    double h_ = 0.5;  // half the width
+    std::vector<Point> pts_, reversed_, outline_;
 };
 
 }  // namespace swf
