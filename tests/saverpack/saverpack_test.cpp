@@ -2,25 +2,20 @@
 // Windows resource functions and compare byte for byte; bad input must leave no output.
 #include "driver.h"
 #include "qorfunction.h"
+#include "saverpackrun.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 using driver::TempDir;
+using saverpackrun::quoted;
+using saverpackrun::saverpack;
 
 namespace {
 
-std::wstring shipPath(const char* name) { return driver::widen(driver::shipDir() + name); }
-
 // A plain program that stands in for the screensaver and the installer.
 std::wstring plainProgram() { return driver::widen(driver::selfDir()) + L"..\\driver\\recorder.exe"; }
-
-std::wstring quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
-
-driver::RunResult saverpack(const std::wstring& args) {
-    return driver::runCaptured(quoted(shipPath("saverpack.exe")) + L" " + args, 30000);
-}
 
 struct ResourceInfo {
     std::vector<uint8_t> bytes;
@@ -214,7 +209,7 @@ TEST(SaverpackHelp, ExplainsEveryOption) {
     const auto r = saverpack(L"--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--movie", "--out", "--from", "--saver", "--title", "--password", "--allow-change",
-                               "--lang", "Examples"})
+                               "--lang", "render", "--frame", "--width", "--height", "--quality", "Examples"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
