@@ -74,7 +74,7 @@ bool NoServerFor(long hr) {
         CO_E_ERRORINDLL,           // the server file is no loadable module
         CO_E_APPNOTFOUND,
         CO_E_SERVER_EXEC_FAILURE,  // a local server that does not start
-        E_ACCESSDENIED,            // a server file that cannot be loaded, as Wine tells it
+        E_ACCESSDENIED,            // a server file that this user may not load
         win32(ERROR_MOD_NOT_FOUND),
         win32(ERROR_FILE_NOT_FOUND),
         win32(ERROR_PATH_NOT_FOUND),

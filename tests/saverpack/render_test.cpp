@@ -13,7 +13,7 @@
 #include <map>
 
 using driver::TempDir;
-using saverpackrun::quoted;
+using saverpackrun::inQuotes;
 using saverpackrun::saverpack;
 
 namespace {
@@ -48,7 +48,7 @@ protected:
     Picture render(const std::wstring& options) {
         const std::string out = dir.file("frame.png");
         DeleteFileA(out.c_str());
-        const auto r = saverpack(L"render " + quoted(movie) + L" " + options + L" --out " + quoted(driver::widen(out)));
+        const auto r = saverpack(L"render " + inQuotes(movie) + L" " + options + L" --out " + inQuotes(driver::widen(out)));
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.output, "");
         return readPng(out);
@@ -116,10 +116,10 @@ class RenderBadInput : public RenderTest, public ::testing::WithParamInterface<B
 TEST_P(RenderBadInput, FailsCleanlyWithoutPicture) {
     driver::writeFile(dir.file("junk.swf"), std::vector<uint8_t>{'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
     std::wstring args = GetParam().args;
-    const std::map<std::wstring, std::wstring> values{{L"{movie}", quoted(movie)},
-                                                      {L"{junk}", quoted(driver::widen(dir.file("junk.swf")))},
+    const std::map<std::wstring, std::wstring> values{{L"{movie}", inQuotes(movie)},
+                                                      {L"{junk}", inQuotes(driver::widen(dir.file("junk.swf")))},
                                                       {L"{dir}", driver::widen(dir.path())},
-                                                      {L"{out}", quoted(driver::widen(dir.file("out.png")))}};
+                                                      {L"{out}", inQuotes(driver::widen(dir.file("out.png")))}};
     for (const auto& [key, value] : values)
         for (size_t at; (at = args.find(key)) != std::wstring::npos;) args.replace(at, key.size(), value);
     const auto r = saverpack(L"render " + args);

@@ -7,11 +7,11 @@
 
 namespace saverpackrun {
 
-inline std::wstring quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
+inline std::wstring inQuotes(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 // saverpack with that argument text; its exit code and what it printed.
 inline driver::RunResult saverpack(const std::wstring& args) {
-    return driver::runCaptured(quoted(driver::widen(driver::shipDir() + "saverpack.exe")) + L" " + args, 30000);
+    return driver::runCaptured(inQuotes(driver::widen(driver::shipDir() + "saverpack.exe")) + L" " + args, 30000);
 }
 
 } // namespace saverpackrun
