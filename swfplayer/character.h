@@ -1,12 +1,14 @@
 // Dictionary entries: the definitions that PlaceObject tags and fills refer to by id.
 #pragma once
 
+#include "swfplayer/bitmap.h"
+#include "swfplayer/morphshape.h"
 #include "swfplayer/shape.h"
 #include "swfplayer/timeline.h"
 
 namespace swf {
 
-enum class CharacterKind : uint8_t { kShape, kSprite };
+enum class CharacterKind : uint8_t { kShape, kMorphShape, kSprite, kBitmap };
 
 struct Character {
     explicit Character(CharacterKind k) : kind(k) {}
@@ -20,6 +22,16 @@ struct Character {
 struct ShapeCharacter : Character {
     ShapeCharacter() : Character(CharacterKind::kShape) {}
     Shape shape;
+};
+
+struct MorphShapeCharacter : Character {
+    MorphShapeCharacter() : Character(CharacterKind::kMorphShape) {}
+    MorphShape morph;
+};
+
+struct BitmapCharacter : Character {
+    BitmapCharacter() : Character(CharacterKind::kBitmap) {}
+    Bitmap bitmap;
 };
 
 struct SpriteCharacter : Character {

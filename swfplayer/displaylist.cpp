@@ -33,6 +33,18 @@ void merge(PlaceCommand& into, const PlaceCommand& p) {
 
 bool isSprite(const Character* c) { return c && c->kind == CharacterKind::kSprite; }
 
+void updateMorph(Instance& inst) {
+    if (!inst.character || inst.character->kind != CharacterKind::kMorphShape) {
+        inst.morph.reset();
+        return;
+    }
+    if (inst.morph && inst.morphSource == inst.character && inst.morphRatio == inst.ratio) return;
+    const MorphShape& m = static_cast<const MorphShapeCharacter*>(inst.character)->morph;
+    inst.morph = std::make_shared<const Shape>(m.at(inst.ratio));
+    inst.morphSource = inst.character;
+    inst.morphRatio = inst.ratio;
+}
+
 }  // namespace
 
 Stage::Stage(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) { restart(); }
@@ -67,6 +79,7 @@ bool Stage::create(const std::shared_ptr<Timeline>& t, uint16_t depth, const Pla
     applyFields(inst, p);
     if (p.name) inst.name = *p.name;
     if (p.clipDepth) inst.clipDepth = *p.clipDepth;
+    updateMorph(inst);
     ++liveInstances_;
     inst.lease = InstanceLease(&liveInstances_);
     std::shared_ptr<Timeline> sprite;
@@ -102,6 +115,7 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
         inst.character = p.character;  // shapes swap their character in place
     }
     applyFields(inst, p);
+    updateMorph(inst);
     ++changes_;
 }
 
@@ -191,6 +205,7 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         inst.ratio = f.ratio.value_or(0);
         inst.blendMode = f.blendMode.value_or(0);
         inst.visible = f.visible.value_or(true);
+        updateMorph(inst);
         target.erase(found);
         ++it;
     }

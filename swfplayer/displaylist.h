@@ -29,6 +29,10 @@ struct Instance {
     uint8_t blendMode = 0;
     bool visible = true;
     std::shared_ptr<Timeline> sprite;  // the own timeline of a sprite instance
+    // A morph shape's geometry at `ratio`, rebuilt when the ratio or character changes.
+    std::shared_ptr<const Shape> morph;
+    const Character* morphSource = nullptr;
+    uint16_t morphRatio = 0;
     InstanceLease lease;
 };
 

@@ -9,7 +9,7 @@ namespace swf {
 namespace {
 
 // Largest distance in pixels between a curve and its flattened polyline.
-const double kFlatness = 0.15;
+const double kFlatness = 0.1;
 
 }  // namespace
 

@@ -45,6 +45,7 @@ public:
 
 private:
     void define(uint16_t id, std::unique_ptr<Character> c);
+    const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
     bool addCommand(TimelineDef& timeline, Command c);
 
@@ -52,6 +53,8 @@ private:
     size_t edgeBudget_ = kMaxEdges;
     size_t commandBudget_ = kMaxCommands;
     size_t frameBudget_ = kMaxFrames;
+    size_t pixelBudget_ = kMaxTotalBitmapPixels;
+    std::vector<uint8_t> jpegTables_;  // the first non-empty JPEGTables
     bool firstTag_ = true;
 };
 
@@ -203,6 +206,45 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                           : tag.code == kTagDefineShape3 ? 3 : 4;
             auto c = std::make_unique<ShapeCharacter>();
             if (r.ok() && readShape(r, version, c->shape, edgeBudget_)) define(id, std::move(c));
+            continue;
+        }
+        case kTagDefineMorphShape:
+        case kTagDefineMorphShape2: {
+            uint16_t id = r.ui16();
+            auto c = std::make_unique<MorphShapeCharacter>();
+            int version = tag.code == kTagDefineMorphShape ? 1 : 2;
+            if (r.ok() && readMorphShape(r, version, c->morph, edgeBudget_)) define(id, std::move(c));
+            continue;
+        }
+        case kTagJpegTables:
+            if (jpegTables_.empty()) jpegTables_.assign(r.current(), r.current() + r.remaining());
+            continue;
+        case kTagDefineBits:
+        case kTagDefineBitsJpeg2:
+        case kTagDefineBitsJpeg3:
+        case kTagDefineBitsJpeg4:
+        case kTagDefineBitsLossless:
+        case kTagDefineBitsLossless2: {
+            uint16_t id = r.ui16();
+            if (!r.ok() || character(id)) continue;
+            auto c = std::make_unique<BitmapCharacter>();
+            bool ok;
+            if (tag.code == kTagDefineBitsLossless || tag.code == kTagDefineBitsLossless2) {
+                ok = decodeLossless(r, tag.code == kTagDefineBitsLossless2, c->bitmap, pixelBudget_);
+            } else if (tag.code == kTagDefineBits) {
+                std::vector<uint8_t> joined = joinJpegTables(jpegTables_.data(), jpegTables_.size(),
+                                                             r.current(), r.remaining());
+                ok = decodeImage(joined.data(), joined.size(), nullptr, 0, c->bitmap, pixelBudget_);
+            } else if (tag.code == kTagDefineBitsJpeg2) {
+                ok = decodeImage(r.current(), r.remaining(), nullptr, 0, c->bitmap, pixelBudget_);
+            } else {
+                uint32_t imageSize = r.ui32();
+                if (tag.code == kTagDefineBitsJpeg4) r.ui16();  // deblocking strength
+                BitReader image = r.sub(imageSize);
+                ok = r.ok() && decodeImage(image.current(), image.remaining(), r.current(),
+                                           r.remaining(), c->bitmap, pixelBudget_);
+            }
+            if (ok) define(id, std::move(c));
             continue;
         }
         case kTagDefineSprite: {

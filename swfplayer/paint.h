@@ -2,6 +2,7 @@
 // with the object's colour transform already applied, as premultiplied pixels.
 #pragma once
 
+#include "swfplayer/bitmap.h"
 #include "swfplayer/geometry.h"
 #include "swfplayer/styles.h"
 
@@ -31,20 +32,47 @@ public:
 
 class GradientPaint : public Paint {
 public:
-    // toGradient maps device pixels to the gradient square (±16384).
+    // toGradient maps device pixels to the gradient square (±16384). The ramp is read at
+    // the nearest entry, or filtered between entries: the reference images show filtering
+    // at low quality and nearest entries at high quality.
     GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient,
-                  const ColorTransform& cx);
+                  const ColorTransform& cx, bool filtered);
     void shade(int x, int y, int len, uint32_t* out) const override;
 
 private:
+    // Gradient position of a point of the gradient square, spread applied: 0…1.
+    double position(Point q) const;
+
     FillKind kind_;
     Spread spread_;
+    bool linearRgb_;
+    bool filtered_;
     double focal_;
     Matrix inverse_;
-    uint32_t ramp_[256];
+    ColorTransform cx_;
+    float ramp_[256][4];  // straight r, g, b, a (linear light when linearRgb_)
 };
 
-// Builds the ramp of 256 straight colours for gradient positions 0–255.
+class BitmapPaint : public Paint {
+public:
+    // toBitmap maps device pixels to bitmap pixels. repeat wraps around the edges, else the
+    // edge pixels continue; smooth samples bilinearly, else the nearest pixel.
+    BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx,
+                bool repeat, bool smooth);
+    void shade(int x, int y, int len, uint32_t* out) const override;
+
+private:
+    uint32_t texel(int x, int y) const;
+    uint32_t transform(uint32_t premultiplied) const;
+
+    const Bitmap& bitmap_;
+    Matrix inverse_;
+    ColorTransform cx_;
+    bool identity_, repeat_, smooth_;
+};
+
+// The 256 colours of a gradient's ramp, one per ratio; a linear-RGB gradient's are in
+// linear light (still 8 bits per channel), converted back per pixel.
 void buildRamp(const Gradient& g, Rgba out[256]);
 
 }  // namespace swf

@@ -50,7 +50,13 @@ void Rasterizer::line(Point a, Point b) {
     if (std::max(a.y, b.y) <= top || std::min(a.y, b.y) >= bottom) return;
 
     if (!antialias_) {
-        // Sample at pixel centres: rows whose centre lies in [ymin, ymax).
+        // Sample at pixel centres: rows whose centre lies in [ymin, ymax). Vertices snap to
+        // 1/256 pixel first, as graphics hardware does, so that edges lying on pixel centres
+        // fall the same way.
+        auto snap = [](double v) { return std::round(v * 256.0) / 256.0; };
+        a = {snap(a.x), snap(a.y)};
+        b = {snap(b.x), snap(b.y)};
+        if (a.y == b.y) return;
         int winding = b.y > a.y ? 1 : -1;
         if (winding < 0) std::swap(a, b);
         double dxdy = (b.x - a.x) / (b.y - a.y);

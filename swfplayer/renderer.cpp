@@ -1,5 +1,6 @@
 #include "swfplayer/renderer.h"
 
+#include "swfplayer/blend.h"
 #include "swfplayer/pixel.h"
 
 #include <algorithm>
@@ -7,6 +8,15 @@
 #include <cmath>
 
 namespace swf {
+
+Matrix place(const Matrix& parent, const Matrix& local) {
+    // Translations are kept in whole twips at every level, as in the reference player:
+    // this decides on which side of a pixel centre some edges fall.
+    Matrix m = parent * local;
+    m.tx = std::round(m.tx);
+    m.ty = std::round(m.ty);
+    return m;
+}
 
 Matrix showAllMatrix(const TwipRect& stage, int width, int height) {
     double w = (static_cast<double>(stage.xmax) - stage.xmin) / 20.0;
@@ -28,13 +38,12 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     surface.fill(packPremultiplied(bg));
     if (width_ == 0 || height_ == 0) return;
 
-    Matrix m = showAllMatrix(movie_->stage(), width_, height_);
-    if (m.determinant() == 0) return;
-    stageScale_ = m.a;
+    stage_ = showAllMatrix(movie_->stage(), width_, height_);
+    if (stage_.determinant() == 0) return;
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
-    drawTimeline(stage.root(), m, ColorTransform(), false);
+    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
 }
 
@@ -69,7 +78,7 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
 bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
     // An empty sprite masks nothing: its range is drawn unmasked.
     if (inst.sprite && inst.sprite->displayList.empty()) return false;
-    IntRect area = fillBounds(inst, m).pixels(1, target_.clip);
+    IntRect area = bounds(inst, m).pixels(1, target_.clip);
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
@@ -96,33 +105,78 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     return true;
 }
 
-Bounds Renderer::fillBounds(const Instance& inst, const Matrix& parent) const {
-    Matrix m = parent * inst.matrix;
+Bounds Renderer::bounds(const Instance& inst, const Matrix& parent) const {
+    Matrix m = place(parent, inst.matrix);
     Bounds b;
     if (!inst.character) return b;
     if (inst.character->kind == CharacterKind::kShape) {
         const Shape& s = static_cast<const ShapeCharacter*>(inst.character)->shape;
-        return s.bounds.transformed(m);
+        return s.bounds.transformed(stage_ * m);
     }
+    if (inst.morph) return inst.morph->bounds.transformed(stage_ * m);
     if (inst.sprite)
         for (const auto& [depth, child] : inst.sprite->displayList)
-            if (child.clipDepth == 0) b.add(fillBounds(child, m));
+            if (child.clipDepth == 0) b.add(bounds(child, m));
     return b;
 }
 
 void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
                             const ColorTransform& parentCx, bool maskMode) {
-    Matrix m = parent * inst.matrix;
-    ColorTransform cx = parentCx.then(inst.cxform);
     if (!inst.character) return;
+    if (!maskMode && needsLayer(inst.blendMode)) {
+        // Alpha and erase cut into the layer of an ancestor; with none they do nothing.
+        bool cutsParent = inst.blendMode == kBlendAlpha || inst.blendMode == kBlendErase;
+        if (!cutsParent || layerLevel_ > 0) drawLayered(inst, parent, parentCx);
+        return;
+    }
+    Matrix m = place(parent, inst.matrix);
+    ColorTransform cx = parentCx.then(inst.cxform);
     switch (inst.character->kind) {
     case CharacterKind::kShape:
         drawShape(static_cast<const ShapeCharacter*>(inst.character)->shape, m, cx, maskMode);
         break;
+    case CharacterKind::kMorphShape:
+        if (inst.morph) drawShape(*inst.morph, m, cx, maskMode);
+        break;
     case CharacterKind::kSprite:
         if (inst.sprite) drawTimeline(*inst.sprite, m, cx, maskMode);
         break;
+    case CharacterKind::kBitmap:
+        break;  // bitmaps are placed by scripts only
     }
+}
+
+void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
+    // Strokes may reach a little beyond the measured bounds (the one-pixel minimum). Alpha
+    // acts on the whole layer it cuts into: where the object is absent, nothing is left.
+    IntRect area = inst.blendMode == kBlendAlpha ? target_.clip
+                                                  : bounds(inst, parent).pixels(2, target_.clip);
+    if (area.empty()) return;
+    if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
+    std::vector<uint32_t>& layer = layers_[layerLevel_];
+    layer.resize(static_cast<size_t>(width_) * height_);
+    for (int y = area.y0; y < area.y1; ++y)
+        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
+
+    // Draw the object alone into the layer (masks apply when the layer is blended), ...
+    Target outer = target_;
+    target_ = Target{layer.data(), nullptr, width_, nullptr, area};
+    compositor_.setTarget(target_);
+    size_t maskLevel = maskLevel_;
+    ++layerLevel_;
+    Instance plain;  // the same object with normal blending
+    plain.character = inst.character;
+    plain.matrix = inst.matrix;
+    plain.cxform = inst.cxform;
+    plain.sprite = inst.sprite;
+    plain.morph = inst.morph;
+    drawInstance(plain, parent, cx, false);
+    --layerLevel_;
+    maskLevel_ = maskLevel;
+    target_ = outer;
+    compositor_.setTarget(target_);
+    // ... then blend it onto what lies below.
+    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, area, inst.blendMode);
 }
 
 std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
@@ -139,10 +193,18 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
     case FillKind::kFocal: {
         Matrix inverse;
         if (!(m * f.matrix).invert(inverse)) return nullptr;
-        return std::make_unique<GradientPaint>(f.kind, f.gradient, inverse, cx);
+        return std::make_unique<GradientPaint>(f.kind, f.gradient, inverse, cx, !antialias_);
     }
-    case FillKind::kBitmap:
-        return nullptr;
+    case FillKind::kBitmap: {
+        // Bitmaps are looked up when drawn: a file may define one after the shape using it.
+        const Character* c = movie_->character(f.bitmapId);
+        Matrix inverse;
+        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse)) return nullptr;
+        const Bitmap& b = static_cast<const BitmapCharacter*>(c)->bitmap;
+        // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality.
+        bool smooth = f.smooth && antialias_ && movie_->version() >= 8;
+        return std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
+    }
     }
     return nullptr;
 }
@@ -163,9 +225,10 @@ void Renderer::sweep(FillRule rule, const Paint& paint) {
     }
 }
 
-void Renderer::drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx,
+void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx,
                          bool maskMode) {
     if (target_.clip.empty()) return;
+    Matrix m = stage_ * world;
     FillRule rule = shape.nonZero ? FillRule::kNonZero : FillRule::kEvenOdd;
     for (const ShapeLayer& layer : shape.layers) {
         fillLayer(layer, rule, m, cx, maskMode);
@@ -213,20 +276,28 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
 }
 
 double Renderer::strokeWidth(const LineStyle& l, const Matrix& m) const {
-    double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d), scale;
+    // Strokes are drawn in shape space and transformed with the shape, so a non-uniform
+    // scale makes them thicker in one direction, as the reference player does. Non-scaling
+    // strokes get the width that keeps them at their device width on average.
+    double scale = std::sqrt(std::fabs(m.determinant()));  // device pixels per shape twip
+    if (!(scale > 0)) return 0;
+    double device;
+    double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d);
     if (l.noHScale && l.noVScale)
-        scale = stageScale_;
+        device = l.width * stage_.a;  // the stage's uniform twips-to-pixels scale
     else if (l.noVScale)
-        scale = sx;
+        device = l.width * sx;
     else if (l.noHScale)
-        scale = sy;
+        device = l.width * sy;
     else
-        scale = std::sqrt((sx * sx + sy * sy) / 2);
-    // Strokes are never thinner than one device pixel.
-    return std::max(l.width * scale, 1.0);
+        device = l.width * scale;
+    // Never thinner than one device pixel.
+    return std::max(device, 1.0) / scale;
 }
 
 void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx) {
+    double scale = std::sqrt(std::fabs(m.determinant()));
+    if (!(scale > 0) || !std::isfinite(scale)) return;
     for (size_t i = 0; i < layer.strokes.size();) {
         uint32_t styleIndex = layer.strokes[i].style;
         const LineStyle& style = layer.lines[styleIndex];
@@ -244,26 +315,27 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
         ss.endCap = style.endCap;
         ss.join = style.join;
         ss.miterLimit = std::max(1.0, style.miterLimit);
+        ss.tolerance = 0.1 / scale;
         if (paint) raster_.reset(target_.clip, antialias_);
         // All runs of one style are filled together, so where they overlap they blend once.
         for (; i < layer.strokes.size() && layer.strokes[i].style == styleIndex; ++i) {
             if (!paint) continue;
             const std::vector<Edge>& edges = layer.strokes[i].edges;
             polyline_.clear();
-            polyline_.push_back(m.apply({double(edges.front().x0), double(edges.front().y0)}));
+            polyline_.push_back({double(edges.front().x0), double(edges.front().y0)});
             for (const Edge& e : edges) {
-                Point a = polyline_.back();
-                Point b = m.apply({double(e.x1), double(e.y1)});
+                Point a = polyline_.back(), b{double(e.x1), double(e.y1)};
                 if (e.curved) {
-                    Point c = m.apply({double(e.cx), double(e.cy)});
-                    int n = quadSegments(a, c, b);
+                    // As many steps as the curve needs on screen.
+                    Point c{double(e.cx), double(e.cy)};
+                    int n = quadSegments(m.apply(a), m.apply(c), m.apply(b));
                     for (int k = 1; k < n; ++k) polyline_.push_back(quadPoint(a, c, b, double(k) / n));
                 }
                 polyline_.push_back(b);
             }
             const Edge &first = edges.front(), &last = edges.back();
             bool closed = !style.noClose && first.x0 == last.x1 && first.y0 == last.y1;
-            stroker_.stroke(polyline_, closed, ss, raster_);
+            stroker_.stroke(polyline_, closed, ss, m, raster_);
         }
         if (paint) sweep(FillRule::kNonZero, *paint);
     }

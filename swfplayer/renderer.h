@@ -8,6 +8,7 @@
 #include "swfplayer/stroker.h"
 #include "swfplayer/surface.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -20,12 +21,15 @@ enum class Quality : uint8_t {
 
 // The stage mapping of "show all": twips → device pixels, uniformly scaled and centred.
 Matrix showAllMatrix(const TwipRect& stage, int width, int height);
+// The matrix of an object placed with `local` inside `parent` (both in stage twips).
+Matrix place(const Matrix& parent, const Matrix& local);
 
 class Renderer {
 public:
     void render(const Stage& stage, Surface& surface, Quality quality);
 
 private:
+    // Matrices passed down map object twips to stage twips; drawShape adds stage_.
     void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx,
                       bool maskMode);
@@ -35,16 +39,19 @@ private:
     void strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx);
     void addEdge(Rasterizer& r, const Edge& e, const Matrix& m);
     std::unique_ptr<Paint> makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx);
+    // Stroke width in shape twips for a shape drawn with m (shape twips → device).
     double strokeWidth(const LineStyle& l, const Matrix& m) const;
     // Blends every row of raster_ with paint.
     void sweep(FillRule rule, const Paint& paint);
-    // Device-space bounds of an instance's fills (what a clip layer covers).
-    Bounds fillBounds(const Instance& inst, const Matrix& m) const;
+    // Draws an object with a blend mode: alone into a layer, then blended.
+    void drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
+    // Device-space bounds of what an instance draws (strokes by their declared widths).
+    Bounds bounds(const Instance& inst, const Matrix& m) const;
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
 
     const Movie* movie_ = nullptr;
     bool antialias_ = true;
-    double stageScale_ = 1;  // device pixels per twip of the stage
+    Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
     Target target_;
     int width_ = 0, height_ = 0;
     Rasterizer raster_;
@@ -53,8 +60,12 @@ private:
     Compositor compositor_;
     Stroker stroker_;
     std::vector<Point> polyline_;
-    std::vector<std::vector<uint8_t>> masks_;  // one coverage buffer per active clip layer
+    // One coverage buffer per active clip layer and one pixel buffer per object being
+    // blended; deques, so that growing them for nested ones leaves the outer ones in place.
+    std::deque<std::vector<uint8_t>> masks_;
     size_t maskLevel_ = 0;
+    std::deque<std::vector<uint32_t>> layers_;
+    size_t layerLevel_ = 0;
 };
 
 }  // namespace swf

@@ -10,8 +10,6 @@ namespace swf {
 namespace {
 
 const double kPi = 3.14159265358979323846;
-// Largest gap in pixels between a round outline and the polygon standing in for it.
-const double kArcTolerance = 0.15;
 
 Point unit(Point a, Point b) {
     double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
@@ -24,8 +22,8 @@ bool samePoint(Point a, Point b) { return std::fabs(a.x - b.x) < 1e-9 && std::fa
 
 void Stroker::arc(Point c, double from, double sweep) {
     int n = 1;
-    if (h_ > kArcTolerance) {
-        double step = 2 * std::acos(1 - kArcTolerance / h_);
+    if (h_ > tolerance_) {
+        double step = 2 * std::acos(1 - tolerance_ / h_);
         n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, kMaxCurveSegments);
     }
     for (int i = 0; i <= n; ++i) {
@@ -39,7 +37,7 @@ void Stroker::join(Point p, Point d1, Point d2, const StrokeStyle& style) {
     double cross = d1.x * d2.y - d1.y * d2.x, dot = d1.x * d2.x + d1.y * d2.y;
     double turn = std::atan2(std::fabs(cross), dot);  // 0 = straight on
     // A corner this flat looks the same with any join: connect the offsets directly.
-    if (h_ * (1 - std::cos(turn / 2)) < kArcTolerance) {
+    if (h_ * (1 - std::cos(turn / 2)) < tolerance_) {
         outline_.push_back(a);
         outline_.push_back(b);
         return;
@@ -116,7 +114,7 @@ void Stroker::cap(Point end, Point d, Cap cap) {
     }
 }
 
-void Stroker::dot(Point p, Cap cap, Rasterizer& out) {
+void Stroker::dot(Point p, Cap cap) {
     // A zero-length stroke shows its caps: a disc or a square.
     outline_.clear();
     if (cap == Cap::kRound) {
@@ -125,22 +123,28 @@ void Stroker::dot(Point p, Cap cap, Rasterizer& out) {
     } else if (cap == Cap::kSquare) {
         outline_ = {{p.x - h_, p.y - h_}, {p.x + h_, p.y - h_}, {p.x + h_, p.y + h_}, {p.x - h_, p.y + h_}};
     }
+}
+
+void Stroker::emit(const Matrix& toDevice, Rasterizer& out) {
+    for (Point& p : outline_) p = toDevice.apply(p);
     if (!outline_.empty()) out.polygon(outline_.data(), outline_.size());
 }
 
 void Stroker::stroke(const std::vector<Point>& points, bool closed, const StrokeStyle& style,
-                     Rasterizer& out) {
+                     const Matrix& toDevice, Rasterizer& out) {
     pts_.clear();
     for (const Point& p : points)
         if (pts_.empty() || !samePoint(p, pts_.back())) pts_.push_back(p);
     h_ = style.width / 2;
+    tolerance_ = style.tolerance;
     if (pts_.empty() || !(h_ > 0)) return;
     if (closed && pts_.size() > 2 && samePoint(pts_.front(), pts_.back()))
         pts_.pop_back();
     else
         closed = false;
     if (pts_.size() == 1) {
-        dot(pts_[0], style.startCap, out);
+        dot(pts_[0], style.startCap);
+        emit(toDevice, out);
         return;
     }
     reversed_.assign(pts_.rbegin(), pts_.rend());
@@ -148,7 +152,7 @@ void Stroker::stroke(const std::vector<Point>& points, bool closed, const Stroke
     side(pts_, closed, style);
     if (closed) {
         // Two loops running opposite ways: the stroke is the ring between them.
-        out.polygon(outline_.data(), outline_.size());
+        emit(toDevice, out);
         outline_.clear();
         side(reversed_, true, style);
     } else {
@@ -157,7 +161,7 @@ void Stroker::stroke(const std::vector<Point>& points, bool closed, const Stroke
         side(reversed_, false, style);
         cap(pts_[0], unit(pts_[1], pts_[0]), style.startCap);
     }
-    out.polygon(outline_.data(), outline_.size());
+    emit(toDevice, out);
 }
 
 }  // namespace swf

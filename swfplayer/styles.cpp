@@ -26,8 +26,6 @@ Cap capFrom(unsigned v) { return v == 1 ? Cap::kNone : v == 2 ? Cap::kSquare : C
 
 void normalizeGradient(Gradient& g) {
     if (g.stops.empty()) g.stops.push_back(GradientStop{0, Rgba{0, 0, 0, 255}});
-    std::stable_sort(g.stops.begin(), g.stops.end(),
-                     [](const GradientStop& a, const GradientStop& b) { return a.ratio < b.ratio; });
 }
 
 void readGradient(BitReader& r, bool withAlpha, Gradient& out) {

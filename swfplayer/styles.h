@@ -19,7 +19,7 @@ struct GradientStop {
 struct Gradient {
     Spread spread = Spread::kPad;
     bool linearRgb = false;
-    std::vector<GradientStop> stops;  // sorted by ratio, at least one
+    std::vector<GradientStop> stops;  // in file order (ratios may be out of order), at least one
     double focalPoint = 0;            // focal fills only, within (−1, 1)
 };
 
@@ -54,7 +54,7 @@ bool readLineStyles(BitReader& r, int shapeVersion, std::vector<LineStyle>& out)
 bool readFillStyle(BitReader& r, bool withAlpha, FillStyle& out);
 // GRADIENT header byte and records (focal point not included).
 void readGradient(BitReader& r, bool withAlpha, Gradient& out);
-// Sorts stops (stable) and substitutes solid black for a gradient without stops.
+// Substitutes solid black for a gradient without stops.
 void normalizeGradient(Gradient& g);
 void decodeLineFlags(uint16_t flags, LineStyle& out);
 

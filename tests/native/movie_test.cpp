@@ -270,7 +270,7 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
     EXPECT_EQ(b.fill.gradient.stops.size(), 2u);
 }
 
-TEST(DefineShape, GradientStopsAreSortedAndEmptyGradientsBecomeBlack) {
+TEST(DefineShape, GradientStopsKeepTheirOrderAndEmptyGradientsBecomeBlack) {
     Gradient unsorted{0, 0, {{200, {1, 1, 1, 255}}, {10, {2, 2, 2, 255}}, {100, {3, 3, 3, 255}}}, 0};
     Shape s({FillStyle::gradientFill(kRadialGradient, Matrix(), unsorted),
              FillStyle::gradientFill(kLinearGradient, Matrix(), Gradient{}),
@@ -283,9 +283,9 @@ TEST(DefineShape, GradientStopsAreSortedAndEmptyGradientsBecomeBlack) {
     ASSERT_EQ(fills.size(), 3u);
     const auto& stops = fills[0].gradient.stops;
     ASSERT_EQ(stops.size(), 3u);
-    EXPECT_EQ(stops[0].ratio, 10);
-    EXPECT_EQ(stops[1].ratio, 100);
-    EXPECT_EQ(stops[2].ratio, 200);
+    EXPECT_EQ(stops[0].ratio, 200);
+    EXPECT_EQ(stops[1].ratio, 10);
+    EXPECT_EQ(stops[2].ratio, 100);
     ASSERT_EQ(fills[1].gradient.stops.size(), 1u);
     EXPECT_EQ(fills[1].gradient.stops[0].color, (swf::Rgba{0, 0, 0, 255}));
     EXPECT_EQ(fills[2].kind, swf::FillKind::kFocal);

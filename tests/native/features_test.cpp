@@ -1,0 +1,318 @@
+// Rendering of the fuller feature set: bitmap fills from every bitmap tag, morph shapes,
+// blend modes, radial gradients and their spread modes, stroke caps and joins.
+#include "fixtures.h"
+
+#include "jpegfixture.h"
+
+#include <cmath>
+
+using namespace fixtures;
+using namespace swfwriter;
+
+namespace {
+
+swf::Surface render(const std::shared_ptr<const swf::Movie>& m, swf::Quality q = swf::Quality::kLow,
+                    int frames = 1) {
+    swf::Player p(m);
+    for (int i = 1; i < frames; ++i) p.advance();
+    swf::Surface s(100, 100);
+    p.render(s, q);
+    return s;
+}
+
+int channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
+
+void expectNear(uint32_t actual, uint32_t expected, int tolerance, const char* what) {
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(channel(actual, shift), channel(expected, shift), tolerance)
+            << what << std::hex << ": got " << actual << ", expected " << expected;
+}
+
+// Splits a JPEG into its tables (SOI, DQT/DHT segments, EOI) and the rest (SOI, other
+// segments and scan data), as DefineBits with JPEGTables stores it.
+void splitJpeg(const Bytes& jpeg, Bytes& tables, Bytes& image) {
+    tables = {0xFF, 0xD8};
+    image = {0xFF, 0xD8};
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] != 0xDA) {
+        size_t length = 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+        Bytes& to = jpeg[pos + 1] == 0xDB || jpeg[pos + 1] == 0xC4 ? tables : image;
+        to.insert(to.end(), jpeg.begin() + pos, jpeg.begin() + pos + length);
+        pos += length;
+    }
+    image.insert(image.end(), jpeg.begin() + pos, jpeg.end());
+    tables.push_back(0xFF);
+    tables.push_back(0xD9);
+}
+
+// A 100×100 px square filled with bitmap `id` drawn 10× larger than its pixels (or at
+// the given matrix), on a white stage.
+std::shared_ptr<const swf::Movie> bitmapMovie(const std::function<void(Movie&)>& defineBitmap,
+                                              uint8_t fillType = kClippedBitmapHard,
+                                              Matrix m = Matrix::transform(200, 200, 0, 0, 0)) {
+    return movieOf([&](Movie& w) {
+        defineBitmap(w);
+        Shape s({FillStyle::bitmap(fillType, 1, m)}, {});
+        s.fill1(1).rect(0, 0, 2000, 2000);
+        w.defineShape(2, s);
+        w.placeObject2(placeNew(1, 2));
+        w.showFrame();
+    });
+}
+
+}  // namespace
+
+TEST(BitmapFills, LosslessFormats) {
+    // A 2×2 bitmap: red, green / blue, half-transparent white.
+    Bytes argb = {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128, 128, 128, 128};
+    Bytes xrgb = {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255};
+    // Colour-mapped: rows of two indices padded to four bytes.
+    Bytes table = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    Bytes indices = {0, 1, 9, 9, 2, 3, 9, 9};
+    // 15-bit: big-endian 0RRRRRGGGGGBBBBB, rows padded to four bytes.
+    Bytes rgb15 = {0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0x7F, 0xFF};
+    struct Case {
+        const char* what;
+        std::function<void(Movie&)> define;
+        uint32_t bottomRight;
+    } cases[] = {
+        {"32-bit with alpha", [&](Movie& w) { w.defineBitsLossless(1, true, 5, 2, 2, {}, argb); }, 0xFFFFFF},
+        {"24-bit", [&](Movie& w) { w.defineBitsLossless(1, false, 5, 2, 2, {}, xrgb); }, 0xFFFFFF},
+        {"colour-mapped", [&](Movie& w) { w.defineBitsLossless(1, false, 3, 2, 2, table, indices); }, 0xFFFFFF},
+        {"15-bit", [&](Movie& w) { w.defineBitsLossless(1, false, 4, 2, 2, {}, rgb15); }, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        auto m = bitmapMovie(c.define);
+        ASSERT_TRUE(m) << c.what;
+        swf::Surface s = render(m);
+        EXPECT_EQ(rgb(s, 5, 5), 0xFF0000u) << c.what;
+        EXPECT_EQ(rgb(s, 15, 5), 0x00FF00u) << c.what;
+        EXPECT_EQ(rgb(s, 5, 15), 0x0000FFu) << c.what;
+        EXPECT_EQ(rgb(s, 15, 15), c.bottomRight) << c.what;  // white, or white showing through
+        // Clipped: the edge pixels continue beyond the bitmap.
+        EXPECT_EQ(rgb(s, 80, 5), 0x00FF00u) << c.what;
+        EXPECT_EQ(rgb(s, 5, 80), 0x0000FFu) << c.what;
+    }
+}
+
+TEST(BitmapFills, RepeatingFillsWrapAndSmoothingBlendsNeighbours) {
+    Bytes xrgb = {0, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0};  // red blue / blue red
+    auto define = [&](Movie& w) { w.defineBitsLossless(1, false, 5, 2, 2, {}, xrgb); };
+    swf::Surface repeat = render(bitmapMovie(define, kRepeatingBitmapHard));
+    EXPECT_EQ(rgb(repeat, 25, 5), 0xFF0000u);  // third column: wrapped to the first
+    EXPECT_EQ(rgb(repeat, 35, 5), 0x0000FFu);
+    EXPECT_EQ(rgb(repeat, 25, 25), 0xFF0000u);
+    swf::Surface clipped = render(bitmapMovie(define, kClippedBitmapHard));
+    EXPECT_EQ(rgb(clipped, 25, 5), 0x0000FFu);
+    // Smoothed fills blend across texel borders at high quality only.
+    auto smooth = bitmapMovie(define, kClippedBitmap);
+    uint32_t border = rgb(render(smooth, swf::Quality::kHigh), 10, 5);
+    EXPECT_GT(channel(border, 16), 60);
+    EXPECT_GT(channel(border, 0), 60);
+    EXPECT_EQ(rgb(render(smooth, swf::Quality::kLow), 10, 5), 0x0000FFu);
+}
+
+TEST(BitmapFills, JpegTagsAndAlpha) {
+    Bytes jpeg = jpegOf(16, 16, {255, 0, 0, 255}, {0, 0, 255, 255});
+    Bytes tables, image;
+    splitJpeg(jpeg, tables, image);
+    Bytes repaired = jpeg;  // with the stray marker pair old files carry in front
+    for (uint8_t b : {0xD8, 0xFF, 0xD9, 0xFF}) repaired.insert(repaired.begin(), b);
+    Bytes halfAlpha(16 * 16, 128);
+    struct Case {
+        const char* what;
+        std::function<void(Movie&)> define;
+        int alpha;  // of the left half over white: 255 opaque
+    } cases[] = {
+        {"JPEG2", [&](Movie& w) { w.defineBitsJpeg2(1, jpeg); }, 255},
+        {"JPEG2 with a stray marker pair", [&](Movie& w) { w.defineBitsJpeg2(1, repaired); }, 255},
+        {"DefineBits with JPEGTables", [&](Movie& w) { w.jpegTables(tables); w.defineBits(1, image); }, 255},
+        {"DefineBits with empty tables", [&](Movie& w) { w.jpegTables({}); w.defineBits(1, jpeg); }, 255},
+        {"JPEG3 with alpha", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, halfAlpha); }, 128},
+        {"JPEG3 with an alpha plane of the wrong size", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, Bytes(7, 0)); }, 255},
+    };
+    for (const Case& c : cases) {
+        auto m = bitmapMovie(c.define, kClippedBitmapHard, Matrix::transform(20, 20, 0, 0, 0));
+        ASSERT_TRUE(m) << c.what;
+        swf::Surface s = render(m);
+        // Red over white at the given alpha; JPEG colours are close, not exact.
+        int greenBlue = 255 - c.alpha;
+        expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12, c.what);
+        expectNear(rgb(s, 12, 8), c.alpha == 255 ? 0x0000FFu : 0x7F7FFFu, 12, c.what);
+    }
+}
+
+TEST(BitmapFills, BitmapDefinedAfterTheShapeIsFoundWhenDrawn) {
+    auto m = movieOf([](Movie& w) {
+        Shape s({FillStyle::bitmap(kClippedBitmapHard, 7, Matrix::transform(20, 20, 0, 0, 0))}, {});
+        s.fill1(1).rect(0, 0, 2000, 2000);
+        w.defineShape(2, s);
+        w.defineBitsLossless(7, false, 5, 1, 1, {}, {0, 0, 255, 0});
+        w.placeObject2(placeNew(1, 2));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    EXPECT_EQ(rgb(render(m), 50, 50), 0x00FF00u);
+}
+
+TEST(MorphShapes, GeometryAndColourFollowTheRatio) {
+    // A 20 px red square at the left that becomes a 20 px blue square at the right.
+    auto m = movieOf([](Movie& w) {
+        Shape start(std::vector<FillStyle>(1), {}), end(std::vector<FillStyle>(1), {});
+        start.fill0(1).rect(0, 400, 400, 800);
+        end.rect(1600, 400, 2000, 800);
+        MorphFillStyle f;
+        f.startColor = {255, 0, 0, 255};
+        f.endColor = {0, 0, 255, 255};
+        w.defineMorphShape(1, {f}, {}, start, end);
+        for (uint16_t ratio : {0, 32768, 65535}) {
+            Place p = ratio == 0 ? placeNew(1, 1) : moveTo(1, Matrix());
+            p.ratio = ratio;
+            w.placeObject2(p);
+            w.showFrame();
+        }
+        w.end();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface first = render(m, swf::Quality::kLow, 1), middle = render(m, swf::Quality::kLow, 2),
+                 last = render(m, swf::Quality::kLow, 3);
+    EXPECT_EQ(rgb(first, 10, 30), 0xFF0000u);
+    EXPECT_EQ(rgb(first, 50, 30), 0xFFFFFFu);
+    expectNear(rgb(middle, 50, 30), 0x800080u, 1, "halfway");
+    EXPECT_EQ(rgb(middle, 10, 30), 0xFFFFFFu);
+    EXPECT_EQ(rgb(last, 90, 30), 0x0000FFu);
+    EXPECT_EQ(rgb(last, 50, 30), 0xFFFFFFu);
+}
+
+TEST(BlendModes, ModesCombineWithWhatLiesBelow) {
+    // A grey (128) square blended over an orange (255, 128, 0) background.
+    struct Case {
+        uint8_t mode;
+        uint32_t expected;
+    } cases[] = {
+        {0, 0x808080},  {2, 0x808080},  {3, 0x804000},  {4, 0xFFC080}, {5, 0xFF8080},
+        {6, 0x808000},  {7, 0x7F0080},  {8, 0xFFFF80},  {9, 0x7F0000}, {10, 0x007FFF},
+        {13, 0xFF8100}, {14, 0xFF8100}, {11, 0xFF8000}, {12, 0xFF8000},  // no layer: no effect
+    };
+    for (const Case& c : cases) {
+        auto m = movieOf([&](Movie& w) {
+            w.setBackgroundColor({255, 128, 0, 255});
+            w.defineShape(1, rectShape(0, 0, 100, 100, {128, 128, 128, 255}));
+            Place p = placeNew(1, 1);
+            p.blendMode = c.mode;
+            w.placeObject3(p);
+            w.showFrame();
+        });
+        ASSERT_TRUE(m);
+        expectNear(rgb(render(m), 50, 50), c.expected, 1, std::to_string(c.mode).c_str());
+    }
+}
+
+TEST(BlendModes, EraseAndAlphaCutIntoTheirLayer) {
+    // A layered sprite: a green square with a smaller square at depth 2 that erases (or
+    // masks by alpha) part of it; the orange background shows through where it is cut.
+    for (uint8_t mode : {uint8_t(12), uint8_t(11)}) {
+        auto m = movieOf([&](Movie& w) {
+            w.setBackgroundColor({255, 128, 0, 255});
+            w.defineShape(1, rectShape(0, 0, 100, 100, {0, 255, 0, 255}));
+            w.defineShape(2, rectShape(25, 25, 75, 75, {0, 0, 0, 255}));
+            TagStream sprite;
+            sprite.placeObject2(placeNew(1, 1));
+            Place cut = placeNew(2, 2);
+            cut.blendMode = mode;
+            sprite.placeObject3(cut);
+            sprite.showFrame();
+            w.defineSprite(3, sprite);
+            Place layer = placeNew(1, 3);
+            layer.blendMode = 2;
+            w.placeObject3(layer);
+            w.showFrame();
+        });
+        ASSERT_TRUE(m);
+        swf::Surface s = render(m);
+        if (mode == 12) {  // erase: a hole where the small square is
+            EXPECT_EQ(rgb(s, 50, 50), 0xFF8000u);
+            EXPECT_EQ(rgb(s, 10, 10), 0x00FF00u);
+        } else {  // alpha: only what the small square covers stays
+            EXPECT_EQ(rgb(s, 50, 50), 0x00FF00u);
+            EXPECT_EQ(rgb(s, 10, 10), 0xFF8000u);
+        }
+    }
+}
+
+TEST(Gradients, RadialAndFocalWithSpreadModes) {
+    // Radial black (centre) to white (radius 25 px) on a square centred at (50, 50).
+    auto movie = [](uint8_t type, uint8_t spread, double focal) {
+        return movieOf([=](Movie& w) {
+            Matrix g = Matrix::transform(1000.0 / 32768, 1000.0 / 32768, 0, 1000, 1000);
+            Gradient gr{spread, 0, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, focal};
+            Shape s({FillStyle::gradientFill(type, g, gr)}, {});
+            s.fill1(1).rect(0, 0, 2000, 2000);
+            w.defineShape(1, s, 4);
+            w.placeObject2(placeNew(1, 1));
+            w.showFrame();
+        });
+    };
+    auto grey = [](const swf::Surface& s, int x, int y) { return channel(rgb(s, x, y), 0); };
+    swf::Surface pad = render(movie(kRadialGradient, 0, 0));
+    EXPECT_LE(grey(pad, 50, 50), 10);
+    EXPECT_NEAR(grey(pad, 62, 50), 128, 10);  // half way out
+    EXPECT_NEAR(grey(pad, 50, 37), 128, 10);  // round: the same upwards
+    EXPECT_GE(grey(pad, 90, 50), 250);        // padded beyond the circle
+    swf::Surface reflect = render(movie(kRadialGradient, 1, 0));
+    EXPECT_NEAR(grey(reflect, 87, 50), 128, 12);  // coming back down past the circle
+    swf::Surface repeat = render(movie(kRadialGradient, 2, 0));
+    EXPECT_NEAR(grey(repeat, 87, 50), 128, 12);  // starting again past the circle
+    EXPECT_LE(grey(repeat, 76, 50), 15);
+    // A focal point to the right: darkest there, and the edge still reaches white.
+    swf::Surface focal = render(movie(kFocalGradient, 0, 0.75));
+    EXPECT_LT(grey(focal, 68, 50), grey(focal, 50, 50));
+    EXPECT_LT(grey(focal, 68, 50), 20);
+    EXPECT_GE(grey(focal, 76, 50), 245);
+    EXPECT_GE(grey(focal, 24, 50), 245);
+}
+
+TEST(Strokes, CapsAndJoinsOfLineStyle2) {
+    // A horizontal 10 px stroke from x = 30 to 70 at y = 50 with each cap style, and a
+    // right-angle corner with each join style.
+    auto capped = [](uint8_t cap) {
+        return movieOf([=](Movie& w) {
+            LineStyle l;
+            l.width = 200;
+            l.startCap = l.endCap = cap;
+            Shape s({}, {l});
+            s.line(1).moveTo(600, 1000).lineTo(1400, 1000);
+            w.defineShape(1, s, 4);
+            w.placeObject2(placeNew(1, 1));
+            w.showFrame();
+        });
+    };
+    swf::Surface round = render(capped(0)), none = render(capped(1)), square = render(capped(2));
+    for (const swf::Surface* s : {&round, &none, &square}) EXPECT_EQ(rgb(*s, 50, 50), 0u);
+    EXPECT_EQ(rgb(none, 28, 50), 0xFFFFFFu);
+    EXPECT_EQ(rgb(round, 26, 50), 0u);
+    EXPECT_EQ(rgb(round, 25, 45), 0xFFFFFFu);  // rounded off at the corner
+    EXPECT_EQ(rgb(square, 25, 45), 0u);        // square reaches the corner
+    EXPECT_EQ(rgb(square, 24, 50), 0xFFFFFFu);
+
+    auto joined = [](uint8_t join) {
+        return movieOf([=](Movie& w) {
+            LineStyle l;
+            l.width = 200;
+            l.join = join;
+            l.miterLimit = 3;
+            Shape s({}, {l});
+            s.line(1).moveTo(400, 1000).lineTo(1000, 1000).lineTo(1000, 1600);
+            w.defineShape(1, s, 4);
+            w.placeObject2(placeNew(1, 1));
+            w.showFrame();
+        });
+    };
+    swf::Surface roundJoin = render(joined(0)), bevel = render(joined(1)), miter = render(joined(2));
+    // The outer corner is at (55, 45): only the miter fills it.
+    EXPECT_EQ(rgb(miter, 54, 45), 0u);
+    EXPECT_EQ(rgb(bevel, 54, 45), 0xFFFFFFu);
+    EXPECT_EQ(rgb(roundJoin, 54, 45), 0xFFFFFFu);
+    EXPECT_EQ(rgb(roundJoin, 53, 47), 0u);  // inside the round corner
+    EXPECT_EQ(rgb(bevel, 54, 46), 0xFFFFFFu);
+}

@@ -1,0 +1,64 @@
+// The shared sample movies that the player renders within their tolerances: they must stay
+// that way. The samples are read from the shared data folder beside the repository (see
+// bench/native/swf_fidelity for the full list, including those that do not pass yet).
+#include "fidelity.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class SampleMatches : public testing::TestWithParam<const char*> {};
+
+TEST_P(SampleMatches, Reference) {
+    std::string folder = std::string(SAMPLES_DIR) + "/" + GetParam();
+    if (!std::filesystem::exists(folder + "/test.swf")) GTEST_SKIP() << "no sample at " << folder;
+    fidelity::SampleResult r = fidelity::runSample(folder);
+    ASSERT_FALSE(r.captures.empty());
+    for (const fidelity::CaptureResult& c : r.captures) {
+        EXPECT_TRUE(c.error.empty()) << c.name << ": " << c.error;
+        for (const fidelity::CheckResult& check : c.checks)
+            EXPECT_TRUE(check.passed) << c.name << ": " << check.outliers << " channels beyond "
+                                      << check.check.tolerance << ", at most "
+                                      << check.check.maxOutliers << " allowed";
+    }
+}
+
+const char* const kPassing[] = {
+    "gnash.misc-ming.all.loop.simple_loop_test",
+    "gnash.misc-swfmill.all.background",
+    "shumway.acid.acid-bitmap-fill",
+    "shumway.acid.acid-blend",
+    "shumway.acid.acid-child",
+    "shumway.acid.acid-gc",
+    "shumway.acid.acid-gradient-0",
+    "shumway.acid.acid-video",
+    "shumway.gradient",
+    "shumway.invalidClipDepth",
+    "visual.blend_modes.overlay_onto_stage",
+    "visual.cache_as_bitmap.children_changed",
+    "visual.cache_as_bitmap.nested_color_transform",
+    "visual.cache_as_bitmap.shape_changed",
+    "visual.color_transform_issue_9698",
+    "visual.gradient_issue_9892",
+    "visual.gradient_nonsequential_ratios",
+    "visual.gradient_same_ratios",
+    "visual.simple_shapes.gradients.focal_radial",
+    "visual.simple_shapes.gradients.radial",
+    "visual.simple_shapes.gradients.repeat",
+    "visual.simple_shapes.layers",
+    "visual.simple_shapes.winding_rule",
+};
+
+std::string testName(const testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);
+
+}  // namespace
