@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every benchmark program: native ones (build/native/bench/**/bench_* and the player's
-# swf_fidelity and swf_speed) directly, Windows
-# ones (build/win64/bench/**/bench_*.exe) under the Wine bench. Each prints its own figures.
+# Runs every benchmark program: native ones (build/native/bench/**/bench_* and the
+# player's swf_fidelity and swf_speed) directly, Windows ones
+# (build/win64/bench/**/bench_*.exe) under the Wine bench. Each prints its own figures.
 #   bench/run.sh ROOT
 set -uo pipefail
 ROOT=${1:-$(cd "$(dirname "$0")/.." && pwd)}

@@ -1,6 +1,7 @@
 #include "flashcontrol.h"
 
 #include "ShockwaveFlashObjects_TLB.h"
+#include "createcontrol.h"
 #include "errors.h"
 #include "module.h"
 #include "textconv.h"
@@ -8,6 +9,7 @@
 #include <olectl.h>
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -65,6 +67,16 @@ bool readWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD&
 }
 
 } // namespace
+
+HRESULT CreateControl(REFIID riid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto* control = new (std::nothrow) FlashControl();
+    if (!control) return E_OUTOFMEMORY;
+    const HRESULT hr = control->QueryInterface(riid, out);
+    control->Release();
+    return hr;
+}
 
 FlashControl::FlashControl()
     : extent_(kNaturalExtent),

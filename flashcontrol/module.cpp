@@ -1,107 +1,19 @@
-// The DLL's entry points: the class factory of the movie control, unloading, and
-// registration (regsvr32, and regsvr32 /n /i:user for one user).
 #include "module.h"
 
-#include "ShockwaveFlashObjects_TLB.h"
-#include "flashcontrol.h"
-#include "registration.h"
-
-#include <olectl.h>
-
-#include <cwchar>
-#include <new>
+// The linker's symbol for the image this code is linked into: the DLL or the program.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace flashcontrol {
 
 namespace {
 
-HMODULE gModule = nullptr;
 LONG gLocks = 0;
-
-class ClassFactory : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The factory is a static object: LockServer, not its references, keeps the DLL loaded.
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        auto* control = new (std::nothrow) FlashControl();
-        if (!control) return E_OUTOFMEMORY;
-        const HRESULT hr = control->QueryInterface(riid, out);
-        control->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL lock) override {
-        if (lock) LockModule();
-        else UnlockModule();
-        return S_OK;
-    }
-};
-
-ClassFactory gFactory;
-
-std::wstring modulePath() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(gModule, path, MAX_PATH);
-    return std::wstring(path, n);
-}
-
-// HKEY_CLASSES_ROOT, or the user's own classes for "user".
-HRESULT withClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring&)) {
-    if (!scope || _wcsicmp(scope, L"user") != 0) return action(HKEY_CLASSES_ROOT, modulePath());
-    HKEY classes = nullptr;
-    const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
-                                        KEY_READ | KEY_WRITE, nullptr, &classes, nullptr);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    const HRESULT hr = action(classes, modulePath());
-    RegCloseKey(classes);
-    return hr;
-}
 
 } // namespace
 
-HMODULE Module() { return gModule; }
+HMODULE Module() { return reinterpret_cast<HMODULE>(&__ImageBase); }
 void LockModule() { InterlockedIncrement(&gLocks); }
 void UnlockModule() { InterlockedDecrement(&gLocks); }
+bool ModuleInUse() { return InterlockedCompareExchange(&gLocks, 0, 0) != 0; }
 
 } // namespace flashcontrol
-
-using namespace flashcontrol;
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        gModule = instance;
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
-}
-
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (clsid != ShockwaveFlashObjects::CLSID_ShockwaveFlash) return CLASS_E_CLASSNOTAVAILABLE;
-    return gFactory.QueryInterface(riid, out);
-}
-
-STDAPI DllCanUnloadNow() { return gLocks == 0 ? S_OK : S_FALSE; }
-
-STDAPI DllRegisterServer() { return withClassesKey(nullptr, RegisterControl); }
-
-STDAPI DllUnregisterServer() { return withClassesKey(nullptr, UnregisterControl); }
-
-// regsvr32 /n /i:user registers for the current user only.
-STDAPI DllInstall(BOOL install, LPCWSTR scope) {
-    return withClassesKey(scope, install ? RegisterControl : UnregisterControl);
-}

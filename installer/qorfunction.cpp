@@ -74,7 +74,7 @@ std::string NewGuidString() {
     CoCreateGuid(&guid);
     LPOLESTR text = nullptr;
     const HRESULT hr = StringFromCLSID(guid, &text);
-    if (FAILED(hr)) throw winapp::EOleError(winapp::systemErrorText(DWORD(hr)));
+    if (FAILED(hr)) throw winapp::EOleError(winapp::systemErrorText(DWORD(hr)), hr);
     const std::string result = winapp::WideToAnsi(text);
     CoTaskMemFree(text);
     return result;

@@ -1,12 +1,15 @@
 #include "FlashSS.h"
 
 #include "ShockwaveFlashObjects_TLB.h"
+#include "createcontrol.h"
 #include "errors.h"
 #include "olecontainer.h"
 #include "streams.h"
 #include "textconv.h"
 #include "wincontrol.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -60,6 +63,44 @@ private:
     HDC dc_;
 };
 
+// Results of creating a control by its class identifier that mean no server of the class can
+// be had: none is registered, or the registered one cannot be loaded.
+bool NoServerFor(long hr) {
+    constexpr auto win32 = [](DWORD code) { return HRESULT(MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, code)); };
+    static constexpr HRESULT kNoServer[] = {
+        REGDB_E_CLASSNOTREG,       // no registration of the class
+        CLASS_E_CLASSNOTAVAILABLE, // a registered server that does not serve it
+        CO_E_DLLNOTFOUND,
+        CO_E_ERRORINDLL,           // the server file is no loadable module
+        CO_E_APPNOTFOUND,
+        CO_E_SERVER_EXEC_FAILURE,  // a local server that does not start
+        E_ACCESSDENIED,            // a server file that this user may not load
+        win32(ERROR_MOD_NOT_FOUND),
+        win32(ERROR_FILE_NOT_FOUND),
+        win32(ERROR_PATH_NOT_FOUND),
+        win32(ERROR_BAD_EXE_FORMAT),
+        win32(ERROR_PROC_NOT_FOUND),
+        win32(ERROR_DLL_INIT_FAILED),
+    };
+    return std::find(std::begin(kNoServer), std::end(kNoServer), hr) != std::end(kNoServer);
+}
+
+// The movie control: the registered one, or, when no server of its class can be had (none is
+// registered, or the registered one cannot be loaded), our own control linked into this
+// program, hosted the same way.
+std::unique_ptr<winapp::OleControl> CreateMovieControl() {
+    using namespace ShockwaveFlashObjects;
+    try {
+        return std::make_unique<winapp::OleControl>(CLSID_ShockwaveFlash, DIID__IShockwaveFlashEvents);
+    } catch (const winapp::EOleError& e) {
+        if (!NoServerFor(e.code())) throw;
+    }
+    Microsoft::WRL::ComPtr<IOleObject> object;
+    const HRESULT hr = flashcontrol::CreateControl(IID_IOleObject, reinterpret_cast<void**>(object.GetAddressOf()));
+    if (FAILED(hr)) throw winapp::EOleError(winapp::systemErrorText(DWORD(hr)), hr);
+    return std::make_unique<winapp::OleControl>(object.Get(), DIID__IShockwaveFlashEvents);
+}
+
 } // namespace
 
 std::string MovieFilePath(const std::string& programPath) {
@@ -98,8 +139,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
     try {
         if (!ExtractMovie(movieFile)) return;
         MovieHost = std::make_unique<winapp::WinControl>(window, RECT{0, 0, 1, 1});
-        MovieControl = std::make_unique<winapp::OleControl>(ShockwaveFlashObjects::CLSID_ShockwaveFlash,
-                                                            ShockwaveFlashObjects::DIID__IShockwaveFlashEvents);
+        MovieControl = CreateMovieControl();
         MovieControl->SetWidth(width);
         MovieControl->SetHeight(height);
         MovieControl->SetParentWindow(MovieHost->Handle());

@@ -1,7 +1,8 @@
 // Movie playback: the four host callbacks that show the program's embedded movie through
 // the movie control. On-create writes the movie next to the program, loads it into the
 // control and deletes the file; each tick paints the control's current picture into the
-// saver window; on-destroy frees the control.
+// saver window; on-destroy frees the control. A registered control is preferred; where
+// none can be had, the program's own copy of our control plays the movie.
 #pragma once
 
 #include "ScreenSaver.h"

@@ -1,6 +1,6 @@
 // The binding of the movie control: its class, its dispatch and event interfaces, and the
 // dispatch ids of its properties and events. Both the screensaver (which hosts the control)
-// and our own control DLL (which implements it) take the identifiers from here.
+// and our own control (which implements it) take the identifiers from here.
 #pragma once
 
 #include <windows.h>

@@ -27,9 +27,19 @@ WINAPP_ERROR_KIND(EFOpenError);       // a file cannot be opened
 WINAPP_ERROR_KIND(EWriteError);       // a stream took fewer bytes than it was given
 WINAPP_ERROR_KIND(EReadError);        // a stream gave fewer bytes than were asked for
 WINAPP_ERROR_KIND(EStringListError);  // a name-value list was misused
-WINAPP_ERROR_KIND(EOleError);         // a COM call failed
 
 #undef WINAPP_ERROR_KIND
+
+// A COM call failed; code is its HRESULT, so that a caller can tell one failure from another.
+class EOleError : public Error {
+public:
+    explicit EOleError(const std::string& message, long code = 0) : Error(message), code_(code) {}
+    const char* kind() const override { return "EOleError"; }
+    long code() const { return code_; }
+
+private:
+    long code_;
+};
 
 // printf-style formatting into a std::string, for error messages and texts.
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

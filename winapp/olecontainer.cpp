@@ -14,7 +14,7 @@ namespace {
 
 const char kSubclassProperty[] = "winapp.OleControl";
 
-[[noreturn]] void raise(const std::string& message) { throw EOleError(message); }
+[[noreturn]] void raise(const std::string& message, HRESULT code = E_FAIL) { throw EOleError(message, code); }
 
 std::string hresultText(HRESULT hr) {
     std::string text = systemErrorText(static_cast<unsigned long>(hr));
@@ -22,7 +22,7 @@ std::string hresultText(HRESULT hr) {
 }
 
 void check(HRESULT hr) {
-    if (FAILED(hr)) raise(hresultText(hr));
+    if (FAILED(hr)) raise(hresultText(hr), hr);
 }
 
 int logicalPixelsPerInch(bool horizontal) {
@@ -222,7 +222,7 @@ OleControl::OleControl(const CLSID& clsid, const IID& eventIid) : eventIid_(even
 }
 
 OleControl::OleControl(IOleObject* object, const IID& eventIid) : eventIid_(eventIid) {
-    if (!object) raise(hresultText(E_POINTER));
+    if (!object) raise(hresultText(E_POINTER), E_POINTER);
     Create(object);
 }
 
@@ -325,7 +325,7 @@ void OleControl::SetProperty(DISPID id, const VARIANT& value) {
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrDescription);
         SysFreeString(exception.bstrHelpFile);
-        raise(message.empty() ? hresultText(code) : message);
+        raise(message.empty() ? hresultText(code) : message, code);
     }
     check(hr);
 }
@@ -335,7 +335,7 @@ void OleControl::SetProperty(DISPID id, const std::wstring& text) {
     VariantInit(&value);
     value.vt = VT_BSTR;
     value.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
-    if (!value.bstrVal) raise(hresultText(E_OUTOFMEMORY));
+    if (!value.bstrVal) raise(hresultText(E_OUTOFMEMORY), E_OUTOFMEMORY);
     try {
         SetProperty(id, value);
     } catch (...) {

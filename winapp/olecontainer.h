@@ -4,7 +4,7 @@
 //
 // The order of the steps is fixed: construct (create), SetWidth/SetHeight (size),
 // SetParentWindow (activate), SetProperty (load), PaintTo (paint), destructor (destroy).
-// Every failing step raises EOleError with the system's or the control's message.
+// Every failing step raises EOleError with the system's or the control's message and its HRESULT.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <psapi.h>
+
 #include <cstring>
 
 #include <algorithm>
@@ -369,6 +371,18 @@ std::string className(HWND window) {
     char name[256];
     const int n = GetClassNameA(window, name, sizeof name);
     return std::string(name, n > 0 ? n : 0);
+}
+
+std::string windowModule(HWND window) {
+    const auto instance = reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return {};
+    char path[MAX_PATH];
+    const DWORD n = instance ? GetModuleFileNameExA(process, instance, path, MAX_PATH) : 0;
+    CloseHandle(process);
+    return std::string(path, n);
 }
 
 void setWindowText(HWND window, const std::string& text) {

@@ -126,6 +126,9 @@ bool waitForWindowGone(HWND window, DWORD timeoutMs = kDefaultTimeout);
 
 std::string windowText(HWND window);
 std::string className(HWND window);
+// The file of the module that the window was created with (its instance handle), looked up
+// in the window's own process: the program itself or one of its DLLs. Empty when unknown.
+std::string windowModule(HWND window);
 void setWindowText(HWND window, const std::string& text);
 // A child (at any depth) with this control id, or null.
 HWND childById(HWND parent, int id);

@@ -416,7 +416,8 @@ TEST_F(OleContainerTest, WindowDestroyedByTheControlIsNeverPaintedAgain) {
     EXPECT_TRUE(control.log.empty());
 }
 
-// Each failing step raises EOleError with the system's or the control's message.
+// Each failing step raises EOleError with the system's or the control's message, and the
+// HRESULT by which a caller tells failures apart.
 TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
     struct Case {
         const char* call;
@@ -441,6 +442,7 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
             const std::string expected = c.expectedText ? c.expectedText : winapp::systemErrorText(DWORD(c.hr));
             EXPECT_FALSE(expected.empty());
             EXPECT_EQ(e.what(), expected);
+            EXPECT_EQ(e.code(), c.hr);
         }
     }
 
@@ -452,10 +454,16 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
         ADD_FAILURE() << "no error";
     } catch (const winapp::EOleError& e) {
         EXPECT_STREQ(e.what(), "The movie cannot be played");
+        EXPECT_EQ(e.code(), E_FAIL) << "the code the control gave with its text";
     }
     control.fail["Invoke(102, 4, 0)"] = DISP_E_TYPEMISMATCH;
     control.exceptionText.clear();
-    EXPECT_THROW(host.SetProperty(102, std::wstring(L"x.swf")), winapp::EOleError);
+    try {
+        host.SetProperty(102, std::wstring(L"x.swf"));
+        ADD_FAILURE() << "no error";
+    } catch (const winapp::EOleError& e) {
+        EXPECT_EQ(e.code(), DISP_E_TYPEMISMATCH);
+    }
 }
 
 TEST_F(OleContainerTest, UnregisteredClassRaisesTheSystemsMessage) {
@@ -468,6 +476,7 @@ TEST_F(OleContainerTest, UnregisteredClassRaisesTheSystemsMessage) {
         // Wine's message table has no text for this code; then the code itself is the message.
         const std::string text = winapp::systemErrorText(DWORD(REGDB_E_CLASSNOTREG));
         EXPECT_EQ(e.what(), text.empty() ? std::string("OLE error 80040154") : text);
+        EXPECT_EQ(e.code(), REGDB_E_CLASSNOTREG);
     }
 }
 

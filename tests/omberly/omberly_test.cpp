@@ -1,12 +1,16 @@
 // The real screensaver, made by saverpack from fixture movies, run full screen and in a
-// preview window under Wine with our movie control registered: what the screen shows, what
-// happens to the movie file, and how the run ends.
+// preview window under Wine: what the screen shows, which movie control plays (the registered
+// one, or else the screensaver's own), what happens to the movie file, and how the run ends.
+// The bench leaves our control's DLL registered; tests that need another registration make it
+// and restore the bench's.
 #include "driver.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 
 using driver::Process;
 using driver::TempDir;
@@ -35,6 +39,29 @@ private:
         return driver::runAndWait("regsvr32.exe", options + " " + inQuotes(driver::shipDir() + "OmberlyFlash.dll"), 30000);
     }
 };
+
+// The movie control's class registered to a server file of the test's choosing in place of
+// ours, while the object lives. Wine finds servers only in the machine's classes.
+class ClassRegisteredTo {
+public:
+    explicit ClassRegisteredTo(const std::string& server) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                                 DWORD(server.size() + 1)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    ~ClassRegisteredTo() { EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey.c_str()), ERROR_SUCCESS); }
+
+private:
+    const std::string kClassKey = "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
+    ControlUnregistered ours_; // constructed first, so ours is gone before this one is made
+};
+
+std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 
 bool looksLike(uint32_t actual, uint32_t expected) { return driver::colorDistance(actual, expected) <= kTolerance; }
 
@@ -97,6 +124,17 @@ protected:
         EXPECT_TRUE(screenShows(area, frame(true))) << "the movie loops";
     }
 
+    // The movie control's own window in a full-screen run: the child of the one-pixel host.
+    static HWND controlWindow(HWND saverWindow) {
+        HWND control = nullptr;
+        driver::waitUntil([&] {
+            const HWND host = GetWindow(saverWindow, GW_CHILD);
+            control = host ? GetWindow(host, GW_CHILD) : nullptr;
+            return control != nullptr;
+        });
+        return control;
+    }
+
     // The saver window stays black wherever the movie would show.
     static void expectBlack() {
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
@@ -117,6 +155,51 @@ TEST_F(OmberlyTest, FullScreenRunPlaysTheMovieWithoutItsFile) {
     EXPECT_FALSE(driver::fileExists(tempMovieFile));
     closeWithKey(p);
 }
+
+// A registered control plays the movie; where none can be had, because no server of its
+// class is registered or the registered server file cannot be loaded, the control linked
+// into the screensaver plays it through the same container. Which one played shows in the
+// module that made the control's window.
+struct ControlSource {
+    const char* what;
+    bool ourDllRegistered;   // as the bench leaves it
+    const char* serverFile;  // otherwise the class is registered to this file, or to none (null)
+    const char* serverBytes; // the file's content; null: it does not exist
+};
+
+class OmberlyControlSource : public OmberlyTest, public ::testing::WithParamInterface<ControlSource> {};
+
+TEST_P(OmberlyControlSource, PlaysTheMovieWithTheRegisteredControlOrElseItsOwn) {
+    const ControlSource& c = GetParam();
+    makeSaver(fixtures::twoFrameMovie());
+    std::unique_ptr<ControlUnregistered> unregistered;
+    std::unique_ptr<ClassRegisteredTo> otherServer;
+    if (c.serverFile) {
+        if (c.serverBytes) driver::writeFile(dir.file(c.serverFile), c.serverBytes, strlen(c.serverBytes));
+        otherServer = std::make_unique<ClassRegisteredTo>(dir.file(c.serverFile));
+    } else if (!c.ourDllRegistered) {
+        unregistered = std::make_unique<ControlUnregistered>();
+    }
+    HWND window;
+    Process p = startFullScreen(&window);
+    expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    const HWND control = controlWindow(window);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(driver::className(control), "OmberlyFlashPlayer");
+    const std::string module = fileNameOf(driver::windowModule(control));
+    EXPECT_EQ(_stricmp(module.c_str(), c.ourDllRegistered ? "OmberlyFlash.dll" : fileNameOf(saver).c_str()), 0)
+        << "the control's window comes from " << module;
+    EXPECT_FALSE(driver::fileExists(movieFile)) << "the movie file is gone while the movie plays";
+    closeWithKey(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OmberlyControlSource,
+    ::testing::Values(ControlSource{"RegisteredControl", true, nullptr, nullptr},
+                      ControlSource{"NoControlRegistered", false, nullptr, nullptr},
+                      ControlSource{"ServerFileMissing", false, "missing.dll", nullptr},
+                      ControlSource{"ServerFileNoModule", false, "junk.dll", "this is no program"}),
+    [](const ::testing::TestParamInfo<ControlSource>& info) { return std::string(info.param.what); });
 
 TEST_F(OmberlyTest, LeftoverMovieFileIsReplacedThenDeleted) {
     makeSaver(fixtures::twoFrameMovie(swfwriter::Compression::kNone));
@@ -187,25 +270,22 @@ TEST_F(OmberlyTest, SaverWithoutMovieShowsTheBlackWindow) {
     closeWithKey(p);
 }
 
+// Neither the registered control nor the screensaver's own plays a corrupt movie.
 TEST_F(OmberlyTest, CorruptMovieShowsTheBlackWindow) {
     const std::string junk = "this is no movie";
     makeSaver(std::vector<uint8_t>(junk.begin(), junk.end()));
-    HWND window;
-    Process p = startFullScreen(&window);
-    expectBlack();
-    EXPECT_FALSE(driver::fileExists(movieFile)) << "the movie file is deleted";
-    closeWithKey(p);
+    for (bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "our control registered" : "no control registered");
+        std::unique_ptr<ControlUnregistered> unregistered;
+        if (!registered) unregistered = std::make_unique<ControlUnregistered>();
+        HWND window;
+        Process p = startFullScreen(&window);
+        expectBlack();
+        EXPECT_FALSE(driver::fileExists(movieFile)) << "the movie file is deleted";
+        closeWithKey(p);
+    }
 }
 
-TEST_F(OmberlyTest, UnregisteredControlShowsTheBlackWindow) {
-    makeSaver(fixtures::twoFrameMovie());
-    ControlUnregistered unregistered;
-    HWND window;
-    Process p = startFullScreen(&window);
-    expectBlack();
-    EXPECT_FALSE(driver::fileExists(movieFile)) << "the movie file is deleted";
-    closeWithKey(p);
-}
 
 TEST_F(OmberlyTest, MovieFileWritableNowhereShowsTheBlackWindow) {
     makeSaver(fixtures::twoFrameMovie());

@@ -2,25 +2,20 @@
 // Windows resource functions and compare byte for byte; bad input must leave no output.
 #include "driver.h"
 #include "qorfunction.h"
+#include "saverpackrun.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 using driver::TempDir;
+using saverpackrun::inQuotes;
+using saverpackrun::saverpack;
 
 namespace {
 
-std::wstring shipPath(const char* name) { return driver::widen(driver::shipDir() + name); }
-
 // A plain program that stands in for the screensaver and the installer.
 std::wstring plainProgram() { return driver::widen(driver::selfDir()) + L"..\\driver\\recorder.exe"; }
-
-std::wstring quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
-
-driver::RunResult saverpack(const std::wstring& args) {
-    return driver::runCaptured(quoted(shipPath("saverpack.exe")) + L" " + args, 30000);
-}
 
 struct ResourceInfo {
     std::vector<uint8_t> bytes;
@@ -75,8 +70,8 @@ protected:
     // A movie file and a screensaver made from it.
     std::wstring makeSaver(const std::vector<uint8_t>& movie) {
         driver::writeFile(dir.file("movie.swf"), movie);
-        const auto r = saverpack(L"saver --movie " + quoted(path("movie.swf")) + L" --out " + quoted(path("My.scr")) +
-                                 L" --from " + quoted(plainProgram()));
+        const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " + inQuotes(path("My.scr")) +
+                                 L" --from " + inQuotes(plainProgram()));
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return path("My.scr");
     }
@@ -100,9 +95,9 @@ TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
     const std::wstring password = L"open \"sesame\" 123";
     driver::writeFile(dir.file("lang.txt"), bytesOf("\xEF\xBB\xBFLangId=English\r\n\nRUI_SS_Install=Inst=all\n"
                                                     "CUI_Player_NewPin=\n"));
-    const auto r = saverpack(L"installer --saver " + quoted(saver) + L" --title " + quoted(title) + L" --out " +
-                             quoted(path("Setup.exe")) + L" --password \"open \\\"sesame\\\" 123\" --allow-change" +
-                             L" --lang " + quoted(path("lang.txt")) + L" --from " + quoted(plainProgram()));
+    const auto r = saverpack(L"installer --saver " + inQuotes(saver) + L" --title " + inQuotes(title) + L" --out " +
+                             inQuotes(path("Setup.exe")) + L" --password \"open \\\"sesame\\\" 123\" --allow-change" +
+                             L" --lang " + inQuotes(path("lang.txt")) + L" --from " + inQuotes(plainProgram()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     const auto res = rcdataOf(path("Setup.exe"));
@@ -131,8 +126,8 @@ TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
 
 TEST_F(SaverpackTest, OptionalResourcesStayOutWhenNotAsked) {
     const auto saver = makeSaver({'F', 'W', 'S', 6, 8, 0, 0, 0});
-    const auto r = saverpack(L"installer --saver " + quoted(saver) + L" --title \"\" --out " +
-                             quoted(path("Setup.exe")) + L" --from " + quoted(plainProgram()));
+    const auto r = saverpack(L"installer --saver " + inQuotes(saver) + L" --title \"\" --out " +
+                             inQuotes(path("Setup.exe")) + L" --from " + inQuotes(plainProgram()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto res = rcdataOf(path("Setup.exe"));
     EXPECT_EQ(res.count(L"SCR"), 1u);
@@ -175,10 +170,10 @@ TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
     driver::writeFile(dir.file("noeq.txt"), bytesOf("LangId=English\nJustAKey\n"));
     driver::writeFile(dir.file("long.txt"), bytesOf("K=" + std::string(65536, 'v') + "\n"));
     const std::wstring out = path("Out.exe");
-    const std::wstring args = fill(GetParam().args, {{L"{saver}", quoted(saver)},
-                                                     {L"{out}", quoted(out)},
+    const std::wstring args = fill(GetParam().args, {{L"{saver}", inQuotes(saver)},
+                                                     {L"{out}", inQuotes(out)},
                                                      {L"{dir}", driver::widen(dir.path())},
-                                                     {L"{from}", quoted(plainProgram())}});
+                                                     {L"{from}", inQuotes(plainProgram())}});
     const auto r = saverpack(args);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_EQ(r.output.rfind("saverpack: ", 0), 0u) << r.output;
@@ -214,7 +209,7 @@ TEST(SaverpackHelp, ExplainsEveryOption) {
     const auto r = saverpack(L"--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--movie", "--out", "--from", "--saver", "--title", "--password", "--allow-change",
-                               "--lang", "Examples"})
+                               "--lang", "render", "--frame", "--width", "--height", "--quality", "Examples"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 

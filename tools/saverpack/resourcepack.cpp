@@ -6,13 +6,6 @@ namespace saverpack {
 
 namespace {
 
-std::string narrow(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 std::string reason() {
     char* buffer = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -34,12 +27,24 @@ struct Handle {
 };
 
 // The temporary file beside the output, removed unless it was renamed into place.
-struct TemporaryOutput {
-    std::wstring path;
-    bool kept = false;
+class TemporaryOutput {
+public:
+    explicit TemporaryOutput(const std::wstring& output) : output_(output), path_(output + L".saverpack-tmp") {}
     ~TemporaryOutput() {
-        if (!kept && !path.empty()) DeleteFileW(path.c_str());
+        if (!kept_) DeleteFileW(path_.c_str());
     }
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+    const std::wstring& path() const { return path_; }
+    void RenameToOutput() {
+        if (!MoveFileExW(path_.c_str(), output_.c_str(), MOVEFILE_REPLACE_EXISTING))
+            throw PackError("cannot write " + Utf8(output_) + ": " + reason());
+        kept_ = true;
+    }
+
+private:
+    std::wstring output_, path_;
+    bool kept_ = false;
 };
 
 BOOL CALLBACK checkName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
@@ -52,12 +57,12 @@ BOOL CALLBACK checkName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
 
 void checkSourceIsPlain(const std::wstring& source) {
     HMODULE module = LoadLibraryExW(source.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!module) throw PackError(narrow(source) + " is not a Windows program: " + reason());
+    if (!module) throw PackError(Utf8(source) + " is not a Windows program: " + reason());
     std::wstring found;
     EnumResourceNamesW(module, MAKEINTRESOURCEW(10), checkName, reinterpret_cast<LONG_PTR>(&found));
     FreeLibrary(module);
     if (!found.empty())
-        throw PackError(narrow(source) + " already carries the resource " + narrow(found) +
+        throw PackError(Utf8(source) + " already carries the resource " + Utf8(found) +
                         "; start from the plain program");
 }
 
@@ -71,41 +76,58 @@ bool IsPayloadName(const std::wstring& name) {
 
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (file.h == INVALID_HANDLE_VALUE) throw PackError("cannot read " + narrow(path) + ": " + reason());
+    if (file.h == INVALID_HANDLE_VALUE) throw PackError("cannot read " + Utf8(path) + ": " + reason());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.h, &size) || size.QuadPart > 0x7FFFFFFF)
-        throw PackError("cannot read " + narrow(path) + ": the file is too large");
+        throw PackError("cannot read " + Utf8(path) + ": the file is too large");
     std::vector<uint8_t> bytes(size_t(size.QuadPart));
     DWORD got = 0;
     if (!bytes.empty() && (!ReadFile(file.h, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
-        throw PackError("cannot read " + narrow(path) + ": " + reason());
+        throw PackError("cannot read " + Utf8(path) + ": " + reason());
     return bytes;
 }
 
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
                                const std::vector<Resource>& resources) {
     checkSourceIsPlain(source);
-    TemporaryOutput temporary;
-    temporary.path = output + L".saverpack-tmp";
-    if (!CopyFileW(source.c_str(), temporary.path.c_str(), FALSE))
-        throw PackError("cannot write " + narrow(temporary.path) + ": " + reason());
+    TemporaryOutput temporary(output);
+    if (!CopyFileW(source.c_str(), temporary.path().c_str(), FALSE))
+        throw PackError("cannot write " + Utf8(temporary.path()) + ": " + reason());
 
-    HANDLE update = BeginUpdateResourceW(temporary.path.c_str(), FALSE);
-    if (!update) throw PackError("cannot update the resources of " + narrow(temporary.path) + ": " + reason());
+    HANDLE update = BeginUpdateResourceW(temporary.path().c_str(), FALSE);
+    if (!update) throw PackError("cannot update the resources of " + Utf8(temporary.path()) + ": " + reason());
     for (const Resource& r : resources) {
         // The bytes must stay alive until EndUpdateResource; resources outlives the update.
         if (!UpdateResourceW(update, MAKEINTRESOURCEW(10), r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                              const_cast<uint8_t*>(r.bytes.data()), DWORD(r.bytes.size()))) {
             EndUpdateResourceW(update, TRUE);
-            throw PackError("cannot add the resource " + narrow(r.name) + ": " + reason());
+            throw PackError("cannot add the resource " + Utf8(r.name) + ": " + reason());
         }
     }
     if (!EndUpdateResourceW(update, FALSE))
-        throw PackError("cannot write the resources of " + narrow(temporary.path) + ": " + reason());
+        throw PackError("cannot write the resources of " + Utf8(temporary.path()) + ": " + reason());
+    temporary.RenameToOutput();
+}
 
-    if (!MoveFileExW(temporary.path.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING))
-        throw PackError("cannot write " + narrow(output) + ": " + reason());
-    temporary.kept = true;
+void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    TemporaryOutput temporary(path);
+    {
+        Handle file(CreateFileW(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.h == INVALID_HANDLE_VALUE) throw PackError("cannot write " + Utf8(path) + ": " + reason());
+        DWORD written = 0;
+        if (!bytes.empty() &&
+            (!WriteFile(file.h, bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
+            throw PackError("cannot write " + Utf8(path) + ": " + reason());
+    }
+    temporary.RenameToOutput();
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
 }
 
 } // namespace saverpack

@@ -1,5 +1,6 @@
-// Writing raw-data resources into a copy of a program file, all or nothing: the copy is
-// made beside the output under a temporary name and renamed over the output at the end.
+// Writing raw-data resources into a copy of a program file, and the file helpers of the
+// tool. Output is written all or nothing: beside the output under a temporary name, renamed
+// over the output at the end.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,10 @@ void WriteProgramWithResources(const std::wstring& source, const std::wstring& o
                                const std::vector<Resource>& resources);
 
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
+// Replaces the file at path with bytes, or leaves it as it was.
+void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+
+// A path or text in UTF-8, for messages.
+std::string Utf8(const std::wstring& text);
 
 } // namespace saverpack

@@ -1,6 +1,8 @@
 // saverpack: makes screensaver builds. It puts a movie into a copy of the screensaver
 // program, and the screensaver, its title and the optional password, change flag and
-// language table into a copy of the installer.
+// language table into a copy of the installer. For the movie's author it also draws a frame
+// of a movie as the screensaver shows it.
+#include "render.h"
 #include "resourcepack.h"
 
 #include "qorClasses.h"
@@ -15,11 +17,12 @@
 
 using saverpack::PackError;
 using saverpack::Resource;
+using saverpack::Utf8;
 
 namespace {
 
 const char kUsage[] =
-    "saverpack - makes a screensaver and its installer from a movie\n"
+    "saverpack - makes a screensaver and its installer from a movie, and previews the movie\n"
     "\n"
     "  saverpack saver --movie MOVIE.swf --out NAME.scr [--from Omberly.scr]\n"
     "      Copies the screensaver program with the movie inside (resource \"SWF\").\n"
@@ -39,23 +42,29 @@ const char kUsage[] =
     "      --lang          a UTF-8 text file of KEY=VALUE lines with the installer's texts\n"
     "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"
     "\n"
+    "  saverpack render MOVIE.swf --frame N --width W --height H [--quality low|high] --out FILE.png\n"
+    "      Draws the movie as the screensaver shows it, N frames into its main timeline, into\n"
+    "      a picture of W x H pixels (the whole stage, centred, the rest in the movie's\n"
+    "      background colour) and writes it as a PNG file.\n"
+    "      --frame    1 for the first frame, up to 1000000; past its last frame the movie\n"
+    "                 loops, or holds where an action stops it, as when it plays\n"
+    "      --width    the picture's width in pixels, 1 to 16384\n"
+    "      --height   its height in pixels, 1 to 16384 (at most 8192 x 8192 pixels in all)\n"
+    "      --quality  high draws with anti-aliasing, as the screensaver does (the default);\n"
+    "                 low without, as a movie set to low quality shows\n"
+    "      --out      the PNG file to write\n"
+    "\n"
     "Examples:\n"
     "  saverpack saver --movie Sunset.swf --out Sunset.scr\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe \\\n"
     "            --password \"open sesame\" --allow-change --lang german.txt\n"
+    "  saverpack render Sunset.swf --frame 24 --width 1920 --height 1080 --out Sunset-24.png\n"
     "\n"
     "A language file holds one KEY=VALUE per line, for example:\n"
     "  LangId=German\n"
     "  RUI_SS_Install=Bildschirmschoner installieren\n"
     "  RUI_SS_AskInstall=Bildschirmschoner \"%s\" installieren?\n";
-
-std::string utf8(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // The text in the ANSI code page, or nothing when some character has no form there.
 bool toAnsi(const std::wstring& text, std::string& out) {
@@ -96,17 +105,17 @@ struct Options {
                 }
             for (const auto& v : valueNames)
                 if (a == L"--" + v) {
-                    if (i + 1 >= args.size()) throw PackError(utf8(a) + " needs a value");
+                    if (i + 1 >= args.size()) throw PackError(Utf8(a) + " needs a value");
                     values[v] = args[++i];
                     known = true;
                 }
-            if (!known) throw PackError("unknown option " + utf8(a) + " (see saverpack --help)");
+            if (!known) throw PackError("unknown option " + Utf8(a) + " (see saverpack --help)");
         }
     }
 
     const std::wstring& required(const std::wstring& name) const {
         auto it = values.find(name);
-        if (it == values.end()) throw PackError("--" + utf8(name) + " is required (see saverpack --help)");
+        if (it == values.end()) throw PackError("--" + Utf8(name) + " is required (see saverpack --help)");
         return it->second;
     }
 
@@ -118,7 +127,7 @@ struct Options {
 
 std::vector<uint8_t> nonEmptyFile(const std::wstring& path) {
     auto bytes = saverpack::ReadWholeFile(path);
-    if (bytes.empty()) throw PackError(utf8(path) + " is empty");
+    if (bytes.empty()) throw PackError(Utf8(path) + " is empty");
     return bytes;
 }
 
@@ -154,7 +163,7 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
 
-        const std::string where = utf8(path) + " line " + std::to_string(lineNumber);
+        const std::string where = Utf8(path) + " line " + std::to_string(lineNumber);
         const size_t eq = line.find('=');
         if (eq == std::string::npos) throw PackError(where + ": no \"=\" between key and value");
         const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), int(line.size()), nullptr, 0);
@@ -169,7 +178,7 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
             throw PackError(where + ": a key or value is longer than 65535 bytes");
         table.AddValue(key, value);
     }
-    if (table.GetCount() == 0) throw PackError(utf8(path) + " has no KEY=VALUE line");
+    if (table.GetCount() == 0) throw PackError(Utf8(path) + " has no KEY=VALUE line");
 
     winapp::MemoryStream stream;
     table.SaveToStream(stream);
@@ -203,6 +212,41 @@ void packInstaller(const std::vector<std::wstring>& args) {
     saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
 }
 
+// A whole decimal number from low to high, given for the option name.
+int wholeNumber(const Options& o, const std::wstring& name, long long low, long long high) {
+    const std::wstring& text = o.required(name);
+    long long value = 0;
+    bool ok = !text.empty() && text.size() <= 10;
+    for (size_t i = 0; ok && i < text.size(); ++i) {
+        ok = text[i] >= L'0' && text[i] <= L'9';
+        value = value * 10 + (text[i] - L'0');
+    }
+    if (!ok || value < low || value > high)
+        throw PackError("--" + Utf8(name) + " must be a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not \"" + Utf8(text) + "\"");
+    return int(value);
+}
+
+void renderFrame(std::vector<std::wstring> args) {
+    if (args.empty() || args[0].rfind(L"--", 0) == 0)
+        throw PackError("render needs the movie file first (see saverpack --help)");
+    saverpack::RenderRequest request;
+    request.movie = args[0];
+    args.erase(args.begin());
+    const Options o(args, {L"frame", L"width", L"height", L"quality", L"out"}, {});
+    request.frame = wholeNumber(o, L"frame", 1, saverpack::kMaxRenderFrame);
+    request.width = wholeNumber(o, L"width", 1, saverpack::kMaxRenderSide);
+    request.height = wholeNumber(o, L"height", 1, saverpack::kMaxRenderSide);
+    if (static_cast<long long>(request.width) * request.height > saverpack::kMaxRenderPixels)
+        throw PackError("a picture of " + std::to_string(request.width) + " x " + std::to_string(request.height) +
+                        " pixels is too large; at most 8192 x 8192 pixels fit");
+    const std::wstring quality = o.optional(L"quality", L"high");
+    if (quality == L"low") request.quality = swf::Quality::kLow;
+    else if (quality != L"high") throw PackError("--quality must be low or high, not \"" + Utf8(quality) + "\"");
+    request.out = o.required(L"out");
+    saverpack::RenderMovie(request);
+}
+
 void printLine(FILE* to, const std::string& text) {
     std::fputs(text.c_str(), to);
     std::fputc('\n', to);
@@ -225,7 +269,8 @@ int main() {
     try {
         if (command == L"saver") packSaver(args);
         else if (command == L"installer") packInstaller(args);
-        else throw PackError("unknown command " + utf8(command) + " (see saverpack --help)");
+        else if (command == L"render") renderFrame(args);
+        else throw PackError("unknown command " + Utf8(command) + " (see saverpack --help)");
         return 0;
     } catch (const std::exception& e) {
         printLine(stderr, std::string("saverpack: ") + e.what());

@@ -1,0 +1,160 @@
+// saverpack render: a frame of a fixture movie drawn into a PNG, read back to check its size
+// and pixels; bad input must give a one-line error and leave no picture.
+#include "driver.h"
+#include "fixtures.h"
+#include "saverpackrun.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <map>
+
+using driver::TempDir;
+using saverpackrun::inQuotes;
+using saverpackrun::saverpack;
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, rows top-down
+
+    uint32_t at(POINT p) const { return pixels[size_t(p.y) * width + p.x]; }
+};
+
+Picture readPng(const std::string& path) {
+    const std::vector<uint8_t> bytes = driver::readFile(path);
+    Picture picture;
+    int channels = 0;
+    stbi_uc* rgb = stbi_load_from_memory(bytes.data(), int(bytes.size()), &picture.width, &picture.height, &channels, 3);
+    if (!rgb) return {};
+    for (size_t i = 0; i < size_t(picture.width) * picture.height; ++i)
+        picture.pixels.push_back(uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2]);
+    stbi_image_free(rgb);
+    return picture;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::wstring movie = driver::widen(dir.file("movie.swf"));
+
+    void SetUp() override { driver::writeFile(dir.file("movie.swf"), fixtures::twoFrameMovie()); }
+
+    // The picture that saverpack render writes with these options after the movie.
+    Picture render(const std::wstring& options) {
+        const std::string out = dir.file("frame.png");
+        DeleteFileA(out.c_str());
+        const auto r = saverpack(L"render " + inQuotes(movie) + L" " + options + L" --out " + inQuotes(driver::widen(out)));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        return readPng(out);
+    }
+};
+
+// The fixture's square stands on the left in odd frames and on the right in even ones (the
+// movie loops); the stage is scaled to fit whole and centred, bars of background beside it.
+TEST_F(RenderTest, DrawsTheFrameAskedForScaledToShowAll) {
+    struct Case {
+        int frame, width, height;
+        bool squareOnTheLeft;
+    } cases[] = {
+        {1, 200, 300, true},   // bars above and below
+        {2, 200, 300, false},
+        {3, 200, 300, true},
+        {2, 900, 300, false},  // bars left and right
+        {1, 400, 300, true},   // the stage's own size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame << " at " << c.width << " x " << c.height);
+        const Picture p = render(L"--frame " + std::to_wstring(c.frame) + L" --width " + std::to_wstring(c.width) +
+                                 L" --height " + std::to_wstring(c.height));
+        ASSERT_EQ(p.width, c.width);
+        ASSERT_EQ(p.height, c.height);
+        const POINT left = fixtures::leftSquare(c.width, c.height), right = fixtures::rightSquare(c.width, c.height);
+        EXPECT_EQ(p.at(left), c.squareOnTheLeft ? fixtures::kSquare : fixtures::kBackground);
+        EXPECT_EQ(p.at(right), c.squareOnTheLeft ? fixtures::kBackground : fixtures::kSquare);
+        EXPECT_EQ(p.at(fixtures::background(c.width, c.height)), fixtures::kBackground);
+        for (POINT corner : {POINT{0, 0}, POINT{c.width - 1, c.height - 1}})
+            EXPECT_EQ(p.at(corner), fixtures::kBackground) << corner.x << "," << corner.y;
+    }
+}
+
+// At a scale that puts the square's edges between pixels, high quality blends them and low
+// quality draws only the movie's two colours; high is the default.
+TEST_F(RenderTest, LowQualityDrawsWithoutAntiAliasingAndHighIsTheDefault) {
+    auto blended = [](const Picture& p) {
+        return std::count_if(p.pixels.begin(), p.pixels.end(),
+                             [](uint32_t c) { return c != fixtures::kBackground && c != fixtures::kSquare; });
+    };
+    const std::wstring frame = L"--frame 1 --width 403 --height 301";
+    const Picture low = render(frame + L" --quality low");
+    const Picture high = render(frame + L" --quality high");
+    const Picture byDefault = render(frame);
+    ASSERT_EQ(low.width, 403);
+    EXPECT_EQ(blended(low), 0);
+    EXPECT_GT(blended(high), 0);
+    EXPECT_EQ(byDefault.pixels, high.pixels);
+    // Both draw the square where it stands.
+    const POINT centre = fixtures::leftSquare(403, 301);
+    EXPECT_EQ(low.at(centre), fixtures::kSquare);
+    EXPECT_EQ(high.at(centre), fixtures::kSquare);
+}
+
+// Each bad request gets a one-line error, exit code 1 and no picture.
+struct BadRender {
+    const char* what;
+    std::wstring args; // after "render"; "{movie}", "{junk}", "{dir}" and "{out}" are filled in
+    const char* message;
+};
+
+class RenderBadInput : public RenderTest, public ::testing::WithParamInterface<BadRender> {};
+
+TEST_P(RenderBadInput, FailsCleanlyWithoutPicture) {
+    driver::writeFile(dir.file("junk.swf"), std::vector<uint8_t>{'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
+    std::wstring args = GetParam().args;
+    const std::map<std::wstring, std::wstring> values{{L"{movie}", inQuotes(movie)},
+                                                      {L"{junk}", inQuotes(driver::widen(dir.file("junk.swf")))},
+                                                      {L"{dir}", driver::widen(dir.path())},
+                                                      {L"{out}", inQuotes(driver::widen(dir.file("out.png")))}};
+    for (const auto& [key, value] : values)
+        for (size_t at; (at = args.find(key)) != std::wstring::npos;) args.replace(at, key.size(), value);
+    const auto r = saverpack(L"render " + args);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output.rfind("saverpack: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(driver::fileExists(dir.file("out.png")));
+    EXPECT_FALSE(driver::fileExists(dir.file("out.png.saverpack-tmp")));
+}
+
+const std::wstring kSize = L" --width 40 --height 30";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderBadInput,
+    ::testing::Values(
+        BadRender{"MissingMovie", L"\"{dir}none.swf\" --frame 1" + kSize + L" --out {out}", "cannot read"},
+        BadRender{"UnplayableMovie", L"{junk} --frame 1" + kSize + L" --out {out}", "cannot be played"},
+        BadRender{"NoMovie", L"--frame 1" + kSize + L" --out {out}", "needs the movie file"},
+        BadRender{"FrameZero", L"{movie} --frame 0" + kSize + L" --out {out}",
+                  "--frame must be a whole number from 1 to 1000000, not \"0\""},
+        BadRender{"FrameNegative", L"{movie} --frame -3" + kSize + L" --out {out}", "--frame must be"},
+        BadRender{"FrameNotANumber", L"{movie} --frame 2x" + kSize + L" --out {out}", "--frame must be"},
+        BadRender{"FrameTooLate", L"{movie} --frame 1000001" + kSize + L" --out {out}", "--frame must be"},
+        BadRender{"FrameMissing", L"{movie}" + kSize + L" --out {out}", "--frame is required"},
+        BadRender{"WidthZero", L"{movie} --frame 1 --width 0 --height 30 --out {out}", "--width must be"},
+        BadRender{"HeightHuge", L"{movie} --frame 1 --width 40 --height 16385 --out {out}", "--height must be"},
+        BadRender{"WidthOverflows", L"{movie} --frame 1 --width 99999999999 --height 30 --out {out}",
+                  "--width must be"},
+        BadRender{"PictureTooLarge", L"{movie} --frame 1 --width 16384 --height 8193 --out {out}", "too large"},
+        BadRender{"UnknownQuality", L"{movie} --frame 1" + kSize + L" --quality best --out {out}",
+                  "--quality must be low or high"},
+        BadRender{"OutMissing", L"{movie} --frame 1" + kSize, "--out is required"},
+        BadRender{"OutputNotWritable", L"{movie} --frame 1" + kSize + L" --out \"{dir}no\\such\\out.png\"",
+                  "cannot write"}),
+    [](const ::testing::TestParamInfo<BadRender>& info) { return std::string(info.param.what); });
+
+} // namespace
