@@ -79,6 +79,9 @@ void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8
         else
             overRun(dst, len, cover == 255 ? color : scalePixel(color, cover));
         return;
+    } else if (covers && !deferPartial) {
+        overCoveredRun(dst, len, color, covers);
+        return;
     }
     for (int i = 0; i < len; ++i) {
         uint32_t c = covers ? covers[i] : cover;

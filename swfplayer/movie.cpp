@@ -56,6 +56,7 @@ private:
     size_t pixelBudget_ = kMaxTotalBitmapPixels;
     std::vector<uint8_t> jpegTables_;  // the first non-empty JPEGTables
     bool firstTag_ = true;
+    bool sceneLabels_ = false;  // the main timeline's labels came from scene data
 };
 
 void MovieParser::define(uint16_t id, std::unique_ptr<Character> c) {
@@ -191,10 +192,32 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
         }
         case kTagFrameLabel: {
             std::string name = r.string();
-            if (!r.ok()) continue;
+            if (!r.ok() || sceneLabels_) continue;
             name = lowerAscii(name);
             if (timeline.findLabel(name) < 0)
                 timeline.labels.push_back({name, timeline.frameCount()});
+            continue;
+        }
+        case kTagDefineSceneAndFrameLabelData: {
+            // Scene data labels the main timeline; FrameLabel tags then no longer count.
+            if (nesting != 0) continue;
+            uint32_t scenes = r.encodedU32();
+            for (uint32_t i = 0; i < scenes && r.ok(); ++i) {
+                r.encodedU32();
+                r.string();
+            }
+            uint32_t labels = r.encodedU32();
+            std::vector<FrameLabel> found;
+            for (uint32_t i = 0; i < labels && r.ok(); ++i) {
+                uint32_t frame = r.encodedU32();
+                std::string name = lowerAscii(r.string());
+                if (r.ok()) found.push_back({name, frame});
+            }
+            if (!r.ok()) continue;
+            sceneLabels_ = true;
+            timeline.labels.clear();
+            for (const FrameLabel& l : found)
+                if (timeline.findLabel(l.name) < 0) timeline.labels.push_back(l);
             continue;
         }
         case kTagDefineShape:

@@ -11,8 +11,10 @@
 // Timelines loop at their end (unless a stop action says otherwise), sprites play their own
 // timelines, and timeline actions (stop, play, go to frame or label) are honoured.
 // Rendering uses "show all": the stage is scaled uniformly to fit the surface and centred,
-// and the background colour fills the whole surface, including the bars beside the stage.
-// A Player is not thread-safe; separate players may share one Movie across threads.
+// and the background colour fills the whole surface, including the bars beside the stage
+// (objects reaching beyond the stage are not cut off: they show in the bars).
+// A Player is not thread-safe; separate players may share one Movie across threads. Its
+// calls throw nothing but std::bad_alloc when memory runs out.
 #pragma once
 
 #include "swfplayer/movie.h"

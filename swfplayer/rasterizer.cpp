@@ -23,8 +23,6 @@ void Rasterizer::addCell(int row, int x, float cover, float area) {
         cells_.back().area += area;
         return;
     }
-    minRow_ = std::min(minRow_, row);
-    maxRow_ = std::max(maxRow_, row + 1);
     cells_.push_back({row, x, cover, area});
 }
 
@@ -145,6 +143,9 @@ void Rasterizer::lineInside(double x0, double y0, double x1, double y1) {
     double dxdy = (x1 - x0) / (y1 - y0);
     int row = std::max(floorInt(y0), clip_.y0);
     int rowLast = std::min(ceilInt(y1) - 1, clip_.y1 - 1);
+    if (rowLast < row) return;
+    minRow_ = std::min(minRow_, row);
+    maxRow_ = std::max(maxRow_, rowLast + 1);
     double ya = std::max(y0, static_cast<double>(row));
     double xa = x0 + (ya - y0) * dxdy;
     for (; row <= rowLast; ++row) {

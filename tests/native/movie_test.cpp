@@ -442,6 +442,28 @@ TEST(Timeline, FramesLabelsActionsRemovesAndBackground) {
     EXPECT_EQ((*second)[4].text, "/a");
 }
 
+TEST(Timeline, SceneDataLabelsTheMainTimelineInsteadOfFrameLabels) {
+    auto m = movieOf([](Movie& w) {
+        BitWriter b;
+        b.ui8(1);  // one scene: offset 0, "Scene 1"
+        b.ui8(0);
+        b.string("Scene 1");
+        b.ui8(2);  // two labels: "intro" at frame 0, "Loop" at frame 200 (two-byte number)
+        b.ui8(0);
+        b.string("intro");
+        b.ui8(0xC8);
+        b.ui8(0x01);
+        b.string("Loop");
+        w.tag(kDefineSceneAndFrameLabelData, b.data());
+        w.frameLabel("ignored");
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->timeline().findLabel("intro"), 0);
+    EXPECT_EQ(m->timeline().findLabel("loop"), 200);
+    EXPECT_EQ(m->timeline().findLabel("ignored"), -1);
+}
+
 TEST(Timeline, ActionsAreIgnoredInActionScript3Files) {
     auto m = movieOf([](Movie& w) {
         w.fileAttributes(0x08);

@@ -33,6 +33,7 @@ enum TagCode : uint16_t {
     kPlaceObject3 = 70,
     kDefineShape4 = 83,
     kDefineMorphShape2 = 84,
+    kDefineSceneAndFrameLabelData = 86,
 };
 
 // ACTIONRECORDs of the timeline-control subset; bytes() ends the list.
