@@ -215,10 +215,29 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
 void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
     Point a = m.apply({static_cast<double>(e.x0), static_cast<double>(e.y0)});
     Point b = m.apply({static_cast<double>(e.x1), static_cast<double>(e.y1)});
-    if (e.curved)
-        r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b);
-    else
+    if (!e.curved) {
         r.line(a, b);
+        return;
+    }
+    Point c{static_cast<double>(e.cx), static_cast<double>(e.cy)};
+    if (antialias_) {
+        r.quad(a, m.apply(c), b);
+        return;
+    }
+    // Aliased output keeps the flattened points on the shape's twip grid, where the stored
+    // points lie (halves rounded up): a pixel centre within a hundredth of a pixel of a
+    // curve then falls on the side that established players show.
+    Point sa{static_cast<double>(e.x0), static_cast<double>(e.y0)};
+    Point sb{static_cast<double>(e.x1), static_cast<double>(e.y1)};
+    int n = quadSegments(a, m.apply(c), b);
+    Point prev = a;
+    for (int k = 1; k < n; ++k) {
+        Point p = quadPoint(sa, c, sb, static_cast<double>(k) / n);
+        Point device = m.apply({std::floor(p.x + 0.5), std::floor(p.y + 0.5)});
+        r.line(prev, device);
+        prev = device;
+    }
+    r.line(prev, b);
 }
 
 void Renderer::sweep(FillRule rule, const Paint& paint) {

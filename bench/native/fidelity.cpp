@@ -109,11 +109,12 @@ bool readCaptures(const std::string& tomlPath, SampleCaptures& out) {
     return true;
 }
 
-SampleResult runSample(const std::string& folder, const std::string& dumpDir) {
+SampleResult runSample(const std::string& folder, const std::string& dumpDir,
+                       size_t maxDifferences) {
     SampleResult result;
     SampleCaptures plan;
     if (!readCaptures(folder + "/test.toml", plan)) {
-        result.captures.push_back({"(test.toml)", false, "cannot read test.toml", {}});
+        result.captures.push_back({"(test.toml)", false, "cannot read test.toml", {}, {}});
         return result;
     }
     std::vector<uint8_t> swfBytes = readFile(folder + "/test.swf");
@@ -163,6 +164,18 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir) {
                 r.passed = r.outliers <= c.maxOutliers;
                 cr.passed = cr.passed && r.passed;
                 cr.checks.push_back(r);
+            }
+            const uint8_t* want = expected.get();
+            for (size_t i = 0; i < rgba.size() && cr.differences.size() < maxDifferences; i += 4) {
+                bool differs = false;
+                for (size_t c = 0; c < 4; ++c)
+                    differs |= std::abs(int(rgba[i + c]) - int(want[i + c])) > cap.checks[0].tolerance;
+                if (!differs) continue;
+                auto pack = [](const uint8_t* p) {
+                    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+                };
+                int pixel = static_cast<int>(i / 4);
+                cr.differences.push_back({pixel % w, pixel / w, pack(&rgba[i]), pack(want + i)});
             }
         }
         result.passed = result.passed && cr.passed;

@@ -35,11 +35,18 @@ struct CheckResult {
     bool passed = false;
 };
 
+// A pixel where some channel is an outlier of the capture's first check (RGBA, 0xRRGGBBAA).
+struct PixelDifference {
+    int x = 0, y = 0;
+    uint32_t ours = 0, expected = 0;
+};
+
 struct CaptureResult {
     std::string name;
     bool passed = false;
     std::string error;  // set when the capture could not be made
     std::vector<CheckResult> checks;
+    std::vector<PixelDifference> differences;  // the first few, in reading order
 };
 
 struct SampleResult {
@@ -48,8 +55,10 @@ struct SampleResult {
 };
 
 // Plays folder/test.swf and compares every capture. When dumpDir is not empty, each
-// rendered frame is written there as SAMPLE.NAME.png.
-SampleResult runSample(const std::string& folder, const std::string& dumpDir = {});
+// rendered frame is written there as SAMPLE.NAME.png. Up to maxDifferences differing
+// pixels of each capture are kept in its result.
+SampleResult runSample(const std::string& folder, const std::string& dumpDir = {},
+                       size_t maxDifferences = 0);
 
 // The sample folders below root (sorted by name).
 std::vector<std::string> listSamples(const std::string& root);

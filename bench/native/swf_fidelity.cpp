@@ -1,10 +1,12 @@
 // Renders every sample movie at the frames its expected images show, at their size, and
 // compares under the sample's tolerances. Prints pass/fail per sample and per feature group
 // (the "Tags:" of each sample in the folder's INDEX.md).
-//   swf_fidelity [--samples DIR] [--dump DIR] [--only SUBSTRING]
+//   swf_fidelity [--samples DIR] [--dump DIR] [--only SUBSTRING] [--pixels N]
+// --pixels lists the first N differing pixels of each capture (ours, then expected).
 #include "fidelity.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,10 +43,12 @@ std::map<std::string, std::set<std::string>> readFeatureTags(const std::string& 
 
 int main(int argc, char** argv) {
     std::string samples = SAMPLES_DIR, dump, only;
+    size_t pixels = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--samples")) samples = argv[i + 1];
         if (!std::strcmp(argv[i], "--dump")) dump = argv[i + 1];
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+        if (!std::strcmp(argv[i], "--pixels")) pixels = std::strtoul(argv[i + 1], nullptr, 10);
     }
     if (!dump.empty()) std::filesystem::create_directories(dump);
     auto tags = readFeatureTags(samples + "/INDEX.md");
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
     for (const std::string& folder : fidelity::listSamples(samples)) {
         std::string name = std::filesystem::path(folder).filename().string();
         if (!only.empty() && name.find(only) == std::string::npos) continue;
-        fidelity::SampleResult r = fidelity::runSample(folder, dump);
+        fidelity::SampleResult r = fidelity::runSample(folder, dump, pixels);
         ++total;
         passed += r.passed;
         std::printf("%-48s %s\n", name.c_str(), r.passed ? "PASS" : "FAIL");
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
                 std::printf("  tol %3d: %7ld/%ld%s", ch.check.tolerance, ch.outliers,
                             ch.check.maxOutliers, ch.passed ? "" : " X");
             std::printf("\n");
+            for (const auto& d : c.differences)
+                std::printf("      (%d,%d) ours %08X expected %08X\n", d.x, d.y, d.ours, d.expected);
         }
         for (const std::string& tag : tags[name]) {
             groups[tag].first += r.passed;
