@@ -113,9 +113,10 @@ double GradientPaint::position(Point q) const {
 void GradientPaint::shade(int x, int y, int len, uint32_t* out) const {
     Point q = inverse_.apply({x + 0.5, y + 0.5});
     for (int i = 0; i < len; ++i, q.x += inverse_.a, q.y += inverse_.b) {
-        // The ramp is sampled like a 256-texel texture: the nearest texel, or filtered
-        // between texel centres.
-        double u = position(q) * 256.0 - (filtered_ ? 0.5 : 0.0);
+        // The ramp is sampled like a 256-texel texture between texel centres: filtered, or
+        // (unfiltered) the texel whose centre lies at or before the position, which puts
+        // hard steps where the reference images show them.
+        double u = position(q) * 256.0 - 0.5;
         int i0 = static_cast<int>(std::floor(u));
         float f = filtered_ ? static_cast<float>(u - i0) : 0.f;
         int i1 = std::clamp(i0 + 1, 0, 255);

@@ -32,9 +32,9 @@ public:
 
 class GradientPaint : public Paint {
 public:
-    // toGradient maps device pixels to the gradient square (±16384). The ramp is read at
-    // the nearest entry, or filtered between entries: the reference images show filtering
-    // at low quality and nearest entries at high quality.
+    // toGradient maps device pixels to the gradient square (±16384). The ramp is read
+    // filtered between entries, or at the entry at or before the position: the reference
+    // images show filtering at low quality and unfiltered entries at high quality.
     GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient,
                   const ColorTransform& cx, bool filtered);
     void shade(int x, int y, int len, uint32_t* out) const override;

@@ -51,6 +51,7 @@ const char* const kPassing[] = {
     "visual.color_transform_issue_9698",
     "visual.gradient_issue_9892",
     "visual.gradient_nonsequential_ratios",
+    "visual.gradient_radial_same_ratios",
     "visual.gradient_same_ratios",
     "visual.simple_shapes.gradients.focal_radial",
     "visual.simple_shapes.gradients.radial",
