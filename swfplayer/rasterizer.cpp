@@ -1,174 +1,126 @@
 #include "swfplayer/rasterizer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace swf {
 
+namespace {
+
+struct SamplePoint {
+    double x, y;  // offset inside the pixel
+};
+
+const SamplePoint kCentre[1] = {{0.5, 0.5}};
+
+// The usual 16-sample pattern: every sample on its own row and column of a 16×16 grid.
+constexpr SamplePoint at(int x, int y) { return {0.5 + x / 16.0, 0.5 + y / 16.0}; }
+const SamplePoint kMultisample[16] = {
+    at(1, 1),   at(-1, -3), at(-3, 2),  at(4, -1),  at(-5, -2), at(2, 5),
+    at(5, 3),   at(3, -5),  at(-2, 6),  at(0, -7),  at(-4, -6), at(-6, 4),
+    at(-8, 0),  at(7, -4),  at(6, 7),   at(-7, -8)};
+
+// Coverage of n samples inside: 16 per sample (all of them 255), which matches the
+// reference images' edge colours to the unit where n · 255 / 16 would not.
+constexpr uint8_t coverOf(int inside, int samples) {
+    return samples == 1 ? (inside ? 255 : 0) : inside >= 16 ? 255 : static_cast<uint8_t>(inside * 16);
+}
+
+const int kNone = -1;
+
+}  // namespace
+
 void Rasterizer::reset(const IntRect& clip, bool antialias) {
     clip_ = clip.empty() ? IntRect{} : clip;
-    antialias_ = antialias;
+    samples_ = antialias ? kMaxSamples : 1;
     cells_.clear();
-    crossings_.clear();
-    sorted_ = false;
-    if (covers_.size() < static_cast<size_t>(clip_.x1 - clip_.x0))
-        covers_.resize(static_cast<size_t>(clip_.x1 - clip_.x0));
+    isSorted_ = false;
     minRow_ = clip_.y1;
     maxRow_ = clip_.y0;
 }
 
-void Rasterizer::addCell(int row, int x, float cover, float area) {
-    if (!cells_.empty() && cells_.back().x == x && cells_.back().y == row) {
-        cells_.back().cover += cover;
-        cells_.back().area += area;
-        return;
-    }
-    cells_.push_back({row, x, cover, area});
-}
-
-template <class T>
-void Rasterizer::sortByRow(std::vector<T>& items, std::vector<T>& out) {
+void Rasterizer::sortByRow() {
     size_t rows = static_cast<size_t>(std::max(0, maxRow_ - minRow_));
     rowStart_.assign(rows + 1, 0);
-    for (const T& item : items) ++rowStart_[static_cast<size_t>(item.y - minRow_) + 1];
+    for (const Cell& c : cells_) ++rowStart_[static_cast<size_t>(c.y - minRow_) + 1];
     for (size_t i = 1; i <= rows; ++i) rowStart_[i] += rowStart_[i - 1];
-    out.resize(items.size());
+    sorted_.resize(cells_.size());
     std::vector<uint32_t>& next = rowStart_;
     // Scatter with a moving start per row, then shift the starts back.
-    for (const T& item : items) out[next[static_cast<size_t>(item.y - minRow_)]++] = item;
+    for (const Cell& c : cells_) sorted_[next[static_cast<size_t>(c.y - minRow_)]++] = c;
     for (size_t i = rows; i > 0; --i) next[i] = next[i - 1];
     next[0] = 0;
 }
 
+void Rasterizer::addRow(int y, const int* first, int lo, int hi, int8_t direction) {
+    minRow_ = std::min(minRow_, y);
+    maxRow_ = std::max(maxRow_, y + 1);
+    Cell cell{y, lo, {}};
+    if (lo == hi) {
+        // A steep edge often crosses all its sample lines of a row in one pixel.
+        for (int s = 0; s < samples_; ++s) cell.winding[s] = first[s] == kNone ? 0 : direction;
+        cells_.push_back(cell);
+        return;
+    }
+    // Otherwise one cell per pixel that has a sample.
+    for (int x = lo; x <= hi;) {
+        cell.x = x;
+        int next = INT32_MAX;
+        for (int s = 0; s < samples_; ++s) {
+            cell.winding[s] = first[s] == x ? direction : 0;
+            if (first[s] > x && first[s] < next) next = first[s];
+        }
+        cells_.push_back(cell);
+        x = next;
+    }
+}
+
 void Rasterizer::line(Point a, Point b) {
-    if (clip_.empty() || a.y == b.y) return;
+    if (clip_.empty()) return;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return;
-    double top = clip_.y0, bottom = clip_.y1;
-    if (std::max(a.y, b.y) <= top || std::min(a.y, b.y) >= bottom) return;
-
-    if (!antialias_) {
-        // Sample at pixel centres: rows whose centre lies in [ymin, ymax). Vertices snap to
-        // 1/256 pixel first, as graphics hardware does, so that edges lying on pixel centres
-        // fall the same way.
-        auto snap = [](double v) { return std::round(v * 256.0) / 256.0; };
-        a = {snap(a.x), snap(a.y)};
-        b = {snap(b.x), snap(b.y)};
-        if (a.y == b.y) return;
-        int winding = b.y > a.y ? 1 : -1;
-        if (winding < 0) std::swap(a, b);
-        double dxdy = (b.x - a.x) / (b.y - a.y);
-        int r0 = std::max(clip_.y0, static_cast<int>(std::ceil(a.y - 0.5)));
-        int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y - 0.5)));
-        float lo = static_cast<float>(clip_.x0 - 1), hi = static_cast<float>(clip_.x1 + 1);
-        if (r1 <= r0) return;
-        minRow_ = std::min(minRow_, r0);
-        maxRow_ = std::max(maxRow_, r1);
-        for (int r = r0; r < r1; ++r) {
-            double x = a.x + (r + 0.5 - a.y) * dxdy;
-            crossings_.push_back({r, std::clamp(static_cast<float>(x), lo, hi), winding});
-        }
-        return;
-    }
-
-    // Cut to the clip rows, keeping the direction.
-    auto xAt = [&](double y) { return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y); };
-    Point p = a, q = b;
-    if (p.y < top) p = {xAt(top), top};
-    if (p.y > bottom) p = {xAt(bottom), bottom};
-    if (q.y < top) q = {xAt(top), top};
-    if (q.y > bottom) q = {xAt(bottom), bottom};
-    lineClippedX(p.x, p.y, q.x, q.y);
-}
-
-void Rasterizer::lineClippedX(double x0, double y0, double x1, double y1) {
-    double left = clip_.x0, right = clip_.x1;
-    // Parts right of the clip only affect pixels beyond it; parts left of it still add
-    // their full winding to every visible pixel, so they become vertical lines on the left
-    // edge.
-    double xs[4] = {x0, 0, 0, x1}, ys[4] = {y0, 0, 0, y1};
-    int n = 1;
-    double lo = std::min(x0, x1), hi = std::max(x0, x1);
-    double cuts[2];
-    int cutCount = 0;
-    if (lo < left && hi > left) cuts[cutCount++] = left;
-    if (lo < right && hi > right) cuts[cutCount++] = right;
-    if (cutCount == 2 && x0 > x1) std::swap(cuts[0], cuts[1]);
-    for (int i = 0; i < cutCount; ++i) {
-        xs[n] = cuts[i];
-        ys[n] = y0 + (cuts[i] - x0) * (y1 - y0) / (x1 - x0);
-        ++n;
-    }
-    xs[n] = x1;
-    ys[n] = y1;
-    for (int i = 0; i < n; ++i) {
-        double ax = xs[i], bx = xs[i + 1];
-        double mid = (ax + bx) / 2;
-        if (mid >= right) continue;
-        if (mid <= left) ax = bx = left;
-        lineInside(ax, ys[i], bx, ys[i + 1]);
-    }
-}
-
-namespace {
-
-// floor and ceil for values known to fit an int (coordinates are clipped first).
-inline int floorInt(double v) {
-    int i = static_cast<int>(v);
-    return i - (v < i);
-}
-
-inline int ceilInt(double v) {
-    int i = static_cast<int>(v);
-    return i + (v > i);
-}
-
-}  // namespace
-
-void Rasterizer::addPiece(int row, int cell, double xa, double xb, float dy) {
-    if (dy == 0 || cell >= clip_.x1) return;
-    cell = std::max(cell, clip_.x0);
-    float frac = std::clamp(static_cast<float>((xa + xb) * 0.5 - cell), 0.f, 1.f);
-    addCell(row, cell, dy, dy * frac);
-}
-
-void Rasterizer::lineInside(double x0, double y0, double x1, double y1) {
-    if (y0 == y1) return;
-    float sign = 1;
-    if (y0 > y1) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-        sign = -1;
-    }
-    double dxdy = (x1 - x0) / (y1 - y0);
-    int row = std::max(floorInt(y0), clip_.y0);
-    int rowLast = std::min(ceilInt(y1) - 1, clip_.y1 - 1);
-    if (rowLast < row) return;
-    minRow_ = std::min(minRow_, row);
-    maxRow_ = std::max(maxRow_, rowLast + 1);
-    double ya = std::max(y0, static_cast<double>(row));
-    double xa = x0 + (ya - y0) * dxdy;
-    for (; row <= rowLast; ++row) {
-        double yb = std::min(y1, row + 1.0);
-        double xb = x0 + (yb - y0) * dxdy;
-        int ca = floorInt(xa), cb = floorInt(xb);
-        if (ca == cb) {
-            addPiece(row, ca, xa, xb, static_cast<float>(yb - ya) * sign);
-        } else {
-            // Split at the pixel columns the piece crosses inside this row.
-            double dydx = (yb - ya) / (xb - xa), sx = xa, sy = ya;
-            int step = cb > ca ? 1 : -1;
-            for (int c = ca; c != cb; c += step) {
-                double bx = step > 0 ? c + 1 : c;
-                double by = ya + (bx - xa) * dydx;
-                addPiece(row, c, sx, bx, static_cast<float>(by - sy) * sign);
-                sx = bx;
-                sy = by;
+    // Vertices snap to 1/256 pixel first, as graphics hardware does, so that edges lying on
+    // sample positions fall the same way.
+    auto snap = [](double v) { return std::round(v * 256.0) / 256.0; };
+    a = {snap(a.x), snap(a.y)};
+    b = {snap(b.x), snap(b.y)};
+    if (a.y == b.y) return;
+    if (std::max(a.y, b.y) <= clip_.y0 || std::min(a.y, b.y) >= clip_.y1) return;
+    int8_t direction = b.y > a.y ? 1 : -1;
+    if (direction < 0) std::swap(a, b);
+    double dxdy = (b.x - a.x) / (b.y - a.y);
+    // Left of the clip an edge still adds its winding to every visible pixel: such crossings
+    // count at the clip's left edge; right of it they no longer matter.
+    double lo = clip_.x0, hi = clip_.x1;
+    const SamplePoint* points = samples_ == 1 ? kCentre : kMultisample;
+    // Rows whose sample lines may lie in [a.y, b.y); each sample line y + p.y is crossed when
+    // it does, at the first pixel whose sample is right of the edge: ceil(x − p.x).
+    int r0 = std::max(clip_.y0, static_cast<int>(std::floor(a.y)));
+    int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y)));
+    double offset[kMaxSamples];  // x of sample line s minus that of the row's top
+    for (int s = 0; s < samples_; ++s) offset[s] = points[s].y * dxdy - points[s].x;
+    int first[kMaxSamples];
+    for (int r = r0; r < r1; ++r) {
+        double top = a.x + (r - a.y) * dxdy;
+        bool whole = r >= a.y && r + 1 <= b.y;  // every sample line of the row is crossed
+        int least = INT32_MAX, most = INT32_MIN;
+        for (int s = 0; s < samples_; ++s) {
+            double sy = r + points[s].y;
+            if (!whole && (sy < a.y || sy >= b.y)) {
+                first[s] = kNone;
+                continue;
             }
-            addPiece(row, cb, sx, xb, static_cast<float>(yb - sy) * sign);
+            // ceil by truncation: the value is clamped to the clip, so it fits an int.
+            double x = std::clamp(top + offset[s], lo, hi) - lo;
+            int pixel = static_cast<int>(x);
+            pixel += x > pixel;
+            first[s] = pixel;
+            least = std::min(least, pixel);
+            most = std::max(most, pixel);
         }
-        ya = yb;
-        xa = xb;
+        if (least <= most) addRow(r, first, least, most, direction);
     }
 }
 
@@ -194,88 +146,39 @@ void Rasterizer::polygon(const Point* points, size_t count) {
     for (size_t i = 0; i < count; ++i) line(points[i], points[(i + 1) % count]);
 }
 
-uint8_t Rasterizer::alpha(float winding, FillRule rule) const {
-    float a = std::fabs(winding);
-    if (a > 1) {
-        if (rule == FillRule::kNonZero) {
-            a = 1;
-        } else {
-            a = std::fmod(a, 2.f);
-            if (a > 1) a = 2 - a;
-        }
-    }
-    return static_cast<uint8_t>(a * 255.f + 0.5f);
-}
-
 const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
     spans_.clear();
     if (y < minRow_ || y >= maxRow_) return spans_;
-    if (!sorted_) {
-        if (antialias_)
-            sortByRow(cells_, sortedCells_);
-        else
-            sortByRow(crossings_, sortedCrossings_);
-        sorted_ = true;
+    if (!isSorted_) {
+        sortByRow();
+        isSorted_ = true;
     }
     size_t row = static_cast<size_t>(y - minRow_);
-    size_t begin = rowStart_[row], end = rowStart_[row + 1];
-
-    if (!antialias_) {
-        Crossing* first = sortedCrossings_.data() + begin;
-        Crossing* last = sortedCrossings_.data() + end;
-        std::sort(first, last, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-        int winding = 0;
-        float start = 0;
-        for (const Crossing* c = first; c != last; ++c) {
-            bool wasIn = rule == FillRule::kNonZero ? winding != 0 : (winding & 1) != 0;
-            winding += c->winding;
-            bool isIn = rule == FillRule::kNonZero ? winding != 0 : (winding & 1) != 0;
-            if (!wasIn && isIn) start = c->x;
-            if (wasIn && !isIn) {
-                int x0 = std::max(clip_.x0, static_cast<int>(std::ceil(start - 0.5f)));
-                int x1 = std::min(clip_.x1, static_cast<int>(std::ceil(c->x - 0.5f)));
-                if (x1 <= x0) continue;
-                if (!spans_.empty() && spans_.back().x + spans_.back().len >= x0) {
-                    Span& prev = spans_.back();
-                    prev.len = std::max(prev.len, x1 - prev.x);
-                } else {
-                    spans_.push_back({x0, x1 - x0, nullptr, 255});
-                }
-            }
-        }
-        return spans_;
-    }
-
-    Cell* first = sortedCells_.data() + begin;
-    Cell* last = sortedCells_.data() + end;
+    Cell* first = sorted_.data() + rowStart_[row];
+    Cell* last = sorted_.data() + rowStart_[row + 1];
     std::sort(first, last, [](const Cell& a, const Cell& b) { return a.x < b.x; });
-    float winding = 0;
-    int next = clip_.x0;  // first pixel not yet decided
-    auto run = [&](int x0, int x1, uint8_t cover) {
-        if (x1 > x0 && cover) spans_.push_back({x0, x1 - x0, nullptr, cover});
-    };
-    for (const Cell* c = first; c != last;) {
-        int x = c->x;
-        float cover = 0, area = 0;
-        for (; c != last && c->x == x; ++c) {
-            cover += c->cover;
-            area += c->area;
-        }
-        run(next, x, alpha(winding, rule));
-        uint8_t a = alpha(winding + cover - area, rule);
-        if (a) {
-            uint8_t* slot = &covers_[static_cast<size_t>(x - clip_.x0)];
-            *slot = a;
+
+    int8_t winding[kMaxSamples] = {};
+    int inside = 0;  // samples inside at the current pixel
+    int start = 0;
+    for (const Cell* c = first; c != last; ++c) {
+        // The pixels before this cell keep the coverage so far.
+        if (c->x > start && inside) {
+            uint8_t cover = coverOf(inside, samples_);
             Span* prev = spans_.empty() ? nullptr : &spans_.back();
-            if (prev && prev->covers && prev->x + prev->len == x)
-                ++prev->len;
+            int x0 = clip_.x0 + start;
+            if (prev && prev->cover == cover && prev->x + prev->len == x0)
+                prev->len += c->x - start;
             else
-                spans_.push_back({x, 1, slot, 0});
+                spans_.push_back({x0, c->x - start, nullptr, cover});
         }
-        winding += cover;
-        next = x + 1;
+        start = c->x;
+        inside = 0;
+        for (int s = 0; s < samples_; ++s) {
+            winding[s] = static_cast<int8_t>(winding[s] + c->winding[s]);
+            inside += rule == FillRule::kNonZero ? winding[s] != 0 : winding[s] & 1;
+        }
     }
-    run(next, clip_.x1, alpha(winding, rule));
     return spans_;
 }
 

@@ -1,9 +1,10 @@
-// Scan conversion of paths into coverage spans. Two modes:
-//  - anti-aliased: the exact area of every pixel covered by the path (signed-area cells
-//    accumulated along each row, as in classic font rasterisers), for high quality;
-//  - sampled: a pixel is covered when its centre is inside, for low quality.
+// Scan conversion of paths into coverage spans by point sampling. Aliased: a pixel is covered
+// when its centre is inside. Anti-aliased: 16 samples per pixel in the usual multisample
+// pattern, the coverage being the share of samples inside (the reference images of
+// anti-aliased movies were made so, and runs of equal coverage stay long).
 // Paths need not be closed per contour (fill edge lists are unordered); the fill rule is
-// applied to the accumulated winding of each pixel.
+// applied to the accumulated winding of each sample, kept in 8 bits (a sample inside 128
+// contours of one direction at once may show wrong).
 #pragma once
 
 #include "swfplayer/geometry.h"
@@ -35,42 +36,36 @@ public:
     // Rows that may have coverage: [rowBegin, rowEnd).
     int rowBegin() const { return minRow_; }
     int rowEnd() const { return maxRow_; }
-    // The spans of row y, left to right; valid until the next call.
+    // The spans of row y, left to right, each of one coverage; valid until the next call.
     const std::vector<Span>& rowSpans(int y, FillRule rule);
 
 private:
+    static const int kMaxSamples = 16;
+
+    // What the edges crossing the sample lines of row y add to the winding of each sample
+    // of pixel x and every pixel right of it (the samples right of the crossing).
     struct Cell {
-        int y, x;
-        float cover;  // signed height of the path inside the pixel's column
-        float area;   // cover × mean distance from the pixel's left edge
-    };
-    struct Crossing {
-        int y;
-        float x;
-        int winding;
+        int y, x;  // x counted from the clip's left edge
+        int8_t winding[kMaxSamples];
     };
 
-    void lineInside(double x0, double y0, double x1, double y1);
-    void lineClippedX(double x0, double y0, double x1, double y1);
-    // A piece of a line inside one pixel: from x = xa to xb, dy high (signed).
-    void addPiece(int row, int cell, double xa, double xb, float dy);
-    void addCell(int row, int x, float cover, float area);
-    uint8_t alpha(float winding, FillRule rule) const;
-    // Orders what was collected by row (then by x within each row when it is swept).
-    template <class T>
-    void sortByRow(std::vector<T>& items, std::vector<T>& out);
+    // Adds the crossings of one row's sample lines: first[s] is the first pixel whose
+    // sample s lies right of the edge, or kNone when the edge misses that sample line;
+    // lo and hi are the least and greatest of the others.
+    void addRow(int y, const int* first, int lo, int hi, int8_t direction);
+    // Orders the cells by row into sorted_.
+    void sortByRow();
 
     IntRect clip_;
-    bool antialias_ = true;
+    int samples_ = 1;
     int minRow_ = 0, maxRow_ = 0;
-    // Cells (anti-aliased) or crossings (sampled) in the order they were made, then sorted
-    // by row into a single array: sequential memory instead of one list per row.
-    std::vector<Cell> cells_, sortedCells_;
-    std::vector<Crossing> crossings_, sortedCrossings_;
+    std::vector<Cell> cells_;
+    // The cells sorted by row into a single array: sequential memory instead of one list
+    // per row.
+    std::vector<Cell> sorted_;
     std::vector<uint32_t> rowStart_;  // per row from minRow_: first sorted item, plus the end
-    bool sorted_ = false;
+    bool isSorted_ = false;
     std::vector<Span> spans_;
-    std::vector<uint8_t> covers_;
 };
 
 }  // namespace swf
