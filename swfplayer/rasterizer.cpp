@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace swf {
 
@@ -27,8 +28,6 @@ const SamplePoint kMultisample[16] = {
 constexpr uint8_t coverOf(int inside, int samples) {
     return samples == 1 ? (inside ? 255 : 0) : inside >= 16 ? 255 : static_cast<uint8_t>(inside * 16);
 }
-
-const int kNone = -1;
 
 }  // namespace
 
@@ -54,26 +53,34 @@ void Rasterizer::sortByRow() {
     next[0] = 0;
 }
 
-void Rasterizer::addRow(int y, const int* first, int lo, int hi, int8_t direction) {
+void Rasterizer::addCell(int y, int x, const Lanes& winding) {
     minRow_ = std::min(minRow_, y);
     maxRow_ = std::max(maxRow_, y + 1);
-    Cell cell{y, lo, {}};
-    if (lo == hi) {
-        // A steep edge often crosses all its sample lines of a row in one pixel.
-        for (int s = 0; s < samples_; ++s) cell.winding[s] = first[s] == kNone ? 0 : direction;
-        cells_.push_back(cell);
+    cells_.push_back({y, x, winding});
+}
+
+void Rasterizer::addRow(int y, const int* first, const int8_t* lanes, int lo, int hi) {
+    int8_t hit[kMaxSamples];
+    Lanes cell;
+    if (hi - lo >= samples_) {
+        // A flat edge: its samples lie in pixels far apart, one cell each.
+        for (int s = 0; s < samples_; ++s) {
+            if (!lanes[s]) continue;
+            std::fill_n(hit, kMaxSamples, 0);
+            hit[s] = lanes[s];
+            std::memcpy(&cell, hit, sizeof cell);
+            addCell(y, first[s], cell);
+        }
         return;
     }
-    // Otherwise one cell per pixel that has a sample.
-    for (int x = lo; x <= hi;) {
-        cell.x = x;
-        int next = INT32_MAX;
-        for (int s = 0; s < samples_; ++s) {
-            cell.winding[s] = first[s] == x ? direction : 0;
-            if (first[s] > x && first[s] < next) next = first[s];
+    for (int x = lo; x <= hi; ++x) {
+        bool any = false;
+        for (int s = 0; s < kMaxSamples; ++s) {
+            hit[s] = first[s] == x ? lanes[s] : 0;
+            any |= hit[s] != 0;
         }
-        cells_.push_back(cell);
-        x = next;
+        std::memcpy(&cell, hit, sizeof cell);
+        if (any) addCell(y, x, cell);
     }
 }
 
@@ -95,32 +102,69 @@ void Rasterizer::line(Point a, Point b) {
     // count at the clip's left edge; right of it they no longer matter.
     double lo = clip_.x0, hi = clip_.x1;
     const SamplePoint* points = samples_ == 1 ? kCentre : kMultisample;
-    // Rows whose sample lines may lie in [a.y, b.y); each sample line y + p.y is crossed when
-    // it does, at the first pixel whose sample is right of the edge: ceil(x − p.x).
+
+    // Sample line s of row r is crossed at x = top(r) + offset[s], and the first pixel
+    // whose sample is right of the edge is ceil(x − p.x). With the samples in the order of
+    // their offsets, the ones crossed in the same pixel are consecutive, so a row whose
+    // crossings fall in one or two pixels needs only a count: prefix[k] has the direction on
+    // the lanes of the first k samples of that order. Lanes beyond the samples in use stay 0.
+    double offset[kMaxSamples];
+    int order[kMaxSamples];
+    Lanes all = {};
+    for (int s = 0; s < samples_; ++s) {
+        offset[s] = points[s].y * dxdy - points[s].x;
+        all[s] = direction;
+        int i = s;
+        for (; i > 0 && offset[order[i - 1]] > offset[s]; --i) order[i] = order[i - 1];
+        order[i] = s;
+    }
+    Lanes prefix[kMaxSamples + 1];
+    prefix[0] = Lanes{};
+    for (int k = 0; k < samples_; ++k) {
+        prefix[k + 1] = prefix[k];
+        prefix[k + 1][order[k]] = direction;
+    }
+    double least = offset[order[0]], most = offset[order[samples_ - 1]];
+
     int r0 = std::max(clip_.y0, static_cast<int>(std::floor(a.y)));
     int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y)));
-    double offset[kMaxSamples];  // x of sample line s minus that of the row's top
-    for (int s = 0; s < samples_; ++s) offset[s] = points[s].y * dxdy - points[s].x;
+    // ceil by truncation, for values clamped to the clip (they fit an int).
+    auto ceilInt = [](double v) {
+        int i = static_cast<int>(v);
+        return i + (v > i);
+    };
     int first[kMaxSamples];
     for (int r = r0; r < r1; ++r) {
         double top = a.x + (r - a.y) * dxdy;
         bool whole = r >= a.y && r + 1 <= b.y;  // every sample line of the row is crossed
-        int least = INT32_MAX, most = INT32_MIN;
-        for (int s = 0; s < samples_; ++s) {
-            double sy = r + points[s].y;
-            if (!whole && (sy < a.y || sy >= b.y)) {
-                first[s] = kNone;
+        if (whole && top + least > lo && top + most < hi) {
+            int p0 = ceilInt(top + least - lo), p1 = ceilInt(top + most - lo);
+            if (p0 == p1) {
+                addCell(r, p0, all);
                 continue;
             }
-            // ceil by truncation: the value is clamped to the clip, so it fits an int.
-            double x = std::clamp(top + offset[s], lo, hi) - lo;
-            int pixel = static_cast<int>(x);
-            pixel += x > pixel;
-            first[s] = pixel;
-            least = std::min(least, pixel);
-            most = std::max(most, pixel);
+            if (p1 == p0 + 1) {
+                // The samples crossed in p0: offsets up to p0 − top.
+                double limit = p0 + lo - top;
+                int k = 1;
+                while (k < samples_ && offset[order[k]] <= limit) ++k;
+                addCell(r, p0, prefix[k]);
+                addCell(r, p1, all - prefix[k]);
+                continue;
+            }
         }
-        if (least <= most) addRow(r, first, least, most, direction);
+        int8_t lanes[kMaxSamples] = {};
+        int p0 = INT32_MAX, p1 = INT32_MIN;
+        for (int s = 0; s < samples_; ++s) {
+            double sy = r + points[s].y;
+            first[s] = INT32_MIN;
+            if (!whole && (sy < a.y || sy >= b.y)) continue;
+            lanes[s] = direction;
+            first[s] = ceilInt(std::clamp(top + offset[s], lo, hi) - lo);
+            p0 = std::min(p0, first[s]);
+            p1 = std::max(p1, first[s]);
+        }
+        if (p0 <= p1) addRow(r, first, lanes, p0, p1);
     }
 }
 
@@ -158,7 +202,7 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
     Cell* last = sorted_.data() + rowStart_[row + 1];
     std::sort(first, last, [](const Cell& a, const Cell& b) { return a.x < b.x; });
 
-    int8_t winding[kMaxSamples] = {};
+    Lanes winding = {};
     int inside = 0;  // samples inside at the current pixel
     int start = 0;
     for (const Cell* c = first; c != last; ++c) {
@@ -173,11 +217,13 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
                 spans_.push_back({x0, c->x - start, nullptr, cover});
         }
         start = c->x;
-        inside = 0;
-        for (int s = 0; s < samples_; ++s) {
-            winding[s] = static_cast<int8_t>(winding[s] + c->winding[s]);
-            inside += rule == FillRule::kNonZero ? winding[s] != 0 : winding[s] & 1;
-        }
+        winding += c->winding;
+        // 1 on the lanes inside, summed eight bytes at a time.
+        Lanes in = rule == FillRule::kNonZero ? (winding != 0) & 1 : winding & 1;
+        uint64_t half[2];
+        std::memcpy(half, &in, sizeof half);
+        const uint64_t ones = 0x0101010101010101u;
+        inside = static_cast<int>((half[0] * ones) >> 56) + static_cast<int>((half[1] * ones) >> 56);
     }
     return spans_;
 }

@@ -41,18 +41,21 @@ public:
 
 private:
     static const int kMaxSamples = 16;
+    // One signed winding per sample; vector arithmetic where the target has it.
+    typedef int8_t Lanes __attribute__((vector_size(kMaxSamples)));
 
     // What the edges crossing the sample lines of row y add to the winding of each sample
     // of pixel x and every pixel right of it (the samples right of the crossing).
     struct Cell {
         int y, x;  // x counted from the clip's left edge
-        int8_t winding[kMaxSamples];
+        Lanes winding;
     };
 
+    void addCell(int y, int x, const Lanes& winding);
     // Adds the crossings of one row's sample lines: first[s] is the first pixel whose
-    // sample s lies right of the edge, or kNone when the edge misses that sample line;
-    // lo and hi are the least and greatest of the others.
-    void addRow(int y, const int* first, int lo, int hi, int8_t direction);
+    // sample s lies right of the edge, lanes[s] the edge's direction there or 0 where the
+    // edge misses that sample line; lo and hi are the least and greatest crossed pixel.
+    void addRow(int y, const int* first, const int8_t* lanes, int lo, int hi);
     // Orders the cells by row into sorted_.
     void sortByRow();
 
