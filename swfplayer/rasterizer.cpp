@@ -104,27 +104,21 @@ void Rasterizer::line(Point a, Point b) {
     const SamplePoint* points = samples_ == 1 ? kCentre : kMultisample;
 
     // Sample line s of row r is crossed at x = top(r) + offset[s], and the first pixel
-    // whose sample is right of the edge is ceil(x − p.x). With the samples in the order of
-    // their offsets, the ones crossed in the same pixel are consecutive, so a row whose
-    // crossings fall in one or two pixels needs only a count: prefix[k] has the direction on
-    // the lanes of the first k samples of that order. Lanes beyond the samples in use stay 0.
+    // whose sample is right of the edge is ceil(x − p.x). A row whose crossings fall in one
+    // or two pixels needs only a comparison of the offsets with the pixel boundary, done on
+    // all samples at once. Lanes beyond the samples in use stay 0.
+    typedef float Offsets __attribute__((vector_size(kMaxSamples * sizeof(float))));
     double offset[kMaxSamples];
-    int order[kMaxSamples];
+    Offsets offsets = {};
     Lanes all = {};
+    double least = INFINITY, most = -INFINITY;
     for (int s = 0; s < samples_; ++s) {
         offset[s] = points[s].y * dxdy - points[s].x;
+        offsets[s] = static_cast<float>(offset[s]);
         all[s] = direction;
-        int i = s;
-        for (; i > 0 && offset[order[i - 1]] > offset[s]; --i) order[i] = order[i - 1];
-        order[i] = s;
+        least = std::min(least, offset[s]);
+        most = std::max(most, offset[s]);
     }
-    Lanes prefix[kMaxSamples + 1];
-    prefix[0] = Lanes{};
-    for (int k = 0; k < samples_; ++k) {
-        prefix[k + 1] = prefix[k];
-        prefix[k + 1][order[k]] = direction;
-    }
-    double least = offset[order[0]], most = offset[order[samples_ - 1]];
 
     int r0 = std::max(clip_.y0, static_cast<int>(std::floor(a.y)));
     int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y)));
@@ -145,11 +139,10 @@ void Rasterizer::line(Point a, Point b) {
             }
             if (p1 == p0 + 1) {
                 // The samples crossed in p0: offsets up to p0 − top.
-                double limit = p0 + lo - top;
-                int k = 1;
-                while (k < samples_ && offset[order[k]] <= limit) ++k;
-                addCell(r, p0, prefix[k]);
-                addCell(r, p1, all - prefix[k]);
+                Lanes left = all & __builtin_convertvector(
+                                       offsets <= static_cast<float>(p0 + lo - top), Lanes);
+                addCell(r, p0, left);
+                addCell(r, p1, all - left);
                 continue;
             }
         }
