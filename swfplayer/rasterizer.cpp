@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace swf {
 
 namespace {
@@ -29,6 +33,30 @@ constexpr uint8_t coverOf(int inside, int samples) {
     return samples == 1 ? (inside ? 255 : 0) : inside >= 16 ? 255 : static_cast<uint8_t>(inside * 16);
 }
 
+// Bit s set where lane s is not zero.
+template <class Lanes>
+uint32_t laneBits(const Lanes& v) {
+#if defined(__SSE2__)
+    __m128i zero = _mm_setzero_si128();
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), zero))) &
+           0xFFFFu;
+#else
+    uint32_t bits = 0;
+    for (int s = 0; s < 16; ++s) bits |= static_cast<uint32_t>(v[s] != 0) << s;
+    return bits;
+#endif
+}
+
+// −1 on the lanes whose bit is set, 0 elsewhere (through a reference: vector values do not
+// cross function boundaries, whose convention differs between targets with and without SSE).
+template <class Lanes>
+void bitLanes(uint32_t bits, Lanes& out) {
+    const Lanes bit = {1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128};
+    auto lo = static_cast<int8_t>(bits), hi = static_cast<int8_t>(bits >> 8);
+    Lanes spread = {lo, lo, lo, lo, lo, lo, lo, lo, hi, hi, hi, hi, hi, hi, hi, hi};
+    out = (spread & bit) != 0;
+}
+
 }  // namespace
 
 void Rasterizer::reset(const IntRect& clip, bool antialias) {
@@ -43,44 +71,37 @@ void Rasterizer::reset(const IntRect& clip, bool antialias) {
 void Rasterizer::sortByRow() {
     size_t rows = static_cast<size_t>(std::max(0, maxRow_ - minRow_));
     rowStart_.assign(rows + 1, 0);
-    for (const Cell& c : cells_) ++rowStart_[static_cast<size_t>(c.y - minRow_) + 1];
+    size_t top = static_cast<size_t>(minRow_ - clip_.y0);
+    for (Cell c : cells_) ++rowStart_[(c >> 48) - top + 1];
     for (size_t i = 1; i <= rows; ++i) rowStart_[i] += rowStart_[i - 1];
     sorted_.resize(cells_.size());
     std::vector<uint32_t>& next = rowStart_;
     // Scatter with a moving start per row, then shift the starts back.
-    for (const Cell& c : cells_) sorted_[next[static_cast<size_t>(c.y - minRow_)]++] = c;
+    for (Cell c : cells_) sorted_[next[(c >> 48) - top]++] = c;
     for (size_t i = rows; i > 0; --i) next[i] = next[i - 1];
     next[0] = 0;
 }
 
-void Rasterizer::addCell(int y, int x, const Lanes& winding) {
+void Rasterizer::addCell(int y, int x, uint32_t samples, uint32_t direction) {
+    if (!samples) return;
     minRow_ = std::min(minRow_, y);
     maxRow_ = std::max(maxRow_, y + 1);
-    cells_.push_back({y, x, winding});
+    cells_.push_back(static_cast<uint64_t>(y - clip_.y0) << 48 | static_cast<uint64_t>(x) << 32 |
+                     samples << 16 | direction);
 }
 
-void Rasterizer::addRow(int y, const int* first, const int8_t* lanes, int lo, int hi) {
-    int8_t hit[kMaxSamples];
-    Lanes cell;
+void Rasterizer::addRow(int y, const int* first, uint32_t samples, uint32_t direction, int lo,
+                        int hi) {
     if (hi - lo >= samples_) {
         // A flat edge: its samples lie in pixels far apart, one cell each.
-        for (int s = 0; s < samples_; ++s) {
-            if (!lanes[s]) continue;
-            std::fill_n(hit, kMaxSamples, 0);
-            hit[s] = lanes[s];
-            std::memcpy(&cell, hit, sizeof cell);
-            addCell(y, first[s], cell);
-        }
+        for (int s = 0; s < samples_; ++s)
+            if (samples >> s & 1) addCell(y, first[s], 1u << s, direction);
         return;
     }
     for (int x = lo; x <= hi; ++x) {
-        bool any = false;
-        for (int s = 0; s < kMaxSamples; ++s) {
-            hit[s] = first[s] == x ? lanes[s] : 0;
-            any |= hit[s] != 0;
-        }
-        std::memcpy(&cell, hit, sizeof cell);
-        if (any) addCell(y, x, cell);
+        uint32_t here = 0;
+        for (int s = 0; s < samples_; ++s) here |= static_cast<uint32_t>(first[s] == x) << s;
+        addCell(y, x, here & samples, direction);
     }
 }
 
@@ -95,8 +116,8 @@ void Rasterizer::line(Point a, Point b) {
     b = {snap(b.x), snap(b.y)};
     if (a.y == b.y) return;
     if (std::max(a.y, b.y) <= clip_.y0 || std::min(a.y, b.y) >= clip_.y1) return;
-    int8_t direction = b.y > a.y ? 1 : -1;
-    if (direction < 0) std::swap(a, b);
+    uint32_t direction = b.y > a.y ? 1 : 0xFFFF;
+    if (b.y < a.y) std::swap(a, b);
     double dxdy = (b.x - a.x) / (b.y - a.y);
     // Left of the clip an edge still adds its winding to every visible pixel: such crossings
     // count at the clip's left edge; right of it they no longer matter.
@@ -106,19 +127,19 @@ void Rasterizer::line(Point a, Point b) {
     // Sample line s of row r is crossed at x = top(r) + offset[s], and the first pixel
     // whose sample is right of the edge is ceil(x − p.x). A row whose crossings fall in one
     // or two pixels needs only a comparison of the offsets with the pixel boundary, done on
-    // all samples at once. Lanes beyond the samples in use stay 0.
+    // all samples at once.
     typedef float Offsets __attribute__((vector_size(kMaxSamples * sizeof(float))));
     double offset[kMaxSamples];
-    Offsets offsets = {};
-    Lanes all = {};
+    Offsets offsets = {}, sampleY = {};
     double least = INFINITY, most = -INFINITY;
     for (int s = 0; s < samples_; ++s) {
         offset[s] = points[s].y * dxdy - points[s].x;
         offsets[s] = static_cast<float>(offset[s]);
-        all[s] = direction;
+        sampleY[s] = static_cast<float>(points[s].y);
         least = std::min(least, offset[s]);
         most = std::max(most, offset[s]);
     }
+    const uint32_t all = (1u << samples_) - 1;
 
     int r0 = std::max(clip_.y0, static_cast<int>(std::floor(a.y)));
     int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y)));
@@ -127,37 +148,38 @@ void Rasterizer::line(Point a, Point b) {
         int i = static_cast<int>(v);
         return i + (v > i);
     };
-    int first[kMaxSamples];
+    int first[kMaxSamples] = {};
     for (int r = r0; r < r1; ++r) {
         double top = a.x + (r - a.y) * dxdy;
-        bool whole = r >= a.y && r + 1 <= b.y;  // every sample line of the row is crossed
-        if (whole && top + least > lo && top + most < hi) {
+        uint32_t samples = all;
+        if (r < a.y || r + 1 > b.y) {
+            // The edge starts or ends in this row: only the sample lines in [a.y, b.y).
+            auto from = static_cast<float>(a.y - r), to = static_cast<float>(b.y - r);
+            samples &= laneBits(__builtin_convertvector((sampleY >= from) & (sampleY < to), Lanes));
+        }
+        if (top + least > lo && top + most < hi) {
             int p0 = ceilInt(top + least - lo), p1 = ceilInt(top + most - lo);
             if (p0 == p1) {
-                addCell(r, p0, all);
+                addCell(r, p0, samples, direction);
                 continue;
             }
             if (p1 == p0 + 1) {
                 // The samples crossed in p0: offsets up to p0 − top.
-                Lanes left = all & __builtin_convertvector(
-                                       offsets <= static_cast<float>(p0 + lo - top), Lanes);
-                addCell(r, p0, left);
-                addCell(r, p1, all - left);
+                uint32_t left = samples & laneBits(__builtin_convertvector(
+                                              offsets <= static_cast<float>(p0 + lo - top), Lanes));
+                addCell(r, p0, left, direction);
+                addCell(r, p1, samples & ~left, direction);
                 continue;
             }
         }
-        int8_t lanes[kMaxSamples] = {};
         int p0 = INT32_MAX, p1 = INT32_MIN;
         for (int s = 0; s < samples_; ++s) {
-            double sy = r + points[s].y;
-            first[s] = INT32_MIN;
-            if (!whole && (sy < a.y || sy >= b.y)) continue;
-            lanes[s] = direction;
             first[s] = ceilInt(std::clamp(top + offset[s], lo, hi) - lo);
+            if (!(samples >> s & 1)) continue;
             p0 = std::min(p0, first[s]);
             p1 = std::max(p1, first[s]);
         }
-        if (p0 <= p1) addRow(r, first, lanes, p0, p1);
+        if (p0 <= p1) addRow(r, first, samples, direction, p0, p1);
     }
 }
 
@@ -193,24 +215,30 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
     size_t row = static_cast<size_t>(y - minRow_);
     Cell* first = sorted_.data() + rowStart_[row];
     Cell* last = sorted_.data() + rowStart_[row + 1];
-    std::sort(first, last, [](const Cell& a, const Cell& b) { return a.x < b.x; });
+    std::sort(first, last);
 
     Lanes winding = {};
     int inside = 0;  // samples inside at the current pixel
     int start = 0;
     for (const Cell* c = first; c != last; ++c) {
+        int x = static_cast<int>(*c >> 32 & 0xFFFF);
         // The pixels before this cell keep the coverage so far.
-        if (c->x > start && inside) {
+        if (x > start && inside) {
             uint8_t cover = coverOf(inside, samples_);
             Span* prev = spans_.empty() ? nullptr : &spans_.back();
             int x0 = clip_.x0 + start;
             if (prev && prev->cover == cover && prev->x + prev->len == x0)
-                prev->len += c->x - start;
+                prev->len += x - start;
             else
-                spans_.push_back({x0, c->x - start, nullptr, cover});
+                spans_.push_back({x0, x - start, nullptr, cover});
         }
-        start = c->x;
-        winding += c->winding;
+        start = x;
+        Lanes crossed;  // −1 where crossed
+        bitLanes(static_cast<uint32_t>(*c >> 16), crossed);
+        if ((*c & 0xFFFF) == 1)
+            winding -= crossed;
+        else
+            winding += crossed;
         // 1 on the lanes inside, summed eight bytes at a time.
         Lanes in = rule == FillRule::kNonZero ? (winding != 0) & 1 : winding & 1;
         uint64_t half[2];

@@ -41,21 +41,20 @@ public:
 
 private:
     static const int kMaxSamples = 16;
-    // One signed winding per sample; vector arithmetic where the target has it.
+    // One value per sample; vector arithmetic where the target has it.
     typedef int8_t Lanes __attribute__((vector_size(kMaxSamples)));
 
-    // What the edges crossing the sample lines of row y add to the winding of each sample
-    // of pixel x and every pixel right of it (the samples right of the crossing).
-    struct Cell {
-        int y, x;  // x counted from the clip's left edge
-        Lanes winding;
-    };
+    // Where an edge crosses sample lines of a row, packed into 64 bits so that sorting the
+    // numbers orders by row, then by pixel: the row (from the clip's top), the pixel (from
+    // its left edge) whose samples right of the edge the edge's winding applies to from
+    // there on, a bit per sample crossed, and the direction (+1 or −1 in 16 bits).
+    typedef uint64_t Cell;
 
-    void addCell(int y, int x, const Lanes& winding);
+    void addCell(int y, int x, uint32_t samples, uint32_t direction);
     // Adds the crossings of one row's sample lines: first[s] is the first pixel whose
-    // sample s lies right of the edge, lanes[s] the edge's direction there or 0 where the
-    // edge misses that sample line; lo and hi are the least and greatest crossed pixel.
-    void addRow(int y, const int* first, const int8_t* lanes, int lo, int hi);
+    // sample s lies right of the edge, for the samples crossed (bits of `samples`); lo and
+    // hi are the least and greatest of those pixels.
+    void addRow(int y, const int* first, uint32_t samples, uint32_t direction, int lo, int hi);
     // Orders the cells by row into sorted_.
     void sortByRow();
 
