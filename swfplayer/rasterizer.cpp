@@ -125,8 +125,8 @@ void Rasterizer::line(Point a, Point b) {
     const SamplePoint* points = samples_ == 1 ? kCentre : kMultisample;
 
     // Sample line s of row r is crossed at x = top(r) + offset[s], and the first pixel
-    // whose sample is right of the edge is ceil(x − p.x). A row whose crossings fall in one
-    // or two pixels needs only a comparison of the offsets with the pixel boundary, done on
+    // whose sample is right of the edge is ceil(x − p.x). A row whose crossings fall in a
+    // few pixels needs only a comparison of the offsets with each pixel boundary, done on
     // all samples at once.
     typedef float Offsets __attribute__((vector_size(kMaxSamples * sizeof(float))));
     double offset[kMaxSamples];
@@ -159,16 +159,16 @@ void Rasterizer::line(Point a, Point b) {
         }
         if (top + least > lo && top + most < hi) {
             int p0 = ceilInt(top + least - lo), p1 = ceilInt(top + most - lo);
-            if (p0 == p1) {
-                addCell(r, p0, samples, direction);
-                continue;
-            }
-            if (p1 == p0 + 1) {
-                // The samples crossed in p0: offsets up to p0 − top.
-                uint32_t left = samples & laneBits(__builtin_convertvector(
-                                              offsets <= static_cast<float>(p0 + lo - top), Lanes));
-                addCell(r, p0, left, direction);
-                addCell(r, p1, samples & ~left, direction);
+            if (p1 - p0 < 4) {
+                // Pixel p takes the samples whose offsets are up to p − top and not taken.
+                uint32_t taken = 0;
+                for (int p = p0; p < p1; ++p) {
+                    uint32_t upTo = laneBits(__builtin_convertvector(
+                        offsets <= static_cast<float>(p + lo - top), Lanes));
+                    addCell(r, p, samples & upTo & ~taken, direction);
+                    taken |= upTo;
+                }
+                addCell(r, p1, samples & ~taken, direction);
                 continue;
             }
         }
