@@ -1,6 +1,7 @@
 #include "swfplayer/rasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -18,20 +19,42 @@ struct SamplePoint {
     double x, y;  // offset inside the pixel
 };
 
-const SamplePoint kCentre[1] = {{0.5, 0.5}};
+constexpr SamplePoint kCentre[1] = {{0.5, 0.5}};
 
 // The usual 16-sample pattern: every sample on its own row and column of a 16×16 grid.
 constexpr SamplePoint at(int x, int y) { return {0.5 + x / 16.0, 0.5 + y / 16.0}; }
-const SamplePoint kMultisample[16] = {
+constexpr SamplePoint kMultisample[16] = {
     at(1, 1),   at(-1, -3), at(-3, 2),  at(4, -1),  at(-5, -2), at(2, 5),
     at(5, 3),   at(3, -5),  at(-2, 6),  at(0, -7),  at(-4, -6), at(-6, 4),
     at(-8, 0),  at(7, -4),  at(6, 7),   at(-7, -8)};
+
+// Every sample line lies on a sixteenth of the row: below[j] has the bits of the samples
+// above sixteenth j (those whose y · 16 < j), for j = 0 … 16.
+template <size_t N>
+constexpr std::array<uint32_t, 17> samplesBelow(const SamplePoint (&points)[N]) {
+    std::array<uint32_t, 17> below{};
+    for (int j = 0; j <= 16; ++j)
+        for (size_t s = 0; s < N; ++s)
+            if (points[s].y * 16 < j) below[j] |= 1u << s;
+    return below;
+}
+constexpr std::array<uint32_t, 17> kCentreBelow = samplesBelow(kCentre);
+constexpr std::array<uint32_t, 17> kMultisampleBelow = samplesBelow(kMultisample);
 
 // Coverage of n samples inside: 16 per sample (all of them 255), which matches the
 // reference images' edge colours to the unit where n · 255 / 16 would not.
 constexpr uint8_t coverOf(int inside, int samples) {
     return samples == 1 ? (inside ? 255 : 0) : inside >= 16 ? 255 : static_cast<uint8_t>(inside * 16);
 }
+
+// Bits set in each byte value.
+constexpr struct BitCounts {
+    uint8_t n[256];
+    constexpr BitCounts() : n() {
+        for (int i = 0; i < 256; ++i) n[i] = static_cast<uint8_t>((i & 1) + (i > 0 ? n[i / 2] : 0));
+    }
+    constexpr uint8_t operator[](uint32_t i) const { return n[i]; }
+} kBitCount;
 
 // Bit s set where lane s is not zero.
 template <class Lanes>
@@ -123,6 +146,7 @@ void Rasterizer::line(Point a, Point b) {
     // count at the clip's left edge; right of it they no longer matter.
     double lo = clip_.x0, hi = clip_.x1;
     const SamplePoint* points = samples_ == 1 ? kCentre : kMultisample;
+    const std::array<uint32_t, 17>& below = samples_ == 1 ? kCentreBelow : kMultisampleBelow;
 
     // Sample line s of row r is crossed at x = top(r) + offset[s], and the first pixel
     // whose sample is right of the edge is ceil(x − p.x). A row whose crossings fall in a
@@ -130,12 +154,11 @@ void Rasterizer::line(Point a, Point b) {
     // all samples at once.
     typedef float Offsets __attribute__((vector_size(kMaxSamples * sizeof(float))));
     double offset[kMaxSamples];
-    Offsets offsets = {}, sampleY = {};
+    Offsets offsets = {};
     double least = INFINITY, most = -INFINITY;
     for (int s = 0; s < samples_; ++s) {
         offset[s] = points[s].y * dxdy - points[s].x;
         offsets[s] = static_cast<float>(offset[s]);
-        sampleY[s] = static_cast<float>(points[s].y);
         least = std::min(least, offset[s]);
         most = std::max(most, offset[s]);
     }
@@ -153,9 +176,13 @@ void Rasterizer::line(Point a, Point b) {
         double top = a.x + (r - a.y) * dxdy;
         uint32_t samples = all;
         if (r < a.y || r + 1 > b.y) {
-            // The edge starts or ends in this row: only the sample lines in [a.y, b.y).
-            auto from = static_cast<float>(a.y - r), to = static_cast<float>(b.y - r);
-            samples &= laneBits(__builtin_convertvector((sampleY >= from) & (sampleY < to), Lanes));
+            // The edge starts or ends in this row: only the sample lines in [a.y, b.y), from
+            // the first sixteenth at or below a.y to the first at or below b.y.
+            auto sixteenth = [&](double y) {
+                return std::clamp(static_cast<int>(std::ceil((y - r) * 16)), 0, 16);
+            };
+            samples &= below[static_cast<size_t>(sixteenth(b.y))] &
+                       ~below[static_cast<size_t>(sixteenth(a.y))];
         }
         if (top + least > lo && top + most < hi) {
             int p0 = ceilInt(top + least - lo), p1 = ceilInt(top + most - lo);
@@ -217,8 +244,9 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
     Cell* last = sorted_.data() + rowStart_[row + 1];
     std::sort(first, last);
 
-    Lanes winding = {};
-    int inside = 0;  // samples inside at the current pixel
+    Lanes winding = {};    // per sample, for the non-zero rule
+    uint32_t odd = 0;      // a bit per sample crossed an odd number of times, for even-odd
+    int inside = 0;        // samples inside at the current pixel
     int start = 0;
     for (const Cell* c = first; c != last; ++c) {
         int x = static_cast<int>(*c >> 32 & 0xFFFF);
@@ -233,14 +261,20 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
                 spans_.push_back({x0, x - start, nullptr, cover});
         }
         start = x;
+        auto samples = static_cast<uint32_t>(*c >> 16 & 0xFFFF);
+        if (rule == FillRule::kEvenOdd) {
+            odd ^= samples;
+            inside = kBitCount[odd & 0xFF] + kBitCount[odd >> 8];
+            continue;
+        }
         Lanes crossed;  // −1 where crossed
-        bitLanes(static_cast<uint32_t>(*c >> 16), crossed);
+        bitLanes(samples, crossed);
         if ((*c & 0xFFFF) == 1)
             winding -= crossed;
         else
             winding += crossed;
         // 1 on the lanes inside, summed eight bytes at a time.
-        Lanes in = rule == FillRule::kNonZero ? (winding != 0) & 1 : winding & 1;
+        Lanes in = (winding != 0) & 1;
         uint64_t half[2];
         std::memcpy(half, &in, sizeof half);
         const uint64_t ones = 0x0101010101010101u;
