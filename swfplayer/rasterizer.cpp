@@ -1,5 +1,7 @@
 #include "swfplayer/rasterizer.h"
 
+#include "swfplayer/limits.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -106,7 +108,7 @@ void Rasterizer::sortByRow() {
 }
 
 void Rasterizer::addCell(int y, int x, uint32_t samples, uint32_t direction) {
-    if (!samples) return;
+    if (!samples || cells_.size() >= kMaxRasterCells) return;
     minRow_ = std::min(minRow_, y);
     maxRow_ = std::max(maxRow_, y + 1);
     cells_.push_back(static_cast<uint64_t>(y - clip_.y0) << 48 | static_cast<uint64_t>(x) << 32 |
