@@ -28,9 +28,9 @@ constexpr size_t kMaxInstances = 100000;
 constexpr size_t kMaxActionsPerFrame = 10000;
 // Surfaces: width and height each.
 constexpr int kMaxSurfaceSide = 16384;
-// Crossing cells of one path being scan converted (8 bytes each); further crossings are
-// dropped: a shape of very many edges over a large surface draws incompletely instead of
-// exhausting memory.
+// Crossing cells of the paths being scan converted at once (8 bytes each, kept twice);
+// further crossings are dropped: a shape of very many edges over a large surface draws
+// incompletely instead of exhausting memory.
 constexpr size_t kMaxRasterCells = 16u << 20;
 // Segments one curve or round join is flattened into.
 constexpr int kMaxCurveSegments = 256;

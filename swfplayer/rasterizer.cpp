@@ -1,7 +1,5 @@
 #include "swfplayer/rasterizer.h"
 
-#include "swfplayer/limits.h"
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -84,7 +82,8 @@ void bitLanes(uint32_t bits, Lanes& out) {
 
 }  // namespace
 
-void Rasterizer::reset(const IntRect& clip, bool antialias) {
+void Rasterizer::reset(const IntRect& clip, bool antialias, size_t maxCells) {
+    maxCells_ = maxCells;
     clip_ = clip.empty() ? IntRect{} : clip;
     samples_ = antialias ? kMaxSamples : 1;
     cells_.clear();
@@ -108,7 +107,7 @@ void Rasterizer::sortByRow() {
 }
 
 void Rasterizer::addCell(int y, int x, uint32_t samples, uint32_t direction) {
-    if (!samples || cells_.size() >= kMaxRasterCells) return;
+    if (!samples || cells_.size() >= maxCells_) return;
     minRow_ = std::min(minRow_, y);
     maxRow_ = std::max(maxRow_, y + 1);
     cells_.push_back(static_cast<uint64_t>(y - clip_.y0) << 48 | static_cast<uint64_t>(x) << 32 |

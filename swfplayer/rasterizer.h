@@ -8,6 +8,7 @@
 #pragma once
 
 #include "swfplayer/geometry.h"
+#include "swfplayer/limits.h"
 
 #include <vector>
 
@@ -25,8 +26,9 @@ struct Span {
 
 class Rasterizer {
 public:
-    // Starts an empty path. Device pixels outside clip are never produced.
-    void reset(const IntRect& clip, bool antialias);
+    // Starts an empty path. Device pixels outside clip are never produced; crossings beyond
+    // maxCells are dropped (the path then draws incompletely).
+    void reset(const IntRect& clip, bool antialias, size_t maxCells = kMaxRasterCells);
     void line(Point a, Point b);
     // Quadratic Bézier a → b with control c, flattened in device space.
     void quad(Point a, Point c, Point b);
@@ -60,6 +62,7 @@ private:
 
     IntRect clip_;
     int samples_ = 1;
+    size_t maxCells_ = kMaxRasterCells;
     int minRow_ = 0, maxRow_ = 0;
     std::vector<Cell> cells_;
     // The cells sorted by row into a single array: sequential memory instead of one list

@@ -281,7 +281,7 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
         const FillPath& path = layer.fillPaths[i];
         layerPaints_[i] = makePaint(layer.fills[path.style], m, cx);
         Rasterizer& r = layerRasters_[i];
-        r.reset(target_.clip, antialias_);
+        r.reset(target_.clip, antialias_, kMaxRasterCells / n);  // all of them alive at once
         if (!layerPaints_[i]) continue;
         for (const Edge& e : path.edges) addEdge(r, e, m);
         rowBegin = std::min(rowBegin, r.rowBegin());

@@ -1,0 +1,106 @@
+// Scan conversion by samples: coverage in sixteenths of the 16-sample pattern, one sample at
+// the centre when aliased, and the bound on the cells a path may make.
+#include "swfplayer/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// Coverage of every pixel of row y (pixels without a span are absent).
+std::map<int, int> rowCoverage(swf::Rasterizer& r, int y, swf::FillRule rule) {
+    std::map<int, int> cover;
+    for (const swf::Span& s : r.rowSpans(y, rule))
+        for (int x = s.x; x < s.x + s.len; ++x) cover[x] = s.covers ? s.covers[x - s.x] : s.cover;
+    return cover;
+}
+
+void rect(swf::Rasterizer& r, double x0, double y0, double x1, double y1) {
+    const swf::Point corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    r.polygon(corners, 4);
+}
+
+struct EdgeCase {
+    const char* what;
+    double left;   // the rectangle's left edge in pixel 2, which lies in [2, 3)
+    int coverage;  // of pixel 2
+};
+
+class VerticalEdge : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(VerticalEdge, CoversTheSamplesRightOfIt) {
+    swf::Rasterizer r;
+    r.reset({0, 0, 10, 4}, true);
+    rect(r, GetParam().left, 0, 8, 4);
+    std::map<int, int> row = rowCoverage(r, 1, swf::FillRule::kNonZero);
+    EXPECT_EQ(row[2], GetParam().coverage) << GetParam().what;
+    EXPECT_EQ(row[3], 255);
+    EXPECT_EQ(row.count(1), 0u);
+}
+
+// The samples lie at x = (i + 0.5) / 16 for i = 0 … 15, one in each column of sixteenths.
+INSTANTIATE_TEST_SUITE_P(
+    Sixteenths, VerticalEdge,
+    testing::Values(EdgeCase{"edge at the pixel's left side", 2.0, 255},
+                    EdgeCase{"half the samples", 2.5, 128},
+                    EdgeCase{"one sample left", 2.9375, 16},
+                    EdgeCase{"just past the last sample", 2.97, 0 /* no span: absent → 0 */},
+                    EdgeCase{"a quarter of the samples", 2.75, 64},
+                    EdgeCase{"between sample columns 6 and 7", 2.42, 9 * 16}));
+
+TEST(Rasterizer, AliasedCoversAPixelWhenItsCentreIsInside) {
+    swf::Rasterizer r;
+    r.reset({0, 0, 10, 4}, false);
+    rect(r, 2.5, 0.5, 5.5, 3.5);  // centres 2.5 … 4.5 in x, rows 0.5 … 2.5 in y
+    for (int y = 0; y < 4; ++y) {
+        std::map<int, int> row = rowCoverage(r, y, swf::FillRule::kNonZero);
+        if (y == 3) {
+            EXPECT_TRUE(row.empty());
+            continue;
+        }
+        EXPECT_EQ(row, (std::map<int, int>{{2, 255}, {3, 255}, {4, 255}})) << "row " << y;
+    }
+}
+
+TEST(Rasterizer, FillRulesApplyPerSample) {
+    // Two overlapping squares of one direction: non-zero fills the overlap, even-odd leaves
+    // it out, sample by sample along its half-covered edge.
+    for (bool antialias : {false, true}) {
+        swf::Rasterizer r;
+        r.reset({0, 0, 12, 4}, antialias);
+        rect(r, 0, 0, 6.5, 4);
+        rect(r, 4, 0, 10, 4);
+        std::map<int, int> nonZero = rowCoverage(r, 2, swf::FillRule::kNonZero);
+        std::map<int, int> evenOdd = rowCoverage(r, 2, swf::FillRule::kEvenOdd);
+        EXPECT_EQ(nonZero[5], 255);
+        EXPECT_EQ(evenOdd.count(5), 0u);
+        EXPECT_EQ(evenOdd[3], 255);
+        EXPECT_EQ(evenOdd[8], 255);
+        // Pixel 6: the first square covers its left half, the second all of it.
+        EXPECT_EQ(nonZero[6], 255);
+        EXPECT_EQ(evenOdd[6], antialias ? 128 : 255) << "antialias " << antialias;
+    }
+}
+
+TEST(Rasterizer, CellsBeyondTheLimitAreDropped) {
+    // A tall rectangle, its left edge first (one cell per row when aliased): an allowance of
+    // 120 cells leaves the right edge 20 rows, and only those rows are drawn. Rows left with
+    // an edge that has no partner draw nothing rather than run to the clip's edge.
+    const swf::Point corners[4] = {{2, 0}, {2, 100}, {8, 100}, {8, 0}};
+    swf::Rasterizer r;
+    r.reset({0, 0, 10, 100}, false, 120);
+    r.polygon(corners, 4);
+    int rowsWithSpans = 0;
+    for (int y = r.rowBegin(); y < r.rowEnd(); ++y)
+        rowsWithSpans += !r.rowSpans(y, swf::FillRule::kNonZero).empty();
+    EXPECT_EQ(rowsWithSpans, 20);
+    EXPECT_EQ(rowCoverage(r, 10, swf::FillRule::kNonZero).size(), 6u);
+    EXPECT_TRUE(r.rowSpans(50, swf::FillRule::kNonZero).empty());
+
+    r.reset({0, 0, 10, 100}, false);
+    r.polygon(corners, 4);
+    EXPECT_EQ(rowCoverage(r, 50, swf::FillRule::kNonZero).size(), 6u);
+}
+
+}  // namespace
