@@ -240,9 +240,19 @@ void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
     r.line(prev, b);
 }
 
-void Renderer::sweep(FillRule rule, const Paint& paint) {
-    for (int y = raster_.rowBegin(); y < raster_.rowEnd(); ++y) {
-        const std::vector<Span>& spans = raster_.rowSpans(y, rule);
+Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
+                                size_t maxCells) {
+    if (antialias_ && !maskMode && !target_.mask) {
+        area.reset(target_.clip, maxCells);
+        return area;
+    }
+    sampled.reset(target_.clip, antialias_, maxCells);
+    return sampled;
+}
+
+void Renderer::sweep(Rasterizer& r, FillRule rule, const Paint& paint) {
+    for (int y = r.rowBegin(); y < r.rowEnd(); ++y) {
+        const std::vector<Span>& spans = r.rowSpans(y, rule);
         if (!spans.empty()) compositor_.blend(y, spans, paint, false);
     }
 }
@@ -265,23 +275,28 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
         for (const FillPath& path : layer.fillPaths) {
             std::unique_ptr<Paint> paint = makePaint(layer.fills[path.style], m, cx);
             if (!paint) continue;
-            raster_.reset(target_.clip, antialias_);
-            for (const Edge& e : path.edges) addEdge(raster_, e, m);
-            sweep(rule, *paint);
+            Rasterizer& r = startPath(area_, sampled_, maskMode);
+            for (const Edge& e : path.edges) addEdge(r, e, m);
+            sweep(r, rule, *paint);
         }
         return;
     }
     // Several fills: all of them row by row, so that the partial pixels of fills sharing an
     // edge can be summed before they are blended (see Compositor::blend).
     size_t n = layer.fillPaths.size();
-    if (layerRasters_.size() < n) layerRasters_.resize(n);
+    if (layerArea_.size() < n) {
+        layerArea_.resize(n);
+        layerSampled_.resize(n);
+    }
+    layerRasters_.resize(n);
     layerPaints_.resize(n);
     int rowBegin = INT_MAX, rowEnd = INT_MIN;
     for (size_t i = 0; i < n; ++i) {
         const FillPath& path = layer.fillPaths[i];
         layerPaints_[i] = makePaint(layer.fills[path.style], m, cx);
-        Rasterizer& r = layerRasters_[i];
-        r.reset(target_.clip, antialias_, kMaxRasterCells / n);  // all of them alive at once
+        // All of them are alive at once: they share the cell allowance.
+        Rasterizer& r = startPath(layerArea_[i], layerSampled_[i], false, kMaxRasterCells / n);
+        layerRasters_[i] = &r;
         if (!layerPaints_[i]) continue;
         for (const Edge& e : path.edges) addEdge(r, e, m);
         rowBegin = std::min(rowBegin, r.rowBegin());
@@ -290,7 +305,7 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
     for (int y = rowBegin; y < rowEnd; ++y) {
         for (size_t i = 0; i < n; ++i) {
             if (!layerPaints_[i]) continue;
-            const std::vector<Span>& spans = layerRasters_[i].rowSpans(y, rule);
+            const std::vector<Span>& spans = layerRasters_[i]->rowSpans(y, rule);
             if (!spans.empty()) compositor_.blend(y, spans, *layerPaints_[i], true);
         }
         compositor_.flush();
@@ -338,7 +353,7 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
         ss.join = style.join;
         ss.miterLimit = std::max(1.0, style.miterLimit);
         ss.tolerance = 0.1 / scale;
-        if (paint) raster_.reset(target_.clip, antialias_);
+        Rasterizer* r = paint ? &startPath(area_, sampled_, false) : nullptr;
         // All runs of one style are filled together, so where they overlap they blend once.
         for (; i < layer.strokes.size() && layer.strokes[i].style == styleIndex; ++i) {
             if (!paint) continue;
@@ -358,9 +373,9 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
             }
             const Edge &first = edges.front(), &last = edges.back();
             bool closed = !style.noClose && first.x0 == last.x1 && first.y0 == last.y1;
-            stroker_.stroke(polyline_, closed, ss, m, raster_);
+            stroker_.stroke(polyline_, closed, ss, m, *r);
         }
-        if (paint) sweep(FillRule::kNonZero, *paint);
+        if (r) sweep(*r, FillRule::kNonZero, *paint);
     }
 }
 

@@ -4,7 +4,8 @@
 
 #include "swfplayer/compositor.h"
 #include "swfplayer/displaylist.h"
-#include "swfplayer/rasterizer.h"
+#include "swfplayer/arearasterizer.h"
+#include "swfplayer/samplerasterizer.h"
 #include "swfplayer/stroker.h"
 #include "swfplayer/surface.h"
 
@@ -41,8 +42,14 @@ private:
     std::unique_ptr<Paint> makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx);
     // Stroke width in shape twips for a shape drawn with m (shape twips → device).
     double strokeWidth(const LineStyle& l, const Matrix& m) const;
-    // Blends every row of raster_ with paint.
-    void sweep(FillRule rule, const Paint& paint);
+    // The scan converter for the next path, emptied: high quality covers by exact area,
+    // except clip layers and what they clip, which are sampled 16 times per pixel as a
+    // stencil is (the reference images show their edges so); low quality samples pixel
+    // centres. area and sampled are the two to choose from.
+    Rasterizer& startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
+                          size_t maxCells = kMaxRasterCells);
+    // Blends every row of r with paint.
+    void sweep(Rasterizer& r, FillRule rule, const Paint& paint);
     // Draws an object with a blend mode: alone into a layer, then blended.
     void drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
     // Device-space bounds of what an instance draws (strokes by their declared widths).
@@ -54,8 +61,12 @@ private:
     Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
     Target target_;
     int width_ = 0, height_ = 0;
-    Rasterizer raster_;
-    std::vector<Rasterizer> layerRasters_;  // one per fill of a layer drawn row by row
+    AreaRasterizer area_;
+    SampleRasterizer sampled_;
+    // One per fill of a layer drawn row by row, and the one of each in use.
+    std::vector<AreaRasterizer> layerArea_;
+    std::vector<SampleRasterizer> layerSampled_;
+    std::vector<Rasterizer*> layerRasters_;
     std::vector<std::unique_ptr<Paint>> layerPaints_;
     Compositor compositor_;
     Stroker stroker_;

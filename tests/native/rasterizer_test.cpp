@@ -1,6 +1,7 @@
-// Scan conversion by samples: coverage in sixteenths of the 16-sample pattern, one sample at
-// the centre when aliased, and the bound on the cells a path may make.
-#include "swfplayer/rasterizer.h"
+// Scan conversion: by samples (coverage in sixteenths of the 16-sample pattern, one sample
+// at the centre when aliased), by exact area, and the bound on the cells a path may make.
+#include "swfplayer/arearasterizer.h"
+#include "swfplayer/samplerasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ struct EdgeCase {
 class VerticalEdge : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(VerticalEdge, CoversTheSamplesRightOfIt) {
-    swf::Rasterizer r;
+    swf::SampleRasterizer r;
     r.reset({0, 0, 10, 4}, true);
     rect(r, GetParam().left, 0, 8, 4);
     std::map<int, int> row = rowCoverage(r, 1, swf::FillRule::kNonZero);
@@ -49,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeCase{"a quarter of the samples", 2.75, 64},
                     EdgeCase{"between sample columns 6 and 7", 2.42, 9 * 16}));
 
-TEST(Rasterizer, AliasedCoversAPixelWhenItsCentreIsInside) {
-    swf::Rasterizer r;
+TEST(SampleRasterizer, AliasedCoversAPixelWhenItsCentreIsInside) {
+    swf::SampleRasterizer r;
     r.reset({0, 0, 10, 4}, false);
     rect(r, 2.5, 0.5, 5.5, 3.5);  // centres 2.5 … 4.5 in x, rows 0.5 … 2.5 in y
     for (int y = 0; y < 4; ++y) {
@@ -63,11 +64,11 @@ TEST(Rasterizer, AliasedCoversAPixelWhenItsCentreIsInside) {
     }
 }
 
-TEST(Rasterizer, FillRulesApplyPerSample) {
+TEST(SampleRasterizer, FillRulesApplyPerSample) {
     // Two overlapping squares of one direction: non-zero fills the overlap, even-odd leaves
     // it out, sample by sample along its half-covered edge.
     for (bool antialias : {false, true}) {
-        swf::Rasterizer r;
+        swf::SampleRasterizer r;
         r.reset({0, 0, 12, 4}, antialias);
         rect(r, 0, 0, 6.5, 4);
         rect(r, 4, 0, 10, 4);
@@ -83,24 +84,43 @@ TEST(Rasterizer, FillRulesApplyPerSample) {
     }
 }
 
-TEST(Rasterizer, CellsBeyondTheLimitAreDropped) {
-    // A tall rectangle, its left edge first (one cell per row when aliased): an allowance of
-    // 120 cells leaves the right edge 20 rows, and only those rows are drawn. Rows left with
-    // an edge that has no partner draw nothing rather than run to the clip's edge.
-    const swf::Point corners[4] = {{2, 0}, {2, 100}, {8, 100}, {8, 0}};
-    swf::Rasterizer r;
-    r.reset({0, 0, 10, 100}, false, 120);
-    r.polygon(corners, 4);
-    int rowsWithSpans = 0;
-    for (int y = r.rowBegin(); y < r.rowEnd(); ++y)
-        rowsWithSpans += !r.rowSpans(y, swf::FillRule::kNonZero).empty();
-    EXPECT_EQ(rowsWithSpans, 20);
-    EXPECT_EQ(rowCoverage(r, 10, swf::FillRule::kNonZero).size(), 6u);
-    EXPECT_TRUE(r.rowSpans(50, swf::FillRule::kNonZero).empty());
+TEST(AreaRasterizer, CoversByTheAreaInside) {
+    swf::AreaRasterizer r;
+    r.reset({0, 0, 10, 4});
+    rect(r, 2.42, 0, 8, 3.5);
+    std::map<int, int> row = rowCoverage(r, 1, swf::FillRule::kNonZero);
+    EXPECT_EQ(row[2], 148);  // 0.58 of the pixel
+    EXPECT_EQ(row[3], 255);
+    EXPECT_EQ(rowCoverage(r, 3, swf::FillRule::kNonZero)[3], 128);  // its upper half
+}
 
-    r.reset({0, 0, 10, 100}, false);
-    r.polygon(corners, 4);
-    EXPECT_EQ(rowCoverage(r, 50, swf::FillRule::kNonZero).size(), 6u);
+TEST(Rasterizers, CellsBeyondTheLimitAreDropped) {
+    // A tall rectangle, its left edge first (one cell per row for both kinds here): an
+    // allowance of 120 cells leaves the right edge 20 rows, and only those rows are drawn
+    // right. Rows left with an edge that has no partner draw nothing when sampled, and run
+    // to the clip's edge by area.
+    const swf::Point corners[4] = {{2, 0}, {2, 100}, {8, 100}, {8, 0}};
+    swf::SampleRasterizer sampled;
+    swf::AreaRasterizer area;
+    auto start = [&](bool exact, size_t maxCells) -> swf::Rasterizer& {
+        if (exact) {
+            area.reset({0, 0, 10, 100}, maxCells);
+            return area;
+        }
+        sampled.reset({0, 0, 10, 100}, false, maxCells);
+        return sampled;
+    };
+    for (bool exact : {false, true}) {
+        swf::Rasterizer& r = start(exact, 120);
+        r.polygon(corners, 4);
+        for (int y = r.rowBegin(); y < r.rowEnd(); ++y)
+            EXPECT_EQ(rowCoverage(r, y, swf::FillRule::kNonZero).size(), y < 20 ? 6u : exact ? 8u : 0u)
+                << "exact " << exact << ", row " << y;
+
+        swf::Rasterizer& all = start(exact, swf::kMaxRasterCells);
+        all.polygon(corners, 4);
+        EXPECT_EQ(rowCoverage(all, 50, swf::FillRule::kNonZero).size(), 6u) << "exact " << exact;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Scan conversion by exact area: every pixel is covered by the area of it inside the path
+// (signed-area cells accumulated along each row, as in classic font rasterisers).
+#pragma once
+
+#include "swfplayer/rasterizer.h"
+
+namespace swf {
+
+class AreaRasterizer : public Rasterizer {
+public:
+    void reset(const IntRect& clip, size_t maxCells = kMaxRasterCells);
+    void line(Point a, Point b) override;
+    const std::vector<Span>& rowSpans(int y, FillRule rule) override;
+
+private:
+    struct Cell {
+        int y, x;
+        float cover;  // signed height of the path inside the pixel's column
+        float area;   // cover × mean distance from the pixel's left edge
+    };
+
+    void lineInside(double x0, double y0, double x1, double y1);
+    void lineClippedX(double x0, double y0, double x1, double y1);
+    // A piece of a line inside one pixel: from x = xa to xb, dy high (signed).
+    void addPiece(int row, int cell, double xa, double xb, float dy);
+    void addCell(int row, int x, float cover, float area);
+    void addSpan(int x, int len, const uint8_t* covers, uint8_t cover);
+    uint8_t alpha(float winding, FillRule rule) const;
+    // Orders the cells by row, keeping the order within each row (cells sharing a pixel are
+    // summed in the order they were made).
+    void sortByRow();
+
+    // Cells in the order they were made, then sorted by row into a single array: sequential
+    // memory instead of one list per row.
+    std::vector<Cell> cells_, sortedCells_;
+    bool sorted_ = false;
+    std::vector<uint8_t> covers_;
+    // Per pixel of the row being swept: the sums of its cells, and a bit per pixel in use.
+    struct Accumulated {
+        float cover = 0, area = 0;
+    };
+    std::vector<Accumulated> accumulated_;
+    std::vector<uint64_t> inUse_;
+};
+
+}  // namespace swf
