@@ -1,6 +1,7 @@
 #include "swfplayer/rasterizer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace swf {
@@ -11,8 +12,12 @@ void Rasterizer::reset(const IntRect& clip, bool antialias) {
     cells_.clear();
     crossings_.clear();
     sorted_ = false;
-    if (covers_.size() < static_cast<size_t>(clip_.x1 - clip_.x0))
-        covers_.resize(static_cast<size_t>(clip_.x1 - clip_.x0));
+    size_t width = static_cast<size_t>(clip_.x1 - clip_.x0);
+    if (covers_.size() < width) {
+        covers_.resize(width);
+        accumulated_.resize(width);
+        inUse_.resize((width + 63) / 64);
+    }
     minRow_ = clip_.y1;
     maxRow_ = clip_.y0;
 }
@@ -122,6 +127,8 @@ inline int ceilInt(double v) {
     int i = static_cast<int>(v);
     return i + (v > i);
 }
+
+inline int lowestBit(uint64_t bits) { return __builtin_ctzll(bits); }
 
 }  // namespace
 
@@ -246,34 +253,46 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
         return spans_;
     }
 
-    Cell* first = sortedCells_.data() + begin;
-    Cell* last = sortedCells_.data() + end;
-    std::sort(first, last, [](const Cell& a, const Cell& b) { return a.x < b.x; });
+    // The row's cells are summed per pixel into accumulators, and the pixels in use are
+    // marked in a bit set whose scan visits them left to right: no sorting needed.
+    int lo = INT_MAX, hi = -1;
+    for (const Cell* c = sortedCells_.data() + begin, *last = sortedCells_.data() + end; c != last;
+         ++c) {
+        int i = c->x - clip_.x0;
+        accumulated_[i].cover += c->cover;
+        accumulated_[i].area += c->area;
+        inUse_[static_cast<size_t>(i) >> 6] |= uint64_t(1) << (i & 63);
+        lo = std::min(lo, i);
+        hi = std::max(hi, i);
+    }
     float winding = 0;
     int next = clip_.x0;  // first pixel not yet decided
     auto run = [&](int x0, int x1, uint8_t cover) {
         if (x1 > x0 && cover) spans_.push_back({x0, x1 - x0, nullptr, cover});
     };
-    for (const Cell* c = first; c != last;) {
-        int x = c->x;
-        float cover = 0, area = 0;
-        for (; c != last && c->x == x; ++c) {
-            cover += c->cover;
-            area += c->area;
+    for (int word = lo >> 6; word <= hi >> 6 && hi >= 0; ++word) {
+        uint64_t bits = inUse_[static_cast<size_t>(word)];
+        inUse_[static_cast<size_t>(word)] = 0;
+        for (; bits; bits &= bits - 1) {
+            int i = word * 64 + lowestBit(bits);
+            Accumulated& cell = accumulated_[static_cast<size_t>(i)];
+            float cover = cell.cover, area = cell.area;
+            cell = {};
+            int x = clip_.x0 + i;
+            run(next, x, alpha(winding, rule));
+            uint8_t a = alpha(winding + cover - area, rule);
+            if (a) {
+                uint8_t* slot = &covers_[static_cast<size_t>(i)];
+                *slot = a;
+                Span* prev = spans_.empty() ? nullptr : &spans_.back();
+                if (prev && prev->covers && prev->x + prev->len == x)
+                    ++prev->len;
+                else
+                    spans_.push_back({x, 1, slot, 0});
+            }
+            winding += cover;
+            next = x + 1;
         }
-        run(next, x, alpha(winding, rule));
-        uint8_t a = alpha(winding + cover - area, rule);
-        if (a) {
-            uint8_t* slot = &covers_[static_cast<size_t>(x - clip_.x0)];
-            *slot = a;
-            Span* prev = spans_.empty() ? nullptr : &spans_.back();
-            if (prev && prev->covers && prev->x + prev->len == x)
-                ++prev->len;
-            else
-                spans_.push_back({x, 1, slot, 0});
-        }
-        winding += cover;
-        next = x + 1;
     }
     run(next, clip_.x1, alpha(winding, rule));
     return spans_;

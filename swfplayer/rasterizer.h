@@ -71,6 +71,12 @@ private:
     bool sorted_ = false;
     std::vector<Span> spans_;
     std::vector<uint8_t> covers_;
+    // Per pixel of the row being swept: the sums of its cells, and a bit per pixel in use.
+    struct Accumulated {
+        float cover = 0, area = 0;
+    };
+    std::vector<Accumulated> accumulated_;
+    std::vector<uint64_t> inUse_;
 };
 
 }  // namespace swf
