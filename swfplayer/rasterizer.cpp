@@ -28,7 +28,20 @@ void Rasterizer::addCell(int row, int x, float cover, float area) {
         cells_.back().area += area;
         return;
     }
-    cells_.push_back({row, x, cover, area});
+    Cell& c = cells_.emplace_back();
+    c.y = row;
+    c.x = x;
+    c.cover = cover;
+    c.area = area;
+}
+
+void Rasterizer::addSpan(int x, int len, const uint8_t* covers, uint8_t cover) {
+    // Field by field: a whole Span built first and copied stalls on the copy.
+    Span& s = spans_.emplace_back();
+    s.x = x;
+    s.len = len;
+    s.covers = covers;
+    s.cover = cover;
 }
 
 template <class T>
@@ -266,9 +279,19 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
         hi = std::max(hi, i);
     }
     float winding = 0;
-    int next = clip_.x0;  // first pixel not yet decided
+    int next = clip_.x0;                // first pixel not yet decided
+    int coversFrom = 0, coversTo = 0;  // the open run of partly covered pixels
+    auto closeCovers = [&]() {
+        if (coversTo > coversFrom)
+            addSpan(coversFrom, coversTo - coversFrom,
+                    &covers_[static_cast<size_t>(coversFrom - clip_.x0)], 0);
+    };
     auto run = [&](int x0, int x1, uint8_t cover) {
-        if (x1 > x0 && cover) spans_.push_back({x0, x1 - x0, nullptr, cover});
+        if (x1 > x0 && cover) {
+            closeCovers();
+            coversFrom = coversTo = x1;
+            addSpan(x0, x1 - x0, nullptr, cover);
+        }
     };
     for (int word = lo >> 6; word <= hi >> 6 && hi >= 0; ++word) {
         uint64_t bits = inUse_[static_cast<size_t>(word)];
@@ -279,22 +302,22 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
             float cover = cell.cover, area = cell.area;
             cell = {};
             int x = clip_.x0 + i;
-            run(next, x, alpha(winding, rule));
+            if (x > next) run(next, x, alpha(winding, rule));
             uint8_t a = alpha(winding + cover - area, rule);
             if (a) {
-                uint8_t* slot = &covers_[static_cast<size_t>(i)];
-                *slot = a;
-                Span* prev = spans_.empty() ? nullptr : &spans_.back();
-                if (prev && prev->covers && prev->x + prev->len == x)
-                    ++prev->len;
-                else
-                    spans_.push_back({x, 1, slot, 0});
+                covers_[static_cast<size_t>(i)] = a;
+                if (coversTo != x) {
+                    closeCovers();
+                    coversFrom = x;
+                }
+                coversTo = x + 1;
             }
             winding += cover;
             next = x + 1;
         }
     }
     run(next, clip_.x1, alpha(winding, rule));
+    closeCovers();
     return spans_;
 }
 

@@ -55,6 +55,7 @@ private:
     // A piece of a line inside one pixel: from x = xa to xb, dy high (signed).
     void addPiece(int row, int cell, double xa, double xb, float dy);
     void addCell(int row, int x, float cover, float area);
+    void addSpan(int x, int len, const uint8_t* covers, uint8_t cover);
     uint8_t alpha(float winding, FillRule rule) const;
     // Orders what was collected by row (then by x within each row when it is swept).
     template <class T>
