@@ -22,7 +22,7 @@ void Rasterizer::reset(const IntRect& clip, bool antialias) {
     maxRow_ = clip_.y0;
 }
 
-void Rasterizer::addCell(int row, int x, float cover, float area) {
+inline void Rasterizer::addCell(int row, int x, float cover, float area) {
     if (!cells_.empty() && cells_.back().x == x && cells_.back().y == row) {
         cells_.back().cover += cover;
         cells_.back().area += area;
@@ -145,7 +145,7 @@ inline int lowestBit(uint64_t bits) { return __builtin_ctzll(bits); }
 
 }  // namespace
 
-void Rasterizer::addPiece(int row, int cell, double xa, double xb, float dy) {
+inline void Rasterizer::addPiece(int row, int cell, double xa, double xb, float dy) {
     if (dy == 0 || cell >= clip_.x1) return;
     cell = std::max(cell, clip_.x0);
     float frac = std::clamp(static_cast<float>((xa + xb) * 0.5 - cell), 0.f, 1.f);
