@@ -79,8 +79,17 @@ inline void overCoveredRun(uint32_t* dst, int len, uint32_t color, const uint8_t
             overLanes(mulDiv255(color16, _mm_unpackhi_epi32(c, c)), _mm_unpackhi_epi8(d, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
     }
-#endif
+    // Most runs are the one or two pixels of an edge: those take the same lanes one pixel
+    // at a time, which is still shorter than the scalar form.
+    for (; i < len; ++i) {
+        __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), zero);
+        __m128i c = _mm_set1_epi16(covers[i]);
+        __m128i blended = overLanes(mulDiv255(color16, c), d);
+        dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blended, blended)));
+    }
+#else
     for (; i < len; ++i) dst[i] = over(scalePixel(color, covers[i]), dst[i]);
+#endif
 }
 
 inline uint8_t mul255(uint32_t a, uint32_t b) {
