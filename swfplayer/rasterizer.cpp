@@ -168,10 +168,11 @@ void Rasterizer::lineInside(double x0, double y0, double x1, double y1) {
     maxRow_ = std::max(maxRow_, rowLast + 1);
     double ya = std::max(y0, static_cast<double>(row));
     double xa = x0 + (ya - y0) * dxdy;
+    int ca = floorInt(xa);
     for (; row <= rowLast; ++row) {
         double yb = std::min(y1, row + 1.0);
         double xb = x0 + (yb - y0) * dxdy;
-        int ca = floorInt(xa), cb = floorInt(xb);
+        int cb = floorInt(xb);
         if (ca == cb) {
             addPiece(row, ca, xa, xb, static_cast<float>(yb - ya) * sign);
         } else {
@@ -189,6 +190,7 @@ void Rasterizer::lineInside(double x0, double y0, double x1, double y1) {
         }
         ya = yb;
         xa = xb;
+        ca = cb;
     }
 }
 
@@ -216,15 +218,11 @@ void Rasterizer::polygon(const Point* points, size_t count) {
 
 uint8_t Rasterizer::alpha(float winding, FillRule rule) const {
     float a = std::fabs(winding);
-    if (a > 1) {
-        if (rule == FillRule::kNonZero) {
-            a = 1;
-        } else {
-            a = std::fmod(a, 2.f);
-            if (a > 1) a = 2 - a;
-        }
+    if (rule == FillRule::kEvenOdd && a > 1) {
+        a = std::fmod(a, 2.f);
+        if (a > 1) a = 2 - a;
     }
-    return static_cast<uint8_t>(a * 255.f + 0.5f);
+    return static_cast<uint8_t>(std::min(a, 1.f) * 255.f + 0.5f);
 }
 
 const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
