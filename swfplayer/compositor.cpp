@@ -56,12 +56,22 @@ void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint
                        bool deferPartial) {
     if (paint.solid && !deferPartial && target_.pixels && !target_.mask) {
         // The common case, kept free of per-span dispatch: most spans are a pixel or two.
+        // Locals: the pixels written could otherwise alias them, forcing reloads.
         uint32_t* row = target_.pixels + static_cast<size_t>(y) * target_.stride;
+        const uint32_t color = paint.color;
+        const int left = target_.clip.x0, right = target_.clip.x1;
+        // Spans run left to right: when the outer ones lie inside the clip, all do.
+        const bool inside = !spans.empty() && spans.front().x >= left &&
+                            spans.back().x + spans.back().len <= right;
         for (const Span& s : spans) {
-            int x0 = std::max(s.x, target_.clip.x0), x1 = std::min(s.x + s.len, target_.clip.x1);
-            if (x1 > x0)
-                blendSolid(row + x0, x1 - x0, s.covers ? s.covers + (x0 - s.x) : nullptr, s.cover,
-                           paint.color);
+            int x0 = s.x, x1 = s.x + s.len;
+            if (!inside) {
+                x0 = std::max(x0, left);
+                x1 = std::min(x1, right);
+                if (x1 <= x0) continue;
+            }
+            blendSolid(row + x0, x1 - x0, s.covers ? s.covers + (x0 - s.x) : nullptr, s.cover,
+                       color);
         }
         return;
     }
