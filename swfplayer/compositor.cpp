@@ -55,8 +55,9 @@ inline void blendSolid(uint32_t* dst, int len, const uint8_t* covers, uint8_t co
 void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint,
                        bool deferPartial) {
     if (paint.solid && !deferPartial && target_.pixels && !target_.mask) {
-        // The common case, kept free of per-span dispatch: most spans are a pixel or two.
-        // Locals: the pixels written could otherwise alias them, forcing reloads.
+        // The common case: plain solid fills, blended without the general path's call and
+        // checks per span (most spans are a pixel or two). Locals: the pixels written could
+        // otherwise alias them, forcing reloads.
         uint32_t* row = target_.pixels + static_cast<size_t>(y) * target_.stride;
         const uint32_t color = paint.color;
         const int left = target_.clip.x0, right = target_.clip.x1;

@@ -270,8 +270,8 @@ const std::vector<Span>& Rasterizer::rowSpans(int y, FillRule rule) {
     for (const Cell* c = sortedCells_.data() + begin, *last = sortedCells_.data() + end; c != last;
          ++c) {
         int i = c->x - clip_.x0;
-        accumulated_[i].cover += c->cover;
-        accumulated_[i].area += c->area;
+        accumulated_[static_cast<size_t>(i)].cover += c->cover;
+        accumulated_[static_cast<size_t>(i)].area += c->area;
         inUse_[static_cast<size_t>(i) >> 6] |= uint64_t(1) << (i & 63);
         lo = std::min(lo, i);
         hi = std::max(hi, i);

@@ -57,7 +57,9 @@ private:
     void addCell(int row, int x, float cover, float area);
     void addSpan(int x, int len, const uint8_t* covers, uint8_t cover);
     uint8_t alpha(float winding, FillRule rule) const;
-    // Orders what was collected by row (then by x within each row when it is swept).
+    // Orders what was collected by row, keeping the order within each row (cells sharing a
+    // pixel are summed in the order they were made; sampled crossings are sorted by x when
+    // their row is swept).
     template <class T>
     void sortByRow(std::vector<T>& items, std::vector<T>& out);
 
