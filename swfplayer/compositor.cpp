@@ -37,8 +37,45 @@ void Compositor::flush() {
     touched_.clear();
 }
 
+namespace {
+
+// One colour over a run of pixels, covered by `cover` or per pixel by covers.
+inline void blendSolid(uint32_t* dst, int len, const uint8_t* covers, uint8_t cover,
+                       uint32_t color) {
+    if (covers)
+        overCoveredRun(dst, len, color, covers);
+    else if (cover == 255 && color >> 24 == 255)
+        std::fill_n(dst, len, color);
+    else
+        overRun(dst, len, cover == 255 ? color : scalePixel(color, cover));
+}
+
+}  // namespace
+
 void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint,
                        bool deferPartial) {
+    if (paint.solid && !deferPartial && target_.pixels && !target_.mask) {
+        // The common case: plain solid fills, blended without the general path's call and
+        // checks per span (most spans are a pixel or two). Locals: the pixels written could
+        // otherwise alias them, forcing reloads.
+        uint32_t* row = target_.pixels + static_cast<size_t>(y) * target_.stride;
+        const uint32_t color = paint.color;
+        const int left = target_.clip.x0, right = target_.clip.x1;
+        // Spans run left to right: when the outer ones lie inside the clip, all do.
+        const bool inside = !spans.empty() && spans.front().x >= left &&
+                            spans.back().x + spans.back().len <= right;
+        for (const Span& s : spans) {
+            int x0 = s.x, x1 = s.x + s.len;
+            if (!inside) {
+                x0 = std::max(x0, left);
+                x1 = std::min(x1, right);
+                if (x1 <= x0) continue;
+            }
+            blendSolid(row + x0, x1 - x0, s.covers ? s.covers + (x0 - s.x) : nullptr, s.cover,
+                       color);
+        }
+        return;
+    }
     for (const Span& s : spans) {
         int x0 = std::max(s.x, target_.clip.x0), x1 = std::min(s.x + s.len, target_.clip.x1);
         if (x1 <= x0) continue;
@@ -73,14 +110,8 @@ void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8
         if (colors_.size() < static_cast<size_t>(len)) colors_.resize(static_cast<size_t>(len));
         paint.shade(x, y, len, colors_.data());
         colors = colors_.data();
-    } else if (!covers && (cover == 255 || !deferPartial)) {
-        if (cover == 255 && color >> 24 == 255)
-            std::fill_n(dst, len, color);
-        else
-            overRun(dst, len, cover == 255 ? color : scalePixel(color, cover));
-        return;
-    } else if (covers && !deferPartial) {
-        overCoveredRun(dst, len, color, covers);
+    } else if (!deferPartial || (!covers && cover == 255)) {
+        blendSolid(dst, len, covers, cover, color);
         return;
     }
     for (int i = 0; i < len; ++i) {

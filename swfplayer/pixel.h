@@ -24,6 +24,15 @@ inline uint32_t over(uint32_t src, uint32_t dst) {
     return src + scalePixel(dst, 255 - (src >> 24));
 }
 
+#if defined(__SSE2__)
+// a · b / 255 per 16-bit lane, rounded like scalePixel: with t = a·b + 128,
+// (t + (t >> 8)) >> 8 equals the high half of t · 257 for every t below 65536.
+inline __m128i mulDiv255(__m128i a, __m128i b) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+#endif
+
 // Source-over of one colour onto a run of pixels; four at a time where SSE2 is available,
 // with the same rounding as over().
 inline void overRun(uint32_t* dst, int len, uint32_t color) {
@@ -31,14 +40,11 @@ inline void overRun(uint32_t* dst, int len, uint32_t color) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - (color >> 24)));
-    const __m128i half = _mm_set1_epi16(128);
     const __m128i src = _mm_set1_epi32(static_cast<int>(color));
     for (; i + 4 <= len; i += 4) {
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse), half);
-        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse), half);
-        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+        __m128i lo = mulDiv255(_mm_unpacklo_epi8(d, zero), inverse);
+        __m128i hi = mulDiv255(_mm_unpackhi_epi8(d, zero), inverse);
         __m128i blended = _mm_add_epi8(_mm_packus_epi16(lo, hi), src);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blended);
     }
@@ -47,12 +53,6 @@ inline void overRun(uint32_t* dst, int len, uint32_t color) {
 }
 
 #if defined(__SSE2__)
-// a · b / 255 per 16-bit lane, rounded like scalePixel.
-inline __m128i mulDiv255(__m128i a, __m128i b) {
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
 // Two pixels as 16-bit lanes: source-over of src (already scaled by coverage) onto dst.
 inline __m128i overLanes(__m128i src, __m128i dst) {
     __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
@@ -79,8 +79,17 @@ inline void overCoveredRun(uint32_t* dst, int len, uint32_t color, const uint8_t
             overLanes(mulDiv255(color16, _mm_unpackhi_epi32(c, c)), _mm_unpackhi_epi8(d, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
     }
-#endif
+    // Most runs are the one or two pixels of an edge: those take the same lanes one pixel
+    // at a time, which is still shorter than the scalar form.
+    for (; i < len; ++i) {
+        __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), zero);
+        __m128i c = _mm_set1_epi16(covers[i]);
+        __m128i blended = overLanes(mulDiv255(color16, c), d);
+        dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blended, blended)));
+    }
+#else
     for (; i < len; ++i) dst[i] = over(scalePixel(color, covers[i]), dst[i]);
+#endif
 }
 
 inline uint8_t mul255(uint32_t a, uint32_t b) {
