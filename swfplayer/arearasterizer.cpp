@@ -41,19 +41,6 @@ void AreaRasterizer::addSpan(int x, int len, const uint8_t* covers, uint8_t cove
     s.cover = cover;
 }
 
-void AreaRasterizer::sortByRow() {
-    size_t rows = static_cast<size_t>(std::max(0, maxRow_ - minRow_));
-    rowStart_.assign(rows + 1, 0);
-    for (const Cell& c : cells_) ++rowStart_[static_cast<size_t>(c.y - minRow_) + 1];
-    for (size_t i = 1; i <= rows; ++i) rowStart_[i] += rowStart_[i - 1];
-    sortedCells_.resize(cells_.size());
-    std::vector<uint32_t>& next = rowStart_;
-    // Scatter with a moving start per row, then shift the starts back.
-    for (const Cell& c : cells_) sortedCells_[next[static_cast<size_t>(c.y - minRow_)]++] = c;
-    for (size_t i = rows; i > 0; --i) next[i] = next[i - 1];
-    next[0] = 0;
-}
-
 void AreaRasterizer::line(Point a, Point b) {
     if (clip_.empty() || a.y == b.y) return;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
@@ -179,7 +166,8 @@ const std::vector<Span>& AreaRasterizer::rowSpans(int y, FillRule rule) {
     spans_.clear();
     if (y < minRow_ || y >= maxRow_) return spans_;
     if (!sorted_) {
-        sortByRow();
+        sortByRow(cells_, sortedCells_,
+                  [this](const Cell& c) { return static_cast<size_t>(c.y - minRow_); });
         sorted_ = true;
     }
     size_t row = static_cast<size_t>(y - minRow_);

@@ -26,12 +26,8 @@ private:
     void addCell(int row, int x, float cover, float area);
     void addSpan(int x, int len, const uint8_t* covers, uint8_t cover);
     uint8_t alpha(float winding, FillRule rule) const;
-    // Orders the cells by row, keeping the order within each row (cells sharing a pixel are
-    // summed in the order they were made).
-    void sortByRow();
-
-    // Cells in the order they were made, then sorted by row into a single array: sequential
-    // memory instead of one list per row.
+    // Cells in the order they were made, then sorted by row (those sharing a pixel are summed
+    // in the order they were made).
     std::vector<Cell> cells_, sortedCells_;
     bool sorted_ = false;
     std::vector<uint8_t> covers_;

@@ -42,6 +42,11 @@ protected:
     // Starts an empty path: device pixels outside clip are never produced, and crossing
     // cells beyond maxCells are dropped (the path then draws incompletely).
     void start(const IntRect& clip, size_t maxCells);
+    // Orders items by row (rowOf gives it, counted from minRow_) into out, keeping their
+    // order within each row, and sets rowStart_: a counting sort into one array, sequential
+    // memory instead of one list per row.
+    template <class T, class RowOf>
+    void sortByRow(const std::vector<T>& items, std::vector<T>& out, RowOf rowOf);
 
     IntRect clip_;
     size_t maxCells_ = kMaxRasterCells;
@@ -49,5 +54,19 @@ protected:
     std::vector<uint32_t> rowStart_;  // per row from minRow_: first sorted item, plus the end
     std::vector<Span> spans_;
 };
+
+template <class T, class RowOf>
+void Rasterizer::sortByRow(const std::vector<T>& items, std::vector<T>& out, RowOf rowOf) {
+    size_t rows = static_cast<size_t>(maxRow_ > minRow_ ? maxRow_ - minRow_ : 0);
+    rowStart_.assign(rows + 1, 0);
+    for (const T& item : items) ++rowStart_[rowOf(item) + 1];
+    for (size_t i = 1; i <= rows; ++i) rowStart_[i] += rowStart_[i - 1];
+    out.resize(items.size());
+    std::vector<uint32_t>& next = rowStart_;
+    // Scatter with a moving start per row, then shift the starts back.
+    for (const T& item : items) out[next[rowOf(item)]++] = item;
+    for (size_t i = rows; i > 0; --i) next[i] = next[i - 1];
+    next[0] = 0;
+}
 
 }  // namespace swf

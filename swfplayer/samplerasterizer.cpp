@@ -89,20 +89,6 @@ void SampleRasterizer::reset(const IntRect& clip, bool multisample, size_t maxCe
     isSorted_ = false;
 }
 
-void SampleRasterizer::sortByRow() {
-    size_t rows = static_cast<size_t>(std::max(0, maxRow_ - minRow_));
-    rowStart_.assign(rows + 1, 0);
-    size_t top = static_cast<size_t>(minRow_ - clip_.y0);
-    for (Cell c : cells_) ++rowStart_[(c >> 48) - top + 1];
-    for (size_t i = 1; i <= rows; ++i) rowStart_[i] += rowStart_[i - 1];
-    sorted_.resize(cells_.size());
-    std::vector<uint32_t>& next = rowStart_;
-    // Scatter with a moving start per row, then shift the starts back.
-    for (Cell c : cells_) sorted_[next[(c >> 48) - top]++] = c;
-    for (size_t i = rows; i > 0; --i) next[i] = next[i - 1];
-    next[0] = 0;
-}
-
 void SampleRasterizer::addCell(int y, int x, uint32_t samples, uint32_t direction) {
     if (!samples || cells_.size() >= maxCells_) return;
     minRow_ = std::min(minRow_, y);
@@ -212,7 +198,8 @@ const std::vector<Span>& SampleRasterizer::rowSpans(int y, FillRule rule) {
     spans_.clear();
     if (y < minRow_ || y >= maxRow_) return spans_;
     if (!isSorted_) {
-        sortByRow();
+        size_t top = static_cast<size_t>(minRow_ - clip_.y0);
+        sortByRow(cells_, sorted_, [top](Cell c) { return (c >> 48) - top; });
         isSorted_ = true;
     }
     size_t row = static_cast<size_t>(y - minRow_);

@@ -32,14 +32,9 @@ private:
     // sample s lies right of the edge, for the samples crossed (bits of `samples`); lo and
     // hi are the least and greatest of those pixels.
     void addRow(int y, const int* first, uint32_t samples, uint32_t direction, int lo, int hi);
-    // Orders the cells by row into sorted_.
-    void sortByRow();
-
     int samples_ = 1;
     std::vector<Cell> cells_;
-    // The cells sorted by row into a single array: sequential memory instead of one list
-    // per row.
-    std::vector<Cell> sorted_;
+    std::vector<Cell> sorted_;  // the cells sorted by row
     bool isSorted_ = false;
 };
 
