@@ -17,7 +17,8 @@ namespace swf {
 
 enum class Quality : uint8_t {
     kLow,   // no anti-aliasing (pixel centres), bitmaps never smoothed
-    kHigh,  // exact-area anti-aliasing, bitmaps smoothed as their fills ask
+    kHigh,  // anti-aliasing (exact area; 16 samples under clip layers), bitmaps smoothed as
+            // their fills ask
 };
 
 // The stage mapping of "show all": twips → device pixels, uniformly scaled and centred.
