@@ -1,5 +1,6 @@
 #include "playback.h"
 
+#include "dib.h"
 #include "swfplayer/limits.h"
 
 #include <algorithm>
@@ -62,13 +63,7 @@ void Playback::Paint(HDC dc, int width, int height) {
     if (width <= 0 || height <= 0) return;
     Prepare(width, height);
     // The picture's rows are a 32-bit top-down DIB as they stand.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture_.width();
-    info.bmiHeader.biHeight = -picture_.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = winapp::TopDownDib(picture_.width(), picture_.height());
     SetDIBitsToDevice(dc, 0, 0, DWORD(picture_.width()), DWORD(picture_.height()), 0, 0, 0,
                       UINT(picture_.height()), picture_.data(), &info, DIB_RGB_COLORS);
 }

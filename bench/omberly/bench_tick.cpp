@@ -3,6 +3,7 @@
 // blitting a blank frame of the same size in the same run. Goal: at most 1.5×.
 #include "ShockwaveFlashObjects_TLB.h"
 #include "benchutil.h"
+#include "dib.h"
 #include "olecontainer.h"
 #include "textconv.h"
 
@@ -63,12 +64,7 @@ void measure(const char* label, int w, int h, const std::string& movieFile) {
         GdiFlush();
     });
     std::vector<uint32_t> blank(size_t(w) * h);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = winapp::TopDownDib(w, h);
     const double baseline = bench::timeEach([&] {
         bench::fillBlank(blank, 0xFF102040u);
         SetDIBitsToDevice(dc, 0, 0, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), blank.data(), &info, DIB_RGB_COLORS);

@@ -2,6 +2,7 @@
 // identifier, its properties through IDispatch, a movie loaded from a file that is deleted
 // at once, and its picture painted into a device context that we hand it.
 #include "ShockwaveFlashObjects_TLB.h"
+#include "dib.h"
 #include "driver.h"
 #include "errors.h"
 #include "fixtures.h"
@@ -221,12 +222,7 @@ TEST_F(ControlTest, MovieThatCannotBePlayedIsRefusedWithAMessage) {
 class Canvas {
 public:
     Canvas(int width, int height) : width_(width) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
+        const BITMAPINFO info = winapp::TopDownDib(width, height);
         dc_ = CreateCompatibleDC(nullptr);
         bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
         old_ = SelectObject(dc_, bitmap_);
