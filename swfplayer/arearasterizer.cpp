@@ -89,17 +89,6 @@ void AreaRasterizer::lineClippedX(double x0, double y0, double x1, double y1) {
 
 namespace {
 
-// floor and ceil for values known to fit an int (coordinates are clipped first).
-inline int floorInt(double v) {
-    int i = static_cast<int>(v);
-    return i - (v < i);
-}
-
-inline int ceilInt(double v) {
-    int i = static_cast<int>(v);
-    return i + (v > i);
-}
-
 inline int lowestBit(uint64_t bits) { return __builtin_ctzll(bits); }
 
 }  // namespace

@@ -12,6 +12,18 @@
 
 namespace swf {
 
+// floor and ceil by truncation, for values known to fit an int (coordinates clipped first):
+// cheaper than the library calls on processors without rounding instructions.
+inline int floorInt(double v) {
+    int i = static_cast<int>(v);
+    return i - (v < i);
+}
+
+inline int ceilInt(double v) {
+    int i = static_cast<int>(v);
+    return i + (v > i);
+}
+
 enum class FillRule : uint8_t { kEvenOdd, kNonZero };
 
 // Pixels [x, x + len) of one row; coverage 0–255 per pixel from covers, or `cover` for all

@@ -150,11 +150,7 @@ void SampleRasterizer::line(Point a, Point b) {
 
     int r0 = std::max(clip_.y0, static_cast<int>(std::floor(a.y)));
     int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y)));
-    // ceil by truncation, for values clamped to the clip (they fit an int).
-    auto ceilInt = [](double v) {
-        int i = static_cast<int>(v);
-        return i + (v > i);
-    };
+    // Values below are clamped to the clip first, so they fit an int.
     int first[kMaxSamples] = {};
     for (int r = r0; r < r1; ++r) {
         double top = a.x + (r - a.y) * dxdy;
