@@ -11,14 +11,63 @@ namespace {
 // Largest distance in pixels between a curve and its flattened polyline.
 const double kFlatness = 0.1;
 
-}  // namespace
+// Approximations of the integral of the parabola's arc-length density, and of its inverse.
+double parabolaIntegral(double x) {
+    const double d = 0.67;
+    return x / (1 - d + std::sqrt(std::sqrt(d * d * d * d + 0.25 * x * x)));
+}
 
-int quadSegments(Point a, Point c, Point b) {
-    // The deviation of n equal steps is at most |a − 2c + b| / (4n²).
-    double ddx = a.x - 2 * c.x + b.x, ddy = a.y - 2 * c.y + b.y;
-    double n = std::ceil(std::sqrt(std::sqrt(ddx * ddx + ddy * ddy) / (4 * kFlatness)));
+double parabolaInverseIntegral(double x) {
+    const double b = 0.39;
+    return x * (1 - b + std::sqrt(b * b + 0.25 * x * x));
+}
+
+int clampSteps(double n) {
     if (!(n >= 1)) return 1;
     return n > kMaxCurveSegments ? kMaxCurveSegments : static_cast<int>(n);
+}
+
+}  // namespace
+
+QuadSteps::QuadSteps(Point a, Point c, Point b, CurveSteps spacing) {
+    double ddx = 2 * c.x - a.x - b.x, ddy = 2 * c.y - a.y - b.y;
+    if (spacing == CurveSteps::kEvenDeviation) {
+        // Map the curve onto the unit parabola y = x²: x0 and x2 are where its ends fall.
+        double cross = (b.x - a.x) * ddy - (b.y - a.y) * ddx;
+        double x0 = ((c.x - a.x) * ddx + (c.y - a.y) * ddy) / cross;
+        double x2 = ((b.x - c.x) * ddx + (b.y - c.y) * ddy) / cross;
+        double scale = std::fabs(cross) / (std::hypot(ddx, ddy) * std::fabs(x2 - x0));
+        double a0 = parabolaIntegral(x0), a2 = parabolaIntegral(x2);
+        double sqrtTolerance = std::sqrt(kFlatness);
+        double value;
+        if ((x0 < 0) == (x2 < 0)) {
+            value = (a2 - a0) * std::sqrt(scale);
+        } else {
+            // The vertex lies inside the curve, where the mapping is steepest.
+            double xMin = sqrtTolerance / std::sqrt(scale);
+            value = sqrtTolerance * (a2 - a0) / parabolaIntegral(xMin);
+        }
+        double u0 = parabolaInverseIntegral(a0), u2 = parabolaInverseIntegral(a2);
+        double n = std::ceil(0.5 * std::fabs(value) / sqrtTolerance);
+        // A control point on the line through the ends has no parabola: equal steps below.
+        if (std::isfinite(n) && std::isfinite(u0) && std::isfinite(u2) && u2 != u0) {
+            count_ = clampSteps(n);
+            even_ = true;
+            a0_ = a0;
+            da_ = a2 - a0;
+            u0_ = u0;
+            uScale_ = 1 / (u2 - u0);
+            return;
+        }
+    }
+    // The deviation of n equal steps is at most |a − 2c + b| / (4n²).
+    count_ = clampSteps(std::ceil(std::sqrt(std::hypot(ddx, ddy) / (4 * kFlatness))));
+}
+
+double QuadSteps::t(int k) const {
+    double u = static_cast<double>(k) / count_;
+    if (!even_) return u;
+    return (parabolaInverseIntegral(a0_ + da_ * u) - u0_) * uScale_;
 }
 
 bool Matrix::invert(Matrix& out) const {

@@ -38,9 +38,29 @@ inline Point quadPoint(Point a, Point c, Point b, double t) {
     return {u * u * a.x + 2 * t * u * c.x + t * t * b.x,
             u * u * a.y + 2 * t * u * c.y + t * t * b.y};
 }
-// Equal parameter steps that keep a flattened quadratic (in device pixels) within a small
-// fraction of a pixel of the true curve.
-int quadSegments(Point a, Point c, Point b);
+// How a curve is cut into chords, each within a tenth of a pixel of it.
+enum class CurveSteps {
+    // Equal parameter steps: what anti-aliased output matches its reference images with.
+    kEqual,
+    // Steps spaced by the integral of the curve's parabola, so that every chord deviates
+    // about as much as the others (fewer chords for the same flatness): aliased edges then
+    // fall on the pixels that established players show.
+    kEvenDeviation,
+};
+
+// Where to cut a quadratic Bézier given in device pixels.
+class QuadSteps {
+public:
+    QuadSteps(Point a, Point c, Point b, CurveSteps spacing);
+    int count() const { return count_; }  // chords
+    // The parameter of inner point k, 0 < k < count(), increasing with k.
+    double t(int k) const;
+
+private:
+    int count_ = 1;
+    bool even_ = false;
+    double a0_ = 0, da_ = 0, u0_ = 0, uScale_ = 0;
+};
 
 // Integer rectangle, half-open: [x0, x1) × [y0, y1).
 struct IntRect {

@@ -11,7 +11,7 @@ void Rasterizer::start(const IntRect& clip, size_t maxCells) {
     maxRow_ = clip_.y0;
 }
 
-void Rasterizer::quad(Point a, Point c, Point b) {
+void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing) {
     if (clip_.empty()) return;
     double minY = std::min({a.y, c.y, b.y}), maxY = std::max({a.y, c.y, b.y});
     double minX = std::min({a.x, c.x, b.x}), maxX = std::max({a.x, c.x, b.x});
@@ -20,10 +20,11 @@ void Rasterizer::quad(Point a, Point c, Point b) {
         line(a, b);
         return;
     }
-    int n = quadSegments(a, c, b);
+    QuadSteps steps(a, c, b, spacing);
+    int n = steps.count();
     Point prev = a;
     for (int i = 1; i <= n; ++i) {
-        Point p = i == n ? b : quadPoint(a, c, b, static_cast<double>(i) / n);
+        Point p = i == n ? b : quadPoint(a, c, b, steps.t(i));
         line(prev, p);
         prev = p;
     }

@@ -219,25 +219,7 @@ void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
         r.line(a, b);
         return;
     }
-    Point c{static_cast<double>(e.cx), static_cast<double>(e.cy)};
-    if (antialias_) {
-        r.quad(a, m.apply(c), b);
-        return;
-    }
-    // Aliased output keeps the flattened points on the shape's twip grid, where the stored
-    // points lie (halves rounded up): a pixel centre within a hundredth of a pixel of a
-    // curve then falls on the side that established players show.
-    Point sa{static_cast<double>(e.x0), static_cast<double>(e.y0)};
-    Point sb{static_cast<double>(e.x1), static_cast<double>(e.y1)};
-    int n = quadSegments(a, m.apply(c), b);
-    Point prev = a;
-    for (int k = 1; k < n; ++k) {
-        Point p = quadPoint(sa, c, sb, static_cast<double>(k) / n);
-        Point device = m.apply({std::floor(p.x + 0.5), std::floor(p.y + 0.5)});
-        r.line(prev, device);
-        prev = device;
-    }
-    r.line(prev, b);
+    r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b, curveSteps());
 }
 
 Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
@@ -365,9 +347,9 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
                 if (e.curved) {
                     // As many steps as the curve needs on screen.
                     Point c{double(e.cx), double(e.cy)};
-                    int n = quadSegments(m.apply(a), m.apply(c), m.apply(b));
-                    for (int k = 1; k < n; ++k)
-                        polyline_.push_back(quadPoint(a, c, b, double(k) / n));
+                    QuadSteps steps(m.apply(a), m.apply(c), m.apply(b), curveSteps());
+                    for (int k = 1; k < steps.count(); ++k)
+                        polyline_.push_back(quadPoint(a, c, b, steps.t(k)));
                 }
                 polyline_.push_back(b);
             }

@@ -56,6 +56,11 @@ private:
     // Device-space bounds of what an instance draws (strokes by their declared widths).
     Bounds bounds(const Instance& inst, const Matrix& m) const;
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
+    // Measured against the reference images: aliased ones match even-deviation chords (the
+    // pixels along curves), anti-aliased ones equal steps slightly better.
+    CurveSteps curveSteps() const {
+        return antialias_ ? CurveSteps::kEqual : CurveSteps::kEvenDeviation;
+    }
 
     const Movie* movie_ = nullptr;
     bool antialias_ = true;
