@@ -20,6 +20,14 @@ bool samePoint(Point a, Point b) {
     return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
 }
 
+// Where the offset lines through a and b meet, for a corner p that turns by `turn`.
+Point miterTip(Point p, Point a, Point b, double turn) {
+    Point bisector{a.x + b.x - 2 * p.x, a.y + b.y - 2 * p.y};
+    double length = std::sqrt(bisector.x * bisector.x + bisector.y * bisector.y);
+    double reach = std::sqrt((a.x - p.x) * (a.x - p.x) + (a.y - p.y) * (a.y - p.y)) / std::cos(turn / 2);
+    return {p.x + bisector.x / length * reach, p.y + bisector.y / length * reach};
+}
+
 }  // namespace
 
 void Stroker::arc(Point c, double from, double sweep) {
@@ -38,9 +46,12 @@ void Stroker::join(Point p, Point d1, Point d2, const StrokeStyle& style) {
     Point a{p.x - d1.y * h_, p.y + d1.x * h_}, b{p.x - d2.y * h_, p.y + d2.x * h_};
     double cross = d1.x * d2.y - d1.y * d2.x, dot = d1.x * d2.x + d1.y * d2.y;
     double turn = std::atan2(std::fabs(cross), dot);  // 0 = straight on
-    // A corner this flat looks the same with any join: connect the offsets directly.
+    // A corner this flat looks the same with any join. On its outer side the offsets meet
+    // at their crossing: a cut straight across would leave the stroke narrower than its
+    // width at every corner of a flattened curve.
     if (h_ * (1 - std::cos(turn / 2)) < tolerance_) {
         outline_.push_back(a);
+        if (cross < 0) outline_.push_back(miterTip(p, a, b, turn));
         outline_.push_back(b);
         return;
     }
@@ -60,12 +71,9 @@ void Stroker::join(Point p, Point d1, Point d2, const StrokeStyle& style) {
     }
     case Join::kMiter: {
         outline_.push_back(a);
-        Point bis{a.x + b.x - 2 * p.x, a.y + b.y - 2 * p.y};
-        double bl = std::sqrt(bis.x * bis.x + bis.y * bis.y);
-        bis = {bis.x / bl, bis.y / bl};
         double reach = 1 / std::cos(turn / 2);  // corner to tip, in half widths
         if (reach <= style.miterLimit) {
-            outline_.push_back({p.x + bis.x * h_ * reach, p.y + bis.y * h_ * reach});
+            outline_.push_back(miterTip(p, a, b, turn));
         } else {
             // Cut the miter off where it reaches the limit.
             double along = std::max(

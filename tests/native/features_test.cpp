@@ -331,3 +331,22 @@ TEST(Strokes, CapsAndJoinsOfLineStyle2) {
     EXPECT_EQ(rgb(roundJoin, 53, 47), 0u);  // inside the round corner
     EXPECT_EQ(rgb(bevel, 54, 46), 0xFFFFFFu);
 }
+
+TEST(Strokes, AFlatCornerKeepsTheFullWidthOnItsOuterSide) {
+    // A 20 px stroke along y = 60.45 that turns down by a quarter of its run at x = 50.5:
+    // a corner too flat for a visible join. On the outer side the offsets y = 50.45 and the
+    // turned one meet at (51.73, 50.45); a cut straight across from the first offset's end
+    // to the second's start passes x = 51.5 at y = 50.57, uncovering pixel (51, 50).
+    swf::Surface s = render(movieOf([](Movie& w) {
+        LineStyle l;
+        l.width = 400;
+        Shape shape({}, {l});
+        shape.line(1).moveTo(210, 1209).lineTo(1010, 1209).lineTo(1810, 1409);
+        w.defineShape(1, shape, 4);
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+    }));
+    EXPECT_EQ(rgb(s, 51, 50), 0u);
+    EXPECT_EQ(rgb(s, 51, 49), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 49, 50), 0u);
+}

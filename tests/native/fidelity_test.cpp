@@ -35,6 +35,7 @@ const char* const kPassing[] = {
     "shumway.acid.acid-clip-2",
     "shumway.acid.acid-gc",
     "shumway.acid.acid-gradient-0",
+    "shumway.acid.acid-gradient-2",
     "shumway.acid.acid-video",
     "shumway.clipping",
     "shumway.gradient",
