@@ -38,6 +38,7 @@ inline Point quadPoint(Point a, Point c, Point b, double t) {
     return {u * u * a.x + 2 * t * u * c.x + t * t * b.x,
             u * u * a.y + 2 * t * u * c.y + t * t * b.y};
 }
+
 // How a curve is cut into chords, each within a tenth of a pixel of it.
 enum class CurveSteps {
     // Equal parameter steps: what anti-aliased output matches its reference images with.
