@@ -22,6 +22,15 @@ double parabolaInverseIntegral(double x) {
     return x * (1 - b + std::sqrt(b * b + 0.25 * x * x));
 }
 
+// Whether the curve stays within the flatness of its chord: its control point lies within
+// twice that of the chord's line (the curve comes halfway to it), between the ends.
+bool hugsItsChord(Point a, Point c, Point b) {
+    double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+    double length2 = bx * bx + by * by, along = cx * bx + cy * by;
+    return length2 > 0 && along >= 0 && along <= length2 &&
+           std::fabs(cx * by - cy * bx) <= 2 * kFlatness * std::sqrt(length2);
+}
+
 int clampSteps(double n) {
     if (!(n >= 1)) return 1;
     return n > kMaxCurveSegments ? kMaxCurveSegments : static_cast<int>(n);
@@ -30,6 +39,7 @@ int clampSteps(double n) {
 }  // namespace
 
 QuadSteps::QuadSteps(Point a, Point c, Point b, CurveSteps spacing) {
+    if (hugsItsChord(a, c, b)) return;
     double ddx = 2 * c.x - a.x - b.x, ddy = 2 * c.y - a.y - b.y;
     if (spacing == CurveSteps::kEvenDeviation) {
         // Map the curve onto the unit parabola y = x²: x0 and x2 are where its ends fall.

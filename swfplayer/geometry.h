@@ -49,7 +49,8 @@ enum class CurveSteps {
     kEvenDeviation,
 };
 
-// Where to cut a quadratic Bézier given in device pixels.
+// Where to cut a quadratic Bézier given in device pixels. A curve that stays that close to
+// its chord is the chord.
 class QuadSteps {
 public:
     QuadSteps(Point a, Point c, Point b, CurveSteps spacing);

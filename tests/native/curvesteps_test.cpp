@@ -79,28 +79,41 @@ TEST(QuadSteps, EvenDeviationNeedsNoMoreChordsThanEqualSteps) {
     }
 }
 
-TEST(QuadSteps, CurvesWithoutAParabolaGetSaneCounts) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct {
-        Curve curve;
-        int fewest, most;
-    } cases[] = {
-        {{"a point", {5, 5}, {5, 5}, {5, 5}}, 1, 1},
+struct CountCase {
+    Curve curve;
+    int fewest, most;
+};
+
+void expectCounts(const CountCase& c) {
+    for (CurveSteps spacing : kSpacings) {
+        SCOPED_TRACE(c.curve.what);
+        QuadSteps steps(c.curve.a, c.curve.c, c.curve.b, spacing);
+        EXPECT_GE(steps.count(), c.fewest);
+        EXPECT_LE(steps.count(), c.most);
+        for (int k = 1; k < steps.count(); ++k) EXPECT_TRUE(steps.t(k) > 0 && steps.t(k) < 1) << k;
+    }
+}
+
+TEST(QuadSteps, ACurveWithinATenthOfItsChordIsTheChordUnlessItRunsPastAnEnd) {
+    const CountCase cases[] = {
         {{"control point on the chord", {0, 0}, {50, 50}, {100, 100}}, 1, 1},
+        {{"bending 0.095 px off the chord", {0, 0}, {40, 0.19}, {100, 0}}, 1, 1},
+        {{"bending 0.105 px off the chord", {0, 0}, {40, 0.21}, {100, 0}}, 2, 8},
         // The curve runs past its end to the turning point and back: the chords must follow.
         {{"control point beyond the end", {0, 0}, {300, 0}, {100, 0}}, 2, swf::kMaxCurveSegments},
+    };
+    for (const CountCase& c : cases) expectCounts(c);
+}
+
+TEST(QuadSteps, DegenerateCurvesGetSaneCounts) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const CountCase cases[] = {
+        {{"a point", {5, 5}, {5, 5}, {5, 5}}, 1, 1},
+        {{"a loop back to its start", {0, 0}, {50, 50}, {0, 0}}, 2, swf::kMaxCurveSegments},
         {{"not a number", {0, 0}, {nan, 0}, {100, 0}}, 1, 1},
         {{"larger than any screen", {0, 0}, {1e9, 1e9}, {2e9, 0}}, swf::kMaxCurveSegments, swf::kMaxCurveSegments},
     };
-    for (const auto& c : cases) {
-        for (CurveSteps spacing : kSpacings) {
-            SCOPED_TRACE(c.curve.what);
-            QuadSteps steps(c.curve.a, c.curve.c, c.curve.b, spacing);
-            EXPECT_GE(steps.count(), c.fewest);
-            EXPECT_LE(steps.count(), c.most);
-            for (int k = 1; k < steps.count(); ++k) EXPECT_TRUE(steps.t(k) > 0 && steps.t(k) < 1) << k;
-        }
-    }
+    for (const CountCase& c : cases) expectCounts(c);
 }
 
 }  // namespace

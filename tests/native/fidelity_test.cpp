@@ -60,6 +60,7 @@ const char* const kPassing[] = {
     "visual.simple_shapes.gradients.radial",
     "visual.simple_shapes.gradients.repeat",
     "visual.simple_shapes.layers",
+    "visual.simple_shapes.masks_equal_clipdepth",
     "visual.simple_shapes.winding_rule",
 };
 
