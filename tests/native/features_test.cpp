@@ -286,20 +286,28 @@ TEST(Gradients, RadialAndFocalWithSpreadModes) {
     EXPECT_GE(grey(focal, 24, 50), 245);
 }
 
+// A movie of one DefineShape4 stroke in style l through the points (twips).
+std::shared_ptr<const swf::Movie> strokeMovie(const LineStyle& l,
+                                              std::initializer_list<std::pair<int32_t, int32_t>> points) {
+    return movieOf([&](Movie& w) {
+        Shape s({}, {l});
+        auto p = points.begin();
+        s.line(1).moveTo(p->first, p->second);
+        for (++p; p != points.end(); ++p) s.lineTo(p->first, p->second);
+        w.defineShape(1, s, 4);
+        w.placeObject2(placeNew(1, 1));
+        w.showFrame();
+    });
+}
+
 TEST(Strokes, CapsAndJoinsOfLineStyle2) {
     // A horizontal 10 px stroke from x = 30 to 70 at y = 50 with each cap style, and a
     // right-angle corner with each join style.
     auto capped = [](uint8_t cap) {
-        return movieOf([=](Movie& w) {
-            LineStyle l;
-            l.width = 200;
-            l.startCap = l.endCap = cap;
-            Shape s({}, {l});
-            s.line(1).moveTo(600, 1000).lineTo(1400, 1000);
-            w.defineShape(1, s, 4);
-            w.placeObject2(placeNew(1, 1));
-            w.showFrame();
-        });
+        LineStyle l;
+        l.width = 200;
+        l.startCap = l.endCap = cap;
+        return strokeMovie(l, {{600, 1000}, {1400, 1000}});
     };
     swf::Surface round = render(capped(0)), none = render(capped(1)), square = render(capped(2));
     for (const swf::Surface* s : {&round, &none, &square}) EXPECT_EQ(rgb(*s, 50, 50), 0u);
@@ -310,17 +318,11 @@ TEST(Strokes, CapsAndJoinsOfLineStyle2) {
     EXPECT_EQ(rgb(square, 24, 50), 0xFFFFFFu);
 
     auto joined = [](uint8_t join) {
-        return movieOf([=](Movie& w) {
-            LineStyle l;
-            l.width = 200;
-            l.join = join;
-            l.miterLimit = 3;
-            Shape s({}, {l});
-            s.line(1).moveTo(400, 1000).lineTo(1000, 1000).lineTo(1000, 1600);
-            w.defineShape(1, s, 4);
-            w.placeObject2(placeNew(1, 1));
-            w.showFrame();
-        });
+        LineStyle l;
+        l.width = 200;
+        l.join = join;
+        l.miterLimit = 3;
+        return strokeMovie(l, {{400, 1000}, {1000, 1000}, {1000, 1600}});
     };
     swf::Surface roundJoin = render(joined(0)), bevel = render(joined(1)),
                  miter = render(joined(2));
@@ -337,15 +339,9 @@ TEST(Strokes, AFlatCornerKeepsTheFullWidthOnItsOuterSide) {
     // a corner too flat for a visible join. On the outer side the offsets y = 50.45 and the
     // turned one meet at (51.73, 50.45); a cut straight across from the first offset's end
     // to the second's start passes x = 51.5 at y = 50.57, uncovering pixel (51, 50).
-    swf::Surface s = render(movieOf([](Movie& w) {
-        LineStyle l;
-        l.width = 400;
-        Shape shape({}, {l});
-        shape.line(1).moveTo(210, 1209).lineTo(1010, 1209).lineTo(1810, 1409);
-        w.defineShape(1, shape, 4);
-        w.placeObject2(placeNew(1, 1));
-        w.showFrame();
-    }));
+    LineStyle l;
+    l.width = 400;
+    swf::Surface s = render(strokeMovie(l, {{210, 1209}, {1010, 1209}, {1810, 1409}}));
     EXPECT_EQ(rgb(s, 51, 50), 0u);
     EXPECT_EQ(rgb(s, 51, 49), 0xFFFFFFu);
     EXPECT_EQ(rgb(s, 49, 50), 0u);
