@@ -20,11 +20,10 @@ bool samePoint(Point a, Point b) {
     return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
 }
 
-// Where the offset lines through a and b meet, for a corner p that turns by `turn`.
-Point miterTip(Point p, Point a, Point b, double turn) {
+// The point `reach` from corner p along the bisector of its offset points a and b.
+Point alongBisector(Point p, Point a, Point b, double reach) {
     Point bisector{a.x + b.x - 2 * p.x, a.y + b.y - 2 * p.y};
     double length = std::sqrt(bisector.x * bisector.x + bisector.y * bisector.y);
-    double reach = std::sqrt((a.x - p.x) * (a.x - p.x) + (a.y - p.y) * (a.y - p.y)) / std::cos(turn / 2);
     return {p.x + bisector.x / length * reach, p.y + bisector.y / length * reach};
 }
 
@@ -51,7 +50,7 @@ void Stroker::join(Point p, Point d1, Point d2, const StrokeStyle& style) {
     // width at every corner of a flattened curve.
     if (h_ * (1 - std::cos(turn / 2)) < tolerance_) {
         outline_.push_back(a);
-        if (cross < 0) outline_.push_back(miterTip(p, a, b, turn));
+        if (cross < 0) outline_.push_back(alongBisector(p, a, b, h_ / std::cos(turn / 2)));
         outline_.push_back(b);
         return;
     }
@@ -73,7 +72,7 @@ void Stroker::join(Point p, Point d1, Point d2, const StrokeStyle& style) {
         outline_.push_back(a);
         double reach = 1 / std::cos(turn / 2);  // corner to tip, in half widths
         if (reach <= style.miterLimit) {
-            outline_.push_back(miterTip(p, a, b, turn));
+            outline_.push_back(alongBisector(p, a, b, h_ * reach));
         } else {
             // Cut the miter off where it reaches the limit.
             double along = std::max(
