@@ -1,5 +1,7 @@
 #include "connectionpoint.h"
 
+#include "comboundary.h"
+
 #include <olectl.h>
 
 #include <vector>
@@ -42,9 +44,11 @@ STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     if (FAILED(sink->QueryInterface(iid_, reinterpret_cast<void**>(held.GetAddressOf()))) &&
         (!dispatch_ || FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(held.GetAddressOf())))))
         return CONNECT_E_CANNOTCONNECT;
-    *cookie = nextCookie_++;
-    sinks_[*cookie] = held;
-    return S_OK;
+    return Guarded([&] {
+        sinks_[nextCookie_] = held;
+        *cookie = nextCookie_++;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) {

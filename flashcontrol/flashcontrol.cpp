@@ -1,9 +1,12 @@
 #include "flashcontrol.h"
 
 #include "ShockwaveFlashObjects_TLB.h"
+#include "comboundary.h"
 #include "createcontrol.h"
 #include "errors.h"
+#include "handles.h"
 #include "module.h"
+#include "swfplayer/limits.h"
 #include "textconv.h"
 
 #include <olectl.h>
@@ -46,36 +49,59 @@ HRESULT raise(EXCEPINFO* exception, const std::wstring& description) {
     return DISP_E_EXCEPTION;
 }
 
-// The whole file, or false with the system's error code.
-bool readWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD& error) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        return false;
-    }
+enum class FileRead { kRead, kTooLarge, kFailed };
+
+// The whole file; kFailed with the system's error code. A file larger than the player takes
+// is refused before anything is allocated for it: even compressed, its movie would be larger.
+FileRead readWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD& error) {
+    const winapp::Owned<HANDLE, CloseHandle> file([&] {
+        const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h == INVALID_HANDLE_VALUE ? nullptr : h;
+    }());
     LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF;
-    if (ok) {
-        bytes.resize(size_t(size.QuadPart));
-        DWORD read = 0;
-        ok = bytes.empty() || (ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr) && read == bytes.size());
+    if (!file || !GetFileSizeEx(file.get(), &size)) {
+        error = GetLastError();
+        return FileRead::kFailed;
     }
-    if (!ok) error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-    CloseHandle(file);
-    return ok;
+    if (uint64_t(size.QuadPart) > swf::kMaxMovieBytes) return FileRead::kTooLarge;
+    bytes.resize(size_t(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size())) {
+        error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+        return FileRead::kFailed;
+    }
+    return FileRead::kRead;
 }
+
+// BeginPaint and EndPaint of a WM_PAINT without a context of the caller's, on every path.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+    ~PaintScope() { EndPaint(window_, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_ = nullptr;
+};
 
 } // namespace
 
 HRESULT CreateControl(REFIID riid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    auto* control = new (std::nothrow) FlashControl();
-    if (!control) return E_OUTOFMEMORY;
-    const HRESULT hr = control->QueryInterface(riid, out);
-    control->Release();
-    return hr;
+    // The constructor allocates as well.
+    return Guarded([&] {
+        auto* control = new FlashControl();
+        const HRESULT hr = control->QueryInterface(riid, out);
+        control->Release();
+        return hr;
+    });
 }
 
 FlashControl::FlashControl()
@@ -129,12 +155,14 @@ STDMETHODIMP FlashControl::GetClientSite(IOleClientSite** site) {
 }
 
 STDMETHODIMP FlashControl::Close(DWORD) {
-    InPlaceDeactivate();
-    // A container that closes us and forgets to disconnect would otherwise be kept alive
-    // by its own sinks.
-    events_.Clear();
-    propertyNotify_.Clear();
-    return S_OK;
+    return Guarded([&] {
+        InPlaceDeactivate();
+        // A container that closes us and forgets to disconnect would otherwise be kept alive
+        // by its own sinks.
+        events_.Clear();
+        propertyNotify_.Clear();
+        return S_OK;
+    });
 }
 
 STDMETHODIMP FlashControl::GetMoniker(DWORD, DWORD, IMoniker** out) {
@@ -148,19 +176,21 @@ STDMETHODIMP FlashControl::GetClipboardData(DWORD, IDataObject** out) {
 }
 
 STDMETHODIMP FlashControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT position) {
-    if (site && !site_) site_ = site;
-    switch (verb) {
-    case OLEIVERB_PRIMARY:
-    case OLEIVERB_SHOW:
-    case OLEIVERB_INPLACEACTIVATE:
-    case OLEIVERB_UIACTIVATE:
-        return ActivateInPlace(parent, position);
-    case OLEIVERB_HIDE:
-        if (window_) ShowWindow(window_, SW_HIDE);
-        return S_OK;
-    default:
-        return OLEOBJ_S_INVALIDVERB;
-    }
+    return Guarded([&] {
+        if (site && !site_) site_ = site;
+        switch (verb) {
+        case OLEIVERB_PRIMARY:
+        case OLEIVERB_SHOW:
+        case OLEIVERB_INPLACEACTIVATE:
+        case OLEIVERB_UIACTIVATE:
+            return ActivateInPlace(parent, position);
+        case OLEIVERB_HIDE:
+            if (window_) ShowWindow(window_, SW_HIDE);
+            return S_OK;
+        default:
+            return OLEOBJ_S_INVALIDVERB;
+        }
+    });
 }
 
 HRESULT FlashControl::ActivateInPlace(HWND parent, LPCRECT position) {
@@ -226,12 +256,14 @@ STDMETHODIMP FlashControl::GetWindow(HWND* window) {
 }
 
 STDMETHODIMP FlashControl::InPlaceDeactivate() {
-    if (!window_) return S_OK;
-    DestroyWindow(window_);
-    window_ = nullptr;
-    if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
-    inPlaceSite_.Reset();
-    return S_OK;
+    return Guarded([&] {
+        if (!window_) return S_OK;
+        DestroyWindow(window_);
+        window_ = nullptr;
+        if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
+        inPlaceSite_.Reset();
+        return S_OK;
+    });
 }
 
 STDMETHODIMP FlashControl::SetObjectRects(LPCRECT position, LPCRECT) {
@@ -253,10 +285,12 @@ STDMETHODIMP FlashControl::GetControlInfo(CONTROLINFO* info) {
 }
 
 STDMETHODIMP FlashControl::InitNew() {
-    properties_.Reset();
-    playback_.Unload();
-    UpdateTimer();
-    return S_OK;
+    return Guarded([&] {
+        properties_.Reset();
+        playback_.Unload();
+        UpdateTimer();
+        return S_OK;
+    });
 }
 
 // ---- IDispatch -------------------------------------------------------------------------
@@ -280,6 +314,11 @@ STDMETHODIMP FlashControl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LC
 
 STDMETHODIMP FlashControl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                   EXCEPINFO* exception, UINT* argumentError) {
+    return Guarded([&] { return Dispatch(id, flags, params, result, exception, argumentError); });
+}
+
+HRESULT FlashControl::Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                               UINT* argumentError) {
     if (!params) return E_POINTER;
     if (!FindProperty(id)) return DISP_E_MEMBERNOTFOUND;
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -293,7 +332,13 @@ STDMETHODIMP FlashControl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAM
             if (argumentError) *argumentError = 0;
             return DISP_E_TYPEMISMATCH;
         }
-        const HRESULT hr = PutProperty(id, value, exception);
+        HRESULT hr;
+        try {
+            hr = PutProperty(id, value, exception);
+        } catch (...) {
+            VariantClear(&value);
+            throw;
+        }
         VariantClear(&value);
         if (hr == DISP_E_TYPEMISMATCH && argumentError) *argumentError = 0;
         return hr;
@@ -321,7 +366,14 @@ HRESULT FlashControl::PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* ex
     if (FAILED(hr)) return hr;
     switch (id) {
     case DISPID_Movie: {
-        const HRESULT loaded = LoadMovie(properties_.String(DISPID_Movie), exception);
+        // A movie that is not loaded, for whatever reason, leaves the property empty.
+        HRESULT loaded;
+        try {
+            loaded = LoadMovie(properties_.String(DISPID_Movie), exception);
+        } catch (...) {
+            properties_.Put(DISPID_Movie, VARIANT{});
+            throw;
+        }
         if (FAILED(loaded)) {
             properties_.Put(DISPID_Movie, VARIANT{});
             return loaded;
@@ -354,8 +406,15 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     }
     std::vector<uint8_t> bytes;
     DWORD error = 0;
-    if (!readWholeFile(path, bytes, error))
+    switch (readWholeFile(path, bytes, error)) {
+    case FileRead::kFailed:
         return raise(exception, L"Cannot open the movie \"" + path + L"\". " + winapp::AnsiToWide(winapp::systemErrorText(error)));
+    case FileRead::kTooLarge:
+        return raise(exception, L"The movie \"" + path + L"\" cannot be played: the file is larger than " +
+                                    std::to_wstring(swf::kMaxMovieBytes >> 20) + L" MB.");
+    case FileRead::kRead:
+        break;
+    }
     std::string why;
     if (!playback_.Load(bytes.data(), bytes.size(), &why))
         return raise(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
@@ -413,33 +472,37 @@ LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wPar
     }
     auto* self = reinterpret_cast<FlashControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
-    switch (message) {
-    case WM_CREATE:
-        self->window_ = window;
-        return 0;
-    case WM_TIMER:
-        if (wParam != kFrameTimer) break;
-        self->OnTimer();
-        return 0;
-    case WM_ERASEBKGND:
-        // The picture is opaque and covers the whole window: WM_PAINT draws everything.
-        return 1;
-    case WM_PAINT:
-        if (wParam) {
-            self->Paint(reinterpret_cast<HDC>(wParam));
-        } else {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window, &ps);
-            self->Paint(dc);
-            EndPaint(window, &ps);
+    // No error may pass through the system's code, and a control has nobody to tell it to: a
+    // frame or a picture that could not be made is dropped, and the next tick tries again.
+    try {
+        switch (message) {
+        case WM_CREATE:
+            self->window_ = window;
+            return 0;
+        case WM_TIMER:
+            if (wParam != kFrameTimer) break;
+            self->OnTimer();
+            return 0;
+        case WM_ERASEBKGND:
+            // The picture is opaque and covers the whole window: WM_PAINT draws everything.
+            return 1;
+        case WM_PAINT:
+            if (wParam) {
+                self->Paint(reinterpret_cast<HDC>(wParam));
+            } else {
+                const PaintScope paint(window);
+                self->Paint(paint.dc());
+            }
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            if (self->window_ == window) self->window_ = nullptr;
+            break;
+        default:
+            break;
         }
+    } catch (...) {
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        if (self->window_ == window) self->window_ = nullptr;
-        break;
-    default:
-        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -90,6 +90,8 @@ private:
     virtual ~FlashControl();
 
     HRESULT ActivateInPlace(HWND parent, LPCRECT position);
+    HRESULT Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                     UINT* argumentError);
     HRESULT GetProperty(DISPID id, VARIANT* result);
     HRESULT PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* exception);
     HRESULT LoadMovie(const std::wstring& path, EXCEPINFO* exception);

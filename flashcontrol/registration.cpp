@@ -31,30 +31,44 @@ std::wstring classKeyName() {
     return std::wstring(L"CLSID\\") + guid;
 }
 
-// A string value, or empty when it is missing.
+// A string value of any length, or empty when it is missing.
 std::wstring readString(HKEY key, const wchar_t* subkey, const wchar_t* name) {
-    wchar_t buffer[MAX_PATH * 2] = {};
-    DWORD size = sizeof buffer - sizeof(wchar_t);
-    if (RegGetValueW(key, subkey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer,
-                     &size) != ERROR_SUCCESS)
-        return {};
-    return buffer;
+    const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    std::wstring value;
+    DWORD size = 0;
+    LONG status = RegGetValueW(key, subkey, name, flags, nullptr, nullptr, &size);
+    // The value may grow between the two calls: ask again with the new size.
+    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        value.resize(size / sizeof(wchar_t) + 1);
+        size = DWORD(value.size() * sizeof(wchar_t));
+        status = RegGetValueW(key, subkey, name, flags, nullptr, value.data(), &size);
+        if (status == ERROR_SUCCESS) {
+            value.resize(wcsnlen(value.c_str(), value.size()));
+            return value;
+        }
+    }
+    return {};
 }
 
 enum class Owner { None, Ours, Other };
 
-// Ours when it carries the marker; another server's when it names any server at all.
+// Ours while the class key carries our marker and names no server but the marker's DLL (a
+// registration of ours cut short may name none yet); another server's when it names any other.
+// Another server that rewrites InprocServer32 takes the class over even with our marker left.
 Owner ownerOf(HKEY classes, std::wstring* ourPath) {
     const winapp::RegistryKey key = openKey(classes, classKeyName(), KEY_READ);
     if (!key) return Owner::None;
     const std::wstring marker = readString(key.get(), nullptr, kMarker);
-    if (!marker.empty()) {
-        if (ourPath) *ourPath = marker;
-        return Owner::Ours;
-    }
-    for (const wchar_t* server : {L"InprocServer32", L"LocalServer32", L"InprocHandler32"})
-        if (openKey(key.get(), server, KEY_READ)) return Owner::Other;
-    return Owner::None;
+    const bool inproc = static_cast<bool>(openKey(key.get(), L"InprocServer32", KEY_READ));
+    bool otherServer = false;
+    for (const wchar_t* server : {L"LocalServer32", L"InprocHandler32"})
+        if (openKey(key.get(), server, KEY_READ)) otherServer = true;
+    if (inproc && _wcsicmp(readString(key.get(), L"InprocServer32", nullptr).c_str(), marker.c_str()) != 0)
+        otherServer = true;
+    if (otherServer) return Owner::Other;
+    if (marker.empty()) return Owner::None;
+    if (ourPath) *ourPath = marker;
+    return Owner::Ours;
 }
 
 LONG setString(HKEY key, const wchar_t* subkey, const wchar_t* name, const std::wstring& value) {

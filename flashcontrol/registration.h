@@ -1,7 +1,8 @@
 // The control's class registration under a Classes key (HKEY_CLASSES_ROOT for the machine,
 // HKEY_CURRENT_USER\Software\Classes for one user). Ours is marked by a value that names
-// our DLL, so another server's registration of the same class identifier is never
-// overwritten and never removed.
+// our DLL and counts as ours only while InprocServer32 names that DLL too, so another
+// server's registration of the same class identifier, even one that took ours over, is
+// never overwritten and never removed.
 #pragma once
 
 #include <windows.h>

@@ -1,7 +1,9 @@
 // The DLL's entry points: the class factory of the movie control, unloading, and
 // registration (regsvr32, and regsvr32 /n /i:user for one user).
 #include "ShockwaveFlashObjects_TLB.h"
+#include "comboundary.h"
 #include "createcontrol.h"
+#include "handles.h"
 #include "module.h"
 #include "registration.h"
 
@@ -44,22 +46,19 @@ public:
 
 ClassFactory gFactory;
 
-std::wstring modulePath() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(Module(), path, MAX_PATH);
-    return std::wstring(path, n);
-}
-
 // HKEY_CLASSES_ROOT, or the user's own classes for "user".
 HRESULT withClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring&)) {
-    if (!scope || _wcsicmp(scope, L"user") != 0) return action(HKEY_CLASSES_ROOT, modulePath());
-    HKEY classes = nullptr;
-    const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
-                                        KEY_READ | KEY_WRITE, nullptr, &classes, nullptr);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    const HRESULT hr = action(classes, modulePath());
-    RegCloseKey(classes);
-    return hr;
+    return Guarded([&] {
+        const std::wstring path = ModuleFileName(Module());
+        if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
+        if (!scope || _wcsicmp(scope, L"user") != 0) return action(HKEY_CLASSES_ROOT, path);
+        HKEY opened = nullptr;
+        const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
+                                            KEY_READ | KEY_WRITE, nullptr, &opened, nullptr);
+        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+        const winapp::RegistryKey classes(opened);
+        return action(classes.get(), path);
+    });
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "ShockwaveFlashObjects_TLB.h"
 #include "createcontrol.h"
 #include "errors.h"
+#include "handles.h"
+#include "module.h"
 #include "olecontainer.h"
 #include "streams.h"
 #include "textconv.h"
@@ -20,31 +22,62 @@ namespace {
 std::unique_ptr<winapp::WinControl> MovieHost;
 std::unique_ptr<winapp::OleControl> MovieControl;
 
-std::string ProgramPath() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n);
+// Names tried in each folder before the next one: the usual name and numbered variants.
+constexpr int kNamesPerFolder = 10;
+
+std::wstring TempFolder() {
+    // The folder's name may be longer than any fixed buffer: ask for its length first.
+    const DWORD size = GetTempPathW(0, nullptr);
+    if (size == 0) return {};
+    std::wstring folder(size, L'\0');
+    const DWORD n = GetTempPathW(size, folder.data());
+    folder.resize(n < size ? n : 0);
+    return folder;
 }
 
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of("\\:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// Candidate n of a folder (with its trailing separator) for the usual file name: n 1 is the
+// name itself, n 2 and on "<stem>~n.swf".
+std::wstring Candidate(const std::wstring& folder, const std::wstring& fileName, int n) {
+    if (n == 1) return folder + fileName;
+    const std::wstring stem = fileName.substr(0, fileName.size() - 4); // without ".swf"
+    return folder + stem + L"~" + std::to_wstring(n) + L".swf";
 }
 
-std::string TempFolder() {
-    char folder[MAX_PATH];
-    const DWORD n = GetTempPathA(MAX_PATH, folder);
-    return std::string(folder, n);
+// A file that did not exist before, created for writing alone; null when the name is taken
+// (by a file or a folder) or the folder refuses it, with the reason in error.
+winapp::Owned<HANDLE, CloseHandle> CreateNewFile(const std::wstring& path, DWORD& error) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    return winapp::Owned<HANDLE, CloseHandle>(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
-void WriteFileFrom(const std::string& path, const winapp::ResourceStream& movie) {
-    try {
-        winapp::FileStream file(path, winapp::FileStream::Create);
-        file.WriteBuffer(movie.Data(), size_t(movie.Size()));
-    } catch (const winapp::EWriteError&) {
-        DeleteFileA(path.c_str()); // no half movie stays behind
-        throw;
+bool NameTaken(const std::wstring& path, DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+           (error == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+}
+
+// Writes the movie into the first free name of the folder; false when the folder has none or
+// refuses to create files, with the last path tried and the reason.
+bool WriteNewFile(const std::wstring& folder, const std::wstring& fileName, const winapp::ResourceStream& movie,
+                  std::wstring& path, DWORD& error) {
+    for (int n = 1; n <= kNamesPerFolder; ++n) {
+        path = Candidate(folder, fileName, n);
+        winapp::Owned<HANDLE, CloseHandle> file = CreateNewFile(path, error);
+        if (!file) {
+            if (NameTaken(path, error)) continue;
+            return false;
+        }
+        DWORD written = 0;
+        const bool whole = WriteFile(file.get(), movie.Data(), DWORD(movie.Size()), &written, nullptr) &&
+                           written == DWORD(movie.Size());
+        file.reset();
+        if (!whole) {
+            DeleteFileW(path.c_str()); // ours, and no half movie stays behind
+            throw winapp::EWriteError("Stream write error");
+        }
+        return true;
     }
+    return false;
 }
 
 // The saver window's own device context (its class has CS_OWNDC), released on every path.
@@ -103,28 +136,30 @@ std::unique_ptr<winapp::OleControl> CreateMovieControl() {
 
 } // namespace
 
-std::string MovieFilePath(const std::string& programPath) {
-    const size_t separator = programPath.find_last_of("\\:");
-    const size_t dot = programPath.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
-    return (hasExtension ? programPath.substr(0, dot) : programPath) + ".swf";
+std::wstring MovieFilePath(const std::wstring& programPath) {
+    const size_t separator = programPath.find_last_of(L"\\:");
+    const size_t dot = programPath.find_last_of(L'.');
+    const bool hasExtension = dot != std::wstring::npos && (separator == std::wstring::npos || dot > separator);
+    return (hasExtension ? programPath.substr(0, dot) : programPath) + L".swf";
 }
 
-bool ExtractMovie(std::string& path) {
+bool ExtractMovie(std::wstring& path) {
     std::unique_ptr<winapp::ResourceStream> movie;
     try {
         movie = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), "SWF");
     } catch (const winapp::EResNotFound&) {
         return false;
     }
-    path = MovieFilePath(ProgramPath());
-    try {
-        WriteFileFrom(path, *movie);
-    } catch (const winapp::Error&) {
-        path = TempFolder() + FileName(path);
-        WriteFileFrom(path, *movie);
-    }
-    return true;
+    const std::wstring usual = MovieFilePath(flashcontrol::ModuleFileName(nullptr));
+    const size_t slash = usual.find_last_of(L"\\:");
+    const std::wstring programFolder = usual.substr(0, slash + 1), fileName = usual.substr(slash + 1);
+    DWORD error = ERROR_SUCCESS;
+    for (const std::wstring& folder : {programFolder, TempFolder()})
+        if (!folder.empty() && WriteNewFile(folder, fileName, *movie, path, error)) return true;
+    const std::string shown = winapp::WideToAnsi(path);
+    path.clear();
+    throw winapp::EFCreateError(
+        winapp::format("Cannot create file \"%s\". %s", shown.c_str(), winapp::systemErrorText(error).c_str()));
 }
 
 void FlashOnCreate(HWND window, SaverMode mode) {
@@ -135,7 +170,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
     const int height = bounds.bottom - bounds.top;
     if (mode != smPreview && mode != smSaver) return;
 
-    std::string movieFile;
+    std::wstring movieFile; // set only when this run created it
     try {
         if (!ExtractMovie(movieFile)) return;
         MovieHost = std::make_unique<winapp::WinControl>(window, RECT{0, 0, 1, 1});
@@ -143,13 +178,14 @@ void FlashOnCreate(HWND window, SaverMode mode) {
         MovieControl->SetWidth(width);
         MovieControl->SetHeight(height);
         MovieControl->SetParentWindow(MovieHost->Handle());
-        MovieControl->SetProperty(ShockwaveFlashObjects::DISPID_Movie, winapp::AnsiToWide(movieFile));
-    } catch (const std::exception&) {
-        // No movie can be shown: the run goes on with the black window, as without a movie.
+        MovieControl->SetProperty(ShockwaveFlashObjects::DISPID_Movie, movieFile);
+    } catch (...) {
+        // No movie can be shown (out of memory included): the run goes on with the black
+        // window, as without a movie.
         MovieControl.reset();
         MovieHost.reset();
     }
-    if (!movieFile.empty()) DeleteFileA(movieFile.c_str());
+    if (!movieFile.empty()) DeleteFileW(movieFile.c_str());
 }
 
 void FlashOnTimer(HWND window) {
@@ -159,7 +195,7 @@ void FlashOnTimer(HWND window) {
     // Whatever the control changes in the window's own context is undone.
     const int saved = SaveDC(dc.get());
     IntersectClipRect(dc.get(), 0, 0, MovieControl->Width(), MovieControl->Height());
-    MovieControl->PaintTo(dc.get());
+    MovieControl->PaintTo(dc.get()); // an error of the control's paint is discarded there
     RestoreDC(dc.get(), saved);
 }
 

@@ -25,10 +25,14 @@ bool PasswordProtectionOn(HKEY desktop) {
            value != 0;
 }
 
-std::string SystemDirectory() {
-    char buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-    return std::string(buffer, length < MAX_PATH ? length : 0);
+std::wstring SystemDirectory() {
+    // Sized from the answer: the folder's name may be longer than any fixed buffer.
+    const UINT size = GetSystemDirectoryW(nullptr, 0);
+    if (size == 0) return {};
+    std::wstring folder(size, L'\0');
+    const UINT length = GetSystemDirectoryW(folder.data(), size);
+    folder.resize(length < size ? length : 0);
+    return folder;
 }
 
 } // namespace
@@ -76,10 +80,10 @@ int VerifySaverPassword(HWND window) {
 bool InPasswordDialog() { return PasswordDialogOpen; }
 
 void ChangeSaverPassword() {
-    std::string path = SystemDirectory();
-    if (!path.empty() && path.back() != '\\') path += '\\';
-    path += "MPR.DLL";
-    const winapp::Module mpr(LoadLibraryA(path.c_str()));
+    std::wstring path = SystemDirectory();
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    path += L"MPR.DLL";
+    const winapp::Module mpr(LoadLibraryW(path.c_str()));
     if (!mpr) return;
     const auto change = winapp::ProcAddress<PwdChangePasswordFunction>(mpr.get(), "PwdChangePasswordA");
     if (!change) return;

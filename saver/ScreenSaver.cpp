@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -25,6 +27,13 @@ int TimerInterval = 0;
 bool TimerActive = false;
 POINT StartCursorPos{0, 0};
 bool SaverDestroyed = false;
+// An error of a callback: stopped at the window procedure, since it must not pass through the
+// system's code, and raised again by the message loop.
+std::exception_ptr CallbackError;
+
+void RaiseCallbackError() {
+    if (CallbackError) std::rethrow_exception(std::exchange(CallbackError, nullptr));
+}
 
 SaverMode ModeFromCommandLine() {
     if (ParamSwitchIs('C')) return smConfigure;
@@ -45,6 +54,7 @@ struct PasswordHookGuard {
 void RunSaverWindow() {
     const HWND parent = CurrentMode == smPreview ? ParamWindow(2) : nullptr;
     const HWND window = CreateSaverWindow(parent);
+    RaiseCallbackError();
     if (!window) return;
     StartSaverTimer(window);
     if (CurrentMode != smPreview) SetForegroundWindow(window);
@@ -53,7 +63,9 @@ void RunSaverWindow() {
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        RaiseCallbackError();
     }
+    RaiseCallbackError();
 }
 
 void SetStartCursorPos() {
@@ -116,6 +128,41 @@ void DestroySaver(HWND window) {
     StopSaverTimer(window);
     if (OnSaverDestroy) OnSaverDestroy(window);
     PostQuitMessage(0);
+}
+
+LRESULT HandleSaverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (InPasswordDialog()) {
+        switch (message) {
+        case WM_CLOSE:
+            // Queued or sent by another program while the password is asked: dropped, since
+            // the window closes only after a successful verification, which is being asked for.
+            return 0;
+        case WM_DESTROY:
+            // Whatever destroys the window now, the run must still end.
+            DestroySaver(window);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+    }
+    switch (message) {
+    case WM_CREATE:
+        if (OnSaverCreate) OnSaverCreate(window, CurrentMode);
+        return 0;
+    case WM_DESTROY:
+        DestroySaver(window);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kTimerId && OnSaverTimer) {
+            OnSaverTimer(window);
+            return 0;
+        }
+        break;
+    default:
+        if (CurrentMode == smSaver && HandleSaverInput(window, message, wParam)) return 0;
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 } // namespace
@@ -195,38 +242,12 @@ HWND CreateSaverWindow(HWND parent) {
 }
 
 LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (InPasswordDialog()) {
-        switch (message) {
-        case WM_CLOSE:
-            // Queued or sent by another program while the password is asked: dropped, since
-            // the window closes only after a successful verification, which is being asked for.
-            return 0;
-        case WM_DESTROY:
-            // Whatever destroys the window now, the run must still end.
-            DestroySaver(window);
-            return 0;
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
-        }
-    }
-    switch (message) {
-    case WM_CREATE:
-        if (OnSaverCreate) OnSaverCreate(window, CurrentMode);
+    try {
+        return HandleSaverMessage(window, message, wParam, lParam);
+    } catch (...) {
+        if (!CallbackError) CallbackError = std::current_exception();
         return 0;
-    case WM_DESTROY:
-        DestroySaver(window);
-        return 0;
-    case WM_TIMER:
-        if (wParam == kTimerId && OnSaverTimer) {
-            OnSaverTimer(window);
-            return 0;
-        }
-        break;
-    default:
-        if (CurrentMode == smSaver && HandleSaverInput(window, message, wParam)) return 0;
-        break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 bool StartSaverTimer(HWND window) {

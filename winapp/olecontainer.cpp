@@ -12,7 +12,8 @@ namespace winapp {
 
 namespace {
 
-const char kSubclassProperty[] = "winapp.OleControl";
+const char kSubclassProperty[] = "winapp.OleControl";       // the container that subclassed the window
+const char kNextProcProperty[] = "winapp.OleControl.next"; // the procedure that ours passes messages to
 
 [[noreturn]] void raise(const std::string& message, HRESULT code = E_FAIL) { throw EOleError(message, code); }
 
@@ -347,33 +348,48 @@ void OleControl::SetProperty(DISPID id, const std::wstring& text) {
 
 void OleControl::PaintTo(HDC dc) {
     if (!window_) return;
-    CallWindowProcA(originalProc_, window_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    CallWindowProcA(originalProc_, window_, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    // An error that the control raises while it paints is discarded: the caller's tick ends
+    // normally and the next one paints again.
+    try {
+        CallWindowProcA(originalProc_, window_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        CallWindowProcA(originalProc_, window_, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } catch (...) {
+    }
 }
 
 // The container watches the control's window so that it never paints through a window that
-// is gone, whoever destroyed it.
+// is gone, whoever destroyed it. The next procedure of the chain is kept on the window itself:
+// when another procedure subclassed the window after us, ours cannot leave the chain, and it
+// must still pass every message on after the container is gone.
 void OleControl::Subclass(HWND window) {
     window_ = window;
     SetPropA(window, kSubclassProperty, this);
     originalProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OleControl::SubclassProc)));
+    SetPropA(window, kNextProcProperty, reinterpret_cast<HANDLE>(originalProc_));
 }
 
 void OleControl::Unsubclass() {
     if (!window_) return;
     if (IsWindow(window_)) {
-        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc_));
         RemovePropA(window_, kSubclassProperty);
+        if (GetWindowLongPtrA(window_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&OleControl::SubclassProc)) {
+            SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc_));
+            RemovePropA(window_, kNextProcProperty);
+        }
     }
     window_ = nullptr;
 }
 
 LRESULT CALLBACK OleControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<OleControl*>(GetPropA(window, kSubclassProperty));
-    const WNDPROC original = self->originalProc_;
-    if (message == WM_NCDESTROY) self->Unsubclass();
-    return CallWindowProcA(original, window, message, wParam, lParam);
+    const auto next = reinterpret_cast<WNDPROC>(GetPropA(window, kNextProcProperty));
+    if (!next) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        if (auto* self = static_cast<OleControl*>(GetPropA(window, kSubclassProperty))) self->Unsubclass();
+        RemovePropA(window, kSubclassProperty);
+        RemovePropA(window, kNextProcProperty);
+    }
+    return CallWindowProcA(next, window, message, wParam, lParam);
 }
 
 } // namespace winapp

@@ -2,6 +2,7 @@
 
 #include "dib.h"
 
+#include <gtest/gtest.h>
 #include <psapi.h>
 
 #include <cstring>
@@ -38,24 +39,25 @@ struct Handle {
     Handle& operator=(const Handle&) = delete;
 };
 
-void removeTree(const std::string& dir) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
+// Wide, so that names outside the ANSI code page that a test made go too.
+void removeTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string full = dir + name;
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring full = dir + name;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(full + "\\");
+                removeTree(full + L"\\");
             } else {
-                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(full.c_str());
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
             }
-        } while (FindNextFileA(find, &data));
+        } while (FindNextFileW(find, &data));
         FindClose(find);
     }
-    RemoveDirectoryA(dir.c_str());
+    RemoveDirectoryW(dir.c_str());
 }
 
 } // namespace
@@ -84,7 +86,7 @@ TempDir::TempDir() {
     }
 }
 
-TempDir::~TempDir() { removeTree(path_); }
+TempDir::~TempDir() { removeTree(widen(path_)); }
 
 bool fileExists(const std::string& path) {
     const DWORD attr = GetFileAttributesA(path.c_str());
@@ -126,14 +128,18 @@ Process Process::start(const std::string& exe, const std::string& args, const st
 }
 
 Process Process::startCommandLine(const std::string& commandLine, const std::string& workDir) {
-    STARTUPINFOA si{};
+    return startCommandLine(widen(commandLine), widen(workDir));
+}
+
+Process Process::startCommandLine(const std::wstring& commandLine, const std::wstring& workDir) {
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    std::vector<char> cmd(commandLine.begin(), commandLine.end());
-    cmd.push_back('\0');
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back(L'\0');
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workDir.empty() ? nullptr : workDir.c_str(), &si, &pi))
-        throw std::runtime_error(lastErrorText(("start " + commandLine).c_str()));
+        throw std::runtime_error(lastErrorText("start a program"));
     CloseHandle(pi.hThread);
     Process p;
     p.process_ = pi.hProcess;
@@ -584,10 +590,20 @@ bool xdotool(const std::string& args) {
     PROCESS_INFORMATION pi{};
     std::vector<char> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back('\0');
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    WaitForSingleObject(pi.hProcess, 10000);
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "xdotool " << args << ": cannot start it";
+        return false;
+    }
+    DWORD exitCode = STILL_ACTIVE;
+    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    GetExitCodeProcess(pi.hProcess, &exitCode);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    // Input that never reached the display would let a test that expects no reaction pass.
+    if (exitCode != 0) {
+        ADD_FAILURE() << "xdotool " << args << " failed with exit code " << exitCode;
+        return false;
+    }
     Sleep(100); // the X events reach Wine's message queues shortly after xdotool exits
     return true;
 }

@@ -57,8 +57,10 @@ public:
     // Throws std::runtime_error when the start fails.
     static Process start(const std::string& exe, const std::string& args = "",
                          const std::string& workDir = "");
-    // Starts a command line as it stands (nothing quoted or added).
+    // Starts a command line as it stands (nothing quoted or added); the UTF-16 form takes
+    // paths outside the ANSI code page.
     static Process startCommandLine(const std::string& commandLine, const std::string& workDir = "");
+    static Process startCommandLine(const std::wstring& commandLine, const std::wstring& workDir = L"");
     // How startWith starts a program beyond its command line.
     struct Options {
         // Variables added to (or replacing those of) this process's environment, such as
@@ -206,7 +208,8 @@ void pressBoxButton(HWND box, int id);
 
 // ---- input (real X events through xdotool) ---------------------------------------------
 
-// Runs xdotool with the arguments and waits for it; false when it could not run.
+// Runs xdotool with the arguments and waits for it; a start that fails or an exit code other
+// than 0 fails the running test and gives false.
 bool xdotool(const std::string& args);
 void mouseMoveTo(int x, int y);
 void mouseClick(int button); // 1 left, 2 middle, 3 right, 4/5 wheel, 8/9 side buttons

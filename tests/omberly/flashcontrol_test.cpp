@@ -77,6 +77,25 @@ TEST(ControlRegistration, AnotherServersRegistrationIsNeitherOverwrittenNorRemov
     EXPECT_EQ(registeredServer(), other);
 }
 
+// Another server that installs itself over ours rewrites InprocServer32 and may leave the rest
+// of our class key, our marker included: from then on the class is that server's.
+TEST(ControlRegistration, ServerThatRewroteOurRegistrationKeepsIt) {
+    RegistrationRestored restored;
+    ASSERT_TRUE(samePath(registeredServer(), shippedDll()));
+    const std::string other = "C:\\Program Files\\Other\\player.ocx";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0, KEY_WRITE,
+                            &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()), DWORD(other.size() + 1));
+    RegCloseKey(key);
+
+    EXPECT_NE(regsvr32("/u /s"), 0) << "unregistration is refused";
+    EXPECT_EQ(registeredServer(), other);
+    EXPECT_NE(regsvr32("/s"), 0) << "registration is refused";
+    EXPECT_EQ(registeredServer(), other);
+}
+
 TEST(ControlRegistration, AnotherCopyOfOurControlMovesTheRegistrationButCannotRemoveIt) {
     RegistrationRestored restored;
     TempDir dir;

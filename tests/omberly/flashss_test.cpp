@@ -9,17 +9,17 @@ namespace {
 
 TEST(MovieFilePath, ReplacesTheExtensionOfTheFileName) {
     struct Case {
-        const char* program;
-        const char* movie;
+        const wchar_t* program;
+        const wchar_t* movie;
     } cases[] = {
-        {"C:\\WINDOWS\\Sunset.SCR", "C:\\WINDOWS\\Sunset.swf"},
-        {"C:\\Saver.d\\Run", "C:\\Saver.d\\Run.swf"},    // a dot in a folder is no extension
-        {"C:\\a.b\\c.d.scr", "C:\\a.b\\c.d.swf"},         // the last dot counts
-        {"C:Run", "C:Run.swf"},                           // after a drive's colon
-        {"C:\\Saver.", "C:\\Saver.swf"},                  // an empty extension is replaced
-        {"Saver.scr", "Saver.swf"},
+        {L"C:\\WINDOWS\\Sunset.SCR", L"C:\\WINDOWS\\Sunset.swf"},
+        {L"C:\\Saver.d\\Run", L"C:\\Saver.d\\Run.swf"},    // a dot in a folder is no extension
+        {L"C:\\a.b\\c.d.scr", L"C:\\a.b\\c.d.swf"},         // the last dot counts
+        {L"C:Run", L"C:Run.swf"},                            // after a drive's colon
+        {L"C:\\Saver.", L"C:\\Saver.swf"},                   // an empty extension is replaced
+        {L"Saver.scr", L"Saver.swf"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MovieFilePath(c.program), c.movie) << c.program;
+    for (const Case& c : cases) EXPECT_EQ(MovieFilePath(c.program), c.movie);
 }
 
 // Whether this thread is in a COM apartment now: CoInitialize answers S_FALSE when it is.
@@ -40,7 +40,7 @@ protected:
     void TearDown() override { DestroyWindow(window); }
 
     // A movie file that a run would write for this program.
-    std::string movieFile() const { return MovieFilePath(driver::selfDir() + "flashss_test.exe"); }
+    std::wstring movieFile() const { return MovieFilePath(driver::widen(driver::selfDir() + "flashss_test.exe")); }
 
     HWND window = nullptr;
 };
@@ -57,7 +57,7 @@ TEST_F(FlashCallbacks, EachModeEntersComOnceAndCreatesNothingWithoutAMovie) {
         CoInitialize(nullptr);
 
         EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr) << "no movie host, no control";
-        EXPECT_FALSE(driver::fileExists(movieFile()));
+        EXPECT_EQ(GetFileAttributesW(movieFile().c_str()), INVALID_FILE_ATTRIBUTES);
 
         FlashOnDestroy(window);
         EXPECT_FALSE(inApartment()) << "on-destroy leaves COM";

@@ -403,6 +403,32 @@ TEST_F(OleContainerTest, DestroyClosesDisconnectsAndReleasesEverything) {
         << "the window procedure is given back";
 }
 
+// Another procedure that subclasses the control's window after the container did.
+WNDPROC laterNext = nullptr;
+LRESULT CALLBACK LaterSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcA(laterNext, window, message, wParam, lParam);
+}
+
+TEST_F(OleContainerTest, ContainerGoneUnderALaterSubclassStillPassesMessagesOn) {
+    {
+        OleControl host(&control, kEventIid);
+        host.SetParentWindow(parent);
+        laterNext = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(control.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterSubclass)));
+    }
+    EXPECT_EQ(GetWindowLongPtrA(control.window, GWLP_WNDPROC), LONG_PTR(&LaterSubclass))
+        << "the later subclass stays in front";
+    HDC dc = CreateCompatibleDC(nullptr);
+    control.expectedDC = reinterpret_cast<WPARAM>(dc);
+    control.log.clear();
+    SendMessageA(control.window, WM_PAINT, control.expectedDC, 0);
+    EXPECT_EQ(control.log, (Log{"WM_PAINT(dc)"})) << "the message went through the whole chain";
+    DeleteDC(dc);
+    // Whatever is left of the container on the window goes with it.
+    EXPECT_TRUE(DestroyWindow(control.window));
+    control.window = nullptr;
+}
+
 TEST_F(OleContainerTest, WindowDestroyedByTheControlIsNeverPaintedAgain) {
     OleControl host(&control, kEventIid);
     host.SetParentWindow(parent);

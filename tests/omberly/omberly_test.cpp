@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -61,6 +62,67 @@ private:
     ControlUnregistered ours_; // constructed first, so ours is gone before this one is made
 };
 
+// Our control's registration made from another file of ours (a test build of the DLL) in place
+// of the shipped one, while the object lives.
+class ControlRegisteredFrom {
+public:
+    explicit ControlRegisteredFrom(const std::string& dll) : dll_(dll) {
+        EXPECT_EQ(regsvr32("/s", dll_), 0);
+    }
+    ~ControlRegisteredFrom() { EXPECT_EQ(regsvr32("/u /s", dll_), 0); }
+
+private:
+    static long regsvr32(const std::string& options, const std::string& dll) {
+        return driver::runAndWait("regsvr32.exe", options + " " + inQuotes(dll), 30000);
+    }
+    ControlUnregistered shipped_; // constructed first: ours from the ship folder goes first
+    std::string dll_;
+};
+
+// The test builds whose allocations of at least this many bytes fail while the object lives
+// (failalloc.cpp); other programs ignore it.
+class AllocationsFailFrom {
+public:
+    explicit AllocationsFailFrom(size_t bytes) : variable_("OMBERLY_TEST_FAIL_ALLOC_FROM", std::to_string(bytes)) {}
+
+private:
+    driver::EnvironmentVariable variable_;
+};
+
+// A variable of this process's environment (and so of the programs it starts) set to a text
+// that the ANSI code page may not hold, while the object lives.
+class WideEnvironmentVariable {
+public:
+    WideEnvironmentVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        wchar_t old[32768];
+        const DWORD n = GetEnvironmentVariableW(name, old, 32768);
+        existed_ = n > 0 && n < 32768;
+        if (existed_) old_.assign(old, n);
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~WideEnvironmentVariable() { SetEnvironmentVariableW(name_.c_str(), existed_ ? old_.c_str() : nullptr); }
+    WideEnvironmentVariable(const WideEnvironmentVariable&) = delete;
+    WideEnvironmentVariable& operator=(const WideEnvironmentVariable&) = delete;
+
+private:
+    std::wstring name_, old_;
+    bool existed_ = false;
+};
+
+// The names of the files (not folders) in a folder, wide, so that every name shows.
+std::vector<std::wstring> filesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 
 bool looksLike(uint32_t actual, uint32_t expected) { return driver::colorDistance(actual, expected) <= kTolerance; }
@@ -77,10 +139,12 @@ protected:
         return std::string(temp) + name + ".swf";
     }();
 
-    void makeSaver(const std::vector<uint8_t>& movie) {
+    // The saver with that movie, made from the shipped screensaver or from another build.
+    void makeSaver(const std::vector<uint8_t>& movie, const std::string& from = driver::shipDir() + "Omberly.scr") {
         driver::writeFile(dir.file("movie.bin"), movie);
         const long code = driver::runAndWait(driver::shipDir() + "saverpack.exe",
-                                             "saver --movie " + inQuotes(dir.file("movie.bin")) + " --out " + inQuotes(saver),
+                                             "saver --movie " + inQuotes(dir.file("movie.bin")) + " --out " + inQuotes(saver) +
+                                                 " --from " + inQuotes(from),
                                              30000);
         ASSERT_EQ(code, 0);
         DeleteFileA(dir.file("movie.bin").c_str());
@@ -201,28 +265,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlSource{"ServerFileNoModule", false, "junk.dll", "this is no program"}),
     [](const ::testing::TestParamInfo<ControlSource>& info) { return std::string(info.param.what); });
 
-TEST_F(OmberlyTest, LeftoverMovieFileIsReplacedThenDeleted) {
+// The movie file's usual name, and more, may belong to the user (an author keeps Sunset.swf
+// beside Sunset.scr): such files are neither overwritten nor deleted, the movie goes to a
+// name of its own, and nothing of the run's stays behind.
+TEST_F(OmberlyTest, FilesThatExistAreNeverTouched) {
     makeSaver(fixtures::twoFrameMovie(swfwriter::Compression::kNone));
-    driver::writeFile(movieFile, std::vector<uint8_t>{'o', 'l', 'd'});
+    const std::vector<uint8_t> mine{'m', 'i', 'n', 'e'};
+    driver::writeFile(movieFile, mine);
+    driver::writeFile(dir.file(name + "~2.swf"), mine);
+    const std::vector<std::wstring> before = filesIn(driver::widen(dir.path()));
     HWND window;
     Process p = startFullScreen(&window);
-    // The old bytes are no movie: that the fixture plays shows they were replaced.
+    // The user's bytes are no movie: that the fixture plays shows it came from elsewhere.
     expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    EXPECT_FALSE(driver::fileExists(movieFile));
     closeWithKey(p);
+    EXPECT_EQ(driver::readFile(movieFile), mine);
+    EXPECT_EQ(driver::readFile(dir.file(name + "~2.swf")), mine);
+    EXPECT_EQ(filesIn(driver::widen(dir.path())), before) << "the run's own movie file is gone";
 }
 
-TEST_F(OmberlyTest, MovieFileGoesToTheTemporaryFolderWhenTheProgramsFolderRefusesIt) {
+TEST_F(OmberlyTest, MovieFileGoesToTheTemporaryFolderWhenTheProgramsFolderHasNoFreeName) {
     makeSaver(fixtures::twoFrameMovie());
-    // A folder of the movie file's name: the file cannot be created there.
-    ASSERT_TRUE(CreateDirectoryA(movieFile.c_str(), nullptr));
+    // Folders take the usual name and its numbered variants: no file can be created there.
+    std::vector<std::string> taken{movieFile};
+    for (int n = 2; n <= 10; ++n) taken.push_back(dir.file(name + "~" + std::to_string(n) + ".swf"));
+    for (const std::string& folder : taken) ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     HWND window;
     Process p = startFullScreen(&window);
     expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     EXPECT_FALSE(driver::fileExists(tempMovieFile)) << "deleted after loading there too";
-    EXPECT_EQ(GetFileAttributesA(movieFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY));
     closeWithKey(p);
-    RemoveDirectoryA(movieFile.c_str());
+    for (const std::string& folder : taken) EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "untouched: " << folder;
+}
+
+// A saver copied under a name outside the ANSI code page, into such a folder, and a temporary
+// folder named so (a user name in another script) play all the same.
+TEST_F(OmberlyTest, PathsOutsideTheAnsiCodePagePlay) {
+    makeSaver(fixtures::twoFrameMovie());
+    const std::wstring nihon = L"\u65e5\u672c";
+    const std::wstring folder = driver::widen(dir.path()) + nihon + L"\\";
+    const std::wstring temp = driver::widen(dir.path()) + L"\u0422\u0435\u043c\u043f\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    const std::wstring program = folder + nihon + L".scr";
+    ASSERT_TRUE(CopyFileW(driver::widen(saver).c_str(), program.c_str(), FALSE));
+    const WideEnvironmentVariable tmp(L"TMP", temp), tempVariable(L"TEMP", temp);
+    for (bool programsFolderFull : {false, true}) {
+        SCOPED_TRACE(programsFolderFull ? "the movie goes to the temporary folder" : "the movie goes beside the program");
+        std::vector<std::wstring> taken;
+        if (programsFolderFull) {
+            taken.push_back(folder + nihon + L".swf");
+            for (int n = 2; n <= 10; ++n) taken.push_back(folder + nihon + L"~" + std::to_wstring(n) + L".swf");
+            for (const std::wstring& f : taken) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+        }
+        Process p = Process::startCommandLine(L"\"" + program + L"\" /s");
+        HWND window = driver::waitForWindow("WindowsScreenSaverClass", "Screen Saver", p.pid());
+        ASSERT_NE(window, nullptr);
+        expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        closeWithKey(p);
+        EXPECT_EQ(filesIn(folder), std::vector<std::wstring>{nihon + L".scr"});
+        EXPECT_TRUE(filesIn(temp).empty());
+        for (const std::wstring& f : taken) RemoveDirectoryW(f.c_str());
+    }
 }
 
 // Wine does not show on the screen what a process draws into a child of another process's
@@ -258,45 +362,89 @@ TEST_F(OmberlyTest, PreviewSizesTheControlToTheParentsClientArea) {
     EXPECT_EQ(p.wait(15000), 0);
 }
 
-// Runs that cannot show a movie go on with the black window, leave no movie file and end
-// with exit code 0 on input.
-TEST_F(OmberlyTest, SaverWithoutMovieShowsTheBlackWindow) {
-    driver::copyFile(driver::shipDir() + "Omberly.scr", saver);
+// Runs that cannot show a movie go on with the black window: neither the one-pixel host nor
+// the control's window stays (the host's pixel at (0, 0) is black too), no movie file stays,
+// and input ends the run with exit code 0.
+struct BlackRun {
+    const char* what;
+    enum Movie { kNone, kCorrupt, kPlayable } movie;
+    enum Control { kOurs, kUnregistered, kFailsToCreate } control;
+    bool movieFileWritableNowhere;
+};
+
+class OmberlyBlackRun : public OmberlyTest, public ::testing::WithParamInterface<BlackRun> {};
+
+TEST_P(OmberlyBlackRun, ShowsTheBlackWindowWithoutControlUntilInput) {
+    const BlackRun& c = GetParam();
+    if (c.movie == BlackRun::kNone) driver::copyFile(driver::shipDir() + "Omberly.scr", saver);
+    else if (c.movie == BlackRun::kCorrupt) makeSaver({'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
+    else makeSaver(fixtures::twoFrameMovie());
+    std::unique_ptr<ControlUnregistered> unregistered;
+    std::unique_ptr<ControlRegisteredFrom> failing;
+    std::unique_ptr<AllocationsFailFrom> noMemory;
+    if (c.control == BlackRun::kUnregistered) unregistered = std::make_unique<ControlUnregistered>();
+    if (c.control == BlackRun::kFailsToCreate) {
+        // Registered before its allocations fail: registering allocates too.
+        failing = std::make_unique<ControlRegisteredFrom>(driver::selfDir() + "OmberlyFlashFailAlloc.dll");
+        noMemory = std::make_unique<AllocationsFailFrom>(1);
+    }
+    std::vector<std::string> blocked;
+    if (c.movieFileWritableNowhere) {
+        blocked.push_back(tempMovieFile);
+        blocked.push_back(movieFile);
+        for (int n = 2; n <= 10; ++n) {
+            blocked.push_back(dir.file(name + "~" + std::to_string(n) + ".swf"));
+            blocked.push_back(tempMovieFile.substr(0, tempMovieFile.size() - 4) + "~" + std::to_string(n) + ".swf");
+        }
+        for (const std::string& folder : blocked) ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    }
     HWND window;
     Process p = startFullScreen(&window);
+    ASSERT_NE(window, nullptr);
     expectBlack();
+    EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr) << "no movie host and no control window";
+    EXPECT_EQ(driver::screenPixel(0, 0), 0u);
     EXPECT_FALSE(driver::fileExists(movieFile));
     EXPECT_FALSE(driver::fileExists(tempMovieFile));
     closeWithKey(p);
+    for (const std::string& folder : blocked) RemoveDirectoryA(folder.c_str());
 }
 
-// Neither the registered control nor the screensaver's own plays a corrupt movie.
-TEST_F(OmberlyTest, CorruptMovieShowsTheBlackWindow) {
-    const std::string junk = "this is no movie";
-    makeSaver(std::vector<uint8_t>(junk.begin(), junk.end()));
-    for (bool registered : {true, false}) {
-        SCOPED_TRACE(registered ? "our control registered" : "no control registered");
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OmberlyBlackRun,
+    ::testing::Values(BlackRun{"NoMovie", BlackRun::kNone, BlackRun::kOurs, false},
+                      BlackRun{"CorruptMovieRegisteredControl", BlackRun::kCorrupt, BlackRun::kOurs, false},
+                      BlackRun{"CorruptMovieOwnControl", BlackRun::kCorrupt, BlackRun::kUnregistered, false},
+                      BlackRun{"ControlFailsToCreate", BlackRun::kPlayable, BlackRun::kFailsToCreate, false},
+                      BlackRun{"MovieFileWritableNowhere", BlackRun::kPlayable, BlackRun::kOurs, true}),
+    [](const ::testing::TestParamInfo<BlackRun>& info) { return std::string(info.param.what); });
+
+// Memory that runs out while the movie plays (every picture of the screen's size fails) costs
+// the picture, never the run: in the control linked into the screensaver and in the
+// registered DLL, no error passes the control's window procedure, its methods or the
+// container, so the saver keeps its window, shows no error and ends on input with exit code 0.
+TEST_F(OmberlyTest, OutOfMemoryWhilePlayingKeepsTheSaverUntilInput) {
+    for (bool inDll : {false, true}) {
+        SCOPED_TRACE(inDll ? "the registered DLL" : "the control linked into the screensaver");
         std::unique_ptr<ControlUnregistered> unregistered;
-        if (!registered) unregistered = std::make_unique<ControlUnregistered>();
+        std::unique_ptr<ControlRegisteredFrom> failingDll;
+        if (inDll) {
+            makeSaver(fixtures::twoFrameMovie());
+            failingDll = std::make_unique<ControlRegisteredFrom>(driver::selfDir() + "OmberlyFlashFailAlloc.dll");
+        } else {
+            makeSaver(fixtures::twoFrameMovie(), driver::selfDir() + "OmberlyFailAlloc.scr");
+            unregistered = std::make_unique<ControlUnregistered>();
+        }
+        const AllocationsFailFrom noMemory(1u << 20);
         HWND window;
         Process p = startFullScreen(&window);
+        ASSERT_NE(window, nullptr);
+        EXPECT_NE(controlWindow(window), nullptr) << "the control was made and loaded";
         expectBlack();
-        EXPECT_FALSE(driver::fileExists(movieFile)) << "the movie file is deleted";
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(driver::findTopWindow("#32770", nullptr, p.pid()), nullptr) << "no error report";
         closeWithKey(p);
     }
-}
-
-
-TEST_F(OmberlyTest, MovieFileWritableNowhereShowsTheBlackWindow) {
-    makeSaver(fixtures::twoFrameMovie());
-    ASSERT_TRUE(CreateDirectoryA(movieFile.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(tempMovieFile.c_str(), nullptr));
-    HWND window;
-    Process p = startFullScreen(&window);
-    expectBlack();
-    closeWithKey(p);
-    RemoveDirectoryA(tempMovieFile.c_str());
-    RemoveDirectoryA(movieFile.c_str());
 }
 
 } // namespace
