@@ -582,9 +582,33 @@ void pressBoxButton(HWND box, int id) {
 
 // ---- input -----------------------------------------------------------------------------
 
+namespace {
+
+// The host's path of a file of ours: Wine's own conversion, the one Wine-only call here.
+std::string unixPath(const std::string& path) {
+    using Convert = char*(CDECL*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* converted = convert ? convert(widen(path).c_str()) : nullptr;
+    if (!converted) throw std::runtime_error("no host path for " + path);
+    std::string result = converted;
+    HeapFree(GetProcessHeap(), 0, converted);
+    return result;
+}
+
+} // namespace
+
 bool xdotool(const std::string& args) {
-    // Wine starts host programs by their Unix path; xdotool reaches the same X display.
-    std::string commandLine = "/usr/bin/xdotool " + args;
+    // Wine starts host programs by their Unix path; xdotool reaches the same X display. Wine
+    // tells no exit code of a host program, so a shell writes xdotool's into a file.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static unsigned counter = 0;
+    const std::string statusFile = std::string(temp) + "xdotool" + std::to_string(GetCurrentProcessId()) + "_" +
+                                   std::to_string(++counter) + ".status";
+    DeleteFileA(statusFile.c_str());
+    std::string commandLine =
+        "/bin/sh -c \"/usr/bin/xdotool " + args + "; echo $? >'" + unixPath(statusFile) + "'\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -594,14 +618,21 @@ bool xdotool(const std::string& args) {
         ADD_FAILURE() << "xdotool " << args << ": cannot start it";
         return false;
     }
-    DWORD exitCode = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    GetExitCodeProcess(pi.hProcess, &exitCode);
+    WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    // The status is there once the shell has written its whole line.
+    std::string status;
+    waitUntil([&] {
+        if (!fileExists(statusFile)) return false;
+        const std::vector<uint8_t> bytes = readFile(statusFile);
+        status.assign(bytes.begin(), bytes.end());
+        return !status.empty() && status.back() == '\n';
+    });
+    DeleteFileA(statusFile.c_str());
     // Input that never reached the display would let a test that expects no reaction pass.
-    if (exitCode != 0) {
-        ADD_FAILURE() << "xdotool " << args << " failed with exit code " << exitCode;
+    if (status != "0\n") {
+        ADD_FAILURE() << "xdotool " << args << " failed: " << (status.empty() ? "no exit status" : status);
         return false;
     }
     Sleep(100); // the X events reach Wine's message queues shortly after xdotool exits

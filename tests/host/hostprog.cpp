@@ -6,7 +6,9 @@
 //   configure WINDOW             on-configure
 //   result MODE RUNNING          RunScreenSaver returned
 // Windows are written as decimal numbers. The environment can change the run:
-// HOSTPROG_INTERVAL (the timer interval, default 50) and HOSTPROG_NO_CALLBACKS (all null).
+// HOSTPROG_INTERVAL (the timer interval, default 50), HOSTPROG_NO_CALLBACKS (all null) and
+// HOSTPROG_FAIL_IN ("create", "tick" or "destroy": that callback records its line, then raises
+// an error).
 #include "ScreenSaver.h"
 #include "errorreport.h"
 #include "errors.h"
@@ -29,14 +31,29 @@ int SaverRunning() {
     return running ? 1 : 0;
 }
 
-void OnCreate(HWND window, SaverMode mode) {
-    Record("create " + Number(window) + " " + std::to_string(int(mode)) + " " + std::to_string(SaverRunning()));
+std::string Environment(const char* name) {
+    char value[64];
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
-void OnTimer(HWND window) { Record("tick " + Number(window)); }
+void FailIf(const char* callback) {
+    if (Environment("HOSTPROG_FAIL_IN") == callback) throw winapp::Error(std::string("failed in ") + callback);
+}
+
+void OnCreate(HWND window, SaverMode mode) {
+    Record("create " + Number(window) + " " + std::to_string(int(mode)) + " " + std::to_string(SaverRunning()));
+    FailIf("create");
+}
+
+void OnTimer(HWND window) {
+    Record("tick " + Number(window));
+    FailIf("tick");
+}
 
 void OnDestroy(HWND window) {
     Record("destroy " + Number(window));
+    FailIf("destroy");
     // Like the movie's on-destroy, which frees controls that pump messages: a tick that still
     // came would be recorded after this line.
     const DWORD start = GetTickCount();
@@ -54,12 +71,6 @@ void OnDestroy(HWND window) {
 }
 
 void OnConfigure(HWND window) { Record("configure " + Number(window)); }
-
-std::string Environment(const char* name) {
-    char value[64];
-    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
 
 } // namespace
 

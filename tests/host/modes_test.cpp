@@ -71,15 +71,18 @@ TEST(RunModes, ChangePasswordOnTheNtFamilyEndsAtOnceWithoutAWindow) {
 
 TEST(RunModes, PreviewFillsTheParentWithAChildThatNoInputClosesAndEndsWithTheParent) {
     // The parent goes as the Display control panel's box goes, or closed by a key on it.
+    // Pointer input is tried in the run whose parent a key then closes: input reached the
+    // preview's windows, and the preview stayed by its rules.
     const struct {
         const char* how;
+        bool tryPointerInput;
         void (*destroy)(driver::TestWindow& parent);
     } endings[] = {
-        {"destroyed by its program", [](driver::TestWindow& parent) { parent.destroy(); }},
-        {"closed by Alt+F4", [](driver::TestWindow& parent) {
+        {"destroyed by its program", false, [](driver::TestWindow& parent) { parent.destroy(); }},
+        {"closed by Alt+F4", true, [](driver::TestWindow& parent) {
              SetForegroundWindow(parent.window());
              driver::keyPress("alt+F4");
-             driver::waitForWindowGone(parent.window());
+             EXPECT_TRUE(driver::waitForWindowGone(parent.window()));
          }},
     };
     for (const auto& ending : endings) {
@@ -106,14 +109,16 @@ TEST(RunModes, PreviewFillsTheParentWithAChildThatNoInputClosesAndEndsWithThePar
         // No pointer input closes a preview. (Under Wine a child window of another program is
         // not drawn on the screen, and the pointer over it shows its thread's cursor, which no
         // one set: its black background and the pointer are checked on the full-screen window.)
-        const RECT area = driver::windowRect(preview);
-        const int x = (area.left + area.right) / 2, y = (area.top + area.bottom) / 2;
-        driver::mouseMoveTo(x, y);
-        driver::mouseMoveTo(x + 50, y + 40);
-        driver::mouseClick(1);
-        driver::mouseClick(3);
-        driver::mouseClick(2);
-        EXPECT_TRUE(staysAfterInput(preview));
+        if (ending.tryPointerInput) {
+            const RECT area = driver::windowRect(preview);
+            const int x = (area.left + area.right) / 2, y = (area.top + area.bottom) / 2;
+            driver::mouseMoveTo(x, y);
+            driver::mouseMoveTo(x + 50, y + 40);
+            driver::mouseClick(1);
+            driver::mouseClick(3);
+            driver::mouseClick(2);
+            EXPECT_TRUE(staysAfterInput(preview));
+        }
 
         // The preview goes with its parent, and so does the run; on-destroy runs once.
         ending.destroy(parent);
@@ -134,7 +139,35 @@ TEST(RunModes, PreviewFullScreenHasNoInputRules) {
     driver::mouseClick(1);
     driver::keyPress("a");
     EXPECT_TRUE(staysAfterInput(window));
-    EXPECT_EQ(closeAndWait(window, run), 0);
+    // Input still reaches the window: Alt+F4 is a system command, which a preview passes on to
+    // the system's handling, and that closes it.
+    SetForegroundWindow(window);
+    driver::keyPress("alt+F4");
+    EXPECT_TRUE(driver::waitForWindowGone(window));
+    EXPECT_EQ(run.wait(), 0);
+}
+
+// An error that a callback raises stops at the window procedure, since it must not pass
+// through the system's code, and ends the run through the one error report, exit code 1.
+TEST(RunModes, CallbackErrorEndsTheRunThroughTheErrorReport) {
+    for (const char* callback : {"create", "tick", "destroy"}) {
+        SCOPED_TRACE(callback);
+        const driver::EnvironmentVariable fail("HOSTPROG_FAIL_IN", callback);
+        SaverProgram saver;
+        Process run = saver.start("/s");
+        if (std::string(callback) == "destroy") {
+            const HWND window = saver.waitForFullScreen(run);
+            ASSERT_TRUE(window);
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        }
+        const HWND box = driver::waitForMessageBox(run.pid());
+        ASSERT_TRUE(box);
+        const auto info = driver::readMessageBox(box);
+        EXPECT_EQ(info.caption, "Application Error");
+        EXPECT_NE(info.text.find(std::string("failed in ") + callback), std::string::npos) << info.text;
+        driver::pressBoxButton(box, IDOK);
+        EXPECT_EQ(run.wait(), 1);
+    }
 }
 
 TEST(RunModes, PreviewParentThatIsNoWindowEndsTheRunWithoutAWindow) {

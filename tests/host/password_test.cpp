@@ -165,6 +165,26 @@ TEST(NinePassword, RefusedPasswordKeepsTheSaverAndMovesCountFromTheDialogsEnd) {
     EXPECT_FALSE(systemSaverRunning());
 }
 
+// A WM_DESTROY that reaches the saver window while the password is asked (the window is
+// being destroyed from elsewhere) still ends the run: on-destroy runs once and the quit ends
+// the dialog and the loop.
+TEST(NinePassword, DestroyWhileThePasswordIsAskedStillEndsTheRun) {
+    const Protection protection(REG_DWORD, kDwordOne);
+    NineSaver saver;
+    Process run = saver.start("/s");
+    const HWND window = saver.waitForFullScreen(run);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(saver.waitForRecord("create"));
+    driver::keyPress("a");
+    ASSERT_TRUE(waitForPasswordBox(run));
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(window, WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(saver.record().events(), (std::vector<std::string>{"create", "destroy", "result"}));
+    EXPECT_EQ(saver.passwordRecord().events(), (std::vector<std::string>{"load", "verify", "answer", "unload"}));
+    EXPECT_FALSE(systemSaverRunning());
+}
+
 TEST(NinePassword, WithoutPasswordModuleTheSaverClosesWithoutAsking) {
     const Protection protection(REG_DWORD, kDwordOne);
     NineSaver saver(false);

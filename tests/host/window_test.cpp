@@ -123,7 +123,9 @@ TEST(FullScreenWindow, WheelSideButtonsAndKeyReleasesDoNotClose) {
         input.press();
         ASSERT_TRUE(staysAfterInput(run.window));
     }
-    EXPECT_EQ(closeAndWait(run.window, run.process), 0);
+    // Input still reaches the window: the saver stayed by its rules, not for want of input.
+    driver::keyPress("a");
+    run.expectClosed();
 }
 
 TEST(FullScreenWindow, MovesOfFivePixelsStayAndSixClose) {

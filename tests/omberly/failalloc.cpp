@@ -2,6 +2,8 @@
 // while the environment variable OMBERLY_TEST_FAIL_ALLOC_FROM holds a number, every request of
 // at least that many bytes fails as it does when memory runs out. The variable is read at
 // each request, so a test can switch failing on and off in its own process.
+#include "failalloc.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,7 +13,7 @@ namespace {
 
 bool failing(std::size_t size) {
     char text[32];
-    const DWORD n = GetEnvironmentVariableA("OMBERLY_TEST_FAIL_ALLOC_FROM", text, sizeof text);
+    const DWORD n = GetEnvironmentVariableA(kFailAllocFrom, text, sizeof text);
     return n > 0 && n < sizeof text && size >= std::strtoull(text, nullptr, 10);
 }
 

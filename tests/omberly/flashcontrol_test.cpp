@@ -5,8 +5,11 @@
 #include "dib.h"
 #include "driver.h"
 #include "errors.h"
+#include "failalloc.h"
 #include "fixtures.h"
+#include "handles.h"
 #include "olecontainer.h"
+#include "swfplayer/limits.h"
 
 #include <gtest/gtest.h>
 
@@ -212,13 +215,28 @@ TEST_F(ControlTest, PutConvertsToThePropertysTypeOrRefuses) {
               DISP_E_BADPARAMCOUNT);
 }
 
+// A playable movie file made larger with zeros after the movie's end (which the player ignores).
+void writePaddedMovie(const std::string& path, uint64_t size) {
+    driver::writeFile(path, fixtures::twoFrameMovie(swfwriter::Compression::kNone));
+    const winapp::Owned<HANDLE, CloseHandle> file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(size);
+    ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file.get()));
+}
+
 TEST_F(ControlTest, MovieThatCannotBePlayedIsRefusedWithAMessage) {
     TempDir dir;
     driver::writeFile(dir.file("junk.swf"), std::vector<uint8_t>{'n', 'o', 'p', 'e'});
+    // Larger than the player takes: refused before anything is allocated for it.
+    writePaddedMovie(dir.file("huge.swf"), swf::kMaxMovieBytes + 1);
     struct Case {
         std::string path;
         const char* textInMessage;
-    } cases[] = {{dir.file("missing.swf"), "Cannot open the movie"}, {dir.file("junk.swf"), "cannot be played"}};
+    } cases[] = {{dir.file("missing.swf"), "Cannot open the movie"},
+                 {dir.file("junk.swf"), "cannot be played"},
+                 {dir.file("huge.swf"), "cannot be played: the file is larger than 64 MB"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXCEPINFO exception{};
@@ -233,6 +251,46 @@ TEST_F(ControlTest, MovieThatCannotBePlayedIsRefusedWithAMessage) {
         SysFreeString(exception.bstrHelpFile);
         EXPECT_EQ(getText(DISPID_Movie), L"");
     }
+}
+
+// The test build of our DLL whose allocations fail on demand (failalloc.cpp), in this process:
+// a method that runs out of memory answers E_OUTOFMEMORY, and nothing is thrown at its caller.
+class OutOfMemoryTest : public ControlTest {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        ASSERT_TRUE(dll);
+        const auto getClassObject = winapp::ProcAddress<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
+            dll.get(), "DllGetClassObject");
+        ASSERT_NE(getClassObject, nullptr);
+        ASSERT_EQ(getClassObject(CLSID_ShockwaveFlash, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    }
+    void TearDown() override {
+        if (factory) factory->Release();
+        ControlTest::TearDown();
+    }
+
+    winapp::Module dll{LoadLibraryA((driver::selfDir() + "OmberlyFlashFailAlloc.dll").c_str())};
+    IClassFactory* factory = nullptr;
+};
+
+TEST_F(OutOfMemoryTest, MethodsAnswerOutOfMemoryAndTheControlStaysUsable) {
+    {
+        const AllocationsFailFrom everything(1);
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&flash)), E_OUTOFMEMORY);
+        EXPECT_EQ(flash, nullptr);
+    }
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&flash)), S_OK);
+    TempDir dir;
+    const std::wstring movie = driver::widen(dir.file("movie.swf"));
+    writePaddedMovie(dir.file("movie.swf"), 2u << 20);
+    {
+        const AllocationsFailFrom large(1u << 20);
+        EXPECT_EQ(put(DISPID_Movie, text(movie.c_str())), E_OUTOFMEMORY) << "the file's bytes cannot be held";
+        EXPECT_EQ(getText(DISPID_Movie), L"") << "no movie is loaded";
+    }
+    EXPECT_EQ(put(DISPID_Movie, text(movie.c_str())), S_OK);
+    EXPECT_EQ(getText(DISPID_Movie), movie);
 }
 
 // ---- hosted and painting ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 // The bench leaves our control's DLL registered; tests that need another registration make it
 // and restore the bench's.
 #include "driver.h"
+#include "failalloc.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,6 @@ private:
     }
     ControlUnregistered shipped_; // constructed first: ours from the ship folder goes first
     std::string dll_;
-};
-
-// The test builds whose allocations of at least this many bytes fail while the object lives
-// (failalloc.cpp); other programs ignore it.
-class AllocationsFailFrom {
-public:
-    explicit AllocationsFailFrom(size_t bytes) : variable_("OMBERLY_TEST_FAIL_ALLOC_FROM", std::to_string(bytes)) {}
-
-private:
-    driver::EnvironmentVariable variable_;
 };
 
 // A variable of this process's environment (and so of the programs it starts) set to a text
