@@ -584,16 +584,32 @@ void pressBoxButton(HWND box, int id) {
 
 namespace {
 
-// The host's path of a file of ours: Wine's own conversion, the one Wine-only call here.
-std::string unixPath(const std::string& path) {
+// The host's path of a file of ours (UTF-8 there, UTF-16 here): Wine's own conversion, the one
+// Wine-only call here.
+std::wstring unixPath(const std::wstring& path) {
     using Convert = char*(CDECL*)(const wchar_t*);
     const auto convert = reinterpret_cast<Convert>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    char* converted = convert ? convert(widen(path).c_str()) : nullptr;
-    if (!converted) throw std::runtime_error("no host path for " + path);
-    std::string result = converted;
+    char* converted = convert ? convert(path.c_str()) : nullptr;
+    if (!converted) throw std::runtime_error("no host path for a status file");
+    const int n = MultiByteToWideChar(CP_UTF8, 0, converted, -1, nullptr, 0);
+    std::wstring result(size_t(n > 0 ? n - 1 : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, converted, -1, result.data(), n);
     HeapFree(GetProcessHeap(), 0, converted);
     return result;
+}
+
+// The whole of a small file; wide, since a test may have set TEMP to a name outside the ANSI
+// code page. Empty when it cannot be read.
+std::string readSmallFile(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    char buffer[64];
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) read = 0;
+    CloseHandle(file);
+    return std::string(buffer, read);
 }
 
 } // namespace
@@ -601,20 +617,20 @@ std::string unixPath(const std::string& path) {
 bool xdotool(const std::string& args) {
     // Wine starts host programs by their Unix path; xdotool reaches the same X display. Wine
     // tells no exit code of a host program, so a shell writes xdotool's into a file.
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
     static unsigned counter = 0;
-    const std::string statusFile = std::string(temp) + "xdotool" + std::to_string(GetCurrentProcessId()) + "_" +
-                                   std::to_string(++counter) + ".status";
-    DeleteFileA(statusFile.c_str());
-    std::string commandLine =
-        "/bin/sh -c \"/usr/bin/xdotool " + args + "; echo $? >'" + unixPath(statusFile) + "'\"";
-    STARTUPINFOA si{};
+    const std::wstring statusFile = temp + widen("xdotool" + std::to_string(GetCurrentProcessId()) + "_" +
+                                                 std::to_string(++counter) + ".status");
+    DeleteFileW(statusFile.c_str());
+    const std::wstring commandLine =
+        L"/bin/sh -c \"/usr/bin/xdotool " + widen(args) + L"; echo $? >'" + unixPath(statusFile) + L"'\"";
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    std::vector<char> cmd(commandLine.begin(), commandLine.end());
-    cmd.push_back('\0');
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back(L'\0');
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         ADD_FAILURE() << "xdotool " << args << ": cannot start it";
         return false;
     }
@@ -624,12 +640,10 @@ bool xdotool(const std::string& args) {
     // The status is there once the shell has written its whole line.
     std::string status;
     waitUntil([&] {
-        if (!fileExists(statusFile)) return false;
-        const std::vector<uint8_t> bytes = readFile(statusFile);
-        status.assign(bytes.begin(), bytes.end());
+        status = readSmallFile(statusFile);
         return !status.empty() && status.back() == '\n';
     });
-    DeleteFileA(statusFile.c_str());
+    DeleteFileW(statusFile.c_str());
     // Input that never reached the display would let a test that expects no reaction pass.
     if (status != "0\n") {
         ADD_FAILURE() << "xdotool " << args << " failed: " << (status.empty() ? "no exit status" : status);
