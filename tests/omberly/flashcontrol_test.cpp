@@ -63,40 +63,28 @@ TEST(ControlRegistration, RegsvrAddsAndRemovesOurRegistration) {
     EXPECT_TRUE(samePath(registeredServer(), shippedDll()));
 }
 
+// Another server's registration of the class is neither overwritten nor removed: one made
+// where ours never was, and one that took ours over (an installer rewrote InprocServer32 and
+// left the rest of our class key, our marker included).
 TEST(ControlRegistration, AnotherServersRegistrationIsNeitherOverwrittenNorRemoved) {
-    RegistrationRestored restored;
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
-    const std::string other = "C:\\Program Files\\Other\\player.ocx";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()), DWORD(other.size() + 1));
-    RegCloseKey(key);
+    for (bool overOurs : {false, true}) {
+        SCOPED_TRACE(overOurs ? "it rewrote ours" : "ours was never there");
+        RegistrationRestored restored;
+        if (overOurs) ASSERT_TRUE(samePath(registeredServer(), shippedDll()));
+        else RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
+        const std::string other = "C:\\Program Files\\Other\\player.ocx";
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0, nullptr,
+                                  0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()), DWORD(other.size() + 1));
+        RegCloseKey(key);
 
-    EXPECT_NE(regsvr32("/s"), 0) << "registration is refused";
-    EXPECT_EQ(registeredServer(), other);
-    EXPECT_NE(regsvr32("/u /s"), 0) << "unregistration is refused";
-    EXPECT_EQ(registeredServer(), other);
-}
-
-// Another server that installs itself over ours rewrites InprocServer32 and may leave the rest
-// of our class key, our marker included: from then on the class is that server's.
-TEST(ControlRegistration, ServerThatRewroteOurRegistrationKeepsIt) {
-    RegistrationRestored restored;
-    ASSERT_TRUE(samePath(registeredServer(), shippedDll()));
-    const std::string other = "C:\\Program Files\\Other\\player.ocx";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0, KEY_WRITE,
-                            &key),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()), DWORD(other.size() + 1));
-    RegCloseKey(key);
-
-    EXPECT_NE(regsvr32("/u /s"), 0) << "unregistration is refused";
-    EXPECT_EQ(registeredServer(), other);
-    EXPECT_NE(regsvr32("/s"), 0) << "registration is refused";
-    EXPECT_EQ(registeredServer(), other);
+        EXPECT_NE(regsvr32("/u /s"), 0) << "unregistration is refused";
+        EXPECT_EQ(registeredServer(), other);
+        EXPECT_NE(regsvr32("/s"), 0) << "registration is refused";
+        EXPECT_EQ(registeredServer(), other);
+    }
 }
 
 TEST(ControlRegistration, AnotherCopyOfOurControlMovesTheRegistrationButCannotRemoveIt) {
