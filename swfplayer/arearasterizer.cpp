@@ -24,7 +24,10 @@ inline void AreaRasterizer::addCell(int row, int x, float cover, float area) {
         cells_.back().area += area;
         return;
     }
-    if (cells_.size() >= maxCells_) return;
+    if (cells_.size() >= maxCells_) {
+        overflowed_ = true;
+        return;
+    }
     Cell& c = cells_.emplace_back();
     c.y = row;
     c.x = x;

@@ -11,6 +11,7 @@ public:
     void reset(const IntRect& clip, size_t maxCells = kMaxRasterCells);
     void line(Point a, Point b) override;
     const std::vector<Span>& rowSpans(int y, FillRule rule) override;
+    size_t cellCount() const override { return cells_.size(); }
 
 private:
     struct Cell {

@@ -28,10 +28,13 @@ constexpr size_t kMaxInstances = 100000;
 constexpr size_t kMaxActionsPerFrame = 10000;
 // Surfaces: width and height each.
 constexpr int kMaxSurfaceSide = 16384;
-// Crossing cells of the paths being scan converted at once (8 bytes each, kept twice);
-// further crossings are dropped: a shape of very many edges over a large surface draws
-// incompletely instead of exhausting memory.
+// Crossing cells of the paths being scan converted at once (up to 16 bytes each, kept
+// twice). The fills of a shape layer that need more are drawn again in bands of rows, the
+// rows halved up to kMaxBandSplits times; a path that still needs more within one band is
+// left out of that band (and a stroke that needs more is not drawn) instead of exhausting
+// memory.
 constexpr size_t kMaxRasterCells = 16u << 20;
+constexpr int kMaxBandSplits = 6;
 // Segments one curve or round join is flattened into.
 constexpr int kMaxCurveSegments = 256;
 

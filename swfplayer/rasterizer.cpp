@@ -7,6 +7,7 @@ namespace swf {
 void Rasterizer::start(const IntRect& clip, size_t maxCells) {
     clip_ = clip.empty() ? IntRect{} : clip;
     maxCells_ = maxCells;
+    overflowed_ = false;
     minRow_ = clip_.y1;
     maxRow_ = clip_.y0;
 }
@@ -20,11 +21,17 @@ void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing) {
         line(a, b);
         return;
     }
+    // Fills on the two sides of an edge get it in opposite directions: the curve is cut
+    // from the same end either way, so that both get the same points to the last bit and
+    // their coverages add up to the whole pixel along it.
+    bool reversed = b.x < a.x || (b.x == a.x && b.y < a.y);
+    if (reversed) std::swap(a, b);
     QuadSteps steps(a, c, b, spacing);
     int n = steps.count();
-    Point prev = a;
-    for (int i = 1; i <= n; ++i) {
-        Point p = i == n ? b : quadPoint(a, c, b, steps.t(i));
+    auto at = [&](int i) { return i == 0 ? a : i == n ? b : quadPoint(a, c, b, steps.t(i)); };
+    Point prev = at(reversed ? n : 0);
+    for (int k = 1; k <= n; ++k) {
+        Point p = at(reversed ? n - k : k);
         line(prev, p);
         prev = p;
     }

@@ -44,6 +44,11 @@ public:
     // Closed polygon.
     void polygon(const Point* points, size_t count);
 
+    // Crossing cells made so far, and whether any had to be dropped (the path is then
+    // incomplete: its spans must not be used).
+    virtual size_t cellCount() const = 0;
+    bool overflowed() const { return overflowed_; }
+
     // Rows that may have coverage: [rowBegin, rowEnd).
     int rowBegin() const { return minRow_; }
     int rowEnd() const { return maxRow_; }
@@ -62,6 +67,7 @@ protected:
 
     IntRect clip_;
     size_t maxCells_ = kMaxRasterCells;
+    bool overflowed_ = false;
     int minRow_ = 0, maxRow_ = 0;
     std::vector<uint32_t> rowStart_;  // per row from minRow_: first sorted item, plus the end
     std::vector<Span> spans_;

@@ -223,12 +223,12 @@ void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
 }
 
 Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
-                                size_t maxCells) {
+                                const IntRect& clip, size_t maxCells) {
     if (antialias_ && !maskMode && !target_.mask) {
-        area.reset(target_.clip, maxCells);
+        area.reset(clip, maxCells);
         return area;
     }
-    sampled.reset(target_.clip, antialias_, maxCells);
+    sampled.reset(clip, antialias_, maxCells);
     return sampled;
 }
 
@@ -253,18 +253,6 @@ void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTra
 
 void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
                          const ColorTransform& cx, bool maskMode) {
-    if (maskMode || layer.fillPaths.size() == 1) {
-        for (const FillPath& path : layer.fillPaths) {
-            std::unique_ptr<Paint> paint = makePaint(layer.fills[path.style], m, cx);
-            if (!paint) continue;
-            Rasterizer& r = startPath(area_, sampled_, maskMode);
-            for (const Edge& e : path.edges) addEdge(r, e, m);
-            sweep(r, rule, *paint);
-        }
-        return;
-    }
-    // Several fills: all of them row by row, so that the partial pixels of fills sharing an
-    // edge can be summed before they are blended (see Compositor::blend).
     size_t n = layer.fillPaths.size();
     if (layerArea_.size() < n) {
         layerArea_.resize(n);
@@ -272,25 +260,53 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
     }
     layerRasters_.resize(n);
     layerPaints_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        layerPaints_[i] = makePaint(layer.fills[layer.fillPaths[i].style], m, cx);
+    if (maskMode) {
+        // Clip layers take the union of their fills: one at a time.
+        for (size_t i = 0; i < n; ++i) fillRows(layer, i, i + 1, rule, m, true, target_.clip, 0);
+        return;
+    }
+    // Several fills: all of them row by row, so that the partial pixels of fills sharing an
+    // edge can be summed before they are blended.
+    fillRows(layer, 0, n, rule, m, false, target_.clip, 0);
+}
+
+void Renderer::fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillRule rule,
+                        const Matrix& m, bool maskMode, const IntRect& rows, int splits) {
+    // All of them are alive at once: they share the cell allowance.
+    size_t used = 0;
+    bool overflowed = false;
     int rowBegin = INT_MAX, rowEnd = INT_MIN;
-    for (size_t i = 0; i < n; ++i) {
-        const FillPath& path = layer.fillPaths[i];
-        layerPaints_[i] = makePaint(layer.fills[path.style], m, cx);
-        // All of them are alive at once: they share the cell allowance.
-        Rasterizer& r = startPath(layerArea_[i], layerSampled_[i], false, kMaxRasterCells / n);
-        layerRasters_[i] = &r;
+    for (size_t i = begin; i < end; ++i) {
         if (!layerPaints_[i]) continue;
-        for (const Edge& e : path.edges) addEdge(r, e, m);
+        Rasterizer& r = startPath(layerArea_[i], layerSampled_[i], maskMode, rows,
+                                  kMaxRasterCells - used);
+        layerRasters_[i] = &r;
+        for (const Edge& e : layer.fillPaths[i].edges) addEdge(r, e, m);
+        used += r.cellCount();
+        overflowed |= r.overflowed();
         rowBegin = std::min(rowBegin, r.rowBegin());
         rowEnd = std::max(rowEnd, r.rowEnd());
     }
+    if (overflowed && splits < kMaxBandSplits && rows.y1 - rows.y0 > 1) {
+        int middle = rows.y0 + (rows.y1 - rows.y0) / 2;
+        fillRows(layer, begin, end, rule, m, maskMode, {rows.x0, rows.y0, rows.x1, middle},
+                 splits + 1);
+        fillRows(layer, begin, end, rule, m, maskMode, {rows.x0, middle, rows.x1, rows.y1},
+                 splits + 1);
+        return;
+    }
+    bool together = end - begin > 1;
     for (int y = rowBegin; y < rowEnd; ++y) {
-        for (size_t i = 0; i < n; ++i) {
-            if (!layerPaints_[i]) continue;
+        for (size_t i = begin; i < end; ++i) {
+            // A path missing some of its crossings would leave its winding open to the end
+            // of its rows.
+            if (!layerPaints_[i] || layerRasters_[i]->overflowed()) continue;
             const std::vector<Span>& spans = layerRasters_[i]->rowSpans(y, rule);
-            if (!spans.empty()) compositor_.blend(y, spans, *layerPaints_[i], true);
+            if (!spans.empty()) compositor_.blend(y, spans, *layerPaints_[i], together);
         }
-        compositor_.flush();
+        if (together) compositor_.flush();
     }
 }
 
@@ -335,7 +351,7 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
         ss.join = style.join;
         ss.miterLimit = std::max(1.0, style.miterLimit);
         ss.tolerance = 0.1 / scale;
-        Rasterizer* r = paint ? &startPath(area_, sampled_, false) : nullptr;
+        Rasterizer* r = paint ? &startPath(area_, sampled_, false, target_.clip) : nullptr;
         // All runs of one style are filled together, so where they overlap they blend once.
         for (; i < layer.strokes.size() && layer.strokes[i].style == styleIndex; ++i) {
             if (!paint) continue;
@@ -357,7 +373,8 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
             bool closed = !style.noClose && first.x0 == last.x1 && first.y0 == last.y1;
             stroker_.stroke(polyline_, closed, ss, m, *r);
         }
-        if (r) sweep(*r, FillRule::kNonZero, *paint);
+        // A stroke missing some of its crossings would run to the row's end.
+        if (r && !r->overflowed()) sweep(*r, FillRule::kNonZero, *paint);
     }
 }
 

@@ -38,17 +38,22 @@ private:
     void drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
                    const ColorTransform& cx, bool maskMode);
+    // Scan converts the fill paths [begin, end) of a layer within `rows` and blends them
+    // with layerPaints_, several row by row together (see Compositor::blend). When their
+    // cells exceed kMaxRasterCells the rows are halved and each half drawn on its own.
+    void fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillRule rule,
+                  const Matrix& m, bool maskMode, const IntRect& rows, int splits);
     void strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx);
     void addEdge(Rasterizer& r, const Edge& e, const Matrix& m);
     std::unique_ptr<Paint> makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx);
     // Stroke width in shape twips for a shape drawn with m (shape twips → device).
     double strokeWidth(const LineStyle& l, const Matrix& m) const;
-    // The scan converter for the next path, emptied: high quality covers by exact area,
-    // except clip layers and what they clip, which are sampled 16 times per pixel as a
-    // stencil is (the reference images show their edges so); low quality samples pixel
-    // centres. area and sampled are the two to choose from.
+    // The scan converter for the next path, emptied, producing pixels of `clip` only: high
+    // quality covers by exact area, except clip layers and what they clip, which are
+    // sampled 16 times per pixel as a stencil is (the reference images show their edges
+    // so); low quality samples pixel centres. area and sampled are the two to choose from.
     Rasterizer& startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
-                          size_t maxCells = kMaxRasterCells);
+                          const IntRect& clip, size_t maxCells = kMaxRasterCells);
     // Blends every row of r with paint.
     void sweep(Rasterizer& r, FillRule rule, const Paint& paint);
     // Draws an object with a blend mode: alone into a layer, then blended.
@@ -69,7 +74,7 @@ private:
     int width_ = 0, height_ = 0;
     AreaRasterizer area_;
     SampleRasterizer sampled_;
-    // One per fill of a layer drawn row by row, and the one of each in use.
+    // One per fill of a layer, the one of each in use, and the fills' paints.
     std::vector<AreaRasterizer> layerArea_;
     std::vector<SampleRasterizer> layerSampled_;
     std::vector<Rasterizer*> layerRasters_;

@@ -90,7 +90,11 @@ void SampleRasterizer::reset(const IntRect& clip, bool multisample, size_t maxCe
 }
 
 void SampleRasterizer::addCell(int y, int x, uint32_t samples, uint32_t direction) {
-    if (!samples || cells_.size() >= maxCells_) return;
+    if (!samples) return;
+    if (cells_.size() >= maxCells_) {
+        overflowed_ = true;
+        return;
+    }
     minRow_ = std::min(minRow_, y);
     maxRow_ = std::max(maxRow_, y + 1);
     cells_.push_back(static_cast<uint64_t>(y - clip_.y0) << 48 | static_cast<uint64_t>(x) << 32 |

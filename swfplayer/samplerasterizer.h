@@ -15,6 +15,7 @@ public:
     void line(Point a, Point b) override;
     // Each span has one coverage.
     const std::vector<Span>& rowSpans(int y, FillRule rule) override;
+    size_t cellCount() const override { return cells_.size(); }
 
 private:
     static const int kMaxSamples = 16;

@@ -98,7 +98,7 @@ TEST(Rasterizers, CellsBeyondTheLimitAreDropped) {
     // A tall rectangle, its left edge first (one cell per row for both kinds here): an
     // allowance of 120 cells leaves the right edge 20 rows, and only those rows are drawn
     // right. Rows left with an edge that has no partner draw nothing when sampled, and run
-    // to the clip's edge by area.
+    // to the clip's edge by area, which is why the renderer never uses such a path.
     const swf::Point corners[4] = {{2, 0}, {2, 100}, {8, 100}, {8, 0}};
     swf::SampleRasterizer sampled;
     swf::AreaRasterizer area;
@@ -113,12 +113,14 @@ TEST(Rasterizers, CellsBeyondTheLimitAreDropped) {
     for (bool exact : {false, true}) {
         swf::Rasterizer& r = start(exact, 120);
         r.polygon(corners, 4);
+        EXPECT_TRUE(r.overflowed()) << "exact " << exact;
         for (int y = r.rowBegin(); y < r.rowEnd(); ++y)
             EXPECT_EQ(rowCoverage(r, y, swf::FillRule::kNonZero).size(), y < 20 ? 6u : exact ? 8u : 0u)
                 << "exact " << exact << ", row " << y;
 
         swf::Rasterizer& all = start(exact, swf::kMaxRasterCells);
         all.polygon(corners, 4);
+        EXPECT_FALSE(all.overflowed()) << "exact " << exact;
         EXPECT_EQ(rowCoverage(all, 50, swf::FillRule::kNonZero).size(), 6u) << "exact " << exact;
     }
 }
