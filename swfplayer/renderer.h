@@ -15,10 +15,25 @@
 
 namespace swf {
 
+// One anti-aliasing model per quality, which every fill, stroke, mask and blend follows:
+//
+// Low: a pixel belongs to a path when its centre does (the fill rule applied to the winding
+// there); coverage is all or nothing. Curves are cut into chords of even deviation.
+// Gradient ramps are read filtered between their 256 entries; bitmaps are never smoothed.
+//
+// High: a pixel is covered by the exact area of it inside the path, except clip layers and
+// what they clip, which are covered by the share of 16 samples inside (a stencil's edges).
+// Curves are cut into equal steps. Gradient ramps are read at the entry at or before the
+// position; bitmaps are smoothed as their fills ask (SWF 8 on).
+//
+// Both: a curve is cut from the same end whichever way its path runs, so that the fills
+// on its two sides get the same chords; the fills of one shape layer are blended row by
+// row with their partly covered pixels summed first, so fills sharing an edge cover its
+// pixels together with no seam. Colour transforms act on the paint before coverage. A
+// layer too large for the cell allowance is drawn in bands of rows, never cut.
 enum class Quality : uint8_t {
-    kLow,   // no anti-aliasing (pixel centres), bitmaps never smoothed
-    kHigh,  // anti-aliasing (exact area; 16 samples under clip layers), bitmaps smoothed as
-            // their fills ask
+    kLow,
+    kHigh,
 };
 
 // The stage mapping of "show all": twips → device pixels, uniformly scaled and centred.
