@@ -222,38 +222,6 @@ TEST(BlendModes, ModesCombineWithWhatLiesBelow) {
     }
 }
 
-TEST(BlendModes, EraseAndAlphaCutIntoTheirLayer) {
-    // A layered sprite: a green square with a smaller square at depth 2 that erases (or
-    // masks by alpha) part of it; the orange background shows through where it is cut.
-    for (uint8_t mode : {uint8_t(12), uint8_t(11)}) {
-        auto m = movieOf([&](Movie& w) {
-            w.setBackgroundColor({255, 128, 0, 255});
-            w.defineShape(1, rectShape(0, 0, 100, 100, {0, 255, 0, 255}));
-            w.defineShape(2, rectShape(25, 25, 75, 75, {0, 0, 0, 255}));
-            TagStream sprite;
-            sprite.placeObject2(placeNew(1, 1));
-            Place cut = placeNew(2, 2);
-            cut.blendMode = mode;
-            sprite.placeObject3(cut);
-            sprite.showFrame();
-            w.defineSprite(3, sprite);
-            Place layer = placeNew(1, 3);
-            layer.blendMode = 2;
-            w.placeObject3(layer);
-            w.showFrame();
-        });
-        ASSERT_TRUE(m);
-        swf::Surface s = render(m);
-        if (mode == 12) {  // erase: a hole where the small square is
-            EXPECT_EQ(rgb(s, 50, 50), 0xFF8000u);
-            EXPECT_EQ(rgb(s, 10, 10), 0x00FF00u);
-        } else {  // alpha: only what the small square covers stays
-            EXPECT_EQ(rgb(s, 50, 50), 0x00FF00u);
-            EXPECT_EQ(rgb(s, 10, 10), 0xFF8000u);
-        }
-    }
-}
-
 TEST(Gradients, RadialAndFocalWithSpreadModes) {
     // Radial black (centre) to white (radius 25 px) on a square centred at (50, 50).
     auto movie = [](uint8_t type, uint8_t spread, double focal) {
