@@ -6,15 +6,17 @@
 
 namespace swf {
 
-void AreaRasterizer::reset(const IntRect& clip, size_t maxCells) {
+void AreaRasterizer::reset(const IntRect& clip, size_t maxCells, RowBuffers* shared) {
     start(clip, maxCells);
     cells_.clear();
     sorted_ = false;
+    // Set at every reset: a rasterizer may have been moved since the last one.
+    rows_ = shared ? shared : &own_;
     size_t width = static_cast<size_t>(clip_.x1 - clip_.x0);
-    if (covers_.size() < width) {
-        covers_.resize(width);
-        accumulated_.resize(width);
-        inUse_.resize((width + 63) / 64);
+    if (rows_->covers.size() < width) {
+        rows_->covers.resize(width);
+        rows_->accumulated.resize(width);
+        rows_->inUse.resize((width + 63) / 64);
     }
 }
 
@@ -167,13 +169,16 @@ const std::vector<Span>& AreaRasterizer::rowSpans(int y, FillRule rule) {
 
     // The row's cells are summed per pixel into accumulators, and the pixels in use are
     // marked in a bit set whose scan visits them left to right: no sorting needed.
+    RowBuffers::Accumulated* accumulated = rows_->accumulated.data();
+    uint64_t* inUse = rows_->inUse.data();
+    uint8_t* covers = rows_->covers.data();
     int lo = INT_MAX, hi = -1;
     for (const Cell* c = sortedCells_.data() + begin, *last = sortedCells_.data() + end; c != last;
          ++c) {
         int i = c->x - clip_.x0;
-        accumulated_[static_cast<size_t>(i)].cover += c->cover;
-        accumulated_[static_cast<size_t>(i)].area += c->area;
-        inUse_[static_cast<size_t>(i) >> 6] |= uint64_t(1) << (i & 63);
+        accumulated[static_cast<size_t>(i)].cover += c->cover;
+        accumulated[static_cast<size_t>(i)].area += c->area;
+        inUse[static_cast<size_t>(i) >> 6] |= uint64_t(1) << (i & 63);
         lo = std::min(lo, i);
         hi = std::max(hi, i);
     }
@@ -183,7 +188,7 @@ const std::vector<Span>& AreaRasterizer::rowSpans(int y, FillRule rule) {
     auto closeCovers = [&]() {
         if (coversTo > coversFrom)
             addSpan(coversFrom, coversTo - coversFrom,
-                    &covers_[static_cast<size_t>(coversFrom - clip_.x0)], 0);
+                    &covers[static_cast<size_t>(coversFrom - clip_.x0)], 0);
     };
     auto run = [&](int x0, int x1, uint8_t cover) {
         if (x1 > x0 && cover) {
@@ -193,18 +198,18 @@ const std::vector<Span>& AreaRasterizer::rowSpans(int y, FillRule rule) {
         }
     };
     for (int word = lo >> 6; word <= hi >> 6 && hi >= 0; ++word) {
-        uint64_t bits = inUse_[static_cast<size_t>(word)];
-        inUse_[static_cast<size_t>(word)] = 0;
+        uint64_t bits = inUse[static_cast<size_t>(word)];
+        inUse[static_cast<size_t>(word)] = 0;
         for (; bits; bits &= bits - 1) {
             int i = word * 64 + lowestBit(bits);
-            Accumulated& cell = accumulated_[static_cast<size_t>(i)];
+            RowBuffers::Accumulated& cell = accumulated[static_cast<size_t>(i)];
             float cover = cell.cover, area = cell.area;
             cell = {};
             int x = clip_.x0 + i;
             if (x > next) run(next, x, alpha(winding, rule));
             uint8_t a = alpha(winding + cover - area, rule);
             if (a) {
-                covers_[static_cast<size_t>(i)] = a;
+                covers[static_cast<size_t>(i)] = a;
                 if (coversTo != x) {
                     closeCovers();
                     coversFrom = x;

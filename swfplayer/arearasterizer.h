@@ -8,7 +8,22 @@ namespace swf {
 
 class AreaRasterizer : public Rasterizer {
 public:
-    void reset(const IntRect& clip, size_t maxCells = kMaxRasterCells);
+    // Per-pixel buffers of the row being swept: the sums of its cells, a bit per pixel in
+    // use, and the coverages the spans point to. Rasterizers whose rows are swept one at a
+    // time (each row's spans used before the next call) can share one set, so that the
+    // memory of many paths does not grow with their number times the width.
+    struct RowBuffers {
+        struct Accumulated {
+            float cover = 0, area = 0;
+        };
+        std::vector<Accumulated> accumulated;
+        std::vector<uint64_t> inUse;
+        std::vector<uint8_t> covers;
+    };
+
+    // shared: the row buffers to use instead of its own (kept until the next reset).
+    void reset(const IntRect& clip, size_t maxCells = kMaxRasterCells,
+               RowBuffers* shared = nullptr);
     void line(Point a, Point b) override;
     const std::vector<Span>& rowSpans(int y, FillRule rule) override;
     size_t cellCount() const override { return cells_.size(); }
@@ -31,13 +46,8 @@ private:
     // in the order they were made).
     std::vector<Cell> cells_, sortedCells_;
     bool sorted_ = false;
-    std::vector<uint8_t> covers_;
-    // Per pixel of the row being swept: the sums of its cells, and a bit per pixel in use.
-    struct Accumulated {
-        float cover = 0, area = 0;
-    };
-    std::vector<Accumulated> accumulated_;
-    std::vector<uint64_t> inUse_;
+    RowBuffers own_;
+    RowBuffers* rows_ = &own_;
 };
 
 }  // namespace swf

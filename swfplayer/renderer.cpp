@@ -225,7 +225,7 @@ void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
 Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
                                 const IntRect& clip, size_t maxCells) {
     if (antialias_ && !maskMode && !target_.mask) {
-        area.reset(clip, maxCells);
+        area.reset(clip, maxCells, &areaRows_);
         return area;
     }
     sampled.reset(clip, antialias_, maxCells);

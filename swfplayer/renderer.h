@@ -89,6 +89,8 @@ private:
     int width_ = 0, height_ = 0;
     AreaRasterizer area_;
     SampleRasterizer sampled_;
+    // The row buffers all area scan converters share: rows are swept one path at a time.
+    AreaRasterizer::RowBuffers areaRows_;
     // One per fill of a layer, the one of each in use, and the fills' paints.
     std::vector<AreaRasterizer> layerArea_;
     std::vector<SampleRasterizer> layerSampled_;
