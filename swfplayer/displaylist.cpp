@@ -56,6 +56,7 @@ Stage::Stage(std::shared_ptr<const Movie> movie)
 
 Stage::~Stage() {
     // Instances hold leases on liveInstances_: drop them while it still exists.
+    early_.clear();
     queue_.clear();
     root_.reset();
 }
@@ -63,6 +64,7 @@ Stage::~Stage() {
 void Stage::restart() {
     std::function<void(const std::string&)> trace;
     std::function<void(const std::string&, const std::string&)> fscommand;
+    early_.clear();
     queue_.clear();
     root_.reset();
     initDone_.clear();
@@ -133,8 +135,10 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
         runEvent(sprite, kEventConstruct);
         queue_.push_back({sprite, nullptr, kEventLoad, nullptr});
     } else {
-        queue_.push_back({sprite, nullptr, kEventInitialize, nullptr});
-        queue_.push_back({sprite, nullptr, kEventConstruct, nullptr});
+        // Initialize handlers run as the clip is placed, constructors before the frame's
+        // actions, load handlers after them.
+        runEvent(sprite, kEventInitialize);
+        early_.push_back({sprite, nullptr, kEventConstruct, nullptr});
         queue_.push_back({sprite, nullptr, kEventLoad, nullptr});
     }
     // A new sprite shows its first frame at once.
@@ -154,7 +158,7 @@ void Stage::unload(const std::shared_ptr<Timeline>& t) {
     t->removed = true;
     t->placed = nullptr;
     bool handler = t->clipActions != nullptr;
-    if (handler || t->script) queue_.push_back({t, nullptr, kEventUnload, t});
+    if (handler || t->script) early_.push_back({t, nullptr, kEventUnload, t});
 }
 
 void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
@@ -205,10 +209,11 @@ void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame
 }
 
 void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions) {
+    // The frame's actions go ahead of the first frames of the sprites it places.
+    if (queueActions) queueFrameActions(t, frame);
     auto [begin, end] = t->def.frameCommands(frame);
     for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i]);
     t->frame = frame + 1;
-    if (queueActions) queueFrameActions(t, frame);
 }
 
 void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
@@ -358,7 +363,7 @@ void Stage::forEachClip(const std::function<void(Timeline&)>& f) {
             if (inst.sprite) walk(*inst.sprite);
     };
     if (root_) walk(*root_);
-    for (const QueuedActions& q : queue_)
+    for (const QueuedActions& q : early_)
         if (q.keep) f(*q.keep);
 }
 
@@ -388,10 +393,11 @@ void Stage::runEnterFrames() {
 
 void Stage::runActions() {
     size_t budget = kMaxActionsPerFrame;
-    while (!queue_.empty() && budget > 0) {
+    while ((!early_.empty() || !queue_.empty()) && budget > 0) {
         --budget;
-        QueuedActions q = std::move(queue_.front());
-        queue_.pop_front();
+        std::deque<QueuedActions>& from = early_.empty() ? queue_ : early_;
+        QueuedActions q = std::move(from.front());
+        from.pop_front();
         std::shared_ptr<Timeline> owner = q.owner.lock();
         if (!owner) continue;
         if (q.program) {
@@ -403,6 +409,7 @@ void Stage::runActions() {
         if (q.event == kEventConstruct) vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
         runEvent(owner, q.event);
     }
+    early_.clear();
     queue_.clear();
 }
 

@@ -133,6 +133,7 @@ private:
     size_t liveInstances_ = 0;  // outlives every instance lease below
     std::shared_ptr<Timeline> root_;
     std::deque<QueuedActions> queue_;
+    std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
     std::set<const avm1::Program*> initDone_;  // init actions run once
     std::unique_ptr<SpriteCharacter> emptySprite_;  // createEmptyMovieClip

@@ -1,18 +1,28 @@
 // Plays every avm1 sample movie and compares its trace output with the expected lines;
-// prints pass/total by tag, and with -v the first difference of each failing sample.
-//   avm1_conformance [-v] [NAME-SUBSTRING]
+// prints pass/total by tag, with -v the first difference of each failing sample, and with -o
+// what each sample printed.
+//   avm1_conformance [-v] [-o] [NAME-SUBSTRING]
 #include "conformance.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+
+namespace {
+
+std::string shorten(const std::string& s) { return s.size() > 160 ? s.substr(0, 160) + "..." : s; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    bool verbose = false;
+    bool verbose = false, output = false;
     const char* filter = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-v") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "-o") == 0)
+            output = true;
         else
             filter = argv[i];
     }
@@ -35,12 +45,14 @@ int main(int argc, char** argv) {
             ++t.first;
         }
         std::printf("%s %s\n", r.passed ? "PASS" : "FAIL", name.c_str());
+        if (output)
+            for (const std::string& line : r.lines) std::printf("  | %s\n", line.c_str());
         if (verbose && !r.passed) {
             if (!r.error.empty()) std::printf("    error: %s\n", r.error.c_str());
             else
                 std::printf("    line %zu (of %zu, got %zu)\n    expected: %s\n    actual:   %s\n",
-                            r.firstDifference, r.expectedLines, r.actualLines, r.expected.c_str(),
-                            r.actual.c_str());
+                            r.firstDifference, r.expectedLines, r.actualLines, shorten(r.expected).c_str(),
+                            shorten(r.actual).c_str());
             if (!r.scriptsStopped.empty()) std::printf("    scripts stopped: %s\n", r.scriptsStopped.c_str());
         }
     }

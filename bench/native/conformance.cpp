@@ -157,6 +157,7 @@ SampleResult runSample(const std::string& folder) {
     r.expectedLines = expected.size();
     r.actualLines = actual.size();
     r.scriptsStopped = run.scriptsStopped;
+    r.lines = run.lines;
     size_t n = std::max(expected.size(), actual.size());
     for (size_t i = 0; i < n; ++i) {
         std::string e = i < expected.size() ? expected[i] : "<none>";

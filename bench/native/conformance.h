@@ -14,6 +14,7 @@ struct SampleResult {
     size_t firstDifference = 0;   // 1-based line of the first mismatch
     std::string expected, actual; // that line on each side
     std::string scriptsStopped;
+    std::vector<std::string> lines;  // what the movie printed
 };
 
 SampleResult runSample(const std::string& folder);

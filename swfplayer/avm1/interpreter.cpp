@@ -251,22 +251,26 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         }
         break;
     case kAdd: {
-        double b = num(c.pop()), a = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
         c.push(Value::number(a + b));
         break;
     }
     case kSubtract: {
-        double b = num(c.pop()), a = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
         c.push(Value::number(a - b));
         break;
     }
     case kMultiply: {
-        double b = num(c.pop()), a = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
         c.push(Value::number(a * b));
         break;
     }
     case kDivide: {
-        double b = num(c.pop()), a = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
         if (b == 0 && version_ <= 4)
             c.push(Value::string("#ERROR#"));
         else
@@ -274,12 +278,14 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kEquals: {
-        double b = num(c.pop()), a = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
         c.push(numberOrSwf4(version_, a == b));
         break;
     }
     case kLess: {
-        double b = num(c.pop()), a = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
         c.push(numberOrSwf4(version_, a < b));
         break;
     }
@@ -309,17 +315,20 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kStringEquals: {
-        std::string b = toString(c.pop()), a = toString(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
         c.push(numberOrSwf4(version_, a == b));
         break;
     }
     case kStringLess: {
-        std::string b = toString(c.pop()), a = toString(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
         c.push(numberOrSwf4(version_, a < b));
         break;
     }
     case kStringGreater: {
-        std::string b = toString(c.pop()), a = toString(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
         c.push(numberOrSwf4(version_, a > b));
         break;
     }
@@ -382,7 +391,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kStringAdd: {
-        std::string b = toString(c.pop()), a = toString(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
         checkLength(a.size() + b.size());
         c.push(Value::string(a + b));
         break;
@@ -484,6 +494,12 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kDelete2: {
         std::string name = toString(c.pop());
         bool done = false;
+        size_t split = name.find_last_of(version_ >= 5 ? ".:" : ":");
+        if (split != std::string::npos) {
+            Value owner = getPathValue(c, name.substr(0, split));
+            c.push(Value::boolean(owner.isObject() && deleteProperty(owner.o, name.substr(split + 1))));
+            break;
+        }
         for (size_t i = c.scope.size(); i-- > 0 && !done;)
             if (hasOwn(c.scope[i], name)) {
                 done = deleteProperty(c.scope[i], name);
@@ -504,7 +520,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kDefineLocal2: {
         std::string name = toString(c.pop());
-        if (!hasOwn(c.locals, name)) define(c.locals, name, Value(), 0);
+        if (!hasProperty(c.locals, name)) define(c.locals, name, Value(), 0);
         break;
     }
     case kCallFunction: {
@@ -513,7 +529,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Args args;
         for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
         Value f = getVariable(c, name);
-        c.push(call(f, Value(), args));
+        // Built-in clip methods called as functions act on the current target.
+        Value self;
+        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
+        c.push(call(f, self, args));
         break;
     }
     case kReturn:
@@ -521,7 +540,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         c.returned = true;
         break;
     case kModulo: {
-        double b = num(c.pop()), a = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
         c.push(Value::number(std::fmod(a, b)));
         break;
     }
@@ -564,14 +584,16 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kEnumerate2: {
         Value v = c.pop();
         if (op.code == kEnumerate) v = getVariable(c, toString(v));
-        c.push(Value::null());
+        c.push(Value());  // the end marker
         if (!v.isObject()) break;
         std::vector<std::string> names = enumerate(v.o);
         for (auto it = names.rbegin(); it != names.rend(); ++it) c.push(Value::string(*it));
         break;
     }
     case kAdd2: {
-        Value b = toPrimitive(c.pop()), a = toPrimitive(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        Value a = toPrimitive(av);
+        Value b = toPrimitive(bv);
         if (a.isString() || b.isString()) {
             std::string s = toString(a);
             std::string t = toString(b);
@@ -584,7 +606,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kLess2:
     case kGreater: {
-        Value b = toPrimitive(c.pop()), a = toPrimitive(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        Value a = toPrimitive(av);
+        Value b = toPrimitive(bv);
         if (op.code == kGreater) std::swap(a, b);
         if (a.isString() && b.isString()) {
             c.push(Value::boolean(a.str() < b.str()));
@@ -726,7 +750,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kBitLShift:
     case kBitRShift:
     case kBitURShift: {
-        double bd = num(c.pop()), ad = num(c.pop());
+        Value bv = c.pop(), av = c.pop();
+        double ad = num(av), bd = num(bv);
         int32_t a = toInt32(ad), b = toInt32(bd);
         double r = 0;
         switch (op.code) {
