@@ -747,8 +747,9 @@ void installBuiltins(Vm& vm) {
     Object* math = vm.newObject();
     vm.define(g, "Math", Value::object(math));
     const std::pair<const char*, double> mathConstants[] = {
-        {"E", M_E}, {"LN10", M_LN10}, {"LN2", M_LN2}, {"LOG10E", M_LOG10E}, {"LOG2E", M_LOG2E},
-        {"PI", M_PI}, {"SQRT1_2", M_SQRT1_2}, {"SQRT2", M_SQRT2}};
+        {"E", std::exp(1.0)}, {"LN10", std::log(10.0)}, {"LN2", std::log(2.0)},
+        {"LOG10E", 1 / std::log(10.0)}, {"LOG2E", 1 / std::log(2.0)}, {"PI", std::acos(-1.0)},
+        {"SQRT1_2", std::sqrt(0.5)}, {"SQRT2", std::sqrt(2.0)}};
     for (const auto& [name, value] : mathConstants)
         vm.define(math, name, Value::number(value), kDontEnum | kDontDelete | kReadOnly);
     for (const Method& m : {Method{"abs", math1<std::fabs>}, {"acos", math1<std::acos>},

@@ -1,6 +1,6 @@
 // MovieClip objects: the display properties of a clip's instance, child clips found by
 // name, and the MovieClip methods that change the display list and timelines.
-#include "swfplayer/avm1/vm.h"
+#include "swfplayer/avm1/clip.h"
 
 #include "swfplayer/displaylist.h"
 
@@ -151,13 +151,14 @@ bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v) {
     return true;
 }
 
-bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out) {
+bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool anyCase) {
     auto t = clip->clip.lock();
     if (!t) return false;
-    std::string k = vm.caseless() ? foldCase(name) : name;
+    bool fold = anyCase || vm.caseless();
+    std::string k = fold ? foldCase(name) : name;
     for (auto& [depth, inst] : t->displayList) {
         if (!inst.sprite || inst.name.empty()) continue;
-        if ((vm.caseless() ? foldCase(inst.name) : inst.name) == k) {
+        if ((fold ? foldCase(inst.name) : inst.name) == k) {
             out = Value::object(inst.sprite->script);
             return true;
         }

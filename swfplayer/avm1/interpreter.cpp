@@ -1,6 +1,7 @@
 // The dispatch loop of the interpreter and what it needs of name lookup and calls.
 #include "swfplayer/avm1/vm.h"
 
+#include "swfplayer/avm1/clip.h"
 #include "swfplayer/avm1/context.h"
 
 #include "swfplayer/displaylist.h"
@@ -11,14 +12,6 @@
 
 namespace swf::avm1 {
 
-bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out);
-Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index);
-void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index, const Value& v);
-void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& frame, bool play,
-                    uint32_t bias);
-void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name,
-                   double depth);
-void removeScriptClip(Vm& vm, const std::shared_ptr<Timeline>& t);
 
 Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
     found = true;

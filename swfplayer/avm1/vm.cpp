@@ -1,5 +1,6 @@
 #include "swfplayer/avm1/vm.h"
 
+#include "swfplayer/avm1/clip.h"
 #include "swfplayer/avm1/context.h"
 
 #include "swfplayer/displaylist.h"
@@ -253,9 +254,6 @@ int64_t arrayIndex(const std::string& name) {
 
 }  // namespace
 
-bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out);
-bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v);
-bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out);
 
 Value Vm::get(const Value& object, const std::string& name) {
     if (object.isObject()) return getOf(object.o, name, object);
@@ -595,7 +593,7 @@ std::shared_ptr<Timeline> Vm::resolvePath(const std::shared_ptr<Timeline>& from,
         std::shared_ptr<Timeline> found;
         Value child;
         Object* obj = at->script;
-        if (obj && clipChild(*this, obj, part, child)) {
+        if (obj && clipChild(*this, obj, part, child, true)) {  // path segments ignore case
             found = clipOf(child);
         } else if (obj) {
             // A variable that holds a clip also works as a path segment.
