@@ -126,6 +126,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     sprite->placed = &placed;
     if (placed.name.empty() && vm_->version() >= 5)
         placed.name = "instance" + std::to_string(++instanceNames_);
+    sprite->name = placed.name;
     std::string linkage = movie_->exportName(p.character);
     vm_->bindClip(sprite, linkage);
     if (byScript) {

@@ -61,6 +61,7 @@ public:
     avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap
     Instance* placed = nullptr;      // its entry in the parent's display list; null for the root
     int32_t depth = 0;
+    std::string name;  // instance name, kept after removal for the paths of its functions
     std::shared_ptr<const ClipActions> clipActions;
     bool loaded = false;   // its load event ran: enterFrame events run from now on
     bool removed = false;  // off the display list; only its unload handlers still run

@@ -224,7 +224,7 @@ Value arrayUnshift(Vm& vm, const Value& self, Args& a) {
 
 Value arrayConcat(Vm& vm, const Value& self, Args& a) {
     Object* arr = arrayOf(self);
-    Args out = arr ? arr->elements : Args{};
+    Args out = arr ? arr->elements : Args{self};
     for (const Value& v : a) {
         if (v.isObject() && v.o->kind == Kind::kArray)
             out.insert(out.end(), v.o->elements.begin(), v.o->elements.end());
@@ -644,7 +644,7 @@ Value startInterval(Vm& vm, Args& a, bool once) {
     } else {
         return Value();
     }
-    if (next >= a.size()) return Value();
+    if (next >= a.size() || a[next].isUndefined()) return Value();
     double ms = vm.toNumber(a[next]);
     i.periodMs = std::isfinite(ms) && ms > 0 ? ms : 0;
     i.args.assign(a.begin() + static_cast<ptrdiff_t>(next + 1), a.end());

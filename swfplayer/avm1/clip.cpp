@@ -71,7 +71,7 @@ Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index)
     case kHeight: return Value::number(0);
     case kRotation: return Value::number(rotation(m));
     case kTarget: return Value::string(vm.slashPath(t));
-    case kName: return Value::string(t->placed ? t->placed->name : "");
+    case kName: return Value::string(t->name);
     case kDropTarget: return Value::string("");
     case kUrl: return Value::string("");
     case kHighQuality: return Value::number(1);
@@ -123,7 +123,7 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
         inst.visible = vm.toBoolean(v);
         break;
     case kName:
-        inst.name = vm.toString(v);
+        inst.name = t->name = vm.toString(v);
         break;
     default:
         return;

@@ -379,8 +379,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             if (!t && !path.empty() && version_ >= 5 && path.find('.') != std::string::npos)
                 t = clipOf(getPathValue(c, path));
         }
+        // A target that does not resolve is the root.
+        if (!t) t = stage_.rootTimeline();
         c.target = t;
-        if (!c.scope.empty()) c.scope[0] = t && t->script ? t->script : clipObject(c.original);
+        if (!c.scope.empty() && t->script) c.scope[0] = t->script;
         break;
     }
     case kStringAdd: {

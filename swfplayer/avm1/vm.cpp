@@ -18,9 +18,10 @@ Vm::Vm(Stage& stage, int version)
     globalRegisters_.resize(4);
     objectProto = allocate(Kind::kPlain, nullptr);
     functionProto = allocate(Kind::kPlain, objectProto);
-    global = allocate(Kind::kPlain, objectProto);
+    global = allocate(Kind::kPlain, nullptr);  // _global inherits nothing
     installBuiltins(*this);
     installClip(*this);
+    installEnvironment(*this);
 }
 
 Vm::~Vm() = default;
@@ -60,7 +61,7 @@ void Vm::runGuarded(const std::function<void()>& body) {
         body();
     } catch (const ScriptThrow& t) {
         // An uncaught exception ends this script only.
-        if (outer) trace("Warning: uncaught exception: " + toString(t.value));
+        if (outer) trace("Warning: Uncaught exception, " + toString(t.value));
     } catch (const ScriptAbort& a) {
         if (!outer) throw;  // unwinds to the outermost script
         stop(a.why);
@@ -541,7 +542,7 @@ std::string Vm::dotPath(const std::shared_ptr<Timeline>& t) {
     while (at) {
         auto parent = at->parent.lock();
         if (!parent) break;
-        parts.push_back(at->placed ? at->placed->name : "");
+        parts.push_back(at->name);
         at = parent;
     }
     std::string out = "_level0";
@@ -556,7 +557,7 @@ std::string Vm::slashPath(const std::shared_ptr<Timeline>& t) {
     while (at) {
         auto parent = at->parent.lock();
         if (!parent) break;
-        out = "/" + (at->placed ? at->placed->name : "") + out;
+        out = "/" + at->name + out;
         at = parent;
     }
     return out.empty() ? "/" : out;

@@ -197,5 +197,6 @@ private:
 // Installs the built-in classes and global functions (builtins.cpp, clip.cpp).
 void installBuiltins(Vm& vm);
 void installClip(Vm& vm);
+void installEnvironment(Vm& vm);
 
 }  // namespace swf::avm1

@@ -16,10 +16,9 @@ using saverpackrun::saverpack;
 namespace {
 
 swfwriter::Bytes pushString(const std::string& s) {
-    swfwriter::Bytes b{0};  // Push type 0: a string
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-    return b;
+    // Push type 0: a string, zero-terminated.
+    const std::string payload = std::string(1, '\0') + s + '\0';
+    return swfwriter::Bytes(payload.begin(), payload.end());
 }
 
 constexpr uint8_t kTrace = 0x26, kGetTime = 0x34, kPush = 0x96, kGetUrl = 0x83;
