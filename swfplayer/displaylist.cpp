@@ -48,8 +48,11 @@ void updateMorph(Instance& inst) {
 
 }  // namespace
 
-Stage::Stage(std::shared_ptr<const Movie> movie)
-    : movie_(std::move(movie)), emptySprite_(std::make_unique<SpriteCharacter>()) {
+Stage::Stage(std::shared_ptr<const Movie> movie,
+             std::function<void(const std::string&)> traceSink,
+             std::function<void(const std::string&, const std::string&)> fsCommandSink)
+    : movie_(std::move(movie)), emptySprite_(std::make_unique<SpriteCharacter>()),
+      traceSink_(std::move(traceSink)), fsCommandSink_(std::move(fsCommandSink)) {
     emptySprite_->timeline.frameStarts.push_back(0);
     restart();
 }
@@ -62,8 +65,6 @@ Stage::~Stage() {
 }
 
 void Stage::restart() {
-    std::function<void(const std::string&)> trace;
-    std::function<void(const std::string&, const std::string&)> fscommand;
     early_.clear();
     queue_.clear();
     root_.reset();
@@ -81,16 +82,6 @@ void Stage::restart() {
     runFrame(root_, 0, true);
     runActions();
     ++changes_;
-}
-
-void Stage::setTraceSink(std::function<void(const std::string&)> sink) {
-    traceSink_ = sink;
-    vm_->setTraceSink(std::move(sink));
-}
-
-void Stage::setFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
-    fsCommandSink_ = sink;
-    vm_->setFsCommandSink(std::move(sink));
 }
 
 Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p,

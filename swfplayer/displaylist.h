@@ -69,8 +69,11 @@ public:
 
 class Stage {
 public:
-    // Runs frame 1 of the main timeline (and its actions).
-    explicit Stage(std::shared_ptr<const Movie> movie);
+    // Runs frame 1 of the main timeline (and its actions), with these receivers of trace()
+    // lines and fscommand() calls in place.
+    explicit Stage(std::shared_ptr<const Movie> movie,
+                   std::function<void(const std::string&)> traceSink = {},
+                   std::function<void(const std::string&, const std::string&)> fsCommandSink = {});
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -99,10 +102,7 @@ public:
     // Moves a clip to another depth of its parent, swapping with what is there.
     void moveClip(const std::shared_ptr<Timeline>& t, int32_t depth);
     void markChanged() { ++changes_; }
-    // Receives every trace() line.
-    void setTraceSink(std::function<void(const std::string&)> sink);
-    // Receives fscommand(command, argument) calls.
-    void setFsCommandSink(std::function<void(const std::string&, const std::string&)> sink);
+
     Rgba background() const { return background_; }
     // Grows whenever the display may have changed; equal values mean an identical picture.
     uint64_t changes() const { return changes_; }

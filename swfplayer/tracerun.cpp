@@ -8,12 +8,11 @@ namespace swf {
 TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames) {
     TraceRun run;
     if (frames == 0) return run;
-    Stage stage(std::move(movie));
-    stage.setTraceSink([&](const std::string& line) { run.lines.push_back(line); });
-    stage.setFsCommandSink([&](const std::string& command, const std::string&) {
-        if (avm1::foldCase(command) == "quit") run.quit = true;
-    });
-    stage.restart();  // frame 1 again, now with the sinks in place
+    Stage stage(
+        std::move(movie), [&](const std::string& line) { run.lines.push_back(line); },
+        [&](const std::string& command, const std::string&) {
+            if (avm1::foldCase(command) == "quit") run.quit = true;
+        });
     run.framesPlayed = 1;
     while (!run.quit && run.framesPlayed < frames) {
         stage.advance();
