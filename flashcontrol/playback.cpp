@@ -1,16 +1,30 @@
 #include "playback.h"
 
 #include "dib.h"
+#include "qorLog.h"
 #include "swfplayer/limits.h"
 
 #include <algorithm>
 
 namespace flashcontrol {
 
+namespace {
+
+// A movie's trace() line goes to the screensaver's trace viewer, as its own texts do.
+void traceLine(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    if (n <= 0) return;
+    std::wstring text(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), n);
+    Trace(text);
+}
+
+} // namespace
+
 bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
     auto movie = swf::Movie::load(data, size, why);
     if (!movie) return false;
-    player_ = std::make_unique<swf::Player>(std::move(movie));
+    player_ = std::make_unique<swf::Player>(std::move(movie), traceLine);
     stale_ = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "swfplayer/displaylist.h"
 
+#include "swfplayer/avm1/vm.h"
 #include "swfplayer/limits.h"
 
 #include <vector>
@@ -47,18 +48,35 @@ void updateMorph(Instance& inst) {
 
 }  // namespace
 
-Stage::Stage(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) { restart(); }
+Stage::Stage(std::shared_ptr<const Movie> movie,
+             std::function<void(const std::string&)> traceSink,
+             std::function<void(const std::string&, const std::string&)> fsCommandSink)
+    : movie_(std::move(movie)), emptySprite_(std::make_unique<SpriteCharacter>()),
+      traceSink_(std::move(traceSink)), fsCommandSink_(std::move(fsCommandSink)) {
+    emptySprite_->timeline.frameStarts.push_back(0);
+    restart();
+}
 
 Stage::~Stage() {
     // Instances hold leases on liveInstances_: drop them while it still exists.
+    early_.clear();
     queue_.clear();
     root_.reset();
 }
 
 void Stage::restart() {
+    early_.clear();
     queue_.clear();
     root_.reset();
+    initDone_.clear();
+    ticks_ = 0;
+    vm_ = std::make_unique<avm1::Vm>(*this, movie_->version());
+    vm_->setLimits(movie_->maxRecursion(), movie_->scriptTimeout());
+    if (traceSink_) vm_->setTraceSink(traceSink_);
+    if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
     root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
+    vm_->bindClip(root_, "");
+    root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};
     backgroundSet_ = false;
     runFrame(root_, 0, true);
@@ -66,10 +84,10 @@ void Stage::restart() {
     ++changes_;
 }
 
-bool Stage::create(const std::shared_ptr<Timeline>& t, uint16_t depth, const PlaceCommand& p,
-                   Instance* inheritFrom) {
-    if (!p.character || liveInstances_ >= kMaxInstances) return false;
-    if (isSprite(p.character) && t->nesting + 1 >= kMaxNesting) return false;
+Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p,
+                        Instance* inheritFrom, bool byScript) {
+    if (!p.character || liveInstances_ >= kMaxInstances) return nullptr;
+    if (isSprite(p.character) && t->nesting + 1 >= kMaxNesting) return nullptr;
     Instance inst;
     if (inheritFrom) {
         inst.matrix = inheritFrom->matrix;
@@ -79,6 +97,7 @@ bool Stage::create(const std::shared_ptr<Timeline>& t, uint16_t depth, const Pla
     applyFields(inst, p);
     if (p.name) inst.name = *p.name;
     if (p.clipDepth) inst.clipDepth = *p.clipDepth;
+    inst.scripted = byScript;
     updateMorph(inst);
     ++liveInstances_;
     inst.lease = InstanceLease(&liveInstances_);
@@ -86,30 +105,68 @@ bool Stage::create(const std::shared_ptr<Timeline>& t, uint16_t depth, const Pla
     if (isSprite(p.character)) {
         const auto* def = static_cast<const SpriteCharacter*>(p.character);
         sprite = std::make_shared<Timeline>(def->timeline, t, t->nesting + 1);
+        sprite->depth = depth;
+        sprite->clipActions = p.clipActions;
         inst.sprite = sprite;
     }
-    t->displayList.erase(depth);
-    t->displayList.emplace(depth, std::move(inst));
-    // A new sprite shows its first frame at once.
-    if (sprite) runFrame(sprite, 0, true);
+    auto old = t->displayList.find(depth);
+    if (old != t->displayList.end()) erase(t, old);
+    Instance& placed = t->displayList.emplace(depth, std::move(inst)).first->second;
     ++changes_;
-    return true;
+    if (!sprite) return &placed;
+    sprite->placed = &placed;
+    if (placed.name.empty() && vm_->version() >= 5)
+        placed.name = "instance" + std::to_string(++instanceNames_);
+    sprite->name = placed.name;
+    std::string linkage = movie_->exportName(p.character);
+    vm_->bindClip(sprite, linkage);
+    if (byScript) {
+        // attachMovie and friends return a constructed clip.
+        runEvent(sprite, kEventInitialize);
+        vm_->constructClip(sprite, linkage);
+        runEvent(sprite, kEventConstruct);
+        queue_.push_back({sprite, nullptr, kEventLoad, nullptr});
+    } else {
+        // Initialize handlers run as the clip is placed, constructors before the frame's
+        // actions, load handlers after them.
+        runEvent(sprite, kEventInitialize);
+        early_.push_back({sprite, nullptr, kEventConstruct, nullptr});
+        queue_.push_back({sprite, nullptr, kEventLoad, nullptr});
+    }
+    // A new sprite shows its first frame at once.
+    runFrame(sprite, 0, true);
+    return &placed;
+}
+
+void Stage::erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it) {
+    if (it->second.sprite) unload(it->second.sprite);
+    t->displayList.erase(it);
+    ++changes_;
+}
+
+void Stage::unload(const std::shared_ptr<Timeline>& t) {
+    for (auto& [depth, inst] : t->displayList)
+        if (inst.sprite) unload(inst.sprite);
+    t->removed = true;
+    t->placed = nullptr;
+    bool handler = t->clipActions != nullptr;
+    if (handler || t->script) early_.push_back({t, nullptr, kEventUnload, t});
 }
 
 void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     auto it = t->displayList.find(p.depth);
     if (!p.move) {
-        if (it == t->displayList.end()) create(t, p.depth, p, nullptr);
+        if (it == t->displayList.end()) create(t, p.depth, p, nullptr, false);
         return;  // placing over an occupied depth is ignored
     }
     if (it == t->displayList.end()) {
-        if (p.hasCharacter) create(t, p.depth, p, nullptr);
+        if (p.hasCharacter) create(t, p.depth, p, nullptr, false);
         return;  // modifying an empty depth is ignored
     }
     Instance& inst = it->second;
     if (p.hasCharacter && p.character && p.character != inst.character && !inst.sprite) {
         if (isSprite(p.character)) {
-            create(t, p.depth, p, &inst);  // a fresh sprite that takes over the placement
+            create(t, p.depth, p, &inst, false);  // a fresh sprite that takes over the placement
             return;
         }
         inst.character = p.character;  // shapes swap their character in place
@@ -123,7 +180,8 @@ void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c) {
     if (const auto* p = std::get_if<PlaceCommand>(&c)) {
         place(t, *p);
     } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
-        if (t->displayList.erase(r->depth)) ++changes_;
+        auto it = t->displayList.find(r->depth);
+        if (it != t->displayList.end()) erase(t, it);
     } else if (const auto* b = std::get_if<BackgroundCommand>(&c)) {
         if (!backgroundSet_) {
             background_ = b->color;
@@ -133,12 +191,21 @@ void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c) {
     }
 }
 
+void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+    if (const ActionList* init = t->def.initActionsOf(frame))
+        for (const auto& program : *init)
+            if (initDone_.insert(program.get()).second)
+                queue_.push_back({t, program, 0, nullptr});
+    if (const ActionList* a = t->def.actionsOf(frame))
+        for (const auto& program : *a) queue_.push_back({t, program, 0, nullptr});
+}
+
 void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions) {
+    // The frame's actions go ahead of the first frames of the sprites it places.
+    if (queueActions) queueFrameActions(t, frame);
     auto [begin, end] = t->def.frameCommands(frame);
     for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i]);
     t->frame = frame + 1;
-    if (queueActions)
-        if (const ActionList* a = t->def.actionsOf(frame)) queue_.push_back({t, a});
 }
 
 void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
@@ -147,9 +214,10 @@ void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
     std::vector<std::shared_ptr<Timeline>> children;
     for (auto& [depth, inst] : t->displayList)
         if (inst.sprite) children.push_back(inst.sprite);
-    for (const auto& child : children) advanceTimeline(child);
+    for (const auto& child : children)
+        if (!child->removed) advanceTimeline(child);
 
-    if (!t->playing) return;
+    if (!t->playing || t->removed) return;
     uint32_t count = t->def.frameCount();
     if (t->frame < count)
         runFrame(t, t->frame, true);
@@ -169,9 +237,15 @@ void Stage::gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     rebuild(t, frame);
 }
 
+void Stage::scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool play) {
+    if (t->removed) return;
+    gotoFrame(t, frame);
+    t->playing = play;
+}
+
 void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     // Timelines store changes only: replay frames 1..frame into placements per depth.
-    std::map<uint16_t, Placement> target;
+    std::map<int32_t, Placement> target;
     size_t end = t->def.frameCommands(frame - 1).second;
     for (size_t i = 0; i < end; ++i) {
         const Command& c = t->def.commands[i];
@@ -191,11 +265,17 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         }
     }
     // Objects that are still there (same depth, same character) are kept, sprites keep
-    // playing; the rest go, and missing ones are created.
+    // playing; the rest go, and missing ones are created. Clips made by scripts stay.
     for (auto it = t->displayList.begin(); it != t->displayList.end();) {
+        if (it->second.scripted) {
+            ++it;
+            continue;
+        }
         auto found = target.find(it->first);
         if (found == target.end() || found->second.character != it->second.character) {
-            it = t->displayList.erase(it);
+            auto next = std::next(it);
+            erase(t, it);
+            it = next;
             continue;
         }
         Instance& inst = it->second;
@@ -210,99 +290,131 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         ++it;
     }
     for (auto& [depth, placement] : target) {
+        if (t->displayList.count(depth)) continue;
         PlaceCommand p = placement.fields;
         p.character = placement.character;
-        create(t, depth, p, nullptr);
+        create(t, depth, p, nullptr, false);
     }
     t->frame = frame;
-    if (const ActionList* a = t->def.actionsOf(frame - 1)) queue_.push_back({t, a});
+    queueFrameActions(t, frame - 1);
     ++changes_;
 }
 
-std::shared_ptr<Timeline> Stage::resolveTarget(const std::shared_ptr<Timeline>& owner,
-                                               const std::string& path) {
-    std::shared_ptr<Timeline> at = owner;
-    size_t pos = 0;
-    if (!path.empty() && path[0] == '/') {
-        at = root_;
-        pos = 1;
+std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& parent,
+                                            const Character* c, int32_t depth,
+                                            const std::string& name, const Instance* copyFrom) {
+    if (!c) c = emptySprite_.get();
+    if (!isSprite(c) || parent->removed) return nullptr;
+    PlaceCommand p;
+    p.character = c;
+    p.name = name;
+    if (copyFrom) {
+        p.matrix = copyFrom->matrix;
+        p.cxform = copyFrom->cxform;
+        if (copyFrom->sprite) p.clipActions = copyFrom->sprite->clipActions;
     }
-    while (at && pos < path.size()) {
-        size_t slash = path.find('/', pos);
-        std::string part =
-            path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-        pos = slash == std::string::npos ? path.size() : slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            at = at->parent.lock();
-            continue;
+    Instance* inst = create(parent, depth, p, nullptr, true);
+    return inst ? inst->sprite : nullptr;
+}
+
+void Stage::removeClip(const std::shared_ptr<Timeline>& t) {
+    auto parent = t->parent.lock();
+    if (!parent || t->removed) return;
+    auto it = parent->displayList.find(t->depth);
+    if (it != parent->displayList.end() && it->second.sprite == t) erase(parent, it);
+}
+
+void Stage::moveClip(const std::shared_ptr<Timeline>& t, int32_t depth) {
+    auto parent = t->parent.lock();
+    if (!parent || t->removed || depth == t->depth) return;
+    auto from = parent->displayList.find(t->depth);
+    if (from == parent->displayList.end() || from->second.sprite != t) return;
+    Instance moving = std::move(from->second);
+    parent->displayList.erase(from);
+    auto to = parent->displayList.find(depth);
+    if (to != parent->displayList.end()) {
+        Instance other = std::move(to->second);
+        parent->displayList.erase(to);
+        Instance& placed = parent->displayList.emplace(t->depth, std::move(other)).first->second;
+        if (placed.sprite) {
+            placed.sprite->depth = t->depth;
+            placed.sprite->placed = &placed;
         }
-        std::shared_ptr<Timeline> next;
-        std::string key = lowerAscii(part);
-        for (auto& [depth, inst] : at->displayList)
-            if (inst.sprite && lowerAscii(inst.name) == key) {
-                next = inst.sprite;
-                break;
-            }
-        at = next;
     }
-    return at;
+    moving.scripted = true;  // swapped clips leave timeline control
+    Instance& placed = parent->displayList.emplace(depth, std::move(moving)).first->second;
+    t->depth = depth;
+    t->placed = &placed;
+    ++changes_;
+}
+
+void Stage::forEachClip(const std::function<void(Timeline&)>& f) {
+    std::function<void(Timeline&)> walk = [&](Timeline& t) {
+        f(t);
+        for (auto& [depth, inst] : t.displayList)
+            if (inst.sprite) walk(*inst.sprite);
+    };
+    if (root_) walk(*root_);
+    for (const QueuedActions& q : early_)
+        if (q.keep) f(*q.keep);
+}
+
+void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
+    if (t->clipActions)
+        for (const ClipAction& a : *t->clipActions)
+            if (a.events & event) vm_->runTimelineScript(a.program, t);
+    const char* method = event == kEventLoad        ? "onLoad"
+                         : event == kEventEnterFrame ? "onEnterFrame"
+                         : event == kEventUnload     ? "onUnload"
+                                                     : nullptr;
+    if (method) vm_->callClipMethod(t, method);
+}
+
+void Stage::runEnterFrames() {
+    // Children before parents, later depths first.
+    std::vector<std::shared_ptr<Timeline>> order;
+    std::function<void(const std::shared_ptr<Timeline>&)> walk = [&](const std::shared_ptr<Timeline>& t) {
+        for (auto it = t->displayList.rbegin(); it != t->displayList.rend(); ++it)
+            if (it->second.sprite) walk(it->second.sprite);
+        if (t->loaded) order.push_back(t);
+    };
+    walk(root_);
+    for (const auto& t : order)
+        if (!t->removed) runEvent(t, kEventEnterFrame);
 }
 
 void Stage::runActions() {
     size_t budget = kMaxActionsPerFrame;
-    while (!queue_.empty() && budget > 0) {
-        QueuedActions q = queue_.front();
-        queue_.pop_front();
+    while ((!early_.empty() || !queue_.empty()) && budget > 0) {
+        --budget;
+        std::deque<QueuedActions>& from = early_.empty() ? queue_ : early_;
+        QueuedActions q = std::move(from.front());
+        from.pop_front();
         std::shared_ptr<Timeline> owner = q.owner.lock();
-        if (!owner) continue;  // removed before its actions ran
-        std::shared_ptr<Timeline> target = owner;
-        for (const Action& a : *q.actions) {
-            if (budget == 0) break;
-            --budget;
-            if (a.op == ActionOp::kSetTarget) {
-                target = a.text.empty() ? owner : resolveTarget(owner, a.text);
-                continue;
-            }
-            if (!target) continue;  // an unknown target ignores actions until the next one
-            switch (a.op) {
-            case ActionOp::kPlay:
-                target->playing = true;
-                break;
-            case ActionOp::kStop:
-                target->playing = false;
-                break;
-            case ActionOp::kNextFrame:
-                gotoFrame(target, target->frame + 1);
-                target->playing = false;
-                break;
-            case ActionOp::kPreviousFrame:
-                if (target->frame > 1) gotoFrame(target, target->frame - 1);
-                target->playing = false;
-                break;
-            case ActionOp::kGotoFrame:
-                gotoFrame(target, a.frame + 1);
-                target->playing = false;
-                break;
-            case ActionOp::kGotoLabel: {
-                int64_t f = target->def.findLabel(a.text);
-                if (f >= 0) {
-                    gotoFrame(target, static_cast<uint32_t>(f) + 1);
-                    target->playing = false;
-                }
-                break;
-            }
-            case ActionOp::kSetTarget:
-                break;
-            }
+        if (!owner) continue;
+        if (q.program) {
+            if (!owner->removed) vm_->runTimelineScript(q.program, owner);
+            continue;
         }
+        if (owner->removed && q.event != kEventUnload) continue;
+        if (q.event == kEventLoad) owner->loaded = true;
+        if (q.event == kEventConstruct) vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
+        runEvent(owner, q.event);
     }
+    early_.clear();
     queue_.clear();
 }
 
 void Stage::advance() {
+    ++ticks_;
+    vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
+    runEnterFrames();
+    runActions();
     advanceTimeline(root_);
     runActions();
+    vm_->runIntervals();
+    runActions();
+    if (vm_->wantsCollect()) vm_->collect();
 }
 
 }  // namespace swf

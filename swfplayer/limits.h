@@ -38,4 +38,25 @@ constexpr int kMaxBandSplits = 6;
 // Segments one curve or round join is flattened into.
 constexpr int kMaxCurveSegments = 256;
 
+// Scripts. A script that exceeds one of these stops, and the movie's scripts are switched
+// off for the rest of the run while its timelines play on.
+// Call depth: the ScriptLimits tag may lower or raise the default up to the maximum.
+constexpr unsigned kDefaultScriptRecursion = 256;
+constexpr unsigned kMaxScriptRecursion = 1024;
+// Seconds one script (a frame's actions, an event handler, an interval) may run. The
+// default is short so that a screensaver never freezes; ScriptLimits may ask for more, up
+// to the maximum.
+constexpr double kDefaultScriptTimeoutSeconds = 2;
+constexpr double kMaxScriptTimeoutSeconds = 5;
+// Live script objects (plain objects, arrays, functions, clips' objects).
+constexpr size_t kMaxScriptObjects = 1u << 20;
+// Characters of one string, and elements of one array.
+constexpr size_t kMaxScriptStringBytes = 16u << 20;
+// Values on one operand stack, steps along a prototype chain, segments of a target path.
+constexpr size_t kMaxScriptStack = 1u << 16;
+constexpr int kMaxProtoChain = 256;
+constexpr int kMaxPathSegments = 256;
+// Running intervals and timeouts.
+constexpr size_t kMaxIntervals = 10000;
+
 }  // namespace swf

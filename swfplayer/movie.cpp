@@ -1,5 +1,6 @@
 #include "swfplayer/movie.h"
 
+#include "swfplayer/avm1/program.h"
 #include "swfplayer/limits.h"
 #include "swfplayer/tags.h"
 
@@ -47,6 +48,8 @@ private:
     void define(uint16_t id, std::unique_ptr<Character> c);
     const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
+    std::shared_ptr<const ClipActions> readClipActions(BitReader& r);
+    ActionList& frameActions(TimelineDef& timeline, bool init);
     bool addCommand(TimelineDef& timeline, Command c);
 
     Movie& movie_;
@@ -75,6 +78,7 @@ void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
     BitReader& r = tag.body;
     PlaceCommand p;
     uint16_t characterId = 0;
+    uint8_t placeFlags = 0;
     if (tag.code == kTagPlaceObject) {
         characterId = r.ui16();
         p.hasCharacter = true;
@@ -88,6 +92,7 @@ void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
     } else {
         bool v3 = tag.code != kTagPlaceObject2;
         uint8_t flags = r.ui8();
+        placeFlags = flags;
         uint8_t flags2 = v3 ? r.ui8() : 0;
         p.depth = r.ui16();
         p.move = flags & 0x01;
@@ -138,7 +143,34 @@ void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
         }
     }
     if (p.hasCharacter) p.character = movie_.character(characterId);
+    if ((placeFlags & 0x80) && r.ok() && !movie_.as3_) p.clipActions = readClipActions(r);
     addCommand(timeline, std::move(p));
+}
+
+std::shared_ptr<const ClipActions> MovieParser::readClipActions(BitReader& r) {
+    auto out = std::make_shared<ClipActions>();
+    bool wide = movie_.version_ >= 6;
+    r.ui16();  // reserved
+    if (wide) r.ui32(); else r.ui16();  // union of all events
+    while (r.ok() && !r.atEnd()) {
+        uint32_t events = wide ? r.ui32() : r.ui16();
+        if (!r.ok() || events == 0) break;
+        uint32_t size = r.ui32();
+        BitReader body = r.sub(size);
+        if (!r.ok()) break;
+        if (events & 0x20000) body.ui8();  // key code of a KeyPress handler
+        auto program = avm1::decodeActions(body.sub(body.remaining()), commandBudget_);
+        if (program) out->push_back({events, std::move(program)});
+    }
+    if (out->empty()) return nullptr;
+    return out;
+}
+
+ActionList& MovieParser::frameActions(TimelineDef& timeline, bool init) {
+    uint32_t frame = timeline.frameCount();
+    if (timeline.actions.empty() || timeline.actions.back().frame != frame)
+        timeline.actions.push_back({frame, {}, {}});
+    return init ? timeline.actions.back().initActions : timeline.actions.back().actions;
 }
 
 void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesting) {
@@ -179,17 +211,29 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             if (r.ok()) addCommand(timeline, RemoveCommand{depth});
             continue;
         }
-        case kTagDoAction: {
+        case kTagDoAction:
+        case kTagDoInitAction: {
             if (movie_.as3_) continue;
-            ActionList list = readActions(r, commandBudget_);
-            if (list.empty()) continue;
-            uint32_t frame = timeline.frameCount();
-            if (timeline.actions.empty() || timeline.actions.back().frame != frame)
-                timeline.actions.push_back({frame, {}});
-            ActionList& dst = timeline.actions.back().actions;
-            dst.insert(dst.end(), list.begin(), list.end());
+            if (tag.code == kTagDoInitAction) r.ui16();  // the sprite it initialises
+            auto program = avm1::decodeActions(r.sub(r.remaining()), commandBudget_);
+            if (program) frameActions(timeline, tag.code == kTagDoInitAction).push_back(program);
             continue;
         }
+        case kTagExportAssets: {
+            uint16_t count = r.ui16();
+            for (unsigned i = 0; i < count && r.ok(); ++i) {
+                uint16_t id = r.ui16();
+                std::string name = r.string();
+                if (!r.ok()) break;
+                movie_.exports_.emplace(lowerAscii(name), id);
+                movie_.exportNames_.emplace(id, name);
+            }
+            continue;
+        }
+        case kTagScriptLimits:
+            movie_.maxRecursion_ = r.ui16();
+            movie_.scriptTimeout_ = r.ui16();
+            continue;
         case kTagFrameLabel: {
             std::string name = r.string();
             if (!r.ok() || sceneLabels_) continue;
@@ -296,6 +340,17 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
         while (!timeline.actions.empty() && timeline.actions.back().frame >= timeline.frameCount())
             timeline.actions.pop_back();
     }
+}
+
+const Character* Movie::exported(const std::string& name) const {
+    auto it = exports_.find(lowerAscii(name));
+    return it == exports_.end() ? nullptr : character(it->second);
+}
+
+std::string Movie::exportName(const Character* c) const {
+    for (const auto& [id, name] : exportNames_)
+        if (character(id) == c) return name;
+    return "";
 }
 
 const Character* Movie::character(uint16_t id) const {

@@ -43,6 +43,12 @@ public:
     // For the player: the main timeline and the definitions by id (null if undefined).
     const TimelineDef& timeline() const { return timeline_; }
     const Character* character(uint16_t id) const;
+    // Exported symbols (ExportAssets) by name, any case; the export name of a definition.
+    const Character* exported(const std::string& name) const;
+    std::string exportName(const Character* c) const;
+    // ScriptLimits: maximum call depth and script time-out in seconds, 0 when not given.
+    unsigned maxRecursion() const { return maxRecursion_; }
+    unsigned scriptTimeout() const { return scriptTimeout_; }
 
 private:
     friend class MovieParser;
@@ -53,6 +59,9 @@ private:
     TwipRect stage_;
     bool as3_ = false;
     TimelineDef timeline_;
+    std::unordered_map<std::string, uint16_t> exports_;  // folded name -> id
+    std::unordered_map<uint16_t, std::string> exportNames_;
+    unsigned maxRecursion_ = 0, scriptTimeout_ = 0;
     std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary_;
 };
 

@@ -4,8 +4,8 @@
 
 namespace swf {
 
-Player::Player(std::shared_ptr<const Movie> movie)
-    : movie_(std::move(movie)), stage_(std::make_unique<Stage>(movie_)) {}
+Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink)
+    : movie_(std::move(movie)), stage_(std::make_unique<Stage>(movie_, std::move(traceSink))) {}
 
 Player::~Player() = default;
 

@@ -21,14 +21,18 @@
 #include "swfplayer/renderer.h"
 #include "swfplayer/surface.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace swf {
 
 class Player {
 public:
-    // A player needs a movie: callers check the result of Movie::load.
-    explicit Player(std::shared_ptr<const Movie> movie);
+    // A player needs a movie: callers check the result of Movie::load. traceSink receives
+    // each line the movie's scripts trace(), as UTF-8, from frame 1 on.
+    explicit Player(std::shared_ptr<const Movie> movie,
+                    std::function<void(const std::string&)> traceSink = {});
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;

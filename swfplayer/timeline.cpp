@@ -10,10 +10,24 @@ std::pair<size_t, size_t> TimelineDef::frameCommands(uint32_t frame) const {
     return {frameStarts[frame], end};
 }
 
-const ActionList* TimelineDef::actionsOf(uint32_t frame) const {
-    auto it = std::lower_bound(actions.begin(), actions.end(), frame,
+namespace {
+
+const FrameActions* frameActions(const std::vector<FrameActions>& all, uint32_t frame) {
+    auto it = std::lower_bound(all.begin(), all.end(), frame,
                                [](const FrameActions& a, uint32_t f) { return a.frame < f; });
-    return it != actions.end() && it->frame == frame ? &it->actions : nullptr;
+    return it != all.end() && it->frame == frame ? &*it : nullptr;
+}
+
+}  // namespace
+
+const ActionList* TimelineDef::actionsOf(uint32_t frame) const {
+    const FrameActions* a = frameActions(actions, frame);
+    return a && !a->actions.empty() ? &a->actions : nullptr;
+}
+
+const ActionList* TimelineDef::initActionsOf(uint32_t frame) const {
+    const FrameActions* a = frameActions(actions, frame);
+    return a && !a->initActions.empty() ? &a->initActions : nullptr;
 }
 
 int64_t TimelineDef::findLabel(const std::string& name) const {

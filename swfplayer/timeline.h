@@ -2,8 +2,9 @@
 // commands in file order, the frame's actions and its labels.
 #pragma once
 
-#include "swfplayer/actions.h"
 #include "swfplayer/geometry.h"
+
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -12,7 +13,30 @@
 
 namespace swf {
 
+namespace avm1 {
+struct Program;
+}
+
 struct Character;
+
+// The decoded DoAction tags of one frame, in file order.
+using ActionList = std::vector<std::shared_ptr<const avm1::Program>>;
+
+// Clip events that need no input, as read from a little-endian CLIPEVENTFLAGS field.
+enum ClipEvent : uint32_t {
+    kEventLoad = 0x01,
+    kEventEnterFrame = 0x02,
+    kEventUnload = 0x04,
+    kEventData = 0x100,
+    kEventInitialize = 0x200,
+    kEventConstruct = 0x40000,
+};
+
+struct ClipAction {
+    uint32_t events = 0;
+    std::shared_ptr<const avm1::Program> program;
+};
+using ClipActions = std::vector<ClipAction>;
 
 // PlaceObject, PlaceObject2 and PlaceObject3; absent fields keep or default their values.
 struct PlaceCommand {
@@ -28,6 +52,7 @@ struct PlaceCommand {
     std::optional<uint16_t> clipDepth;
     std::optional<uint8_t> blendMode;
     std::optional<bool> visible;
+    std::shared_ptr<const ClipActions> clipActions;  // onClipEvent handlers of a sprite
 };
 
 struct RemoveCommand {
@@ -43,6 +68,7 @@ using Command = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand>;
 struct FrameActions {
     uint32_t frame = 0;  // zero-based
     ActionList actions;
+    ActionList initActions;  // DoInitAction: run once, before the frame's actions
 };
 
 struct FrameLabel {
@@ -61,6 +87,7 @@ struct TimelineDef {
     // Commands of a zero-based frame as [begin, end) indices into commands.
     std::pair<size_t, size_t> frameCommands(uint32_t frame) const;
     const ActionList* actionsOf(uint32_t frame) const;
+    const ActionList* initActionsOf(uint32_t frame) const;
     // Zero-based frame of a label (any case), or -1.
     int64_t findLabel(const std::string& name) const;
 };

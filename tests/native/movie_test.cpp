@@ -1,6 +1,7 @@
 // Loading movies: the header, the tag stream and each tag the player reads.
 #include "fixtures.h"
 
+#include "swfplayer/avm1/program.h"
 #include "swfplayer/character.h"
 
 using namespace fixtures;
@@ -427,19 +428,24 @@ TEST(Timeline, FramesLabelsActionsRemovesAndBackground) {
     EXPECT_EQ(std::get<swf::RemoveCommand>(t.commands[b1]).depth, 2);
     EXPECT_EQ(std::get<swf::RemoveCommand>(t.commands[b1 + 1]).depth, 3);
     EXPECT_EQ(std::get<swf::BackgroundCommand>(t.commands[0]).color, (swf::Rgba{1, 2, 3, 255}));
+    // Each DoAction is decoded once into a program of operations.
     const swf::ActionList* first = t.actionsOf(0);
     ASSERT_TRUE(first);
-    ASSERT_EQ(first->size(), 2u);  // the push is skipped
-    EXPECT_EQ((*first)[0].op, swf::ActionOp::kStop);
-    EXPECT_EQ((*first)[1].op, swf::ActionOp::kGotoLabel);
-    EXPECT_EQ((*first)[1].text, "End");
+    ASSERT_EQ(first->size(), 1u);
+    const swf::avm1::Program& p1 = *(*first)[0];
+    ASSERT_EQ(p1.ops.size(), 3u);
+    EXPECT_EQ(p1.ops[0].code, swf::avm1::kStop);
+    EXPECT_EQ(p1.ops[1].code, swf::avm1::kPush);
+    EXPECT_EQ(p1.ops[2].code, swf::avm1::kGotoLabel);
+    EXPECT_EQ(p1.strings[p1.ops[2].a], "End");
     const swf::ActionList* second = t.actionsOf(1);
     ASSERT_TRUE(second);
-    ASSERT_EQ(second->size(), 5u);
-    EXPECT_EQ((*second)[0].op, swf::ActionOp::kGotoFrame);
-    EXPECT_EQ((*second)[0].frame, 0u);
-    EXPECT_EQ((*second)[4].op, swf::ActionOp::kSetTarget);
-    EXPECT_EQ((*second)[4].text, "/a");
+    const swf::avm1::Program& p2 = *(*second)[0];
+    ASSERT_EQ(p2.ops.size(), 5u);
+    EXPECT_EQ(p2.ops[0].code, swf::avm1::kGotoFrame);
+    EXPECT_EQ(p2.ops[0].a, 0u);
+    EXPECT_EQ(p2.ops[4].code, swf::avm1::kSetTarget);
+    EXPECT_EQ(p2.strings[p2.ops[4].a], "/a");
 }
 
 TEST(Timeline, SceneDataLabelsTheMainTimelineInsteadOfFrameLabels) {

@@ -40,6 +40,21 @@ inline std::vector<uint8_t> twoFrameMovie(swfwriter::Compression compression = s
     return movie.finish(compression);
 }
 
+// The two-frame movie whose first frame traces kTraceText (UTF-8 in the file) once per loop.
+constexpr char kTraceTextUtf8[] = "Gr\xC3\xBC\xC3\x9F" "e from the movie";
+constexpr wchar_t kTraceText[] = L"Gr\u00fc\u00dfe from the movie";
+
+inline std::vector<uint8_t> tracingMovie() {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    const std::string push = std::string(1, '\0') + kTraceTextUtf8 + '\0'; // Push: one string
+    movie.doAction(Actions().record(0x96, Bytes(push.begin(), push.end())).record(0x26)); // Trace
+    movie.showFrame();
+    movie.showFrame();
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
 // Where a stage point lands in a window of that size under "show all".
 inline POINT onWindow(int width, int height, double stageX, double stageY) {
     const double scale = std::min(double(width) / kStageWidth, double(height) / kStageHeight);

@@ -211,6 +211,23 @@ TEST_F(OmberlyTest, FullScreenRunPlaysTheMovieWithoutItsFile) {
     closeWithKey(p);
 }
 
+// The movie's trace() lines reach the trace viewer beside the saver's own texts.
+TEST_F(OmberlyTest, MovieTracesGoToTheTraceViewer) {
+    makeSaver(fixtures::tracingMovie());
+    driver::TraceViewer viewer;
+    HWND window;
+    Process p = startFullScreen(&window);
+    auto traced = [&] {
+        const auto records = viewer.records();
+        return std::count_if(records.begin(), records.end(),
+                             [](const driver::TraceViewer::Record& r) { return r.text() == fixtures::kTraceText; });
+    };
+    // The first frame runs again each time the movie loops.
+    EXPECT_TRUE(driver::waitUntil([&] { return traced() >= 2; }, 10000));
+    closeWithKey(p);
+    EXPECT_EQ(viewer.records().front().text(), L"run screen saver");
+}
+
 // A registered control plays the movie; where none can be had, because no server of its
 // class is registered or the registered server file cannot be loaded, the control linked
 // into the screensaver plays it through the same container. Which one played shows in the

@@ -8,6 +8,10 @@
 #include "qorClasses.h"
 #include "qorfunction.h"
 
+#include "swfplayer/tracerun.h"
+
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -54,12 +58,20 @@ const char kUsage[] =
     "                 low without, as a movie set to low quality shows\n"
     "      --out      the PNG file to write\n"
     "\n"
+    "  saverpack trace MOVIE.swf --frames N\n"
+    "      Plays N frames of the movie without a window, its clock advancing 1000/fps\n"
+    "      milliseconds per frame, and prints each line its scripts trace() as UTF-8, one\n"
+    "      line per call (text with line breaks spans several lines). Stops after the frame\n"
+    "      in which the movie calls fscommand(\"quit\").\n"
+    "      --frames   1 to 1000000\n"
+    "\n"
     "Examples:\n"
     "  saverpack saver --movie Sunset.swf --out Sunset.scr\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe \\\n"
     "            --password \"open sesame\" --allow-change --lang german.txt\n"
     "  saverpack render Sunset.swf --frame 24 --width 1920 --height 1080 --out Sunset-24.png\n"
+    "  saverpack trace Sunset.swf --frames 100\n"
     "\n"
     "A language file holds one KEY=VALUE per line, for example:\n"
     "  LangId=German\n"
@@ -247,6 +259,30 @@ void renderFrame(std::vector<std::wstring> args) {
     saverpack::RenderMovie(request);
 }
 
+void traceMovie(std::vector<std::wstring> args) {
+    if (args.empty() || args[0].rfind(L"--", 0) == 0)
+        throw PackError("trace needs the movie file first (see saverpack --help)");
+    const std::wstring file = args[0];
+    args.erase(args.begin());
+    const Options o(args, {L"frames"}, {});
+    const int frames = wholeNumber(o, L"frames", 1, saverpack::kMaxRenderFrame);
+    const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
+    std::string why;
+    auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
+    if (!movie) throw PackError(Utf8(file) + " cannot be played: " + why);
+    if (movie->actionScript3()) throw PackError(Utf8(file) + " cannot be played: its scripts are ActionScript 3");
+    const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames));
+    // Bytes as they are: the lines are UTF-8 already.
+    _setmode(_fileno(stdout), _O_BINARY);
+    for (const std::string& line : run.lines) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+    if (!run.scriptsStopped.empty())
+        std::fprintf(stderr, "saverpack: scripts were switched off: %s\n", run.scriptsStopped.c_str());
+}
+
 void printLine(FILE* to, const std::string& text) {
     std::fputs(text.c_str(), to);
     std::fputc('\n', to);
@@ -270,6 +306,7 @@ int main() {
         if (command == L"saver") packSaver(args);
         else if (command == L"installer") packInstaller(args);
         else if (command == L"render") renderFrame(args);
+        else if (command == L"trace") traceMovie(args);
         else throw PackError("unknown command " + Utf8(command) + " (see saverpack --help)");
         return 0;
     } catch (const std::exception& e) {

@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes are loaded as a movie, played for a few frames and rendered
-// in both qualities.
+// libFuzzer target: any bytes are loaded as a movie, played for a few frames (running its
+// scripts) and rendered in both qualities.
 #include "swfplayer/player.h"
 
 #include <cstddef>

@@ -1,0 +1,388 @@
+// MovieClip objects: the display properties of a clip's instance, child clips found by
+// name, and the MovieClip methods that change the display list and timelines.
+#include "swfplayer/avm1/clip.h"
+
+#include "swfplayer/displaylist.h"
+
+#include <cmath>
+
+namespace swf::avm1 {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+enum Prop {
+    kX, kY, kXScale, kYScale, kCurrentFrame, kTotalFrames, kAlpha, kVisible, kWidth, kHeight,
+    kRotation, kTarget, kFramesLoaded, kName, kDropTarget, kUrl, kHighQuality, kFocusRect,
+    kSoundBufTime, kQuality, kXMouse, kYMouse, kParent, kRoot, kCount
+};
+
+const char* const kPropNames[] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
+    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent",
+    "_root"};
+
+int propIndex(const std::string& name) {
+    if (name.empty() || name[0] != '_') return -1;
+    std::string k = foldCase(name);
+    for (int i = 0; i < kCount; ++i)
+        if (k == kPropNames[i]) return i;
+    return -1;
+}
+
+double roundTwips(double px) { return std::round(px * 20) / 20; }
+
+Matrix& matrixOf(Timeline& t) {
+    static Matrix rootMatrix;  // the root has no placement; its matrix stays the identity
+    return t.placed ? t.placed->matrix : rootMatrix;
+}
+
+double xscale(const Matrix& m) { return std::sqrt(m.a * m.a + m.b * m.b) * 100; }
+double yscale(const Matrix& m) { return std::sqrt(m.c * m.c + m.d * m.d) * 100; }
+double rotation(const Matrix& m) { return std::atan2(m.b, m.a) * 180 / kPi; }
+
+void rebuildMatrix(Matrix& m, double sx, double sy, double rotDeg) {
+    double r = rotDeg * kPi / 180;
+    // Keep the skew between the axes as it was.
+    double skew = std::atan2(-m.c, m.d) - std::atan2(m.b, m.a);
+    m.a = sx / 100 * std::cos(r);
+    m.b = sx / 100 * std::sin(r);
+    m.c = -sy / 100 * std::sin(r + skew);
+    m.d = sy / 100 * std::cos(r + skew);
+}
+
+}  // namespace
+
+Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index) {
+    Matrix& m = matrixOf(*t);
+    switch (index) {
+    case kX: return Value::number(roundTwips(m.tx / 20));
+    case kY: return Value::number(roundTwips(m.ty / 20));
+    case kXScale: return Value::number(xscale(m));
+    case kYScale: return Value::number(yscale(m));
+    case kCurrentFrame: return Value::number(t->frame);
+    case kTotalFrames:
+    case kFramesLoaded: return Value::number(t->def.frameCount());
+    case kAlpha: return Value::number(t->placed ? t->placed->cxform.mult[3] * 100.0 : 100);
+    case kVisible: return Value::boolean(t->placed ? t->placed->visible : true);
+    case kWidth:
+    case kHeight: return Value::number(0);
+    case kRotation: return Value::number(rotation(m));
+    case kTarget: return Value::string(vm.slashPath(t));
+    case kName: return Value::string(t->name);
+    case kDropTarget: return Value::string("");
+    case kUrl: return Value::string("");
+    case kHighQuality: return Value::number(1);
+    case kFocusRect: return Value::boolean(true);
+    case kSoundBufTime: return Value::number(5);
+    case kQuality: return Value::string("HIGH");
+    case kXMouse:
+    case kYMouse: return Value::number(0);
+    case kParent: {
+        auto p = t->parent.lock();
+        return p ? Value::object(p->script) : Value();
+    }
+    case kRoot: return Value::object(vm.stage().rootTimeline()->script);
+    default: return Value();
+    }
+}
+
+void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index, const Value& v) {
+    if (!t->placed) return;
+    Instance& inst = *t->placed;
+    Matrix& m = inst.matrix;
+    double d = vm.toNumber(v);
+    bool number = std::isfinite(d);
+    switch (index) {
+    case kX:
+        if (number) m.tx = std::round(d * 20);
+        break;
+    case kY:
+        if (number) m.ty = std::round(d * 20);
+        break;
+    case kXScale:
+        if (number) rebuildMatrix(m, d, yscale(m), rotation(m));
+        break;
+    case kYScale:
+        if (number) rebuildMatrix(m, xscale(m), d, rotation(m));
+        break;
+    case kRotation:
+        if (number) {
+            d = std::fmod(d, 360);
+            if (d > 180) d -= 360;
+            if (d < -180) d += 360;
+            rebuildMatrix(m, xscale(m), yscale(m), d);
+        }
+        break;
+    case kAlpha:
+        if (number) inst.cxform.mult[3] = static_cast<float>(d / 100);
+        break;
+    case kVisible:
+        inst.visible = vm.toBoolean(v);
+        break;
+    case kName:
+        inst.name = t->name = vm.toString(v);
+        break;
+    default:
+        return;
+    }
+    inst.scripted = inst.scripted || index != kName;
+    vm.stage().markChanged();
+}
+
+bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out) {
+    int i = propIndex(name);
+    if (i < 0) return false;
+    auto t = clip->clip.lock();
+    if (!t) {
+        out = Value();
+        return true;
+    }
+    out = clipPropertyByIndex(vm, t, i);
+    return true;
+}
+
+bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v) {
+    int i = propIndex(name);
+    if (i < 0 || i == kParent || i == kRoot) return false;
+    if (auto t = clip->clip.lock()) setClipPropertyByIndex(vm, t, i, v);
+    return true;
+}
+
+bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool anyCase) {
+    auto t = clip->clip.lock();
+    if (!t) return false;
+    bool fold = anyCase || vm.caseless();
+    std::string k = fold ? foldCase(name) : name;
+    for (auto& [depth, inst] : t->displayList) {
+        if (!inst.sprite || inst.name.empty()) continue;
+        if ((fold ? foldCase(inst.name) : inst.name) == k) {
+            out = Value::object(inst.sprite->script);
+            return true;
+        }
+    }
+    return false;
+}
+
+void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& frame, bool play,
+                    uint32_t bias) {
+    double n;
+    if (frame.isString()) {
+        int64_t f = t->def.findLabel(frame.str());
+        if (f >= 0) {
+            vm.stage().scriptGoto(t, static_cast<uint32_t>(f) + 1 + bias, play);
+            return;
+        }
+        n = parseNumber(frame.str(), vm.version());
+        if (std::isnan(n)) return;  // an unknown label
+    } else {
+        n = vm.toNumber(frame);
+    }
+    if (!std::isfinite(n)) return;
+    double target = std::max(1.0, std::floor(n) + bias);
+    vm.stage().scriptGoto(t, static_cast<uint32_t>(std::min(target, 4294967295.0)), play);
+}
+
+void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name,
+                   double depth) {
+    auto parent = t->parent.lock();
+    if (!parent || !t->placed || !std::isfinite(depth)) return;
+    vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384,
+                          name, t->placed);
+}
+
+void removeScriptClip(Vm& vm, const std::shared_ptr<Timeline>& t) {
+    if (t->depth < 16384 || t->depth > 16384 + 1048575) return;
+    vm.stage().removeClip(t);
+}
+
+namespace {
+
+std::shared_ptr<Timeline> self(Vm& vm, const Value& v) { return vm.clipOf(v); }
+
+Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+
+Value clipOrUndefined(const std::shared_ptr<Timeline>& t) {
+    return t && t->script ? Value::object(t->script) : Value();
+}
+
+Value mcPlay(Vm& vm, const Value& s, Args&) {
+    if (auto t = self(vm, s)) t->playing = true;
+    return Value();
+}
+Value mcStop(Vm& vm, const Value& s, Args&) {
+    if (auto t = self(vm, s)) t->playing = false;
+    return Value();
+}
+Value mcGotoAndPlay(Vm& vm, const Value& s, Args& a) {
+    if (auto t = self(vm, s)) gotoFrameValue(vm, t, arg(a, 0), true, 0);
+    return Value();
+}
+Value mcGotoAndStop(Vm& vm, const Value& s, Args& a) {
+    if (auto t = self(vm, s)) gotoFrameValue(vm, t, arg(a, 0), false, 0);
+    return Value();
+}
+Value mcNextFrame(Vm& vm, const Value& s, Args&) {
+    if (auto t = self(vm, s)) vm.stage().scriptGoto(t, t->frame + 1, false);
+    return Value();
+}
+Value mcPrevFrame(Vm& vm, const Value& s, Args&) {
+    if (auto t = self(vm, s)) vm.stage().scriptGoto(t, t->frame > 1 ? t->frame - 1 : 1, false);
+    return Value();
+}
+
+void copyInit(Vm& vm, const std::shared_ptr<Timeline>& clip, const Value& init) {
+    if (!clip || !clip->script || !init.isObject()) return;
+    for (const std::string& name : vm.enumerate(init.o))
+        vm.setOf(clip->script, name, vm.get(init, name));
+}
+
+Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.size() < 3) return Value();
+    const Character* c = vm.stage().movie().exported(vm.toString(a[0]));
+    double depth = vm.toNumber(a[2]);
+    if (!c || !std::isfinite(depth)) return Value();
+    auto clip = vm.stage().createClip(t, c, static_cast<int32_t>(depth) + 16384,
+                                      vm.toString(a[1]), nullptr);
+    copyInit(vm, clip, arg(a, 3));
+    return clipOrUndefined(clip);
+}
+
+Value mcCreateEmptyMovieClip(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.size() < 2) return Value();
+    double depth = vm.toNumber(a[1]);
+    if (!std::isfinite(depth)) return Value();
+    return clipOrUndefined(vm.stage().createClip(t, nullptr, static_cast<int32_t>(depth) + 16384,
+                                                 vm.toString(a[0]), nullptr));
+}
+
+Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.size() < 2) return Value();
+    auto parent = t->parent.lock();
+    double depth = vm.toNumber(a[1]);
+    if (!parent || !t->placed || !std::isfinite(depth)) return Value();
+    auto clip = vm.stage().createClip(parent, t->placed->character,
+                                      static_cast<int32_t>(depth) + 16384, vm.toString(a[0]),
+                                      t->placed);
+    copyInit(vm, clip, arg(a, 2));
+    return clipOrUndefined(clip);
+}
+
+Value mcRemoveMovieClip(Vm& vm, const Value& s, Args&) {
+    if (auto t = self(vm, s)) removeScriptClip(vm, t);
+    return Value();
+}
+
+Value mcGetDepth(Vm& vm, const Value& s, Args&) {
+    auto t = self(vm, s);
+    return t && t->placed ? Value::number(t->depth - 16384) : Value();
+}
+
+Value mcGetNextHighestDepth(Vm& vm, const Value& s, Args&) {
+    auto t = self(vm, s);
+    if (!t) return Value();
+    int32_t highest = t->displayList.empty() ? 0 : t->displayList.rbegin()->first - 16384 + 1;
+    return Value::number(std::max(0, highest));
+}
+
+Value mcGetInstanceAtDepth(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.empty()) return Value();
+    double d = vm.toNumber(a[0]);
+    if (!std::isfinite(d)) return Value();
+    auto it = t->displayList.find(static_cast<int32_t>(d) + 16384);
+    if (it == t->displayList.end()) return Value();
+    return it->second.sprite ? clipOrUndefined(it->second.sprite) : Value::object(t->script);
+}
+
+Value mcSwapDepths(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.empty()) return Value();
+    int32_t depth;
+    if (auto other = vm.clipOf(a[0])) {
+        if (other->parent.lock() != t->parent.lock()) return Value();
+        depth = other->depth;
+    } else {
+        double d = vm.toNumber(a[0]);
+        if (!std::isfinite(d)) return Value();
+        depth = static_cast<int32_t>(d) + 16384;
+    }
+    vm.stage().moveClip(t, depth);
+    return Value();
+}
+
+Value mcToString(Vm& vm, const Value& s, Args&) {
+    return Value::string(vm.dotPath(self(vm, s)));
+}
+
+Value mcGetBytes(Vm& vm, const Value& s, Args&) {
+    return self(vm, s) ? Value::number(1) : Value();
+}
+
+Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.empty() || !a[0].isObject()) return Value();
+    Matrix m;
+    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
+    Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
+    Point q = m.apply(p);
+    vm.set(a[0], "x", Value::number(q.x / 20));
+    vm.set(a[0], "y", Value::number(q.y / 20));
+    return Value();
+}
+
+Value mcGlobalToLocal(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.empty() || !a[0].isObject()) return Value();
+    Matrix m, inverse;
+    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
+    if (!m.invert(inverse)) return Value();
+    Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
+    Point q = inverse.apply(p);
+    vm.set(a[0], "x", Value::number(q.x / 20));
+    vm.set(a[0], "y", Value::number(q.y / 20));
+    return Value();
+}
+
+Value mcConstructor(Vm&, const Value&, Args&) { return Value(); }
+
+}  // namespace
+
+void installClip(Vm& vm) {
+    vm.clipProto = vm.newObject();
+    Object* ctor = vm.newFunction(mcConstructor, vm.clipProto);
+    vm.define(vm.global, "MovieClip", Value::object(ctor));
+    struct Method {
+        const char* name;
+        Native fn;
+    };
+    const Method methods[] = {
+        {"play", mcPlay},
+        {"stop", mcStop},
+        {"gotoAndPlay", mcGotoAndPlay},
+        {"gotoAndStop", mcGotoAndStop},
+        {"nextFrame", mcNextFrame},
+        {"prevFrame", mcPrevFrame},
+        {"attachMovie", mcAttachMovie},
+        {"createEmptyMovieClip", mcCreateEmptyMovieClip},
+        {"duplicateMovieClip", mcDuplicateMovieClip},
+        {"removeMovieClip", mcRemoveMovieClip},
+        {"getDepth", mcGetDepth},
+        {"getNextHighestDepth", mcGetNextHighestDepth},
+        {"getInstanceAtDepth", mcGetInstanceAtDepth},
+        {"swapDepths", mcSwapDepths},
+        {"toString", mcToString},
+        {"getBytesLoaded", mcGetBytes},
+        {"getBytesTotal", mcGetBytes},
+        {"localToGlobal", mcLocalToGlobal},
+        {"globalToLocal", mcGlobalToLocal},
+    };
+    for (const Method& m : methods) vm.defineFn(vm.clipProto, m.name, m.fn);
+}
+
+}  // namespace swf::avm1

@@ -1,0 +1,33 @@
+// The state of one running code block (a frame's actions, a function call), shared by the
+// interpreter's files.
+#pragma once
+
+#include "swfplayer/avm1/vm.h"
+
+namespace swf::avm1 {
+
+struct Vm::Context {
+    std::shared_ptr<const Program> program;
+    std::vector<Value> pool;
+    std::vector<Object*> scope;  // [0] the timeline's clip, innermost last; _global follows
+    Value self;
+    std::shared_ptr<Timeline> original, target;
+    std::vector<Value>* registers = nullptr;
+    Object* locals = nullptr;  // where DefineLocal puts variables
+    Object* home = nullptr;    // the prototype the running method was found on (for super)
+    Object* callee = nullptr;
+    std::vector<Value> stack;
+    bool returned = false;
+    Value result;
+    int withDepth = 0;
+
+    Value pop() {
+        if (stack.empty()) return Value();
+        Value v = std::move(stack.back());
+        stack.pop_back();
+        return v;
+    }
+    void push(Value v) { stack.push_back(std::move(v)); }
+};
+
+}  // namespace swf::avm1

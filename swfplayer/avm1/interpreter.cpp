@@ -1,0 +1,992 @@
+// The dispatch loop of the interpreter and what it needs of name lookup and calls.
+#include "swfplayer/avm1/vm.h"
+
+#include "swfplayer/avm1/clip.h"
+#include "swfplayer/avm1/context.h"
+
+#include "swfplayer/displaylist.h"
+#include "swfplayer/limits.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace swf::avm1 {
+
+
+Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
+    found = true;
+    std::string k = caseless() ? foldCase(name) : name;
+    if (k == "this") return c.self;
+    if (k == "_root" || k == "_level0") return Value::object(clipObject(stage_.rootTimeline()));
+    if (k == "_global" && version_ >= 6) return Value::object(global);
+    if (k == "_parent") {
+        auto base = c.target;
+        if (!base) {
+            found = false;
+            return Value();
+        }
+        auto parent = base->parent.lock();
+        return parent ? Value::object(clipObject(parent)) : Value();
+    }
+    found = false;
+    return Value();
+}
+
+bool Vm::lookup(Context& c, const std::string& name, Value& out) {
+    for (size_t i = c.scope.size(); i-- > 0;) {
+        Object* o = c.scope[i];
+        if (hasProperty(o, name)) {
+            out = getOf(o, name, Value::object(o));
+            return true;
+        }
+    }
+    if (hasProperty(global, name)) {
+        out = getOf(global, name, Value::object(global));
+        return true;
+    }
+    return false;
+}
+
+Value Vm::getPathValue(Context& c, const std::string& path) {
+    // "clip:var" and "/a/b:var" name a variable on another timeline; "/a/b" a clip.
+    size_t colon = path.rfind(':');
+    if (colon != std::string::npos) {
+        auto t = resolvePath(c.target, path.substr(0, colon));
+        if (!t || !t->script) return Value();
+        return getOf(t->script, path.substr(colon + 1), Value::object(t->script));
+    }
+    if (path.find('/') != std::string::npos) {
+        auto t = resolvePath(c.target, path);
+        return t ? Value::object(clipObject(t)) : Value();
+    }
+    // Dotted: the first segment by normal lookup, the rest as members.
+    size_t dot = path.find('.');
+    Value v = getVariable(c, path.substr(0, dot));
+    while (dot != std::string::npos) {
+        size_t next = path.find('.', dot + 1);
+        std::string part = path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
+        if (!v.isObject()) return Value();
+        v = get(v, part);
+        dot = next;
+    }
+    return v;
+}
+
+Value Vm::getVariable(Context& c, const std::string& name) {
+    if (name.find_first_of(":/") != std::string::npos ||
+        (version_ >= 5 && name.find('.') != std::string::npos && name != "." && name != ".."))
+        return getPathValue(c, name);
+    bool found;
+    Value special = resolveSpecial(c, name, found);
+    if (found) return special;
+    Value out;
+    if (lookup(c, name, out)) return out;
+    return Value();
+}
+
+void Vm::setVariable(Context& c, const std::string& name, const Value& v) {
+    size_t colon = name.rfind(':');
+    if (colon == std::string::npos && version_ >= 5 && name.find('.') != std::string::npos) {
+        size_t dot = name.rfind('.');
+        Value owner = getPathValue(c, name.substr(0, dot));
+        if (owner.isObject()) setOf(owner.o, name.substr(dot + 1), v);
+        return;
+    }
+    if (colon != std::string::npos || name.find('/') != std::string::npos) {
+        std::string path = colon == std::string::npos ? "" : name.substr(0, colon);
+        auto t = resolvePath(c.target, path);
+        if (t && t->script) setOf(t->script, name.substr(colon + 1), v);
+        return;
+    }
+    for (size_t i = c.scope.size(); i-- > 1;) {
+        if (hasOwn(c.scope[i], name)) {
+            setOf(c.scope[i], name, v);
+            return;
+        }
+    }
+    if (!c.scope.empty()) setOf(c.scope[0], name, v);
+}
+
+Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
+    const ScriptFunction& sf = *fn->script;
+    const FunctionDef& def = sf.program->functions[sf.def];
+    if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
+    ++depth_;
+    struct Unwind {
+        unsigned& d;
+        ~Unwind() { --d; }
+    } unwind{depth_};
+
+    Context c;
+    c.program = sf.program;
+    c.pool = sf.pool;
+    c.scope = sf.scope;
+    c.callee = fn;
+    c.home = home;
+    auto base = sf.base.lock();
+    c.original = c.target = base;
+    Object* activation = allocate(Kind::kPlain, nullptr);
+    c.scope.push_back(activation);
+    c.locals = activation;
+    c.self = self;
+    if (self.isUndefined() && base) c.self = Value::object(base->script);
+
+    Object* arguments = nullptr;
+    auto argumentsObject = [&] {
+        if (!arguments) {
+            arguments = newArray(args);
+            define(arguments, "callee", Value::object(fn));
+        }
+        return Value::object(arguments);
+    };
+    auto superObject = [&]() -> Value {
+        Object* s = allocate(Kind::kSuper, home ? home->proto : nullptr);
+        s->superThis = self.isObject() ? self.o : nullptr;
+        if (home) {
+            Value ctor = getOf(home, "__constructor__", Value::object(home));
+            s->superCtor = ctor.isObject() ? ctor.o : nullptr;
+        }
+        return Value::object(s);
+    };
+
+    std::vector<Value> registers;
+    if (def.v2) {
+        registers.resize(std::max<size_t>(def.registerCount, 1));
+        uint8_t r = 1;
+        auto preload = [&](uint16_t flag, const Value& v) {
+            if ((def.flags & flag) && r < registers.size()) registers[r++] = v;
+        };
+        auto rootValue = [&] { return Value::object(clipObject(stage_.rootTimeline())); };
+        preload(0x01, c.self);
+        if (def.flags & 0x04) preload(0x04, argumentsObject());
+        if (def.flags & 0x10) preload(0x10, superObject());
+        preload(0x40, rootValue());
+        if (def.flags & 0x80) {
+            auto parent = base ? base->parent.lock() : nullptr;
+            if (parent) preload(0x80, Value::object(clipObject(parent)));
+        }
+        preload(0x100, Value::object(global));
+        if (!(def.flags & 0x08)) define(activation, "arguments", argumentsObject(), 0);
+        if (!(def.flags & 0x20) && version_ >= 6) define(activation, "super", superObject(), 0);
+        for (size_t i = 0; i < def.params.size(); ++i) {
+            Value v = i < args.size() ? args[i] : Value();
+            uint8_t reg = def.paramRegs[i];
+            if (reg && reg < registers.size())
+                registers[reg] = v;
+            else if (!reg)
+                define(activation, sf.program->strings[def.params[i]], v, 0);
+        }
+        c.registers = &registers;
+    } else {
+        define(activation, "arguments", argumentsObject(), 0);
+        if (version_ >= 6) define(activation, "super", superObject(), 0);
+        for (size_t i = 0; i < def.params.size(); ++i)
+            define(activation, sf.program->strings[def.params[i]], i < args.size() ? args[i] : Value(), 0);
+        registers.resize(4);
+        c.registers = &registers;
+    }
+    execute(c, sf.begin, sf.end);
+    return c.result;
+}
+
+Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
+    uint32_t pc = begin;
+    end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
+    while (pc < end && !c.returned) {
+        if (++opsSinceCheck_ >= 4096) checkTime();
+        step(c, pc, end);
+        if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+    }
+    return c.result;
+}
+
+namespace {
+
+Value numberOrSwf4(int version, bool b) {
+    return version <= 4 ? Value::number(b ? 1 : 0) : Value::boolean(b);
+}
+
+}  // namespace
+
+void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
+    const Program& p = *c.program;
+    const Op& op = p.ops[pc++];
+    auto num = [&](const Value& v) { return toNumber(v); };
+    auto branch = [&](uint32_t target) {
+        // A branch outside the running block ends the block.
+        pc = target == kNoTarget || target > end ? end : target;
+    };
+    auto timelineOp = [&](auto&& f) {
+        if (c.target) f(c.target);
+    };
+    switch (op.code) {
+    case kNextFrame:
+        timelineOp([&](auto& t) { stage_.scriptGoto(t, t->frame + 1, false); });
+        break;
+    case kPrevFrame:
+        timelineOp([&](auto& t) {
+            if (t->frame > 1) stage_.scriptGoto(t, t->frame - 1, false);
+            else t->playing = false;
+        });
+        break;
+    case kPlay:
+        timelineOp([&](auto& t) { t->playing = true; });
+        break;
+    case kStop:
+        timelineOp([&](auto& t) { t->playing = false; });
+        break;
+    case kStartDrag:
+        // Nothing is dragged in a screensaver: the operands are dropped.
+        c.pop();
+        c.pop();
+        if (toBoolean(c.pop())) {
+            for (int i = 0; i < 4; ++i) c.pop();
+        }
+        break;
+    case kAdd: {
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
+        c.push(Value::number(a + b));
+        break;
+    }
+    case kSubtract: {
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
+        c.push(Value::number(a - b));
+        break;
+    }
+    case kMultiply: {
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
+        c.push(Value::number(a * b));
+        break;
+    }
+    case kDivide: {
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
+        if (b == 0 && version_ <= 4)
+            c.push(Value::string("#ERROR#"));
+        else
+            c.push(Value::number(a / b));
+        break;
+    }
+    case kEquals: {
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
+        c.push(numberOrSwf4(version_, a == b));
+        break;
+    }
+    case kLess: {
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
+        c.push(numberOrSwf4(version_, a < b));
+        break;
+    }
+    case kAnd:
+    case kOr: {
+        Value bv = c.pop(), av = c.pop();
+        bool a, b;
+        if (version_ <= 4) {
+            double x = num(av), y = num(bv);
+            a = x != 0 && !std::isnan(x);
+            b = y != 0 && !std::isnan(y);
+        } else {
+            a = toBoolean(av);
+            b = toBoolean(bv);
+        }
+        c.push(numberOrSwf4(version_, op.code == kAnd ? a && b : a || b));
+        break;
+    }
+    case kNot: {
+        Value v = c.pop();
+        if (version_ <= 4) {
+            double d = num(v);
+            c.push(Value::number(d == 0 || std::isnan(d) ? 1 : 0));
+        } else {
+            c.push(Value::boolean(!toBoolean(v)));
+        }
+        break;
+    }
+    case kStringEquals: {
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
+        c.push(numberOrSwf4(version_, a == b));
+        break;
+    }
+    case kStringLess: {
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
+        c.push(numberOrSwf4(version_, a < b));
+        break;
+    }
+    case kStringGreater: {
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
+        c.push(numberOrSwf4(version_, a > b));
+        break;
+    }
+    case kStringLength:
+    case kMBStringLength: {
+        std::string s = toString(c.pop());
+        c.push(Value::number(static_cast<double>(
+            op.code == kMBStringLength || version_ >= 6 ? decodeUtf8(s).size() : s.size())));
+        break;
+    }
+    case kStringExtract:
+    case kMBStringExtract: {
+        double count = num(c.pop()), index = num(c.pop());
+        std::u32string s = decodeUtf8(toString(c.pop()));
+        if (std::isnan(index) || std::isnan(count)) {
+            c.push(Value::string(""));
+            break;
+        }
+        int64_t start = static_cast<int64_t>(index) - 1;
+        if (start < 0) start = 0;
+        if (start > static_cast<int64_t>(s.size())) start = static_cast<int64_t>(s.size());
+        int64_t n = count < 0 ? static_cast<int64_t>(s.size()) - start
+                              : std::min<int64_t>(static_cast<int64_t>(count),
+                                                  static_cast<int64_t>(s.size()) - start);
+        c.push(Value::string(encodeUtf8(s.substr(start, n))));
+        break;
+    }
+    case kPop:
+        c.pop();
+        break;
+    case kToInteger: {
+        double d = num(c.pop());
+        c.push(Value::number(version_ <= 4 ? std::trunc(std::isnan(d) ? 0 : d) : toInt32(d)));
+        break;
+    }
+    case kGetVariable: {
+        std::string name = toString(c.pop());
+        c.push(getVariable(c, name));
+        break;
+    }
+    case kSetVariable: {
+        Value v = c.pop();
+        setVariable(c, toString(c.pop()), v);
+        break;
+    }
+    case kSetTarget:
+    case kSetTarget2: {
+        Value target = op.code == kSetTarget ? Value::string(p.strings[op.a]) : c.pop();
+        std::shared_ptr<Timeline> t;
+        if (auto clip = clipOf(target)) {
+            t = clip;
+        } else {
+            std::string path = toString(target);
+            t = path.empty() ? c.original : resolvePath(c.original, path);
+            if (!t && !path.empty() && version_ >= 5 && path.find('.') != std::string::npos)
+                t = clipOf(getPathValue(c, path));
+        }
+        // A target that does not resolve is the root.
+        if (!t) t = stage_.rootTimeline();
+        c.target = t;
+        if (!c.scope.empty() && t->script) c.scope[0] = t->script;
+        break;
+    }
+    case kStringAdd: {
+        Value bv = c.pop(), av = c.pop();
+        std::string a = toString(av), b = toString(bv);
+        checkLength(a.size() + b.size());
+        c.push(Value::string(a + b));
+        break;
+    }
+    case kGetProperty: {
+        int index = static_cast<int>(num(c.pop()));
+        Value target = c.pop();
+        auto t = clipOf(target);
+        if (!t) {
+            std::string path = toString(target);
+            t = path.empty() ? c.target : resolvePath(c.target, path);
+        }
+        c.push(t ? clipPropertyByIndex(*this, t, index) : Value());
+        break;
+    }
+    case kSetProperty: {
+        Value v = c.pop();
+        int index = static_cast<int>(num(c.pop()));
+        Value target = c.pop();
+        auto t = clipOf(target);
+        if (!t) {
+            std::string path = toString(target);
+            t = path.empty() ? c.target : resolvePath(c.target, path);
+        }
+        if (t) setClipPropertyByIndex(*this, t, index, v);
+        break;
+    }
+    case kCloneSprite: {
+        double depth = num(c.pop());
+        std::string name = toString(c.pop());
+        Value source = c.pop();
+        auto t = clipOf(source);
+        if (!t) t = resolvePath(c.target, toString(source));
+        if (t) duplicateClip(*this, t, name, depth - 16384);
+        break;
+    }
+    case kRemoveSprite: {
+        Value target = c.pop();
+        auto t = clipOf(target);
+        if (!t) t = resolvePath(c.target, toString(target));
+        if (t) removeScriptClip(*this, t);
+        break;
+    }
+    case kTrace: {
+        Value v = c.pop();
+        trace(v.isUndefined() ? "undefined" : toString(v));
+        break;
+    }
+    case kThrow:
+        throw ScriptThrow{c.pop()};
+    case kCastOp: {
+        Value object = c.pop(), ctor = c.pop();
+        c.push(ctor.isObject() && instanceOf(object, ctor.o) ? object : Value::null());
+        break;
+    }
+    case kImplementsOp: {
+        Value ctor = c.pop();
+        double count = num(c.pop());
+        std::vector<Object*> interfaces;
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) {
+            Value v = c.pop();
+            if (v.isObject()) interfaces.push_back(v.o);
+        }
+        if (ctor.isObject()) {
+            Value proto = get(ctor, "prototype");
+            if (proto.isObject()) proto.o->interfaces = interfaces;
+        }
+        break;
+    }
+    case kRandomNumber: {
+        double n = num(c.pop());
+        int64_t max = std::isfinite(n) ? static_cast<int64_t>(n) : 0;
+        c.push(Value::number(max > 0 ? static_cast<double>(std::rand() % max) : 0));
+        break;
+    }
+    case kCharToAscii:
+    case kMBCharToAscii: {
+        std::u32string s = decodeUtf8(toString(c.pop()));
+        c.push(Value::number(s.empty() ? 0 : static_cast<double>(s[0])));
+        break;
+    }
+    case kAsciiToChar:
+    case kMBAsciiToChar: {
+        double d = num(c.pop());
+        std::string s;
+        appendUtf8(s, static_cast<char32_t>(toUint32(d) & 0xFFFF));
+        c.push(Value::string(s));
+        break;
+    }
+    case kGetTime:
+        c.push(Value::number(std::floor(clockMs_)));
+        break;
+    case kDelete: {
+        std::string name = toString(c.pop());
+        Value object = c.pop();
+        c.push(Value::boolean(object.isObject() && deleteProperty(object.o, name)));
+        break;
+    }
+    case kDelete2: {
+        std::string name = toString(c.pop());
+        bool done = false;
+        size_t split = name.find_last_of(version_ >= 5 ? ".:" : ":");
+        if (split != std::string::npos) {
+            Value owner = getPathValue(c, name.substr(0, split));
+            c.push(Value::boolean(owner.isObject() && deleteProperty(owner.o, name.substr(split + 1))));
+            break;
+        }
+        for (size_t i = c.scope.size(); i-- > 0 && !done;)
+            if (hasOwn(c.scope[i], name)) {
+                done = deleteProperty(c.scope[i], name);
+                break;
+            }
+        if (!done && hasOwn(global, name)) done = deleteProperty(global, name);
+        c.push(Value::boolean(done));
+        break;
+    }
+    case kDefineLocal: {
+        Value v = c.pop();
+        std::string name = toString(c.pop());
+        if (c.locals == c.scope.front())
+            setVariable(c, name, v);
+        else
+            define(c.locals, name, v, 0);
+        break;
+    }
+    case kDefineLocal2: {
+        std::string name = toString(c.pop());
+        if (!hasProperty(c.locals, name)) define(c.locals, name, Value(), 0);
+        break;
+    }
+    case kCallFunction: {
+        std::string name = toString(c.pop());
+        double count = num(c.pop());
+        Args args;
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+        Value f = getVariable(c, name);
+        // Built-in clip methods called as functions act on the current target.
+        Value self;
+        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
+        c.push(call(f, self, args));
+        break;
+    }
+    case kReturn:
+        c.result = c.pop();
+        c.returned = true;
+        break;
+    case kModulo: {
+        Value bv = c.pop(), av = c.pop();
+        double a = num(av), b = num(bv);
+        c.push(Value::number(std::fmod(a, b)));
+        break;
+    }
+    case kNewObject: {
+        std::string name = toString(c.pop());
+        double count = num(c.pop());
+        Args args;
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+        c.push(construct(getVariable(c, name), args));
+        break;
+    }
+    case kInitArray: {
+        double count = num(c.pop());
+        Args elements;
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) elements.push_back(c.pop());
+        c.push(Value::object(newArray(std::move(elements))));
+        break;
+    }
+    case kInitObject: {
+        double count = num(c.pop());
+        Object* o = newObject();
+        std::vector<std::pair<std::string, Value>> pairs;
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) {
+            Value v = c.pop();
+            pairs.emplace_back(toString(c.pop()), v);
+        }
+        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) setOf(o, it->first, it->second);
+        c.push(Value::object(o));
+        break;
+    }
+    case kTypeOf:
+        c.push(Value::string(typeOf(c.pop())));
+        break;
+    case kTargetPath: {
+        auto t = clipOf(c.pop());
+        c.push(t ? Value::string(dotPath(t)) : Value());
+        break;
+    }
+    case kEnumerate:
+    case kEnumerate2: {
+        Value v = c.pop();
+        if (op.code == kEnumerate) v = getVariable(c, toString(v));
+        c.push(Value());  // the end marker
+        if (!v.isObject()) break;
+        std::vector<std::string> names = enumerate(v.o);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) c.push(Value::string(*it));
+        break;
+    }
+    case kAdd2: {
+        Value bv = c.pop(), av = c.pop();
+        Value a = toPrimitive(av);
+        Value b = toPrimitive(bv);
+        if (a.isString() || b.isString()) {
+            std::string s = toString(a);
+            std::string t = toString(b);
+            checkLength(s.size() + t.size());
+            c.push(Value::string(s + t));
+        } else {
+            c.push(Value::number(num(a) + num(b)));
+        }
+        break;
+    }
+    case kLess2:
+    case kGreater: {
+        Value bv = c.pop(), av = c.pop();
+        Value a = toPrimitive(av);
+        Value b = toPrimitive(bv);
+        if (op.code == kGreater) std::swap(a, b);
+        if (a.isString() && b.isString()) {
+            c.push(Value::boolean(a.str() < b.str()));
+            break;
+        }
+        double x = num(a), y = num(b);
+        if (std::isnan(x) || std::isnan(y))
+            c.push(Value());
+        else
+            c.push(Value::boolean(x < y));
+        break;
+    }
+    case kEquals2: {
+        Value b = c.pop(), a = c.pop();
+        // ECMA-262 11.9.3, with objects converted for comparisons against primitives.
+        for (int round = 0; round < 4; ++round) {
+            if (a.type == b.type) break;
+            if (a.isNullish() && b.isNullish()) break;
+            if (a.type == Type::kBool) a = Value::number(a.b ? 1 : 0);
+            else if (b.type == Type::kBool) b = Value::number(b.b ? 1 : 0);
+            else if (a.isNumber() && b.isString()) b = Value::number(num(b));
+            else if (a.isString() && b.isNumber()) a = Value::number(num(a));
+            else if (a.isObject() && (b.isNumber() || b.isString())) a = toPrimitive(a);
+            else if (b.isObject() && (a.isNumber() || a.isString())) b = toPrimitive(b);
+            else break;
+        }
+        bool eq;
+        if (a.isNullish() && b.isNullish()) eq = true;
+        else if (a.type != b.type) eq = false;
+        else if (a.isNumber()) eq = a.n == b.n;
+        else if (a.isString()) eq = a.str() == b.str();
+        else if (a.type == Type::kBool) eq = a.b == b.b;
+        else eq = a.o == b.o;
+        c.push(Value::boolean(eq));
+        break;
+    }
+    case kStrictEquals: {
+        Value b = c.pop(), a = c.pop();
+        bool eq = a.type == b.type &&
+                  (a.isNullish() || (a.isNumber() && a.n == b.n) ||
+                   (a.isString() && a.str() == b.str()) || (a.type == Type::kBool && a.b == b.b) ||
+                   (a.isObject() && a.o == b.o));
+        c.push(Value::boolean(eq));
+        break;
+    }
+    case kToNumber:
+        c.push(Value::number(num(c.pop())));
+        break;
+    case kToString:
+        c.push(Value::string(toString(c.pop())));
+        break;
+    case kPushDuplicate: {
+        Value v = c.stack.empty() ? Value() : c.stack.back();
+        c.push(v);
+        break;
+    }
+    case kStackSwap: {
+        Value b = c.pop(), a = c.pop();
+        c.push(b);
+        c.push(a);
+        break;
+    }
+    case kGetMember: {
+        Value name = c.pop();
+        Value object = c.pop();
+        std::string n = toString(name);
+        c.push(get(object, n));
+        break;
+    }
+    case kSetMember: {
+        Value v = c.pop();
+        std::string name = toString(c.pop());
+        Value object = c.pop();
+        set(object, name, v);
+        break;
+    }
+    case kIncrement:
+        c.push(Value::number(num(c.pop()) + 1));
+        break;
+    case kDecrement:
+        c.push(Value::number(num(c.pop()) - 1));
+        break;
+    case kCallMethod:
+    case kNewMethod: {
+        Value nameValue = c.pop();
+        Value object = c.pop();
+        double count = num(c.pop());
+        Args args;
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+        bool noName = nameValue.isUndefined() ||
+                      (nameValue.isString() && nameValue.str().empty());
+        if (op.code == kNewMethod) {
+            Value ctor = noName ? object : get(object, toString(nameValue));
+            c.push(construct(ctor, args));
+            break;
+        }
+        if (object.isObject() && object.o->kind == Kind::kSuper) {
+            Object* s = object.o;
+            Value self = Value::object(s->superThis);
+            if (noName) {
+                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
+                c.push(call(Value::object(s->superCtor), self, args,
+                            ctorProto.isObject() ? ctorProto.o : nullptr));
+                break;
+            }
+            // Find the prototype that holds the method, for a further super inside it.
+            std::string n = toString(nameValue);
+            Object* at = s->proto;
+            int hops = 0;
+            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+            Value f = s->proto ? getOf(s->proto, n, self) : Value();
+            c.push(call(f, self, args, at));
+            break;
+        }
+        if (noName) {
+            c.push(call(object, Value(), args));
+            break;
+        }
+        std::string n = toString(nameValue);
+        Value f = get(object, n);
+        Object* home = nullptr;
+        if (object.isObject()) {
+            Object* at = object.o;
+            int hops = 0;
+            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+            home = at;
+        }
+        c.push(call(f, object, args, home));
+        break;
+    }
+    case kInstanceOf: {
+        Value ctor = c.pop(), object = c.pop();
+        c.push(Value::boolean(ctor.isObject() && instanceOf(object, ctor.o)));
+        break;
+    }
+    case kBitAnd:
+    case kBitOr:
+    case kBitXor:
+    case kBitLShift:
+    case kBitRShift:
+    case kBitURShift: {
+        Value bv = c.pop(), av = c.pop();
+        double ad = num(av), bd = num(bv);
+        int32_t a = toInt32(ad), b = toInt32(bd);
+        double r = 0;
+        switch (op.code) {
+        case kBitAnd: r = a & b; break;
+        case kBitOr: r = a | b; break;
+        case kBitXor: r = a ^ b; break;
+        case kBitLShift: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
+        case kBitRShift: r = a >> (b & 31); break;
+        default: r = toUint32(ad) >> (b & 31); break;
+        }
+        c.push(Value::number(r));
+        break;
+    }
+    case kExtends: {
+        Value super = c.pop(), sub = c.pop();
+        if (!super.isObject() || !sub.isObject()) break;
+        Value superProto = get(super, "prototype");
+        Object* proto = newObject(superProto.isObject() ? superProto.o : nullptr);
+        proto->proto = superProto.isObject() ? superProto.o : nullptr;
+        define(proto, "__constructor__", super);
+        set(sub, "prototype", Value::object(proto));
+        break;
+    }
+    case kGotoFrame:
+        timelineOp([&](auto& t) { stage_.scriptGoto(t, op.a + 1, false); });
+        break;
+    case kGotoLabel:
+        timelineOp([&](auto& t) {
+            int64_t f = t->def.findLabel(p.strings[op.a]);
+            if (f >= 0) stage_.scriptGoto(t, static_cast<uint32_t>(f) + 1, false);
+        });
+        break;
+    case kGotoFrame2: {
+        Value frame = c.pop();
+        bool play = op.a & 1;
+        std::string s = frame.isString() ? frame.str() : "";
+        size_t colon = s.rfind(':');
+        auto t = c.target;
+        if (colon != std::string::npos) {
+            t = resolvePath(c.target, s.substr(0, colon));
+            frame = Value::string(s.substr(colon + 1));
+        }
+        if (t) gotoFrameValue(*this, t, frame, play, op.b);
+        break;
+    }
+    case kGetUrl: {
+        const std::string& url = p.strings[op.a];
+        if (foldCase(url.substr(0, 10)) == "fscommand:")
+            fscommand(url.substr(10), p.strings[op.b]);
+        break;
+    }
+    case kGetUrl2: {
+        std::string target = toString(c.pop());
+        std::string url = toString(c.pop());
+        if (foldCase(url.substr(0, 10)) == "fscommand:") fscommand(url.substr(10), target);
+        break;
+    }
+    case kStoreRegister:
+        if (c.registers && op.a < c.registers->size())
+            (*c.registers)[op.a] = c.stack.empty() ? Value() : c.stack.back();
+        break;
+    case kConstantPool:
+        c.pool.clear();
+        for (uint32_t i = 0; i < op.b; ++i) c.pool.push_back(Value::string(p.strings[op.a + i]));
+        break;
+    case kWaitForFrame:
+    case kWaitForFrame2:
+        // An embedded movie has every frame loaded: nothing is skipped.
+        if (op.code == kWaitForFrame2) c.pop();
+        break;
+    case kDefineFunction:
+    case kDefineFunction2: {
+        const FunctionDef& def = p.functions[op.a];
+        Object* proto = newObject();
+        Object* f = newFunction(nullptr, proto);
+        auto sf = std::make_unique<ScriptFunction>();
+        sf->program = c.program;
+        sf->def = op.a;
+        sf->begin = pc;
+        sf->end = std::min(op.b, end);
+        sf->scope = c.scope;
+        sf->base = c.original;
+        sf->pool = c.pool;
+        f->script = std::move(sf);
+        pc = std::min(op.b, end);
+        const std::string& name = p.strings[def.name];
+        if (name.empty())
+            c.push(Value::object(f));
+        else if (c.locals == c.scope.front())
+            setOf(c.locals, name, Value::object(f));
+        else
+            define(c.locals, name, Value::object(f), 0);
+        break;
+    }
+    case kWith: {
+        Value v = c.pop();
+        uint32_t bodyEnd = std::min(op.b, end);
+        int limit = version_ >= 6 ? 16 : 8;
+        if (v.isObject() || v.isString() || v.isNumber() || v.type == Type::kBool) {
+            if (c.withDepth >= limit) {
+                pc = bodyEnd;
+                break;
+            }
+            Object* o = toObject(v);
+            c.scope.push_back(o);
+            ++c.withDepth;
+            struct Pop {
+                Context& c;
+                ~Pop() {
+                    c.scope.pop_back();
+                    --c.withDepth;
+                }
+            } popper{c};
+            execute(c, pc, bodyEnd);
+        }
+        pc = bodyEnd;
+        break;
+    }
+    case kTry: {
+        const TryDef& t = p.tries[op.a];
+        uint32_t tryEnd = std::min(t.tryEnd, end), catchEnd = std::min(t.catchEnd, end),
+                 finallyEnd = std::min(t.finallyEnd, end);
+        bool pending = false;
+        ScriptThrow thrown;
+        size_t stackSize = c.stack.size();
+        try {
+            execute(c, pc, tryEnd);
+        } catch (const ScriptThrow& e) {
+            c.stack.resize(std::min(stackSize, c.stack.size()));
+            if (t.hasCatch) {
+                if (t.catchInRegister) {
+                    if (c.registers && t.catchRegister < c.registers->size())
+                        (*c.registers)[t.catchRegister] = e.value;
+                } else {
+                    setVariable(c, p.strings[t.catchName], e.value);
+                }
+                try {
+                    execute(c, tryEnd, catchEnd);
+                } catch (const ScriptThrow& e2) {
+                    if (!t.hasFinally) throw;
+                    pending = true;
+                    thrown = e2;
+                }
+            } else {
+                pending = true;
+                thrown = e;
+            }
+        }
+        if (t.hasFinally) {
+            bool returned = c.returned;
+            Value result = c.result;
+            c.returned = false;
+            execute(c, catchEnd, finallyEnd);
+            if (!c.returned) {
+                c.returned = returned;
+                c.result = result;
+            } else {
+                pending = false;
+            }
+        }
+        if (pending) throw thrown;
+        pc = finallyEnd;
+        break;
+    }
+    case kPush:
+        for (uint32_t i = 0; i < op.b; ++i) {
+            const PushItem& item = p.pushes[op.a + i];
+            switch (item.kind) {
+            case PushItem::kString:
+                c.push(Value::string(p.strings[item.index]));
+                break;
+            case PushItem::kNumber:
+                c.push(Value::number(item.number));
+                break;
+            case PushItem::kNull:
+                c.push(Value::null());
+                break;
+            case PushItem::kUndefined:
+                c.push(Value());
+                break;
+            case PushItem::kRegister:
+                c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index]
+                                                                       : Value());
+                break;
+            case PushItem::kBool:
+                c.push(Value::boolean(item.number != 0));
+                break;
+            case PushItem::kConstant:
+                c.push(item.index < c.pool.size() ? c.pool[item.index] : Value());
+                break;
+            }
+        }
+        break;
+    case kJump:
+        branch(op.a);
+        break;
+    case kIf: {
+        Value v = c.pop();
+        bool cond;
+        if (version_ <= 4) {
+            double d = num(v);
+            cond = d != 0 && !std::isnan(d);
+        } else {
+            cond = toBoolean(v);
+        }
+        if (cond) branch(op.a);
+        break;
+    }
+    case kCall: {
+        Value frame = c.pop();
+        std::string s = toString(frame);
+        size_t colon = s.rfind(':');
+        auto t = c.target;
+        if (colon != std::string::npos) {
+            t = resolvePath(c.target, s.substr(0, colon));
+            s = s.substr(colon + 1);
+        }
+        if (!t) break;
+        int64_t f = t->def.findLabel(s);
+        if (f < 0) {
+            double d = parseNumber(s, version_);
+            if (!std::isnan(d)) f = static_cast<int64_t>(d) - 1;
+        }
+        const ActionList* list = f >= 0 ? t->def.actionsOf(static_cast<uint32_t>(f)) : nullptr;
+        if (!list || !t->script) break;
+        for (const auto& prog : *list) {
+            Context frameContext;
+            frameContext.program = prog;
+            frameContext.original = frameContext.target = t;
+            frameContext.scope.push_back(t->script);
+            frameContext.self = Value::object(t->script);
+            frameContext.registers = c.registers;
+            frameContext.locals = t->script;
+            execute(frameContext, 0, static_cast<uint32_t>(prog->ops.size()));
+        }
+        break;
+    }
+    default:
+        break;  // unknown actions are skipped
+    }
+}
+
+}  // namespace swf::avm1

@@ -1,0 +1,52 @@
+#include "swfplayer/avm1/object.h"
+
+namespace swf::avm1 {
+
+namespace {
+// Objects with few properties are searched directly; larger ones get a hash index.
+constexpr size_t kIndexFrom = 12;
+}  // namespace
+
+Property* Object::find(const std::string& key) {
+    if (index_.empty()) {
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] == key) return &props_[i];
+        return nullptr;
+    }
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &props_[it->second];
+}
+
+Property& Object::add(const std::string& key, const std::string& name, Value v, uint32_t flags) {
+    Property p;
+    p.name = name;
+    p.value = std::move(v);
+    p.flags = flags;
+    props_.push_back(std::move(p));
+    keys_.push_back(key);
+    if (!index_.empty() || keys_.size() >= kIndexFrom) {
+        if (index_.empty())
+            reindex();
+        else
+            index_.emplace(key, static_cast<uint32_t>(keys_.size() - 1));
+    }
+    return props_.back();
+}
+
+bool Object::remove(const std::string& key) {
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i] != key) continue;
+        props_.erase(props_.begin() + static_cast<ptrdiff_t>(i));
+        keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(i));
+        if (!index_.empty()) reindex();
+        return true;
+    }
+    return false;
+}
+
+void Object::reindex() {
+    index_.clear();
+    for (size_t i = 0; i < keys_.size(); ++i) index_[keys_[i]] = static_cast<uint32_t>(i);
+}
+
+}  // namespace swf::avm1

@@ -1,0 +1,775 @@
+#include "swfplayer/avm1/vm.h"
+
+#include "swfplayer/avm1/clip.h"
+#include "swfplayer/avm1/context.h"
+
+#include "swfplayer/displaylist.h"
+#include "swfplayer/limits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf::avm1 {
+
+
+Vm::Vm(Stage& stage, int version)
+    : stage_(stage), version_(version), maxDepth_(kDefaultScriptRecursion),
+      timeoutSeconds_(kDefaultScriptTimeoutSeconds) {
+    globalRegisters_.resize(4);
+    objectProto = allocate(Kind::kPlain, nullptr);
+    functionProto = allocate(Kind::kPlain, objectProto);
+    global = allocate(Kind::kPlain, nullptr);  // _global inherits nothing
+    installBuiltins(*this);
+    installClip(*this);
+    installEnvironment(*this);
+}
+
+Vm::~Vm() = default;
+
+void Vm::setLimits(unsigned maxRecursion, unsigned timeoutSeconds) {
+    if (maxRecursion) maxDepth_ = std::min<unsigned>(maxRecursion, kMaxScriptRecursion);
+    if (timeoutSeconds)
+        timeoutSeconds_ = std::min<double>(timeoutSeconds, kMaxScriptTimeoutSeconds);
+}
+
+void Vm::stop(const char* why) {
+    if (!enabled_) return;
+    enabled_ = false;
+    stopReason_ = why;
+    intervals_.clear();
+}
+
+void Vm::checkLength(size_t n) const {
+    if (n > kMaxScriptStringBytes) throw ScriptAbort{"a string or array outgrew its bound"};
+}
+
+void Vm::checkTime() {
+    opsSinceCheck_ = 0;
+    if (std::chrono::steady_clock::now() > deadline_) throw ScriptAbort{"a script ran too long"};
+}
+
+void Vm::runGuarded(const std::function<void()>& body) {
+    if (!enabled_) return;
+    bool outer = !running_;
+    if (outer) {
+        running_ = true;
+        depth_ = 0;
+        deadline_ = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds_ * 1000));
+    }
+    try {
+        body();
+    } catch (const ScriptThrow& t) {
+        // An uncaught exception ends this script only.
+        if (outer) trace("Warning: Uncaught exception, " + toString(t.value));
+    } catch (const ScriptAbort& a) {
+        if (!outer) throw;  // unwinds to the outermost script
+        stop(a.why);
+    }
+    if (outer) running_ = false;
+}
+
+Object* Vm::allocate(Kind kind, Object* proto) {
+    // Collection runs between frames only (native code holds objects in C++ locals).
+    if (heap_.size() >= kMaxScriptObjects) throw ScriptAbort{"too many script objects"};
+    heap_.push_back(std::make_unique<Object>(kind, proto));
+    return heap_.back().get();
+}
+
+Object* Vm::newObject(Object* proto) { return allocate(Kind::kPlain, proto ? proto : objectProto); }
+
+Object* Vm::newArray(Args elements) {
+    Object* a = allocate(Kind::kArray, arrayProto);
+    a->elements = std::move(elements);
+    return a;
+}
+
+Object* Vm::newFunction(Native fn, Object* prototype) {
+    Object* f = allocate(Kind::kFunction, functionProto);
+    f->native = fn;
+    if (prototype) {
+        define(f, "prototype", Value::object(prototype));
+        define(prototype, "constructor", Value::object(f));
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- conversions
+
+double Vm::toNumber(const Value& v) {
+    switch (v.type) {
+    case Type::kUndefined:
+    case Type::kNull:
+        return version_ >= 7 ? NAN : 0;
+    case Type::kBool:
+        return v.b ? 1 : 0;
+    case Type::kNumber:
+        return v.n;
+    case Type::kString:
+        return version_ <= 4 ? parseNumberSwf4(v.str()) : parseNumber(v.str(), version_);
+    case Type::kObject: {
+        if (version_ <= 4) return 0;
+        Value p = toPrimitive(v);
+        if (p.isObject()) return NAN;
+        return toNumber(p);
+    }
+    }
+    return NAN;
+}
+
+std::string Vm::toString(const Value& v) {
+    switch (v.type) {
+    case Type::kUndefined:
+        return version_ >= 7 ? "undefined" : "";
+    case Type::kNull:
+        return "null";
+    case Type::kBool:
+        return v.b ? "true" : "false";
+    case Type::kNumber:
+        return formatNumber(v.n);
+    case Type::kString:
+        return v.str();
+    case Type::kObject: {
+        Value p = toPrimitive(v, true);
+        if (p.isObject()) return p.o->isFunction() ? "[type Function]" : "[type Object]";
+        return toString(p);
+    }
+    }
+    return "";
+}
+
+bool Vm::toBoolean(const Value& v) {
+    switch (v.type) {
+    case Type::kUndefined:
+    case Type::kNull:
+        return false;
+    case Type::kBool:
+        return v.b;
+    case Type::kNumber:
+        return v.n != 0 && !std::isnan(v.n);
+    case Type::kString:
+        if (version_ >= 7) return !v.str().empty();
+        {
+            double d = toNumber(v);
+            return d != 0 && !std::isnan(d);
+        }
+    case Type::kObject:
+        return true;
+    }
+    return false;
+}
+
+Value Vm::toPrimitive(const Value& v, bool hintString) {
+    if (!v.isObject()) return v;
+    Object* o = v.o;
+    if (o->kind == Kind::kClip && !hintString) {
+        // Clips without a valueOf of their own convert as their path.
+        Value f = getOf(o, "valueOf", v);
+        if (!f.isObject() || !f.o->isFunction()) return Value::string(dotPath(clipOf(v)));
+    }
+    const char* order[2] = {"valueOf", "toString"};
+    if (hintString) std::swap(order[0], order[1]);
+    for (const char* name : order) {
+        Value f = getOf(o, name, v);
+        if (!f.isObject() || !f.o->isFunction()) continue;
+        Args none;
+        Value r = call(f, v, none);
+        if (!r.isObject()) return r;
+        if (r.o == o && o->kind == Kind::kClip) return Value::string(dotPath(clipOf(v)));
+    }
+    return v;
+}
+
+Object* Vm::toObject(const Value& v) {
+    switch (v.type) {
+    case Type::kObject:
+        return v.o;
+    case Type::kString: {
+        Object* o = allocate(Kind::kString, stringProto);
+        o->primitive = v;
+        return o;
+    }
+    case Type::kNumber: {
+        Object* o = allocate(Kind::kNumber, numberProto);
+        o->primitive = v;
+        return o;
+    }
+    case Type::kBool: {
+        Object* o = allocate(Kind::kBoolean, booleanProto);
+        o->primitive = v;
+        return o;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::string Vm::typeOf(const Value& v) {
+    switch (v.type) {
+    case Type::kUndefined:
+        return "undefined";
+    case Type::kNull:
+        return "null";
+    case Type::kBool:
+        return "boolean";
+    case Type::kNumber:
+        return "number";
+    case Type::kString:
+        return "string";
+    case Type::kObject:
+        if (v.o->isFunction()) return "function";
+        if (v.o->kind == Kind::kClip) return "movieclip";
+        return "object";
+    }
+    return "undefined";
+}
+
+std::string Vm::key(const std::string& name) const { return caseless() ? foldCase(name) : name; }
+
+bool Vm::visible(const Property& p) const {
+    if (!p.live) return false;
+    uint32_t f = p.flags;
+    if ((f & kOnlySwf6) && version_ < 6) return false;
+    if ((f & kHiddenSwf6) && version_ == 6) return false;
+    if ((f & kOnlySwf7) && version_ < 7) return false;
+    if ((f & kOnlySwf8) && version_ < 8) return false;
+    if ((f & kOnlySwf9) && version_ < 9) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- properties
+
+namespace {
+
+// Array index of a property name, or -1.
+int64_t arrayIndex(const std::string& name) {
+    if (name.empty() || name.size() > 10) return -1;
+    int64_t v = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    if (name.size() > 1 && name[0] == '0') return -1;
+    return v <= UINT32_MAX - 1 ? v : -1;
+}
+
+}  // namespace
+
+
+Value Vm::get(const Value& object, const std::string& name) {
+    if (object.isObject()) return getOf(object.o, name, object);
+    if (object.isNullish()) return Value();
+    if (object.isString() && (caseless() ? foldCase(name) == "length" : name == "length"))
+        return Value::number(static_cast<double>(
+            version_ >= 6 ? decodeUtf8(object.str()).size() : object.str().size()));
+    Object* proto = object.type == Type::kString   ? stringProto
+                    : object.type == Type::kNumber ? numberProto
+                                                   : booleanProto;
+    return getOf(proto, name, object);
+}
+
+Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
+    if (o->kind == Kind::kClip) {
+        Value out;
+        if (clipGet(*this, o, name, out)) return out;
+    } else if (o->kind == Kind::kArray) {
+        int64_t i = arrayIndex(name);
+        if (i >= 0) return static_cast<size_t>(i) < o->elements.size() ? o->elements[i] : Value();
+        if (key(name) == "length") return Value::number(static_cast<double>(o->elements.size()));
+    } else if (o->kind == Kind::kString && key(name) == "length") {
+        return get(o->primitive, name);
+    } else if (o->kind == Kind::kSuper) {
+        o = o->proto;
+        if (!o) return Value();
+    }
+    std::string k = key(name);
+    if (k == "__proto__") return Value::object(o->proto);
+    Object* at = o;
+    for (int hops = 0; at && hops < kMaxProtoChain; ++hops) {
+        Property* p = at->find(k);
+        if (p && visible(*p)) {
+            if (p->getter) {
+                Args none;
+                return call(Value::object(p->getter), self, none);
+            }
+            return p->value;
+        }
+        if (at == o && o->kind == Kind::kClip) {
+            Value child;
+            if (clipChild(*this, o, name, child)) return child;
+        }
+        at = at->proto;
+    }
+    // __resolve handles names found nowhere.
+    if (version_ >= 6 && k != "__resolve") {
+        Value r = getOf(o, "__resolve", self);
+        if (r.isObject() && r.o->isFunction()) {
+            Args args{Value::string(name)};
+            return call(r, self, args);
+        }
+    }
+    return Value();
+}
+
+void Vm::set(const Value& object, const std::string& name, const Value& v) {
+    if (object.isObject()) setOf(object.o, name, v);
+}
+
+void Vm::setOf(Object* o, const std::string& name, const Value& v) {
+    if (o->kind == Kind::kClip && clipSet(*this, o, name, v)) return;
+    if (o->kind == Kind::kArray) {
+        int64_t i = arrayIndex(name);
+        if (i >= 0) {
+            checkLength(static_cast<size_t>(i) + 1);
+            if (static_cast<size_t>(i) >= o->elements.size()) o->elements.resize(i + 1);
+            o->elements[i] = v;
+            return;
+        }
+        if (key(name) == "length") {
+            double n = toNumber(v);
+            if (n >= 0 && std::isfinite(n)) {
+                checkLength(static_cast<size_t>(n));
+                o->elements.resize(static_cast<size_t>(n));
+            }
+            return;
+        }
+    }
+    std::string k = key(name);
+    if (k == "__proto__") {
+        o->proto = v.isObject() ? v.o : nullptr;
+        return;
+    }
+    Value stored = v;
+    Property* p = o->find(k);
+    if (p && p->watcher) {
+        Args args{Value::string(name), p->live ? p->value : Value(), v, p->watchData};
+        Object* watcher = p->watcher;
+        stored = call(Value::object(watcher), Value::object(o), args);
+        p = o->find(k);  // the callback may have changed the object
+    }
+    if (p && p->live) {
+        if (p->setter) {
+            Args args{stored};
+            call(Value::object(p->setter), Value::object(o), args);
+            return;
+        }
+        if (p->getter || (p->flags & kReadOnly)) return;
+        p->value = stored;
+        return;
+    }
+    // A setter inherited from a prototype applies to this object.
+    int hops = 0;
+    for (Object* at = o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+        Property* q = at->find(k);
+        if (!q || !visible(*q)) continue;
+        if (q->setter) {
+            Args args{stored};
+            call(Value::object(q->setter), Value::object(o), args);
+            return;
+        }
+        if (q->getter) return;
+        break;
+    }
+    if (p) {
+        p->live = true;
+        p->value = stored;
+        p->flags = 0;
+        return;
+    }
+    o->add(k, name, stored);
+}
+
+bool Vm::hasOwn(Object* o, const std::string& name) {
+    if (o->kind == Kind::kArray) {
+        int64_t i = arrayIndex(name);
+        if (i >= 0) return static_cast<size_t>(i) < o->elements.size();
+    }
+    Property* p = o->find(key(name));
+    return p && p->live;
+}
+
+bool Vm::hasProperty(Object* o, const std::string& name) {
+    int hops = 0;
+    for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+        if (hasOwn(at, name)) return true;
+        if (at->kind == Kind::kClip) {
+            Value out;
+            if (clipGet(*this, at, name, out) || clipChild(*this, at, name, out)) return true;
+        }
+    }
+    return false;
+}
+
+bool Vm::deleteProperty(Object* o, const std::string& name) {
+    if (o->kind == Kind::kArray) {
+        int64_t i = arrayIndex(name);
+        if (i >= 0) {
+            if (static_cast<size_t>(i) >= o->elements.size()) return false;
+            o->elements[i] = Value();
+            return true;
+        }
+    }
+    std::string k = key(name);
+    Property* p = o->find(k);
+    if (!p || !p->live || (p->flags & kDontDelete)) return false;
+    if (p->watcher) {
+        // The watchpoint outlives the property.
+        p->live = false;
+        p->value = Value();
+        p->getter = p->setter = nullptr;
+        return true;
+    }
+    return o->remove(k);
+}
+
+void Vm::define(Object* o, const std::string& name, const Value& v, uint32_t flags) {
+    std::string k = key(name);
+    if (Property* p = o->find(k)) {
+        p->value = v;
+        p->flags = flags;
+        p->live = true;
+        return;
+    }
+    o->add(k, name, v, flags);
+}
+
+void Vm::defineFn(Object* o, const std::string& name, Native fn, uint32_t flags) {
+    define(o, name, Value::object(newFunction(fn)), flags);
+}
+
+std::vector<std::string> Vm::enumerate(Object* o) {
+    std::vector<std::string> names;
+    std::vector<std::string> seen;
+    auto add = [&](const std::string& name) {
+        std::string k = key(name);
+        if (std::find(seen.begin(), seen.end(), k) != seen.end()) return;
+        seen.push_back(k);
+        names.push_back(name);
+    };
+    int hops = 0;
+    for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+        if (at->kind == Kind::kArray)
+            for (size_t i = 0; i < at->elements.size(); ++i) add(std::to_string(i));
+        for (const Property& p : at->properties()) {
+            if (!p.live) continue;
+            if (p.flags & kDontEnum) {
+                seen.push_back(key(p.name));  // shadows inherited names
+                continue;
+            }
+            add(p.name);
+        }
+        if (at->kind == Kind::kClip) {
+            if (auto t = clipOf(Value::object(at)))
+                for (auto& [depth, inst] : t->displayList)
+                    if (inst.sprite && !inst.name.empty()) add(inst.name);
+        }
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------- calls
+
+bool Vm::instanceOf(const Value& v, Object* ctor) {
+    if (!v.isObject() || !ctor) return false;
+    Value protoValue = getOf(ctor, "prototype", Value::object(ctor));
+    if (!protoValue.isObject()) return false;
+    Object* target = protoValue.o;
+    int hops = 0;
+    for (Object* at = v.o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+        if (at == target) return true;
+        // Interfaces, and interfaces of interfaces.
+        std::vector<Object*> pending = at->interfaces;
+        for (size_t i = 0; i < pending.size() && i < kMaxProtoChain; ++i) {
+            if (pending[i] == ctor) return true;
+            Value ip = getOf(pending[i], "prototype", Value::object(pending[i]));
+            if (ip.isObject())
+                pending.insert(pending.end(), ip.o->interfaces.begin(), ip.o->interfaces.end());
+        }
+    }
+    return false;
+}
+
+Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
+    if (!fn.isObject() || !fn.o->isFunction()) return Value();
+    Object* f = fn.o;
+    if (f->native) {
+        bool wasConstructing = constructing_;
+        constructing_ = false;
+        Value r = f->native(*this, self, args);
+        constructing_ = wasConstructing;
+        return r;
+    }
+    return callScript(f, self, args, home);
+}
+
+Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {
+    Value f = get(object, name);
+    return call(f, object, args);
+}
+
+Value Vm::construct(const Value& ctor, Args& args) {
+    if (!ctor.isObject() || !ctor.o->isFunction()) return Value();
+    Value protoValue = getOf(ctor.o, "prototype", ctor);
+    Object* o = newObject(protoValue.isObject() ? protoValue.o : objectProto);
+    if (version_ >= 6)
+        define(o, "__constructor__", ctor);
+    else
+        define(o, "constructor", ctor);
+    Value self = Value::object(o);
+    if (ctor.o->native) {
+        constructing_ = true;
+        Value r = ctor.o->native(*this, self, args);
+        constructing_ = false;
+        return r.isObject() ? r : self;
+    }
+    callScript(ctor.o, self, args, protoValue.isObject() ? protoValue.o : nullptr);
+    return self;
+}
+
+// ---------------------------------------------------------------- clips
+
+Object* Vm::clipObject(const std::shared_ptr<Timeline>& t) { return t ? t->script : nullptr; }
+
+std::shared_ptr<Timeline> Vm::clipOf(const Value& v) const {
+    if (!v.isObject() || v.o->kind != Kind::kClip) return nullptr;
+    return v.o->clip.lock();
+}
+
+std::string Vm::dotPath(const std::shared_ptr<Timeline>& t) {
+    if (!t) return "";
+    std::vector<std::string> parts;
+    std::shared_ptr<Timeline> at = t;
+    while (at) {
+        auto parent = at->parent.lock();
+        if (!parent) break;
+        parts.push_back(at->name);
+        at = parent;
+    }
+    std::string out = "_level0";
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) out += "." + *it;
+    return out;
+}
+
+std::string Vm::slashPath(const std::shared_ptr<Timeline>& t) {
+    if (!t) return "";
+    std::string out;
+    std::shared_ptr<Timeline> at = t;
+    while (at) {
+        auto parent = at->parent.lock();
+        if (!parent) break;
+        out = "/" + at->name + out;
+        at = parent;
+    }
+    return out.empty() ? "/" : out;
+}
+
+std::shared_ptr<Timeline> Vm::resolvePath(const std::shared_ptr<Timeline>& from,
+                                          const std::string& path) {
+    std::shared_ptr<Timeline> at = from;
+    size_t pos = 0;
+    if (path.empty()) return from;
+    if (path[0] == '/') {
+        at = stage_.rootTimeline();
+        pos = 1;
+    }
+    int segments = 0;
+    while (at && pos < path.size()) {
+        if (++segments > kMaxPathSegments) return nullptr;
+        size_t next = path.find_first_of("/.", pos);
+        // ".." is a parent step in slash form.
+        if (path.compare(pos, 2, "..") == 0) next = pos + 2;
+        std::string part = path.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+        pos = next == std::string::npos ? path.size() : next + 1;
+        if (part.empty() || part == ".") continue;
+        std::string k = foldCase(part);
+        if (part == ".." || k == "_parent") {
+            at = at->parent.lock();
+            continue;
+        }
+        if (k == "_root" || k == "_level0") {
+            at = stage_.rootTimeline();
+            continue;
+        }
+        if (k == "this") continue;
+        std::shared_ptr<Timeline> found;
+        Value child;
+        Object* obj = at->script;
+        if (obj && clipChild(*this, obj, part, child, true)) {  // path segments ignore case
+            found = clipOf(child);
+        } else if (obj) {
+            // A variable that holds a clip also works as a path segment.
+            Property* p = obj->find(key(part));
+            if (p && p->live) found = clipOf(p->value);
+        }
+        at = found;
+    }
+    return at;
+}
+
+// ---------------------------------------------------------------- entry points
+
+void Vm::runTimelineScript(const std::shared_ptr<const Program>& p,
+                           const std::shared_ptr<Timeline>& clip) {
+    if (!p || !clip || !clip->script) return;
+    runGuarded([&] {
+        Context c;
+        c.program = p;
+        c.original = c.target = clip;
+        c.scope.push_back(clip->script);
+        c.self = Value::object(clip->script);
+        c.registers = &globalRegisters_;
+        c.locals = clip->script;
+        execute(c, 0, static_cast<uint32_t>(p->ops.size()));
+    });
+}
+
+void Vm::callClipMethod(const std::shared_ptr<Timeline>& clip, const char* name) {
+    if (!clip || !clip->script) return;
+    runGuarded([&] {
+        Value self = Value::object(clip->script);
+        Value f = getOf(clip->script, name, self);
+        if (!f.isObject() || !f.o->isFunction()) return;
+        Args none;
+        call(f, self, none);
+    });
+}
+
+int Vm::addInterval(Interval i) {
+    if (intervals_.size() >= kMaxIntervals) return 0;
+    i.dueMs = clockMs_ + i.periodMs;
+    int id = nextInterval_++;
+    intervals_.emplace(id, std::move(i));
+    return id;
+}
+
+void Vm::runIntervals() {
+    // Each interval due by now runs once per tick; a long backlog is not replayed.
+    std::vector<int> due;
+    for (auto& [id, i] : intervals_)
+        if (i.dueMs <= clockMs_) due.push_back(id);
+    for (int id : due) {
+        auto it = intervals_.find(id);
+        if (it == intervals_.end()) continue;
+        Interval copy = it->second;
+        if (copy.once)
+            intervals_.erase(it);
+        else
+            it->second.dueMs = std::max(it->second.dueMs + it->second.periodMs, clockMs_ + 0.001);
+        runGuarded([&] {
+            if (copy.method.empty()) {
+                call(copy.fn, Value(), copy.args);
+            } else {
+                Value f = get(copy.fn, copy.method);
+                call(f, copy.fn, copy.args);
+            }
+        });
+    }
+}
+
+void Vm::registerClass(const std::string& linkage, Object* ctor) {
+    if (ctor)
+        classes_[foldCase(linkage)] = ctor;
+    else
+        classes_.erase(foldCase(linkage));
+}
+
+Object* Vm::bindClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage) {
+    if (clip->script) return clip->script;
+    Object* proto = clipProto;
+    auto it = linkage.empty() ? classes_.end() : classes_.find(foldCase(linkage));
+    if (it != classes_.end()) {
+        Value p = getOf(it->second, "prototype", Value::object(it->second));
+        if (p.isObject()) proto = p.o;
+    }
+    Object* o;
+    try {
+        o = allocate(Kind::kClip, proto);
+    } catch (const ScriptAbort& a) {
+        stop(a.why);
+        heap_.push_back(std::make_unique<Object>(Kind::kClip, proto));
+        o = heap_.back().get();
+    }
+    o->clip = clip;
+    clip->script = o;
+    return o;
+}
+
+void Vm::constructClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage) {
+    auto it = linkage.empty() ? classes_.end() : classes_.find(foldCase(linkage));
+    if (it == classes_.end() || !clip->script) return;
+    Object* ctor = it->second;
+    runGuarded([&] {
+        Value self = Value::object(clip->script);
+        if (version_ >= 6) define(clip->script, "__constructor__", Value::object(ctor));
+        Value p = getOf(ctor, "prototype", Value::object(ctor));
+        Args none;
+        if (ctor->native)
+            call(Value::object(ctor), self, none);
+        else
+            callScript(ctor, self, none, p.isObject() ? p.o : nullptr);
+    });
+}
+
+// ---------------------------------------------------------------- heap
+
+namespace {
+
+void markValue(std::vector<Object*>& work, const Value& v) {
+    if (v.isObject() && !v.o->marked) work.push_back(v.o);
+}
+
+void markObject(std::vector<Object*>& work, Object* o) {
+    if (o && !o->marked) work.push_back(o);
+}
+
+}  // namespace
+
+void Vm::collect() {
+    if (running_) return;
+    std::vector<Object*> work;
+    markObject(work, global);
+    markObject(work, objectProto);
+    markObject(work, functionProto);
+    for (auto& [name, ctor] : classes_) markObject(work, ctor);
+    for (auto& [id, i] : intervals_) {
+        markValue(work, i.fn);
+        for (const Value& v : i.args) markValue(work, v);
+    }
+    for (const Value& v : globalRegisters_) markValue(work, v);
+    stage_.forEachClip([&](Timeline& t) { markObject(work, t.script); });
+    while (!work.empty()) {
+        Object* o = work.back();
+        work.pop_back();
+        if (o->marked) continue;
+        o->marked = true;
+        markObject(work, o->proto);
+        markObject(work, o->superThis);
+        markObject(work, o->superCtor);
+        markValue(work, o->primitive);
+        for (const Value& v : o->elements) markValue(work, v);
+        for (Object* i : o->interfaces) markObject(work, i);
+        for (const Property& p : o->properties()) {
+            markValue(work, p.value);
+            markObject(work, p.getter);
+            markObject(work, p.setter);
+            markObject(work, p.watcher);
+            markValue(work, p.watchData);
+        }
+        if (o->script)
+            for (Object* s : o->script->scope) markObject(work, s);
+    }
+    size_t kept = 0;
+    for (auto& o : heap_) {
+        if (o->marked) {
+            o->marked = false;
+            heap_[kept++] = std::move(o);
+        } else if (o->kind == Kind::kClip) {
+            if (auto t = o->clip.lock())
+                if (t->script == o.get()) t->script = nullptr;
+        }
+    }
+    heap_.resize(kept);
+    liveAtLastCollect_ = kept;
+}
+
+}  // namespace swf::avm1

@@ -1,0 +1,202 @@
+// The ActionScript 1/2 interpreter: one dispatch loop over decoded programs, the scope
+// chain, calls and construction, conversions that can call back into script, the heap of
+// objects (mark and sweep between frames) and the bounds that keep a hostile movie from
+// hanging or exhausting the player. The display list is reached through the Stage, which
+// owns the interpreter; scripts change display-list state, never pixels.
+#pragma once
+
+#include "swfplayer/avm1/object.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace swf {
+class Stage;
+class Timeline;
+}  // namespace swf
+
+namespace swf::avm1 {
+
+// A script exception on its way to a Try block.
+struct ScriptThrow {
+    Value value;
+};
+// A bound was exceeded: the running script stops and scripts are switched off.
+struct ScriptAbort {
+    const char* why;
+};
+
+struct Interval {
+    Value fn;       // function, or the object of an (object, "method") interval
+    std::string method;
+    Args args;
+    double periodMs = 0, dueMs = 0;
+    bool once = false;
+};
+
+class Vm {
+public:
+    Vm(Stage& stage, int version);
+    ~Vm();
+    Vm(const Vm&) = delete;
+    Vm& operator=(const Vm&) = delete;
+
+    int version() const { return version_; }
+    Stage& stage() { return stage_; }
+    bool enabled() const { return enabled_; }
+    // Why scripts were switched off, empty while they run.
+    const std::string& stopReason() const { return stopReason_; }
+
+    // Bounds from the ScriptLimits tag (0 keeps the default).
+    void setLimits(unsigned maxRecursion, unsigned timeoutSeconds);
+    void setTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
+    void setFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
+        fscommand_ = std::move(sink);
+    }
+    // Milliseconds since the movie started, as getTimer() and intervals see them.
+    void setClock(double ms) { clockMs_ = ms; }
+    double clock() const { return clockMs_; }
+    // Date's idea of now (ms since 1970 UTC) and the local zone offset in minutes.
+    void setDateClock(double epochMs, double zoneMinutes) {
+        epochBaseMs_ = epochMs;
+        zoneMinutes_ = zoneMinutes;
+    }
+
+    // Running scripts. Each entry point catches script exceptions and aborts.
+    void runTimelineScript(const std::shared_ptr<const Program>& p,
+                           const std::shared_ptr<Timeline>& clip);
+    // Calls clip[name]() if it is a function.
+    void callClipMethod(const std::shared_ptr<Timeline>& clip, const char* name);
+    void runIntervals();
+    // The script object of a new clip, with the class registered for its symbol (if any).
+    Object* bindClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage);
+    // Runs a registered class constructor on a new clip's object.
+    void constructClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage);
+    // Frees unreachable objects; only between scripts.
+    void collect();
+    // True when the heap has grown enough since the last collection to collect again.
+    bool wantsCollect() const { return heap_.size() > 2 * liveAtLastCollect_ + 4096; }
+
+    // Values and conversions.
+    Object* newObject(Object* proto = nullptr);
+    Object* newArray(Args elements = {});
+    Object* newFunction(Native fn, Object* prototype = nullptr);
+    Value newString(std::string s) const { return Value::string(std::move(s)); }
+    double toNumber(const Value& v);
+    std::string toString(const Value& v);
+    bool toBoolean(const Value& v);
+    Value toPrimitive(const Value& v, bool hintString = false);
+    Object* toObject(const Value& v);
+    std::string typeOf(const Value& v);
+    std::string key(const std::string& name) const;
+    bool caseless() const { return version_ <= 6; }
+
+    // Properties.
+    Value get(const Value& object, const std::string& name);
+    Value getOf(Object* o, const std::string& name, const Value& self);
+    void set(const Value& object, const std::string& name, const Value& v);
+    void setOf(Object* o, const std::string& name, const Value& v);
+    bool hasProperty(Object* o, const std::string& name);
+    bool hasOwn(Object* o, const std::string& name);
+    bool deleteProperty(Object* o, const std::string& name);
+    // Plain own property without setters or clip rules, for building built-ins.
+    void define(Object* o, const std::string& name, const Value& v, uint32_t flags = kDontEnum);
+    void defineFn(Object* o, const std::string& name, Native fn, uint32_t flags = kDontEnum);
+    // Names listed by for-in, own first, then the prototypes'.
+    std::vector<std::string> enumerate(Object* o);
+    bool visible(const Property& p) const;
+
+    // Calls.
+    Value call(const Value& fn, const Value& self, Args& args, Object* home = nullptr);
+    Value callMethod(const Value& object, const std::string& name, Args& args);
+    Value construct(const Value& ctor, Args& args);
+    bool constructing() const { return constructing_; }
+    bool instanceOf(const Value& v, Object* ctor);
+
+    // Clips.
+    Object* clipObject(const std::shared_ptr<Timeline>& t);
+    std::shared_ptr<Timeline> clipOf(const Value& v) const;
+    // Resolves a target path (slash or dot form) from a clip.
+    std::shared_ptr<Timeline> resolvePath(const std::shared_ptr<Timeline>& from,
+                                          const std::string& path);
+    std::string dotPath(const std::shared_ptr<Timeline>& t);
+    std::string slashPath(const std::shared_ptr<Timeline>& t);
+
+    void trace(const std::string& line) {
+        if (trace_) trace_(line);
+    }
+    void fscommand(const std::string& cmd, const std::string& arg) {
+        if (fscommand_) fscommand_(cmd, arg);
+    }
+    int addInterval(Interval i);
+    void clearInterval(int id) { intervals_.erase(id); }
+    void registerClass(const std::string& linkage, Object* ctor);
+    double dateNow() const { return epochBaseMs_ + clockMs_; }
+    double zoneMinutes() const { return zoneMinutes_; }
+    // Throws ScriptAbort when a string or array would outgrow its bound.
+    void checkLength(size_t n) const;
+
+    // Built-in prototypes and the global object.
+    Object* global = nullptr;
+    Object* objectProto = nullptr;
+    Object* functionProto = nullptr;
+    Object* arrayProto = nullptr;
+    Object* stringProto = nullptr;
+    Object* numberProto = nullptr;
+    Object* booleanProto = nullptr;
+    Object* clipProto = nullptr;
+    Object* errorProto = nullptr;
+    Object* dateProto = nullptr;
+    Object* colorProto = nullptr;
+
+private:
+    struct Context;
+    friend struct Executor;
+
+    Object* allocate(Kind kind, Object* proto);
+    Value execute(Context& c, uint32_t begin, uint32_t end);
+    void step(Context& c, uint32_t& pc, uint32_t end);
+    Value callScript(Object* fn, const Value& self, Args& args, Object* home);
+    void runGuarded(const std::function<void()>& body);
+    void checkTime();
+    void stop(const char* why);
+
+    // Name lookup through the scope chain of a context.
+    Value getVariable(Context& c, const std::string& name);
+    void setVariable(Context& c, const std::string& name, const Value& v);
+    bool lookup(Context& c, const std::string& name, Value& out);
+    Value resolveSpecial(Context& c, const std::string& name, bool& found);
+    Value getPathValue(Context& c, const std::string& path);
+
+    Stage& stage_;
+    const int version_;
+    std::vector<std::unique_ptr<Object>> heap_;
+    size_t liveAtLastCollect_ = 0;
+    std::function<void(const std::string&)> trace_;
+    std::function<void(const std::string&, const std::string&)> fscommand_;
+    double clockMs_ = 0, epochBaseMs_ = 0, zoneMinutes_ = 0;
+    std::map<int, Interval> intervals_;
+    int nextInterval_ = 1;
+    std::map<std::string, Object*> classes_;  // by folded linkage name
+    unsigned maxDepth_;
+    double timeoutSeconds_;
+    unsigned depth_ = 0;
+    uint32_t opsSinceCheck_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    bool running_ = false;
+    bool enabled_ = true;
+    bool constructing_ = false;
+    std::string stopReason_;
+    std::vector<Value> globalRegisters_;
+};
+
+// Installs the built-in classes and global functions (builtins.cpp, clip.cpp).
+void installBuiltins(Vm& vm);
+void installClip(Vm& vm);
+void installEnvironment(Vm& vm);
+
+}  // namespace swf::avm1

@@ -1,0 +1,23 @@
+// Plays a movie without a window to collect what its scripts print: the frames of the root
+// timeline with a clock of 1000/fps ms per frame, every trace() call as one entry, stopping
+// after the frame in which the movie calls fscommand("quit").
+#pragma once
+
+#include "swfplayer/movie.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace swf {
+
+struct TraceRun {
+    std::vector<std::string> lines;  // one entry per trace() call
+    uint32_t framesPlayed = 0;
+    bool quit = false;
+    std::string scriptsStopped;  // why scripts were switched off, if they were
+};
+
+TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames);
+
+}  // namespace swf

@@ -1,0 +1,129 @@
+// The shared avm1 sample movies whose trace output already matches the reference: they must
+// stay that way. The samples are read from the shared data folder beside the repository (see
+// bench/native/avm1_conformance for all of them, including those that do not pass yet).
+#include "conformance.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class SampleTraces : public testing::TestWithParam<const char*> {};
+
+TEST_P(SampleTraces, MatchTheReference) {
+    std::string folder = std::string(SAMPLES_DIR) + "/" + GetParam();
+    if (!std::filesystem::exists(folder + "/test.swf")) GTEST_SKIP() << "no sample at " << folder;
+    conformance::SampleResult r = conformance::runSample(folder);
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.passed) << "line " << r.firstDifference << ": expected \"" << r.expected
+                          << "\", got \"" << r.actual << "\"";
+}
+
+const char* const kPassing[] = {
+    "avm1.action_to_integer",
+    "avm1.add",
+    "avm1.array_concat",
+    "avm1.array_slice",
+    "avm1.as2_oop",
+    "avm1.bitand",
+    "avm1.biturshift",
+    "avm1.bitxor",
+    "avm1.call_method_empty_name",
+    "avm1.catch_references_registers",
+    "avm1.closure_scope",
+    "avm1.custom_clip_methods",
+    "avm1.define_local",
+    "avm1.display_object_properties",
+    "avm1.do_init_action",
+    "avm1.empty_movieclip_can_attach_movies",
+    "avm1.enumerate",
+    "avm1.error",
+    "avm1.escape",
+    "avm1.execution_order1",
+    "avm1.execution_order3",
+    "avm1.extends_chain",
+    "avm1.getproperty",
+    "avm1.goto_advance1",
+    "avm1.goto_advance2",
+    "avm1.goto_both_ways1",
+    "avm1.goto_both_ways2",
+    "avm1.goto_execution_order",
+    "avm1.goto_execution_order2",
+    "avm1.is_finite",
+    "avm1.issue_1086",
+    "avm1.issue_2166",
+    "avm1.issue_3446",
+    "avm1.issue_710",
+    "avm1.lessthan",
+    "avm1.lessthan_swf5",
+    "avm1.logical_ops_swf4",
+    "avm1.logical_ops_swf8",
+    "avm1.looping_real_1_declared_1",
+    "avm1.looping_real_1_declared_2",
+    "avm1.looping_real_2_declared_1",
+    "avm1.movieclip_name_from_timeline",
+    "avm1.movieclip_prototype_extension",
+    "avm1.object_properties",
+    "avm1.prototype_properties",
+    "avm1.set_interval",
+    "avm1.set_target_2_swf5",
+    "avm1.set_variable_scope",
+    "avm1.single_frame",
+    "avm1.string_paths_unload",
+    "avm1.swf4_bool",
+    "avm1.target_clip_swf6",
+    "avm1.tell_target",
+    "avm1.tell_target_invalid_swf6",
+    "avm1.this_swf7",
+    "avm1.timeline_function_def",
+    "avm1.try_catch_stack",
+    "avm1.try_finally_simple",
+    "avm1.typeof_globals",
+    "avm1.uncaught_exception_bubbled",
+    "avm1.undefined_to_string_swf6",
+    "avm1.unload_clip_event",
+    "avm1.variable_args",
+    "avm1.with_return",
+    "avm1.with_variable_scopes",
+    "gnash.misc-ming.all.VarAndCharClashTest",
+    "gnash.misc-ming.all.action_order.action_execution_order_test1",
+    "gnash.misc-ming.all.action_order.action_execution_order_test7",
+    "gnash.misc-ming.all.action_order.action_execution_order_test9",
+    "gnash.misc-ming.all.consecutive_goto_frame_test",
+    "gnash.misc-ming.all.displaylist_depths.displaylist_depths_test10",
+    "gnash.misc-ming.all.displaylist_depths.displaylist_depths_test5",
+    "gnash.misc-ming.all.displaylist_depths.displaylist_depths_test7",
+    "gnash.misc-ming.all.getTimer_test",
+    "gnash.misc-ming.all.multi_doactions_and_goto_frame_test",
+    "gnash.misc-ming.all.timeline_var_test",
+    "gnash.misc-mtasc.all.enum",
+    "gnash.misc-swfc.all.gotoFrameLabelAsFunction",
+    "gnash.misc-swfmill.all.afunc_dict",
+    "gnash.misc-swfmill.all.dict_override",
+    "mixed_avm.avm1_sprite_sc_ignored",
+    "shumway.avm1.haxe.flocons2",
+    "shumway.avm1.label",
+    "shumway.avm1.nativeinheritance",
+    "shumway.avm1.super",
+    "shumway.avm1.target",
+    "shumway.avm1.undefined.undefined-swf6",
+    "shumway.avm1.watch",
+    "shumway.avm1timeline2",
+    "shumway.timeline.timeline_as2_1",
+    "shumway.timeline.timeline_as2_3",
+    "shumway.timeline.timeline_as2_4",
+};
+
+std::string testName(const testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleTraces, testing::ValuesIn(kPassing), testName);
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The script interpreter's pure parts (number printing and parsing, the action decoder) and
+// its bounds: a script that loops for ever or recurses too deeply is stopped, scripts are
+// switched off, and the timeline plays on.
+#include "fixtures.h"
+
+#include "swfplayer/avm1/program.h"
+#include "swfplayer/avm1/value.h"
+#include "swfplayer/tracerun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using fixtures::movieOf;
+using swfwriter::Actions;
+using swfwriter::Bytes;
+
+namespace {
+
+TEST(ScriptNumbers, PrintWithFifteenDigitsAndExponentsOutsideTheFixedRange) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {0.1 + 0.2, "0.3"},
+        {-1.0 / 3, "-0.333333333333333"},
+        {100000.12345678912, "100000.123456789"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1e+15"},
+        {9007199254740992.0, "9.00719925474099e+15"},
+        {0.00001, "0.00001"},
+        {0.0000015, "1.5e-6"},
+        {1.79769313486231e308, "1.79769313486231e+308"},
+        {NAN, "NaN"},
+        {-INFINITY, "-Infinity"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(swf::avm1::formatNumber(c.value), c.text) << c.text;
+}
+
+TEST(ScriptNumbers, StringsParseByTheRulesOfTheMoviesVersion) {
+    const struct {
+        const char* text;
+        int version;
+        double value;  // NaN: not a number
+    } cases[] = {
+        {"12.5", 5, 12.5},  {"123e-1", 6, 12.3}, {"", 5, NAN},     {" 5", 7, NAN},
+        {"100a", 7, NAN},   {"0x10", 5, NAN},    {"0x10", 6, 16},  {"-0x10", 6, -16},
+        {"010", 6, 10},     {"010", 7, 8},       {"Infinity", 7, NAN},
+    };
+    for (const auto& c : cases) {
+        double v = swf::avm1::parseNumber(c.text, c.version);
+        if (std::isnan(c.value))
+            EXPECT_TRUE(std::isnan(v)) << c.text << " in SWF " << c.version;
+        else
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text << " in SWF " << c.version;
+    }
+    // SWF 4: the numeric prefix, and 0 where there is none.
+    EXPECT_DOUBLE_EQ(swf::avm1::parseNumberSwf4("  12.34A"), 12.34);
+    EXPECT_DOUBLE_EQ(swf::avm1::parseNumberSwf4("abc"), 0);
+}
+
+swf::BitReader readerOf(const Bytes& b) { return swf::BitReader(b.data(), b.size()); }
+
+TEST(ActionDecoder, BranchesBecomeOperationIndicesAndBlocksRanges) {
+    using namespace swf::avm1;
+    Bytes code = {
+        kPlay,                                   // 0: byte 0
+        kJump, 2, 0, 1, 0,                       // 1: bytes 1-5, +1 lands inside the next record
+        kIf, 2, 0, 0xF6, 0xFF,                   // 2: bytes 6-10, -10 lands on the first jump
+        kDefineFunction, 6, 0, 'f', 0, 0, 0, 2, 0,  // 3: "f", no parameters, 2 bytes of body
+        kStop, kPlay,                            // 4, 5: the body
+        kWith, 2, 0, 1, 0,                       // 6: one byte of body
+        kStop,                                   // 7
+        kEnd};
+    size_t budget = 100;
+    auto p = decodeActions(readerOf(code), budget);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->ops.size(), 8u);
+    EXPECT_EQ(p->ops[1].a, kNoTarget);  // no record starts there
+    EXPECT_EQ(p->ops[2].a, 1u);
+    EXPECT_EQ(p->ops[3].b, 6u);  // the body ends before the With
+    EXPECT_EQ(p->strings[p->functions[p->ops[3].a].name], "f");
+    EXPECT_EQ(p->ops[6].b, 8u);
+    EXPECT_EQ(budget, 92u);
+}
+
+TEST(ActionDecoder, PushDecodesEveryTypeAndARecordCutShortEndsTheList) {
+    using namespace swf::avm1;
+    // A double is stored as two little-endian halves, the high half first: 1.5 is 0x3FF8000000000000.
+    Bytes code = {kPush, 21, 0, 0, 'a', 0, 2, 3, 5, 1, 6, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0xFF,
+                  kPush, 9, 0, 0, 'b'};  // declares 9 bytes, has 2
+    size_t budget = 100;
+    auto p = decodeActions(readerOf(code), budget);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->ops.size(), 1u);
+    ASSERT_EQ(p->pushes.size(), 6u);
+    EXPECT_EQ(p->strings[p->pushes[0].index], "a");
+    EXPECT_EQ(p->pushes[1].kind, PushItem::kNull);
+    EXPECT_EQ(p->pushes[2].kind, PushItem::kUndefined);
+    EXPECT_EQ(p->pushes[3].kind, PushItem::kBool);
+    EXPECT_EQ(p->pushes[3].number, 1);
+    EXPECT_EQ(p->pushes[4].number, 1.5);
+    EXPECT_EQ(p->pushes[5].number, -1);
+}
+
+// Push type 0: a string, zero-terminated.
+Bytes pushString(const std::string& s) {
+    const std::string payload = std::string(1, '\0') + s + '\0';
+    return Bytes(payload.begin(), payload.end());
+}
+
+// A two-frame movie that traces "before" and then runs `bad` in frame 1, and traces
+// "frame 2" in frame 2; ScriptLimits as given.
+std::shared_ptr<const swf::Movie> badMovie(const Actions& bad, uint16_t maxRecursion, uint16_t timeout) {
+    return movieOf([&](swfwriter::Movie& w) {
+        w.tag(65, Bytes{uint8_t(maxRecursion), uint8_t(maxRecursion >> 8), uint8_t(timeout), uint8_t(timeout >> 8)});
+        w.doAction(Actions().record(0x96, pushString("before")).record(0x26));
+        w.doAction(bad);
+        w.showFrame();
+        w.doAction(Actions().record(0x96, pushString("frame 2")).record(0x26));
+        w.showFrame();
+        w.end();
+    });
+}
+
+TEST(ScriptLimits, AScriptPastItsLimitStopsScriptsAndTheTimelinePlaysOn) {
+    // f() { f(); } f();
+    const Bytes callF = {7, 0, 0, 0, 0, 0, 'f', 0};  // push 0 (no arguments), "f"
+    Actions recursion;
+    recursion.record(0x9B, Bytes{'f', 0, 0, 0, 12, 0}).record(0x96, callF).record(0x3D);
+    recursion.record(0x96, callF).record(0x3D);
+    const struct {
+        const char* what;
+        Actions bad;
+        uint16_t maxRecursion, timeout;
+    } cases[] = {
+        {"endless loop, time-out of 1 s", Actions().record(0x99, Bytes{0xFB, 0xFF}), 0, 1},
+        {"endless recursion, depth 10", recursion, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto movie = badMovie(c.bad, c.maxRecursion, c.timeout);
+        ASSERT_TRUE(movie);
+        swf::TraceRun run = swf::traceMovie(movie, 3);
+        EXPECT_EQ(run.lines, std::vector<std::string>{"before"});  // frame 2's script is off
+        EXPECT_FALSE(run.scriptsStopped.empty());
+        EXPECT_EQ(run.framesPlayed, 3u);
+    }
+}
+
+TEST(ScriptLimits, AWellBehavedMovieKeepsItsScripts) {
+    auto movie = badMovie(Actions().record(0x06), 0, 0);  // a harmless play()
+    ASSERT_TRUE(movie);
+    swf::TraceRun run = swf::traceMovie(movie, 2);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"before", "frame 2"}));
+    EXPECT_TRUE(run.scriptsStopped.empty());
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// saverpack trace: the trace() lines of a scripted fixture movie, in order, as UTF-8, with
+// the movie's clock and fscommand("quit"); bad input gets a one-line error.
+#include "driver.h"
+#include "saverpackrun.h"
+#include "swfwriter/moviewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using driver::TempDir;
+using saverpackrun::inQuotes;
+using saverpackrun::saverpack;
+
+namespace {
+
+swfwriter::Bytes pushString(const std::string& s) {
+    // Push type 0: a string, zero-terminated.
+    const std::string payload = std::string(1, '\0') + s + '\0';
+    return swfwriter::Bytes(payload.begin(), payload.end());
+}
+
+constexpr uint8_t kTrace = 0x26, kGetTime = 0x34, kPush = 0x96, kGetUrl = 0x83;
+
+// 10 frames per second. Frame 1 traces two texts, the second with a line break; frame 2
+// traces getTimer() and quits; frame 3 would trace "never".
+std::vector<uint8_t> scriptedMovie() {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, 2000, 0, 2000}, 10.0);
+    movie.doAction(Actions()
+                       .record(kPush, pushString("one"))
+                       .record(kTrace)
+                       .record(kPush, pushString("\xC3\xBC" "ber\nzwei"))
+                       .record(kTrace));
+    movie.showFrame();
+    const std::string quit = std::string("FSCommand:quit") + '\0' + '\0';
+    movie.doAction(Actions().record(kGetTime).record(kTrace).record(kGetUrl, Bytes(quit.begin(), quit.end())));
+    movie.showFrame();
+    movie.doAction(Actions().record(kPush, pushString("never")).record(kTrace));
+    movie.showFrame();
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
+class TraceTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::wstring movie = driver::widen(dir.file("movie.swf"));
+
+    void SetUp() override { driver::writeFile(dir.file("movie.swf"), scriptedMovie()); }
+};
+
+TEST_F(TraceTest, PrintsEachCallUntilTheFrameThatQuits) {
+    struct Case {
+        const wchar_t* frames;
+        const char* output;
+    };
+    const Case cases[] = {
+        {L"1", "one\n\xC3\xBC" "ber\nzwei\n"},
+        // getTimer() after one frame period of 100 ms; the quit ends the run before frame 3.
+        {L"5", "one\n\xC3\xBC" "ber\nzwei\n100\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = saverpack(L"trace " + inQuotes(movie) + L" --frames " + c.frames);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output, c.output);
+    }
+}
+
+struct BadTrace {
+    const char* what;
+    std::wstring args;  // after "trace"; "{movie}", "{junk}" and "{dir}" are filled in
+    const char* message;
+};
+
+class TraceBadInput : public TraceTest, public ::testing::WithParamInterface<BadTrace> {};
+
+TEST_P(TraceBadInput, FailsWithOneLine) {
+    driver::writeFile(dir.file("junk.swf"), std::vector<uint8_t>{'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
+    std::wstring args = GetParam().args;
+    const std::map<std::wstring, std::wstring> values{{L"{movie}", inQuotes(movie)},
+                                                      {L"{junk}", inQuotes(driver::widen(dir.file("junk.swf")))},
+                                                      {L"{dir}", driver::widen(dir.path())}};
+    for (const auto& [key, value] : values)
+        for (size_t at; (at = args.find(key)) != std::wstring::npos;) args.replace(at, key.size(), value);
+    const auto r = saverpack(L"trace " + args);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output.rfind("saverpack: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceBadInput,
+    ::testing::Values(BadTrace{"MissingMovie", L"\"{dir}none.swf\" --frames 1", "cannot read"},
+                      BadTrace{"UnplayableMovie", L"{junk} --frames 1", "cannot be played"},
+                      BadTrace{"NoFrames", L"{movie}", "--frames is required"},
+                      BadTrace{"ZeroFrames", L"{movie} --frames 0", "from 1 to 1000000"},
+                      BadTrace{"TooManyFrames", L"{movie} --frames 1000001", "from 1 to 1000000"},
+                      BadTrace{"NotANumber", L"{movie} --frames ten", "from 1 to 1000000"},
+                      BadTrace{"NoMovie", L"--frames 1", "needs the movie file first"}),
+    [](const ::testing::TestParamInfo<BadTrace>& info) { return std::string(info.param.what); });
+
+}  // namespace
