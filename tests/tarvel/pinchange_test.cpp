@@ -38,16 +38,24 @@ std::string outcomeOfRestart() {
 
 class PinChangeTest : public TarvelTest {
 protected:
-    // Changes the password through the dialog of a normal start.
-    void changeThroughDialog(const std::string& current, const std::string& next) {
-        auto p = start();
+    // Opens the new-password panel of a started installer's dialog, types both passwords
+    // and presses OK; the dialog's controls, or none when it did not come.
+    static PasswordDialog askForChange(const driver::Process& p, const std::string& current, const std::string& next) {
         const PasswordDialog d = waitForDialog(p.pid());
-        ASSERT_TRUE(d.btnModify);
+        if (!d.btnModify) return {};
         press(d.btnModify);
-        ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
+        if (!driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; })) return {};
         type(d.edtPin, current);
         type(d.edtNew, next);
         press(d.Button2);
+        return d;
+    }
+
+    // Changes the password through the dialog of a normal start.
+    void changeThroughDialog(const std::string& current, const std::string& next,
+                             const driver::Process::Options& options = {}) {
+        auto p = start("", options);
+        ASSERT_TRUE(askForChange(p, current, next).form);
         EXPECT_EQ(p.wait(15000), 0) << "the first instance ends";
         EXPECT_FALSE(driver::findTopWindow("#32770", nullptr, p.pid()));
     }
@@ -122,13 +130,8 @@ TEST_F(PinChangeTest, AWrongPasswordWithTheNewPasswordPanelShownChangesNothing) 
     pack({"Sunset", "old pass", true});
     const auto original = driver::readFile(setup);
     auto p = start();
-    const PasswordDialog d = waitForDialog(p.pid());
-    ASSERT_TRUE(d.btnModify);
-    press(d.btnModify);
-    ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
-    type(d.edtPin, "Old pass");
-    type(d.edtNew, "new pass");
-    press(d.Button2);
+    const PasswordDialog d = askForChange(p, "Old pass", "new pass");
+    ASSERT_TRUE(d.form);
     const HWND box = waitForBoxCaptioned(kCaption);
     ASSERT_TRUE(box);
     EXPECT_EQ(driver::readMessageBox(box).text, "Invalid password!");
@@ -150,15 +153,7 @@ TEST_F(PinChangeTest, ACopyThatCannotBeMadeEndsTheFirstInstanceAndChangesNothing
     // A temporary directory that does not exist: neither the folder nor the copy can be made.
     driver::Process::Options options;
     options.environment = {{"TMP", dir.file("no such folder")}, {"TEMP", dir.file("no such folder")}};
-    auto p = start("", options);
-    const PasswordDialog d = waitForDialog(p.pid());
-    ASSERT_TRUE(d.btnModify);
-    press(d.btnModify);
-    ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
-    type(d.edtPin, "old pass");
-    type(d.edtNew, "new pass");
-    press(d.Button2);
-    EXPECT_EQ(p.wait(15000), 0) << "the first instance ends with exit code 0";
+    changeThroughDialog("old pass", "new pass", options);
     EXPECT_FALSE(waitForBoxCaptioned(kCaption, 3000)) << "something reported an outcome";
     EXPECT_EQ(driver::readFile(setup), original);
     EXPECT_EQ(temporaryCopies(), copiesBefore);
