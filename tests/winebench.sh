@@ -12,8 +12,9 @@ shift
 TEMPLATE="$BUILD/wine-template"
 export WINEPREFIX="$BUILD/wineprefix"
 export WINEDEBUG=-all
-# No Mono or Gecko: their install prompts would block a headless run.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko: their install prompts would block a headless run. No builtin zlib1
+# either: no Windows has it, so a program that needs it must fail here at once.
+export WINEDLLOVERRIDES="mscoree,mshtml,zlib1="
 SCREEN_SIZE=${BENCH_SCREEN:-1024x768x24}
 
 xvfb_pid=""
