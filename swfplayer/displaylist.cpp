@@ -45,6 +45,16 @@ void updateMorph(Instance& inst) {
     inst.morphRatio = inst.ratio;
 }
 
+void updateTextField(Instance& inst) {
+    if (!inst.character || inst.character->kind != CharacterKind::kEditText) {
+        inst.textField.reset();
+        return;
+    }
+    const EditTextDef& def = static_cast<const EditTextCharacter*>(inst.character)->def;
+    if (!inst.textField || &inst.textField->def() != &def)
+        inst.textField = std::make_shared<TextField>(def);
+}
+
 }  // namespace
 
 Stage::Stage(std::shared_ptr<const Movie> movie) : movie_(std::move(movie)) { restart(); }
@@ -80,6 +90,7 @@ bool Stage::create(const std::shared_ptr<Timeline>& t, uint16_t depth, const Pla
     if (p.name) inst.name = *p.name;
     if (p.clipDepth) inst.clipDepth = *p.clipDepth;
     updateMorph(inst);
+    updateTextField(inst);
     ++liveInstances_;
     inst.lease = InstanceLease(&liveInstances_);
     std::shared_ptr<Timeline> sprite;
@@ -116,6 +127,7 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     }
     applyFields(inst, p);
     updateMorph(inst);
+    updateTextField(inst);
     ++changes_;
 }
 
@@ -206,6 +218,7 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         inst.blendMode = f.blendMode.value_or(0);
         inst.visible = f.visible.value_or(true);
         updateMorph(inst);
+        updateTextField(inst);
         target.erase(found);
         ++it;
     }

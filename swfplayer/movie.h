@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace swf {
 
@@ -43,6 +44,8 @@ public:
     // For the player: the main timeline and the definitions by id (null if undefined).
     const TimelineDef& timeline() const { return timeline_; }
     const Character* character(uint16_t id) const;
+    // The embedded font of that name (and style, when one of that style exists), or null.
+    const Font* font(const std::string& name, bool bold, bool italic) const;
 
 private:
     friend class MovieParser;
@@ -54,6 +57,7 @@ private:
     bool as3_ = false;
     TimelineDef timeline_;
     std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary_;
+    std::vector<const Font*> fonts_;  // in definition order
 };
 
 }  // namespace swf
