@@ -81,11 +81,7 @@ bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
     out.format.face = "Times New Roman";
     if (flags & 0x0100) {
         out.font = fonts(r.ui16());
-        if (out.font) {
-            out.format.face = out.font->name;
-            out.format.bold = out.font->bold;
-            out.format.italic = out.font->italic;
-        }
+        if (out.font) out.format.face = out.font->name;
     }
     if (flags & 0x0080) r.string();  // font class: ActionScript 3 only
     if (flags & 0x0180) out.format.size = r.ui16();
@@ -101,6 +97,12 @@ bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
     }
     out.variable = r.string();
     if (!r.ok()) return false;
+    // Plain text takes the style of its font; HTML text is bold or italic only where
+    // its tags say so.
+    if (out.font && !out.html) {
+        out.format.bold = out.font->bold;
+        out.format.italic = out.font->italic;
+    }
     if (hasText) {
         std::string text = r.string();
         if (r.ok()) out.initialText = std::move(text);
@@ -157,6 +159,7 @@ void TextField::relayout(const FontResolver& fonts) {
         metrics(fonts(*lastFormat), *lastFormat, line);
         double x = 0;
         size_t lastSpace = SIZE_MAX;  // index of the last space item of the line
+        char32_t previous = 0;
         for (const TextRun& run : p.runs) {
             const Font* font = fonts(run.format);
             double k = font ? run.format.size / font->emSquare : 0;
@@ -164,6 +167,16 @@ void TextField::relayout(const FontResolver& fonts) {
                 char32_t shown = def_.password ? U'*' : c;
                 int glyph = font ? font->glyphOf(shown) : -1;
                 double advance = glyph >= 0 ? font->advances[glyph] * k : 0;
+                // A kerning pair adjusts the advance of the character before it.
+                if (run.format.kerning && glyph >= 0 && items.size() > line.begin &&
+                    items.back().font == font) {
+                    auto pair = font->kerning.find(static_cast<uint32_t>(previous) << 16 | shown);
+                    if (pair != font->kerning.end()) {
+                        items.back().advance += pair->second * k;
+                        x += pair->second * k;
+                    }
+                }
+                previous = shown;
                 bool space = shown == ' ';
                 double limit = lineRight - lineLeft - (line.first ? p.format.indent : 0);
                 if (def_.wordWrap && !space && x + advance > limit && items.size() > line.begin) {

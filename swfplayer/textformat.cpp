@@ -201,11 +201,7 @@ void HtmlReader::text(char32_t c) {
     ++chars_;
     Paragraph& p = out_.back();
     const CharFormat& f = stack_.back().format;
-    if (p.runs.empty() || p.runs.back().format.face != f.face ||
-        p.runs.back().format.size != f.size || !(p.runs.back().format.color == f.color) ||
-        p.runs.back().format.bold != f.bold || p.runs.back().format.italic != f.italic ||
-        p.runs.back().format.underline != f.underline)
-        p.runs.push_back(TextRun{f, {}});
+    if (p.runs.empty() || !(p.runs.back().format == f)) p.runs.push_back(TextRun{f, {}});
     p.runs.back().text.push_back(c);
     startOfParagraph_ = false;
 }
@@ -252,6 +248,7 @@ void HtmlReader::startTag(const Tag& t) {
     } else if (t.name == "font") {
         if (const std::string* a = attr("face")) f.face = *a;
         if (const std::string* a = attr("color")) parseColor(*a, f.color);
+        if (const std::string* a = attr("kerning")) f.kerning = *a == "1" || lower(*a) == "true";
         double v;
         if (const std::string* a = attr("size"); a && parseNumber(*a, v)) {
             bool relative = !a->empty() && (a->front() == '+' || a->front() == '-');

@@ -17,6 +17,12 @@ struct CharFormat {
     double size = 240;  // twips
     Rgba color{0, 0, 0, 255};
     bool bold = false, italic = false, underline = false;
+    bool kerning = false;  // apply the font's kerning pairs (embedded fonts)
+
+    bool operator==(const CharFormat& o) const {
+        return face == o.face && size == o.size && color == o.color && bold == o.bold &&
+               italic == o.italic && underline == o.underline && kerning == o.kerning;
+    }
 };
 
 struct ParagraphFormat {
@@ -42,7 +48,8 @@ std::string encodeUtf8(const std::u32string& s);
 // Plain text: paragraphs end at CR, LF or CR LF.
 std::vector<Paragraph> plainParagraphs(const std::u32string& text, const CharFormat& chars,
                                        const ParagraphFormat& para);
-// The HTML subset: p (align), br, b, i, u, font (face, size in points, color #RRGGBB),
+// The HTML subset: p (align), br, b, i, u, font (face, size in points, color #RRGGBB,
+// kerning),
 // textformat (leftmargin, rightmargin, indent, leading), li; entities and numeric
 // references. Unknown tags are ignored and their content kept; tags left open end with the
 // text; a tag cut off by the end of the text is dropped. At most maxChars characters.
