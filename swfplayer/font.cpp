@@ -39,13 +39,7 @@ Shape readGlyph(const BitReader& body, size_t begin, size_t end, size_t& edgeBud
 
 }  // namespace
 
-GlyphBuilder::GlyphBuilder() : shape_(whiteFill(), {}) {
-    // SWF glyphs fill with style 1 on the left of their edges unless they say otherwise.
-    StyleChange c;
-    c.hasFill0 = true;
-    c.fill0 = 1;
-    shape_.styleChange(c);
-}
+GlyphBuilder::GlyphBuilder() : shape_(whiteFill(), {}) {}
 
 void GlyphBuilder::finish(Shape& out, bool nonZero) {
     shape_.finish(out);

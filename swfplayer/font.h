@@ -47,7 +47,8 @@ bool readFont(BitReader& r, int version, Font& out, size_t& edgeBudget);
 // the code table of a DefineFont.
 void readFontInfo(BitReader& r, int version, Font& font);
 
-// The shape of one glyph from edges in glyph units (SWF glyphs are read by readFont).
+// The shape of one glyph from edges in glyph units, filled with fill style 1 where the
+// records select it (SWF glyphs are read by readFont).
 class GlyphBuilder : public ShapeRecordSink {
 public:
     GlyphBuilder();

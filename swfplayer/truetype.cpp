@@ -18,6 +18,10 @@ Shape glyphShape(const stbtt_fontinfo& info, int glyph, double scale) {
     stbtt_vertex* v = nullptr;
     int n = stbtt_GetGlyphShape(&info, glyph, &v);
     GlyphBuilder builder;
+    StyleChange fill;
+    fill.hasFill1 = true;
+    fill.fill1 = 1;
+    builder.styleChange(fill);
     int32_t px = 0, py = 0;
     auto X = [&](int x) { return static_cast<int32_t>(std::lround(x * scale)); };
     auto Y = [&](int y) { return static_cast<int32_t>(std::lround(-y * scale)); };
