@@ -1,6 +1,7 @@
 #include "playback.h"
 
 #include "dib.h"
+#include "gdifonts.h"
 #include "swfplayer/limits.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
     auto movie = swf::Movie::load(data, size, why);
     if (!movie) return false;
     player_ = std::make_unique<swf::Player>(std::move(movie));
+    // Each player reads the families its text fields use once.
+    player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     stale_ = true;
     return true;
 }
