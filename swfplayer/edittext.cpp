@@ -37,12 +37,13 @@ void metrics(const Font* font, const CharFormat& f, Line& line) {
     line.leading = std::max(line.leading, font->leading * k);
 }
 
-// The background over the box and a one-pixel border along the inside of its edges.
+// The background over the box and a one-pixel border on the pixels its edges start: the
+// right and bottom border lie just outside the box.
 Shape frameShape(TwipRect box) {
     box.xmin += 10;
     box.ymin += 10;
-    box.xmax -= 10;
-    box.ymax -= 10;
+    box.xmax += 10;
+    box.ymax += 10;
     FillStyle background;
     background.color = Rgba{255, 255, 255, 255};
     LineStyle border;
