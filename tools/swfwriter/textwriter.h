@@ -1,5 +1,6 @@
 // Font and text tags: DefineFont2/DefineFont3 from glyph outlines, DefineText/DefineText2
-// records and DefineEditText fields. Each function returns a tag body for TagStream::tag.
+// records and DefineEditText fields. Each function returns a tag body for TagStream::tag
+// (tag codes in moviewriter.h).
 #pragma once
 
 #include "swfwriter/shapewriter.h"
@@ -7,16 +8,6 @@
 #include <string>
 
 namespace swfwriter {
-
-enum TextTagCode : uint16_t {
-    kDefineFont = 10,
-    kDefineText = 11,
-    kDefineFontInfo = 13,
-    kDefineText2 = 33,
-    kDefineEditText = 37,
-    kDefineFont2 = 48,
-    kDefineFont3 = 75,
-};
 
 struct Glyph {
     uint16_t code = 0;
