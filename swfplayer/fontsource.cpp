@@ -2,16 +2,17 @@
 
 namespace swf {
 
-namespace {
-const char kDefaultFamily[] = "Times New Roman";
-}
-
-std::string deviceFamily(const std::string& name) {
-    if (name == "_sans") return "Arial";
-    if (name == "_serif") return "Times New Roman";
-    if (name == "_typewriter") return "Courier New";
-    if (name.empty()) return kDefaultFamily;
-    return name;
+std::vector<std::string> deviceFamilies(const std::string& name) {
+    // Each generic name: the usual Windows family, then the metric-compatible free one that
+    // systems without it (Wine's own prefix among them) often have.
+    if (name == "_sans") return {"Arial", "Liberation Sans", "Tahoma"};
+    if (name == "_typewriter") return {"Courier New", "Liberation Mono"};
+    std::vector<std::string> out;
+    if (!name.empty() && name != "_serif") out.push_back(name);
+    // The default of text fields, for _serif and for families the system lacks.
+    for (const char* family : {"Times New Roman", "Liberation Serif", "Arial", "Tahoma"})
+        out.push_back(family);
+    return out;
 }
 
 const Font* DeviceFonts::lookup(const std::string& family, bool bold, bool italic) {
@@ -23,9 +24,9 @@ const Font* DeviceFonts::lookup(const std::string& family, bool bold, bool itali
 }
 
 const Font* DeviceFonts::find(const std::string& name, bool bold, bool italic) {
-    std::string family = deviceFamily(name);
-    if (const Font* f = lookup(family, bold, italic)) return f;
-    return lookup(kDefaultFamily, bold, italic);
+    for (const std::string& family : deviceFamilies(name))
+        if (const Font* f = lookup(family, bold, italic)) return f;
+    return nullptr;
 }
 
 }  // namespace swf

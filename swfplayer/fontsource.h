@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace swf {
 
@@ -20,15 +21,16 @@ public:
                                              bool italic) = 0;
 };
 
-// The families device text is drawn with: the generic names map to the usual Windows
-// families, and names the system lacks fall back to the default (Times New Roman).
-std::string deviceFamily(const std::string& name);
+// The families to try, in order, for a device font name: the generic names map to the
+// usual Windows families (then their free equivalents), other names to themselves, and
+// both fall back to the default of text fields (Times New Roman) and common families.
+std::vector<std::string> deviceFamilies(const std::string& name);
 
 // Caches the fonts a FontSource makes (each is converted once), including misses.
 class DeviceFonts {
 public:
     explicit DeviceFonts(std::shared_ptr<FontSource> source) : source_(std::move(source)) {}
-    // Null only when not even the default family can be had.
+    // The first family of deviceFamilies(name) the source has, or null.
     const Font* find(const std::string& name, bool bold, bool italic);
 
 private:
