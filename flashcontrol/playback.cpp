@@ -1,6 +1,7 @@
 #include "playback.h"
 
 #include "dib.h"
+#include "gdifonts.h"
 #include "qorLog.h"
 #include "swfplayer/limits.h"
 
@@ -25,6 +26,8 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
     auto movie = swf::Movie::load(data, size, why);
     if (!movie) return false;
     player_ = std::make_unique<swf::Player>(std::move(movie), traceLine);
+    // Each player reads the families its text fields use once.
+    player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     stale_ = true;
     return true;
 }

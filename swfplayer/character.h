@@ -2,13 +2,16 @@
 #pragma once
 
 #include "swfplayer/bitmap.h"
+#include "swfplayer/edittext.h"
+#include "swfplayer/font.h"
 #include "swfplayer/morphshape.h"
 #include "swfplayer/shape.h"
+#include "swfplayer/text.h"
 #include "swfplayer/timeline.h"
 
 namespace swf {
 
-enum class CharacterKind : uint8_t { kShape, kMorphShape, kSprite, kBitmap };
+enum class CharacterKind : uint8_t { kShape, kMorphShape, kSprite, kBitmap, kFont, kText, kEditText };
 
 struct Character {
     explicit Character(CharacterKind k) : kind(k) {}
@@ -37,6 +40,21 @@ struct BitmapCharacter : Character {
 struct SpriteCharacter : Character {
     SpriteCharacter() : Character(CharacterKind::kSprite) {}
     TimelineDef timeline;
+};
+
+struct FontCharacter : Character {
+    FontCharacter() : Character(CharacterKind::kFont) {}
+    Font font;
+};
+
+struct TextCharacter : Character {
+    TextCharacter() : Character(CharacterKind::kText) {}
+    StaticText text;
+};
+
+struct EditTextCharacter : Character {
+    EditTextCharacter() : Character(CharacterKind::kEditText) {}
+    EditTextDef def;
 };
 
 }  // namespace swf

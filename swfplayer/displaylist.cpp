@@ -46,6 +46,16 @@ void updateMorph(Instance& inst) {
     inst.morphRatio = inst.ratio;
 }
 
+void updateTextField(Instance& inst) {
+    if (!inst.character || inst.character->kind != CharacterKind::kEditText) {
+        inst.textField.reset();
+        return;
+    }
+    const EditTextDef& def = static_cast<const EditTextCharacter*>(inst.character)->def;
+    if (!inst.textField || &inst.textField->def() != &def)
+        inst.textField = std::make_shared<TextField>(def);
+}
+
 }  // namespace
 
 Stage::Stage(std::shared_ptr<const Movie> movie,
@@ -99,6 +109,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (p.clipDepth) inst.clipDepth = *p.clipDepth;
     inst.scripted = byScript;
     updateMorph(inst);
+    updateTextField(inst);
     ++liveInstances_;
     inst.lease = InstanceLease(&liveInstances_);
     std::shared_ptr<Timeline> sprite;
@@ -173,6 +184,7 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     }
     applyFields(inst, p);
     updateMorph(inst);
+    updateTextField(inst);
     ++changes_;
 }
 
@@ -286,6 +298,7 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         inst.blendMode = f.blendMode.value_or(0);
         inst.visible = f.visible.value_or(true);
         updateMorph(inst);
+        updateTextField(inst);
         target.erase(found);
         ++it;
     }

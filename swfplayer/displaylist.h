@@ -41,6 +41,8 @@ struct Instance {
     std::shared_ptr<const Shape> morph;
     const Character* morphSource = nullptr;
     uint16_t morphRatio = 0;
+    // A text field's own text and layout; made when a field character is placed.
+    std::shared_ptr<TextField> textField;
     InstanceLease lease;
 };
 

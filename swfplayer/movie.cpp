@@ -46,6 +46,12 @@ public:
 
 private:
     void define(uint16_t id, std::unique_ptr<Character> c);
+    void readText(Tag& tag);
+    const Font* font(uint16_t id) const {
+        const Character* c = character(id);
+        return c && c->kind == CharacterKind::kFont ? &static_cast<const FontCharacter*>(c)->font
+                                                    : nullptr;
+    }
     const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
     std::shared_ptr<const ClipActions> readClipActions(BitReader& r);
@@ -72,6 +78,48 @@ bool MovieParser::addCommand(TimelineDef& timeline, Command c) {
     --commandBudget_;
     timeline.commands.push_back(std::move(c));
     return true;
+}
+
+void MovieParser::readText(Tag& tag) {
+    BitReader& r = tag.body;
+    uint16_t id = r.ui16();
+    if (!r.ok()) return;
+    if (tag.code == kTagDefineFontInfo || tag.code == kTagDefineFontInfo2) {
+        // Names and codes the DefineFont of that id, which is ours to complete while loading.
+        auto it = movie_.dictionary_.find(id);
+        if (it != movie_.dictionary_.end() && it->second->kind == CharacterKind::kFont)
+            readFontInfo(r, tag.code == kTagDefineFontInfo ? 1 : 2,
+                         static_cast<FontCharacter*>(it->second.get())->font);
+        return;
+    }
+    if (character(id)) return;
+    auto fonts = [this](uint16_t fontId) { return font(fontId); };
+    switch (tag.code) {
+    case kTagDefineFont:
+    case kTagDefineFont2:
+    case kTagDefineFont3: {
+        auto c = std::make_unique<FontCharacter>();
+        int version = tag.code == kTagDefineFont ? 1 : tag.code == kTagDefineFont2 ? 2 : 3;
+        if (!readFont(r, version, c->font, edgeBudget_)) return;
+        movie_.fonts_.push_back(&c->font);
+        define(id, std::move(c));
+        return;
+    }
+    case kTagDefineText:
+    case kTagDefineText2: {
+        auto c = std::make_unique<TextCharacter>();
+        if (readStaticText(r, tag.code == kTagDefineText ? 1 : 2, fonts, c->text))
+            define(id, std::move(c));
+        return;
+    }
+    case kTagDefineEditText: {
+        auto c = std::make_unique<EditTextCharacter>();
+        if (readEditText(r, fonts, c->def)) define(id, std::move(c));
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
@@ -286,6 +334,19 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                 define(id, std::move(c));
             continue;
         }
+        case kTagDefineFont:
+        case kTagDefineFont2:
+        case kTagDefineFont3:
+        case kTagDefineText:
+        case kTagDefineText2:
+        case kTagDefineEditText:
+        case kTagDefineFontInfo:
+        case kTagDefineFontInfo2:
+            readText(tag);
+            continue;
+        // DefineFontAlignZones, CSMTextSettings and DefineFontName fall to the default:
+        // glyphs are drawn as shapes with the normal anti-aliasing, which the hints of the
+        // first two do not apply to, and the full name of the third is not shown anywhere.
         case kTagJpegTables:
             if (jpegTables_.empty()) jpegTables_.assign(r.current(), r.current() + r.remaining());
             continue;
@@ -356,6 +417,16 @@ std::string Movie::exportName(const Character* c) const {
 const Character* Movie::character(uint16_t id) const {
     auto it = dictionary_.find(id);
     return it == dictionary_.end() ? nullptr : it->second.get();
+}
+
+const Font* Movie::font(const std::string& name, bool bold, bool italic) const {
+    const Font* anyStyle = nullptr;
+    for (const Font* f : fonts_) {
+        if (f->name != name) continue;
+        if (f->bold == bold && f->italic == italic) return f;
+        if (!anyStyle) anyStyle = f;
+    }
+    return anyStyle;
 }
 
 std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::string* error) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace swf {
 
@@ -49,6 +50,8 @@ public:
     // ScriptLimits: maximum call depth and script time-out in seconds, 0 when not given.
     unsigned maxRecursion() const { return maxRecursion_; }
     unsigned scriptTimeout() const { return scriptTimeout_; }
+    // The embedded font of that name (and style, when one of that style exists), or null.
+    const Font* font(const std::string& name, bool bold, bool italic) const;
 
 private:
     friend class MovieParser;
@@ -63,6 +66,7 @@ private:
     std::unordered_map<uint16_t, std::string> exportNames_;
     unsigned maxRecursion_ = 0, scriptTimeout_ = 0;
     std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary_;
+    std::vector<const Font*> fonts_;  // in definition order
 };
 
 }  // namespace swf

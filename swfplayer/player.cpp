@@ -42,6 +42,11 @@ void Player::render(Surface& surface, Quality quality) {
     renderedChanges_ = stage_->changes();
 }
 
+void Player::setDeviceFonts(std::shared_ptr<FontSource> source) {
+    renderer_.setDeviceFonts(std::move(source));
+    renderedChanges_ = 0;  // fields may look different now
+}
+
 bool Player::changedSinceRender() const { return stage_->changes() != renderedChanges_; }
 
 uint32_t Player::currentFrame() const { return stage_->root().frame; }

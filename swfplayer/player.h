@@ -52,6 +52,9 @@ public:
     // Back to frame 1 as after loading; the pacing clock restarts with the next advanceTo.
     void restart();
 
+    // Where text fields without embedded fonts get their glyphs (see fontsource.h); without
+    // one, such fields show no text.
+    void setDeviceFonts(std::shared_ptr<FontSource> source);
     // Draws the current frame; the whole surface is written.
     void render(Surface& surface, Quality quality);
     // False when the display is unchanged since the last render(), so its picture can be

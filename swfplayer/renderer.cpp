@@ -106,7 +106,7 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     return true;
 }
 
-Bounds Renderer::bounds(const Instance& inst, const Matrix& parent) const {
+Bounds Renderer::bounds(const Instance& inst, const Matrix& parent) {
     Matrix m = place(parent, inst.matrix);
     Bounds b;
     if (!inst.character) return b;
@@ -115,6 +115,14 @@ Bounds Renderer::bounds(const Instance& inst, const Matrix& parent) const {
         return s.bounds.transformed(stage_ * m);
     }
     if (inst.morph) return inst.morph->bounds.transformed(stage_ * m);
+    if (inst.character->kind == CharacterKind::kText)
+        return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(stage_ * m);
+    if (inst.textField) {
+        const TwipRect& box = layout(*inst.textField).box;
+        b.add(Point{double(box.xmin), double(box.ymin)});
+        b.add(Point{double(box.xmax), double(box.ymax)});
+        return b.transformed(stage_ * m);
+    }
     if (inst.sprite)
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
@@ -143,8 +151,38 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
         if (inst.sprite) drawTimeline(*inst.sprite, m, cx, maskMode);
         break;
     case CharacterKind::kBitmap:
-        break;  // bitmaps are placed by scripts only
+    case CharacterKind::kFont:
+        break;  // bitmaps are placed by scripts only; fonts are never placed
+    case CharacterKind::kText:
+        drawGlyphs(static_cast<const TextCharacter*>(inst.character)->text.glyphs, m, cx,
+                   maskMode);
+        break;
+    case CharacterKind::kEditText:
+        if (inst.textField) drawTextField(*inst.textField, m, cx, maskMode);
+        break;
     }
+}
+
+void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m,
+                          const ColorTransform& cx, bool maskMode) {
+    for (const PlacedGlyph& g : glyphs)
+        drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
+}
+
+const TextLayout& Renderer::layout(TextField& field) {
+    const EditTextDef& def = field.def();
+    return field.layout([&](const CharFormat& f) -> const Font* {
+        if (!def.useOutlines) return deviceFonts_.find(f.face, f.bold, f.italic);
+        if (const Font* font = movie_->font(f.face, f.bold, f.italic)) return font;
+        return f.face == def.format.face ? def.font : nullptr;
+    });
+}
+
+void Renderer::drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx,
+                             bool maskMode) {
+    const TextLayout& l = layout(field);
+    if (!l.frame.layers.empty()) drawShape(l.frame, m, cx, maskMode);
+    drawGlyphs(l.glyphs, m, cx, maskMode);
 }
 
 void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {

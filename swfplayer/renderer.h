@@ -4,6 +4,7 @@
 
 #include "swfplayer/compositor.h"
 #include "swfplayer/displaylist.h"
+#include "swfplayer/fontsource.h"
 #include "swfplayer/arearasterizer.h"
 #include "swfplayer/samplerasterizer.h"
 #include "swfplayer/stroker.h"
@@ -44,6 +45,9 @@ Matrix place(const Matrix& parent, const Matrix& local);
 class Renderer {
 public:
     void render(const Stage& stage, Surface& surface, Quality quality);
+    // Where text fields without embedded fonts get their glyphs; without a source they
+    // show no text.
+    void setDeviceFonts(std::shared_ptr<FontSource> source) { deviceFonts_ = DeviceFonts(std::move(source)); }
 
 private:
     // Matrices passed down map object twips to stage twips; drawShape adds stage_.
@@ -51,6 +55,12 @@ private:
     void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx,
                       bool maskMode);
     void drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    // Glyphs placed in the object's twips, each a white shape painted in its colour.
+    void drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m,
+                    const ColorTransform& cx, bool maskMode);
+    void drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx,
+                       bool maskMode);
+    const TextLayout& layout(TextField& field);
     void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
                    const ColorTransform& cx, bool maskMode);
     // Scan converts the fill paths [begin, end) of a layer within `rows` and blends them
@@ -74,7 +84,7 @@ private:
     // Draws an object with a blend mode: alone into a layer, then blended.
     void drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
     // Device-space bounds of what an instance draws (strokes by their declared widths).
-    Bounds bounds(const Instance& inst, const Matrix& m) const;
+    Bounds bounds(const Instance& inst, const Matrix& m);
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     // Measured against the reference images: aliased ones match even-deviation chords (the
     // pixels along curves), anti-aliased ones equal steps slightly better.
@@ -83,6 +93,7 @@ private:
     }
 
     const Movie* movie_ = nullptr;
+    DeviceFonts deviceFonts_{nullptr};
     bool antialias_ = true;
     Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
     Target target_;

@@ -1,5 +1,7 @@
 #include "fidelity.h"
 
+#include "swfplayer/truetype.h"
+
 #include "swfplayer/player.h"
 
 #define STB_IMAGE_STATIC
@@ -85,6 +87,18 @@ bool readCaptures(const std::string& tomlPath, SampleCaptures& out) {
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        if (key.rfind(section, 0) == 0 && key.rfind('.') > section.size()) {
+            // A dotted key outside a table: image_comparisons."NAME".KEY = VALUE.
+            size_t dot = key.rfind('.');
+            std::string name = unquote(key.substr(section.size(), dot - section.size()));
+            if (!captures.count(name)) {
+                order.push_back(name);
+                captures[name].name = name;
+            }
+            current = &captures[name];
+            check = nullptr;
+            key = key.substr(dot + 1);
+        }
         if (key == "num_frames" || key == "num_ticks") {
             lastTick = std::atoi(value.c_str());
         } else if (key == "with_renderer") {
@@ -123,7 +137,10 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir,
     std::sort(plan.captures.begin(), plan.captures.end(),
               [](const Capture& a, const Capture& b) { return a.tick < b.tick; });
     std::unique_ptr<swf::Player> player;
-    if (movie) player = std::make_unique<swf::Player>(movie);
+    if (movie) {
+        player = std::make_unique<swf::Player>(movie);
+        player->setDeviceFonts(swf::FontFolder::liberation(LIBERATION_DIR));
+    }
     int tick = 1;
     result.passed = true;
     for (const Capture& cap : plan.captures) {

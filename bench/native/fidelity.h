@@ -54,7 +54,7 @@ struct SampleResult {
     std::vector<CaptureResult> captures;
 };
 
-// Plays folder/test.swf and compares every capture. When dumpDir is not empty, each
+// Plays folder/test.swf (device fonts from the Liberation fonts) and compares every capture. When dumpDir is not empty, each
 // rendered frame is written there as SAMPLE.NAME.png. Up to maxDifferences differing
 // pixels of each capture are kept in its result.
 SampleResult runSample(const std::string& folder, const std::string& dumpDir = {},

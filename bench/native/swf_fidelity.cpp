@@ -1,7 +1,8 @@
 // Renders every sample movie at the frames its expected images show, at their size, and
 // compares under the sample's tolerances. Prints pass/fail per sample and per feature group
-// (the "Tags:" of each sample in the folder's INDEX.md).
+// (the "Tags:" of each sample in the folder's INDEX.md, or the tag column of its table).
 //   swf_fidelity [--samples DIR] [--dump DIR] [--only SUBSTRING] [--pixels N]
+// The text samples: swf_fidelity --samples ../shared/text-samples
 // --pixels lists the first N differing pixels of each capture (ours, then expected).
 #include "fidelity.h"
 
@@ -27,7 +28,16 @@ std::map<std::string, std::set<std::string>> readFeatureTags(const std::string& 
         if (open != 0 || close == std::string::npos) continue;
         std::string name = line.substr(3, close - 3);
         std::set<std::string>& set = tags[name];
-        if (mark == std::string::npos) continue;
+        if (mark == std::string::npos) {
+            // | `name` | tag | ...: the second column names the tag.
+            size_t from = line.find('|', close + 2);
+            size_t to = from == std::string::npos ? from : line.find('|', from + 1);
+            if (to == std::string::npos) continue;
+            std::string tag = line.substr(from + 1, to - from - 1);
+            size_t a = tag.find_first_not_of(' '), b = tag.find_last_not_of(' ');
+            if (a != std::string::npos) set.insert(tag.substr(a, b - a + 1));
+            continue;
+        }
         std::string list = line.substr(mark + 5, line.find('|', mark) - mark - 5);
         std::stringstream ss(list);
         std::string tag;

@@ -1,12 +1,16 @@
-// Rendering speed at 1920×1080: milliseconds per frame for our sample movie and the
-// heaviest shared sample movies, as a ratio to rendering a blank frame (a movie with only a
-// background colour) of the same size in the same run.
+// Rendering speed at 1920×1080: milliseconds per frame for our sample movie, the heaviest
+// shared sample movies and two text frames (2,000 glyphs of static text; a text field
+// filling the stage, in a device font), as a ratio to rendering a blank frame (a movie with
+// only a background colour) of the same size in the same run. The static text is also
+// timed with its font read again every frame, as if glyph outlines were not kept.
 //
 // The machine is shared, so every subject is timed in several short rounds interleaved
 // with the others, and the fastest round counts.
 //   swf_speed [--sample FILE] [--samples DIR] [--rounds N]
 #include "swfplayer/player.h"
+#include "swfplayer/truetype.h"
 #include "swfwriter/moviewriter.h"
+#include "swfwriter/textwriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,17 +44,80 @@ struct Subject {
     swf::Quality quality;
     std::unique_ptr<swf::Player> player;
     double best = 1e300;  // ms per frame
+    std::vector<uint8_t> reloadEachFrame;  // when set: loaded (fonts decoded) every frame
 };
 
 // Plays and renders kFramesPerRound frames (advancing is part of showing a frame).
 double round(Subject& s, swf::Surface& surface) {
     auto start = Clock::now();
     for (int i = 0; i < kFramesPerRound; ++i) {
+        if (!s.reloadEachFrame.empty())
+            s.player = std::make_unique<swf::Player>(loadBytes(s.reloadEachFrame));
         s.player->advance();
         s.player->render(surface, s.quality);
     }
     std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
     return elapsed.count() / kFramesPerRound;
+}
+
+// A font of 95 glyphs (codes 32…126), each an ellipse with a bar: curves and lines like a
+// real glyph's outline.
+swfwriter::FontDesc benchFont() {
+    swfwriter::FontDesc f;
+    f.name = "Bench";
+    f.ascent = 16000;
+    f.descent = 4000;
+    for (uint16_t code = 32; code < 127; ++code) {
+        swfwriter::Shape s({swfwriter::FillStyle::solid({})}, {});
+        int w = 4000 + 40 * (code % 32);
+        s.fill1(1).ellipse(w, -7000, w, 7000).rect(2 * w - 1500, -14000, 2 * w, 0);
+        f.glyphs.push_back({code, s, static_cast<int16_t>(2 * w + 1000)});
+    }
+    return f;
+}
+
+// 2,000 glyphs of static text in 40 lines over the stage.
+std::vector<uint8_t> staticTextMovie() {
+    swfwriter::Movie m(10, swfwriter::Rect{0, 16000, 0, 12000}, 30);
+    m.setBackgroundColor({16, 32, 64, 255});
+    m.tag(swfwriter::kDefineFont3, swfwriter::defineFont2(1, benchFont()));
+    std::vector<swfwriter::TextRecord> records;
+    for (int line = 0; line < 40; ++line) {
+        swfwriter::TextRecord r;
+        r.fontId = 1;
+        r.height = 280;
+        r.color = swfwriter::Rgba{255, 255, 255, 255};
+        r.x = 100;
+        r.y = static_cast<int16_t>(280 + 290 * line);
+        for (int i = 0; i < 50; ++i) r.glyphs.push_back({static_cast<uint32_t>((line + i) % 95), 310});
+        records.push_back(r);
+    }
+    m.tag(swfwriter::kDefineText2,
+          swfwriter::defineText(2, {0, 16000, 0, 12000}, {}, records, 2));
+    swfwriter::Place p;
+    p.character = 2;
+    m.placeObject2(p);
+    m.showFrame();
+    return m.finish();
+}
+
+// A word-wrapped field over the whole stage, 14 px _sans, full of text.
+std::vector<uint8_t> textFieldMovie() {
+    swfwriter::Movie m(10, swfwriter::Rect{0, 16000, 0, 12000}, 30);
+    m.setBackgroundColor({16, 32, 64, 255});
+    swfwriter::EditText f;
+    f.bounds = {0, 16000, 0, 12000};
+    f.flags = swfwriter::kWordWrap | swfwriter::kMultiline | swfwriter::kReadOnly;
+    f.color = swfwriter::Rgba{255, 255, 255, 255};
+    std::string text;
+    while (text.size() < 6000) text += "The quick brown fox jumps over the lazy dog. ";
+    f.text = text;
+    m.tag(swfwriter::kDefineEditText, swfwriter::defineEditText(1, f));
+    swfwriter::Place p;
+    p.character = 1;
+    m.placeObject2(p);
+    m.showFrame();
+    return m.finish();
 }
 
 }  // namespace
@@ -74,10 +141,18 @@ int main(int argc, char** argv) {
             return;
         }
         for (swf::Quality q : {swf::Quality::kHigh, swf::Quality::kLow})
-            subjects.push_back({name, movie, q, std::make_unique<swf::Player>(movie)});
+            subjects.push_back({name, movie, q, std::make_unique<swf::Player>(movie), 1e300, {}});
     };
     add("blank frame", loadBytes(blank.finish()));
     add("Sample.swf (ours)", loadFile(sample));
+    std::vector<uint8_t> glyphs = staticTextMovie();
+    add("2,000 static-text glyphs", loadBytes(glyphs));
+    add("2,000 glyphs, fonts read each frame", loadBytes(glyphs));
+    for (size_t i = subjects.size() - 2; i < subjects.size(); ++i) subjects[i].reloadEachFrame = glyphs;
+    add("full-stage text field (device font)", loadBytes(textFieldMovie()));
+    auto deviceFonts = swf::FontFolder::liberation(LIBERATION_DIR);
+    for (size_t i = subjects.size() - 2; i < subjects.size(); ++i)
+        subjects[i].player->setDeviceFonts(deviceFonts);
     for (const char* heavy :
          {"shumway.acid.acid-video", "visual.blend_modes.add", "shumway.acid.acid-gradient-0",
           "visual.simple_shapes.layers", "shumway.acid.acid-bitmap-fill"})

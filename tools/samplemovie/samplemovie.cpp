@@ -1,7 +1,11 @@
 // Writes our bundled sample movie: five seconds at 30 fps on an 800×600 stage, looping
 // seamlessly, with moving, rotating and scaling shapes (curved and straight edges, solid
-// colours, strokes, translucency through colour transforms). Usage: samplemovie OUT.swf
+// colours, strokes, translucency through colour transforms) and a line of static text in
+// a font embedded from a TrueType file. Usage: samplemovie OUT.swf FONT.ttf
+#include "fontoutlines.h"
+
 #include "swfwriter/moviewriter.h"
+#include "swfwriter/textwriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,10 +84,39 @@ struct Actor {
 
 }  // namespace
 
+// The caption, 36 px high in white, centred on the text's origin, baseline at y 0.
+Bytes captionText(uint16_t id, uint16_t fontId, const FontDesc& font, const std::u32string& text) {
+    const double k = 36.0 * kTwips / 20480;
+    TextRecord r;
+    r.fontId = fontId;
+    r.height = static_cast<uint16_t>(36 * kTwips);
+    r.color = Rgba{255, 255, 255, 230};
+    int32_t width = 0;
+    for (char32_t c : text) {
+        uint32_t index = 0;
+        while (font.glyphs[index].code != c) ++index;
+        int32_t advance = static_cast<int32_t>(std::lround(font.glyphs[index].advance * k));
+        r.glyphs.push_back({index, advance});
+        width += advance;
+    }
+    r.x = static_cast<int16_t>(-width / 2);
+    r.y = 0;
+    Rect bounds{-width / 2, width / 2, -tw(36), tw(10)};
+    return defineText(id, bounds, Matrix(), {r}, 2);
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: samplemovie OUT.swf\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: samplemovie OUT.swf FONT.ttf\n");
         return 2;
+    }
+    const std::u32string caption = U"Omberly sample movie";
+    FontDesc font;
+    font.name = "Sample Sans";
+    font.bold = true;
+    if (!fontFromTrueTypeFile(argv[2], caption, font)) {
+        std::fprintf(stderr, "samplemovie: cannot read the font %s\n", argv[2]);
+        return 1;
     }
     Movie movie(8, Rect{0, tw(800), 0, tw(600)}, 30.0);
     movie.setBackgroundColor({16, 32, 64, 255});
@@ -93,6 +126,8 @@ int main(int argc, char** argv) {
     movie.defineShape(3, flower(5, 70, {230, 60, 90, 255}), 2);
     movie.defineShape(4, bar(260, 50, {90, 140, 255, 255}, {20, 40, 120, 255}), 2);
     movie.defineShape(5, flower(4, 30, {255, 255, 255, 255}), 2);
+    movie.tag(kDefineFont3, defineFont2(6, font));
+    movie.tag(kDefineText2, captionText(7, 6, font, caption));
 
     const Actor starA{1, 10}, ringA{2, 20}, flowerA{3, 30}, barA{4, 5};
     for (int f = 0; f < kFrames; ++f) {
@@ -137,6 +172,13 @@ int main(int argc, char** argv) {
                                              tw(80 + 40 * i * std::sin(t)));
                 movie.placeObject2(p);
             }
+        }
+        if (first) {
+            Place caption;
+            caption.depth = 50;
+            caption.character = 7;
+            caption.matrix = Matrix::translate(tw(400), tw(560));
+            movie.placeObject2(caption);
         }
         if (f == kFrames - 1)
             for (int i = 0; i < 4; ++i) movie.removeObject2(static_cast<uint16_t>(40 + i));

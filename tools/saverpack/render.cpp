@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include "resourcepack.h"
+#include "gdifonts.h"
 #include "swfplayer/player.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -43,6 +44,7 @@ void RenderMovie(const RenderRequest& request) {
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
     if (!movie) throw PackError(Utf8(request.movie) + " cannot be played: " + why);
     swf::Player player(movie);
+    player.setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     for (int frame = 1; frame < request.frame; ++frame) player.advance();
     std::vector<uint8_t> png;
     try {

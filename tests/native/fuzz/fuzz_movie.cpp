@@ -1,14 +1,39 @@
 // libFuzzer target: any bytes are loaded as a movie, played for a few frames (running its
-// scripts) and rendered in both qualities.
+// scripts) and rendered in both qualities, with device fonts for its text fields.
 #include "swfplayer/player.h"
+#include "swfplayer/truetype.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// The Liberation fonts, each read once for the whole run.
+class SharedFonts : public swf::FontSource {
+public:
+    std::shared_ptr<const swf::Font> find(const std::string& family, bool bold,
+                                          bool italic) override {
+        auto key = std::make_tuple(family, bold, italic);
+        auto it = cache_.find(key);
+        if (it == cache_.end()) it = cache_.emplace(key, folder_->find(family, bold, italic)).first;
+        return it->second;
+    }
+
+private:
+    std::shared_ptr<swf::FontFolder> folder_ = swf::FontFolder::liberation(LIBERATION_DIR);
+    std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<const swf::Font>> cache_;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto movie = swf::Movie::load(data, size);
     if (!movie) return 0;
+    static auto fonts = std::make_shared<SharedFonts>();
     swf::Player player(movie);
+    player.setDeviceFonts(fonts);
     swf::Surface surface(40, 30);
     for (int i = 0; i < 4; ++i) {
         player.render(surface, i % 2 ? swf::Quality::kLow : swf::Quality::kHigh);

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Fills a fuzz corpus folder with its seeds: the given movie and every test.swf below each
-# samples folder (each under its folder's name). Seeds already there are kept.
+# Fills a fuzz corpus folder with its seeds: the given movie and every test.swf below the
+# samples folders (each under its folder's name). Seeds already there are kept.
 #   seed-corpus.sh CORPUS MOVIE [SAMPLES_DIR...]
 set -eu
 corpus=$1 movie=$2

@@ -1,0 +1,257 @@
+#include "swfplayer/edittext.h"
+
+#include "swfplayer/records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace swf {
+
+namespace {
+
+// The space the reference player keeps free inside every side of a field.
+constexpr double kGutter = 40;
+
+struct Item {
+    const CharFormat* format;
+    const Font* font;
+    int glyph;  // -1: not drawn
+    double advance;
+    bool space;
+};
+
+struct Line {
+    size_t begin = 0, end = 0;
+    double width = 0;  // without trailing spaces
+    double ascent = 0, descent = 0, leading = 0;
+    const ParagraphFormat* paragraph = nullptr;
+    bool first = false;  // first line of its paragraph
+};
+
+void metrics(const Font* font, const CharFormat& f, Line& line) {
+    if (!font || !font->hasLayout) return;
+    double k = f.size / font->emSquare;
+    line.ascent = std::max(line.ascent, font->ascent * k);
+    line.descent = std::max(line.descent, font->descent * k);
+    line.leading = std::max(line.leading, font->leading * k);
+}
+
+// The background over the box and a one-pixel border on the pixels its edges start: the
+// right and bottom border lie just outside the box.
+Shape frameShape(TwipRect box) {
+    box.xmin += 10;
+    box.ymin += 10;
+    box.xmax += 10;
+    box.ymax += 10;
+    FillStyle background;
+    background.color = Rgba{255, 255, 255, 255};
+    LineStyle border;
+    border.width = 20;
+    border.color = Rgba{0, 0, 0, 255};
+    border.join = Join::kMiter;
+    ShapeBuilder builder({background}, {border});
+    StyleChange c;
+    c.hasMove = c.hasFill1 = c.hasLine = true;
+    c.moveX = box.xmin;
+    c.moveY = box.ymin;
+    c.fill1 = 1;
+    c.line = 1;
+    builder.styleChange(c);
+    const int32_t xs[] = {box.xmin, box.xmax, box.xmax, box.xmin, box.xmin};
+    const int32_t ys[] = {box.ymin, box.ymin, box.ymax, box.ymax, box.ymin};
+    for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+    Shape out;
+    builder.finish(out);
+    return out;
+}
+
+}  // namespace
+
+bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
+    out.bounds = readRect(r);
+    uint16_t flags = static_cast<uint16_t>(r.ui8() << 8);
+    flags |= r.ui8();
+    if (!r.ok()) return false;
+    bool hasText = flags & 0x8000;
+    out.wordWrap = flags & 0x4000;
+    out.multiline = flags & 0x2000;
+    out.password = flags & 0x1000;
+    out.readOnly = flags & 0x0800;
+    out.autoSize = flags & 0x0040;
+    out.noSelect = flags & 0x0010;
+    out.border = flags & 0x0008;
+    out.html = flags & 0x0002;
+    out.useOutlines = flags & 0x0001;
+    // Defaults of a field without these fields: Times New Roman, 12 points, black.
+    out.format.face = "Times New Roman";
+    if (flags & 0x0100) {
+        out.font = fonts(r.ui16());
+        if (out.font) out.format.face = out.font->name;
+    }
+    if (flags & 0x0080) r.string();  // font class: ActionScript 3 only
+    if (flags & 0x0180) out.format.size = r.ui16();
+    if (flags & 0x0400) out.format.color = readRgba(r);
+    if (flags & 0x0200) out.maxLength = r.ui16();
+    if (flags & 0x0020) {
+        uint8_t align = r.ui8();
+        out.paragraph.align = align <= 3 ? static_cast<Align>(align) : Align::kLeft;
+        out.paragraph.leftMargin = r.ui16();
+        out.paragraph.rightMargin = r.ui16();
+        out.paragraph.indent = r.ui16();
+        out.paragraph.leading = r.si16();
+    }
+    out.variable = r.string();
+    if (!r.ok()) return false;
+    // Plain text takes the style of its font; HTML text is bold or italic only where
+    // its tags say so.
+    if (out.font && !out.html) {
+        out.format.bold = out.font->bold;
+        out.format.italic = out.font->italic;
+    }
+    if (hasText) {
+        std::string text = r.string();
+        if (r.ok()) out.initialText = std::move(text);
+    }
+    return true;
+}
+
+TextField::TextField(const EditTextDef& def) : def_(def) {
+    if (def.html)
+        setHtmlText(def.initialText);
+    else
+        setText(def.initialText);
+}
+
+std::string TextField::text() const { return encodeUtf8(plainText(paragraphs_)); }
+
+void TextField::setText(const std::string& utf8) {
+    paragraphs_ = plainParagraphs(decodeUtf8(utf8), def_.format, def_.paragraph);
+    ++version_;
+}
+
+void TextField::setHtmlText(const std::string& html) {
+    if (!def_.html) {
+        setText(html);
+        return;
+    }
+    paragraphs_ = parseHtml(html, def_.format, def_.paragraph, std::numeric_limits<size_t>::max());
+    ++version_;
+}
+
+const TextLayout& TextField::layout(const FontResolver& fonts) {
+    if (laidOut_ != version_) {
+        relayout(fonts);
+        laidOut_ = version_;
+    }
+    return layout_;
+}
+
+void TextField::relayout(const FontResolver& fonts) {
+    layout_ = TextLayout{};
+    TwipRect box = def_.bounds;
+    double left = box.xmin + kGutter, right = box.xmax - kGutter;
+
+    // Characters with their fonts and advances, then lines.
+    std::vector<Item> items;
+    std::vector<Line> lines;
+    for (const Paragraph& p : paragraphs_) {
+        double lineLeft = left + p.format.leftMargin, lineRight = right - p.format.rightMargin;
+        Line line;
+        line.begin = items.size();
+        line.paragraph = &p.format;
+        line.first = true;
+        const CharFormat* lastFormat = p.runs.empty() ? &def_.format : &p.runs.front().format;
+        metrics(fonts(*lastFormat), *lastFormat, line);
+        double x = 0;
+        size_t lastSpace = SIZE_MAX;  // index of the last space item of the line
+        char32_t previous = 0;
+        for (const TextRun& run : p.runs) {
+            const Font* font = fonts(run.format);
+            double k = font ? run.format.size / font->emSquare : 0;
+            for (char32_t c : run.text) {
+                char32_t shown = def_.password ? U'*' : c;
+                int glyph = font ? font->glyphOf(shown) : -1;
+                double advance = glyph >= 0 ? font->advances[glyph] * k : 0;
+                // A kerning pair adjusts the advance of the character before it.
+                if (run.format.kerning && glyph >= 0 && items.size() > line.begin &&
+                    items.back().font == font) {
+                    auto pair = font->kerning.find(static_cast<uint32_t>(previous) << 16 | shown);
+                    if (pair != font->kerning.end()) {
+                        items.back().advance += pair->second * k;
+                        x += pair->second * k;
+                    }
+                }
+                previous = shown;
+                bool space = shown == ' ';
+                double limit = lineRight - lineLeft - (line.first ? p.format.indent : 0);
+                if (def_.wordWrap && !space && x + advance > limit && items.size() > line.begin) {
+                    // Break after the last space, or before this character when the word
+                    // alone is wider than the line.
+                    size_t breakAt = lastSpace != SIZE_MAX ? lastSpace + 1 : items.size();
+                    Line next;
+                    next.paragraph = &p.format;
+                    next.begin = breakAt;
+                    line.end = breakAt;
+                    lines.push_back(line);
+                    line = next;
+                    x = 0;
+                    for (size_t i = breakAt; i < items.size(); ++i) {
+                        x += items[i].advance;
+                        metrics(items[i].font, *items[i].format, line);
+                    }
+                    lastSpace = SIZE_MAX;
+                }
+                if (space) lastSpace = items.size();
+                items.push_back({&run.format, font, glyph, advance, space});
+                metrics(font, run.format, line);
+                x += advance;
+            }
+        }
+        line.end = items.size();
+        lines.push_back(line);
+    }
+
+    // Positions: baselines from the top of the gutter, alignment within the margins.
+    double baseline = box.ymin + kGutter, textWidth = 0;
+    double bottom = box.ymax - kGutter;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        Line& line = lines[n];
+        size_t end = line.end;
+        while (end > line.begin && items[end - 1].space) --end;
+        for (size_t i = line.begin; i < end; ++i) line.width += items[i].advance;
+        const ParagraphFormat& pf = *line.paragraph;
+        double indent = line.first ? pf.indent : 0;
+        textWidth = std::max(textWidth, line.width + pf.leftMargin + pf.rightMargin + indent);
+        baseline += line.ascent;
+        if (n > 0) {
+            const Line& previous = lines[n - 1];
+            baseline += previous.descent + previous.leading + previous.paragraph->leading;
+        }
+        layout_.textHeight = baseline + line.descent - (box.ymin + kGutter);
+        if (!def_.autoSize && n > 0 && baseline - line.ascent >= bottom) continue;
+        double lineLeft = left + pf.leftMargin + indent, lineRight = right - pf.rightMargin;
+        double x = lineLeft;
+        if (pf.align == Align::kRight) x = lineRight - line.width;
+        if (pf.align == Align::kCenter) x = lineLeft + (lineRight - lineLeft - line.width) / 2;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            const Item& it = items[i];
+            if (it.glyph >= 0 && !it.font->glyphs[it.glyph].layers.empty()) {
+                double k = it.format->size / it.font->emSquare;
+                layout_.glyphs.push_back(
+                    {&it.font->glyphs[it.glyph], Matrix{k, 0, 0, k, x, baseline}, it.format->color});
+            }
+            x += it.advance;
+        }
+    }
+    layout_.textWidth = textWidth;
+    if (def_.autoSize) {
+        // Left auto size: the left and top edges stay, the field takes the text's size.
+        if (!def_.wordWrap) box.xmax = box.xmin + static_cast<int32_t>(std::ceil(textWidth + 2 * kGutter));
+        box.ymax = box.ymin + static_cast<int32_t>(std::ceil(layout_.textHeight + 2 * kGutter));
+    }
+    layout_.box = box;
+    if (def_.border) layout_.frame = frameShape(box);
+}
+
+}  // namespace swf

@@ -1,0 +1,328 @@
+// Fonts, static text and text fields: movies with a small test font (square and bar glyphs)
+// rendered, and the pure parts (HTML, UTF-8) checked directly.
+#include "fixtures.h"
+
+#include "swfplayer/textformat.h"
+#include "swfplayer/truetype.h"
+#include "swfwriter/textwriter.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace fixtures;
+using swfwriter::Rgba;
+
+constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// Glyph 0 'A': a square filling the EM above the baseline; glyph 1 'B': the left half of it;
+// glyph 2 ' ': blank. unit = EM / 1024 (1 for DefineFont2, 20 for DefineFont3); every
+// advance is one EM.
+swfwriter::FontDesc testFont(int unit, const std::string& name = "Box") {
+    swfwriter::FontDesc f;
+    f.name = name;
+    f.ascent = static_cast<uint16_t>(1024 * unit);
+    f.descent = 0;
+    auto glyph = [&](uint16_t code, int width) {
+        swfwriter::Shape s({swfwriter::FillStyle::solid(Rgba{})}, {});
+        if (width > 0) s.fill1(1).rect(0, -1024 * unit, width * unit, 0);
+        return swfwriter::Glyph{code, s, static_cast<int16_t>(1024 * unit)};
+    };
+    f.glyphs = {glyph(' ', 0), glyph('A', 1024), glyph('B', 512)};
+    return f;
+}
+
+void addFont(swfwriter::Movie& m, uint16_t id, int version, const std::string& name = "Box") {
+    m.tag(version == 3 ? swfwriter::kDefineFont3 : swfwriter::kDefineFont2,
+          swfwriter::defineFont2(id, testFont(version == 3 ? 20 : 1, name)));
+}
+
+swf::Surface render(const std::shared_ptr<const swf::Movie>& movie,
+                    std::shared_ptr<swf::FontSource> fonts = nullptr) {
+    swf::Player p(movie);
+    if (fonts) p.setDeviceFonts(std::move(fonts));
+    swf::Surface s(100, 100);
+    p.render(s, swf::Quality::kLow);
+    return s;
+}
+
+// Pixels of one colour in a rectangle [x0, x1) × [y0, y1).
+int count(const swf::Surface& s, uint32_t color, int x0 = 0, int y0 = 0, int x1 = 100,
+          int y1 = 100) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += rgb(s, x, y) == color;
+    return n;
+}
+
+// A static text of glyph indices at (x, y) twips, 20 px high, in red.
+std::shared_ptr<const swf::Movie> staticText(int fontVersion, int textVersion,
+                                             std::vector<std::pair<uint32_t, int32_t>> glyphs,
+                                             uint16_t height = 400, uint16_t fontId = 1) {
+    return movieOf([&](swfwriter::Movie& m) {
+        addFont(m, 1, fontVersion);
+        swfwriter::TextRecord r;
+        r.fontId = fontId;
+        r.height = height;
+        r.color = Rgba{255, 0, 0, 255};
+        r.x = 200;
+        r.y = 600;
+        r.glyphs = std::move(glyphs);
+        m.tag(textVersion == 2 ? swfwriter::kDefineText2 : swfwriter::kDefineText,
+              swfwriter::defineText(2, {0, 2000, 0, 2000}, {}, {r}, textVersion));
+        m.placeObject2(placeNew(1, 2));
+        m.showFrame();
+    });
+}
+
+TEST(StaticText, GlyphsAtTheirRecordPositionsInEitherUnit) {
+    struct Case {
+        int font, text;
+    } cases[] = {{2, 1}, {2, 2}, {3, 1}, {3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DefineFont" << c.font << ", DefineText" << c.text);
+        // 'A' (a 20 px square from x 10, baseline 30), then 'B' (the left half) after it.
+        swf::Surface s = render(staticText(c.font, c.text, {{1, 400}, {2, 400}}));
+        EXPECT_EQ(count(s, kRed, 10, 10, 30, 30), 400);
+        EXPECT_EQ(count(s, kRed, 30, 10, 40, 30), 200);
+        EXPECT_EQ(count(s, kRed), 600);
+    }
+}
+
+TEST(StaticText, BadRecordsSkipTheirGlyphsAndKeepTheRest) {
+    struct Case {
+        const char* what;
+        uint16_t height, fontId;
+        uint32_t badIndex;
+    } cases[] = {
+        {"glyph index past the font", 400, 1, 7},
+        {"font height zero", 0, 1, 7},
+        {"font id naming no font", 400, 9, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        swf::Surface s = render(staticText(2, 2, {{c.badIndex, 400}, {1, 400}}, c.height, c.fontId));
+        // Only the valid glyph of a valid record draws, after the skipped one's advance.
+        int expected = c.height > 0 && c.fontId == 1 ? 400 : 0;
+        EXPECT_EQ(count(s, kRed, 30, 10, 50, 30), expected);
+        EXPECT_EQ(count(s, kRed), expected);
+    }
+}
+
+TEST(Fonts, OffsetsOutsideTheTagLeaveBlankGlyphs) {
+    Bytes font = swfwriter::defineFont2(1, testFont(1));
+    // The first glyph offset (after id, flags, language, name, count) points far away.
+    size_t firstOffset = 2 + 1 + 1 + 1 + 3 + 2;
+    font[firstOffset] = 0xFF;
+    font[firstOffset + 1] = 0xFF;
+    auto movie = movieOf([&](swfwriter::Movie& m) { m.tag(swfwriter::kDefineFont2, font); });
+    const auto* c = movie->character(1);
+    ASSERT_TRUE(c && c->kind == swf::CharacterKind::kFont);
+    const swf::Font& f = static_cast<const swf::FontCharacter*>(c)->font;
+    ASSERT_EQ(f.glyphs.size(), 3u);
+    EXPECT_TRUE(f.glyphs[0].layers.empty());
+    EXPECT_FALSE(f.glyphs[1].layers.empty());
+    EXPECT_EQ(f.glyphOf('B'), 2);
+    EXPECT_EQ(f.advances[2], 1024);
+    EXPECT_EQ(f.name, "Box");
+}
+
+TEST(Fonts, TruncatedTagsLoadWithoutTheirText) {
+    Bytes font = swfwriter::defineFont2(1, testFont(20));
+    Bytes text = swfwriter::defineText(2, {0, 2000, 0, 2000}, {}, {{1, 400, Rgba{}, 0, 600, {{1, 400}}}}, 2);
+    for (size_t cut = 0; cut < font.size(); cut += 7) {
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            m.tag(swfwriter::kDefineFont3, Bytes(font.begin(), font.begin() + cut));
+            m.tag(swfwriter::kDefineText2, Bytes(text.begin(), text.begin() + cut % text.size()));
+            m.placeObject2(placeNew(1, 2));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        render(movie);  // must neither crash nor read outside the tags (see the asan run)
+    }
+}
+
+// An edit text field over the whole stage with the test font, 20 px high.
+std::shared_ptr<const swf::Movie> field(swfwriter::EditText f, int fontVersion = 3) {
+    return movieOf([&](swfwriter::Movie& m) {
+        addFont(m, 1, fontVersion);
+        if (!f.fontId) f.fontId = 1;
+        f.height = 400;
+        if (!f.color) f.color = Rgba{255, 0, 0, 255};
+        if (f.bounds.xmax == 0) f.bounds = {0, 2000, 0, 2000};
+        m.tag(swfwriter::kDefineEditText, swfwriter::defineEditText(2, f));
+        m.placeObject2(placeNew(1, 2));
+        m.showFrame();
+    });
+}
+
+TEST(TextField, AlignmentPlacesTheLineInsideGutterAndMargins) {
+    struct Case {
+        uint8_t align;
+        uint16_t leftMargin, rightMargin;
+        int x0;  // left edge of "AA" (40 px wide) in pixels
+    } cases[] = {
+        {0, 0, 0, 2},       // left: the 2 px gutter
+        {0, 200, 0, 12},    // left margin 10 px
+        {1, 0, 0, 58},      // right: 100 − 2 − 40
+        {1, 0, 100, 53},    // right margin 5 px
+        {2, 0, 0, 30},      // centre
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " margins " << c.leftMargin
+                                        << "/" << c.rightMargin);
+        swfwriter::EditText f;
+        f.flags = swfwriter::kUseOutlines | swfwriter::kReadOnly;
+        f.layout = true;
+        f.align = c.align;
+        f.leftMargin = c.leftMargin;
+        f.rightMargin = c.rightMargin;
+        f.text = "AA";
+        swf::Surface s = render(field(f));
+        // The first line's baseline lies one ascent (20 px) below the gutter.
+        EXPECT_EQ(count(s, kRed, c.x0, 2, c.x0 + 40, 22), 800);
+        EXPECT_EQ(count(s, kRed), 800);
+    }
+}
+
+TEST(TextField, LinesBreakAtReturnsAndWrapAtSpaces) {
+    struct Case {
+        const char* text;
+        uint16_t flags;
+        std::vector<int> rows;  // red pixels per line of 20 px from y 2
+    } cases[] = {
+        {"AA\rAA", 0, {800, 800}},
+        {"AA\nAA", 0, {800, 800}},
+        // 96 px of room: "AA AA" (100 px) does not fit, so each line keeps one word.
+        {"AA AA AA", swfwriter::kWordWrap | swfwriter::kMultiline, {800, 800, 800}},
+        // A word wider than the line breaks between characters.
+        {"AAAAAAA", swfwriter::kWordWrap | swfwriter::kMultiline, {1600, 1200}},
+        // Without wrapping the line runs past the right edge.
+        {"AA AA AA", 0, {800 + 760}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        swfwriter::EditText f;
+        f.flags = swfwriter::kUseOutlines | c.flags;
+        f.text = c.text;
+        swf::Surface s = render(field(f));
+        int y = 2;
+        for (size_t row = 0; row < c.rows.size(); ++row, y += 20)
+            EXPECT_EQ(count(s, kRed, 0, y, 100, y + 20), c.rows[row]) << "line " << row;
+        EXPECT_EQ(count(s, kRed, 0, y, 100, 100), 0);
+    }
+}
+
+TEST(TextField, BorderPasswordAndHtml) {
+    swfwriter::EditText bordered;
+    bordered.flags = swfwriter::kUseOutlines | swfwriter::kBorder;
+    bordered.bounds = {200, 1800, 200, 1800};
+    bordered.text = "";
+    swf::Surface s = render(field(bordered));
+    EXPECT_EQ(rgb(s, 10, 50), 0x000000u);  // the left border
+    EXPECT_EQ(rgb(s, 50, 50), kWhite);     // the background
+    EXPECT_EQ(rgb(s, 5, 50), kWhite);      // outside
+
+    // A password field shows '*', which the font lacks: nothing is drawn.
+    swfwriter::EditText password;
+    password.flags = swfwriter::kUseOutlines | swfwriter::kPassword;
+    password.text = "AA";
+    EXPECT_EQ(count(render(field(password)), kRed), 0);
+
+    swfwriter::EditText html;
+    html.flags = swfwriter::kUseOutlines | swfwriter::kHtml;
+    html.text = "<p align=\"right\"><font color=\"#0000FF\">A</font>B</p>";
+    s = render(field(html));
+    EXPECT_EQ(count(s, kBlue, 58, 2, 78, 22), 400);
+    EXPECT_EQ(count(s, kRed, 78, 2, 88, 22), 200);
+}
+
+TEST(TextField, ScriptInterfaceSetsAndReadsText) {
+    swf::EditTextDef def;
+    def.html = true;
+    swf::TextField f(def);
+    f.setHtmlText("<b>Hello</b> &amp; <i>bye</i><br>next");
+    EXPECT_EQ(f.text(), "Hello & bye\rnext");
+    uint64_t before = f.version();
+    f.setText("plain <b>");
+    EXPECT_EQ(f.text(), "plain <b>");
+    EXPECT_GT(f.version(), before);
+}
+
+TEST(Html, ParagraphsRunsAndEntities) {
+    swf::CharFormat base;
+    base.face = "Box";
+    swf::ParagraphFormat para;
+    struct Case {
+        const char* html;
+        const char* text;  // paragraphs joined with '|'
+    } cases[] = {
+        {"a&lt;b&gt;&amp;&quot;&apos;", "a<b>&\"'"},
+        {"&#65;&#x42;&bogus;&", "AB&bogus;&"},
+        {"one<br>two<p>three</p>four", "one|two|three|four"},
+        {"<b><i>never closed", "never closed"},
+        {"cut <font", "cut "},
+        {"<unknown attr=1>kept</unknown>", "kept"},
+        {"l1\r\nl2\nl3", "l1|l2|l3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        std::u32string joined;
+        auto paragraphs = swf::parseHtml(c.html, base, para, SIZE_MAX);
+        for (size_t i = 0; i < paragraphs.size(); ++i) {
+            if (i) joined.push_back('|');
+            for (const auto& run : paragraphs[i].runs) joined += run.text;
+        }
+        EXPECT_EQ(swf::encodeUtf8(joined), c.text);
+    }
+
+    auto p = swf::parseHtml(
+        "<p align='center'><font face='Other' size='30' color='#112233'><b>x</b></font>y</p>",
+        base, para, SIZE_MAX);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].format.align, swf::Align::kCenter);
+    ASSERT_EQ(p[0].runs.size(), 2u);
+    const swf::CharFormat& x = p[0].runs[0].format;
+    EXPECT_EQ(x.face, "Other");
+    EXPECT_EQ(x.size, 600);
+    EXPECT_TRUE(x.color == (swf::Rgba{0x11, 0x22, 0x33, 255}));
+    EXPECT_TRUE(x.bold);
+    EXPECT_EQ(p[0].runs[1].format.face, "Box");
+    EXPECT_FALSE(p[0].runs[1].format.bold);
+}
+
+TEST(Utf8, ValidSequencesDecodeAndStrayBytesStandForThemselves) {
+    EXPECT_EQ(swf::decodeUtf8("a\xC3\xA9\xE2\x82\xAC"), (std::u32string{'a', 0xE9, 0x20AC}));
+    EXPECT_EQ(swf::decodeUtf8("\xE9t\xC3"), (std::u32string{0xE9, 't', 0xC3}));
+    EXPECT_EQ(swf::decodeUtf8("\xC0\x80"), (std::u32string{0xC0, 0x80}));  // overlong
+    std::u32string all{'x', 0xE9, 0x20AC, 0x1F600};
+    EXPECT_EQ(swf::decodeUtf8(swf::encodeUtf8(all)), all);
+}
+
+TEST(DeviceFonts, GenericNamesDrawWithTheInstalledFonts) {
+    auto folder = swf::FontFolder::liberation(LIBERATION_DIR);
+    auto arial = folder->find("Arial", false, false);
+    if (!arial) GTEST_SKIP() << "no Liberation fonts in " << LIBERATION_DIR;
+    int a = arial->glyphOf('A');
+    ASSERT_GE(a, 0);
+    // Liberation Sans has Arial's metrics: 'A' advances 1366/2048 of the EM.
+    EXPECT_NEAR(arial->advances[a] / arial->emSquare, 1366.0 / 2048, 1e-3);
+    EXPECT_EQ(folder->find("No Such Font", false, false), nullptr);
+
+    swfwriter::EditText f;
+    f.flags = swfwriter::kReadOnly;
+    f.fontId.reset();
+    auto movie = movieOf([&](swfwriter::Movie& m) {
+        f.bounds = {0, 2000, 0, 2000};
+        f.color = Rgba{255, 0, 0, 255};
+        f.text = "Hello";
+        m.tag(swfwriter::kDefineEditText, swfwriter::defineEditText(2, f));
+        m.placeObject2(placeNew(1, 2));
+        m.showFrame();
+    });
+    // Without a font source device text shows nothing; with one, the default family.
+    EXPECT_EQ(count(render(movie), kRed), 0);
+    EXPECT_GT(count(render(movie, folder), kRed), 20);
+}
+
+}  // namespace
