@@ -38,4 +38,17 @@ constexpr int kMaxBandSplits = 6;
 // Segments one curve or round join is flattened into.
 constexpr int kMaxCurveSegments = 256;
 
+// Filters: blur passes (the authoring range is 0–15), device pixels a filter list may grow
+// an object by on each side, and multiply-adds of one convolution (pixels × matrix cells;
+// a larger one is not applied).
+constexpr int kMaxFilterPasses = 15;
+constexpr int kMaxFilterMargin = 1024;
+constexpr size_t kMaxConvolutionWork = 1u << 28;
+// Off-screen images of filtered or cached objects: pixels of one (an object that would
+// need more is drawn without its filters, as the reference player does past its limit)
+// and bytes of all the cached ones kept between frames together; past that bound objects
+// are drawn directly each frame.
+constexpr size_t kMaxOffscreenPixels = 16777215;
+constexpr size_t kMaxBitmapCacheBytes = 128u << 20;
+
 }  // namespace swf

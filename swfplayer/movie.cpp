@@ -106,30 +106,17 @@ void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
             // Extras after ClipDepth; a tag that ends early keeps what was read.
             bool filtersReadable = true;
             if (flags2 & 0x01) {
-                uint8_t count = r.ui8();
-                for (unsigned i = 0; i < count && filtersReadable; ++i) {
-                    static const size_t fixedSizes[] = {23, 9, 15, 27, 0, 0, 80, 0};
-                    uint8_t id = r.ui8();
-                    size_t size = 0;
-                    if (id == 4 || id == 7) {
-                        size = 1 + 5u * r.ui8() + 19 - 1;
-                    } else if (id == 5) {
-                        unsigned x = r.ui8(), y = r.ui8();
-                        size = 15 + 4u * x * y - 2;
-                    } else if (id < 8) {
-                        size = fixedSizes[id];
-                    } else {
-                        filtersReadable = false;
-                    }
-                    if (filtersReadable && !r.skip(size)) filtersReadable = false;
-                }
+                auto filters = std::make_shared<FilterList>();
+                filtersReadable = readFilterList(r, *filters);
+                if (filtersReadable) p.filters = std::move(filters);
             }
             if (filtersReadable && r.ok()) {
                 if (flags2 & 0x02) {
                     uint8_t mode = r.ui8();
                     if (r.ok()) p.blendMode = mode;
                 }
-                if (flags2 & 0x04) r.ui8();  // bitmap caching: no visual meaning here
+                // A tag that ends before the caching byte asks for caching.
+                if (flags2 & 0x04) p.cacheAsBitmap = r.atEnd() || r.ui8() != 0;
                 if ((flags2 & 0x20) && movie_.version_ >= 11) {
                     uint8_t visible = r.ui8();
                     if (r.ok()) p.visible = visible != 0;

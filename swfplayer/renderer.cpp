@@ -45,6 +45,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     maskLevel_ = 0;
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
+    cache_.endFrame();
 }
 
 void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx,
@@ -130,6 +131,9 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
         if (!cutsParent || layerLevel_ > 0) drawLayered(inst, parent, parentCx);
         return;
     }
+    bool filtered = inst.filters && !inst.filters->empty();
+    if (!maskMode && (filtered || inst.cacheAsBitmap) && drawOffscreen(inst, parent, parentCx))
+        return;
     Matrix m = place(parent, inst.matrix);
     ColorTransform cx = parentCx.then(inst.cxform);
     switch (inst.character->kind) {
@@ -172,6 +176,8 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     plain.cxform = inst.cxform;
     plain.sprite = inst.sprite;
     plain.morph = inst.morph;
+    plain.filters = inst.filters;
+    plain.cacheAsBitmap = inst.cacheAsBitmap;
     drawInstance(plain, parent, cx, false);
     --layerLevel_;
     maskLevel_ = maskLevel;

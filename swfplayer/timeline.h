@@ -3,8 +3,10 @@
 #pragma once
 
 #include "swfplayer/actions.h"
+#include "swfplayer/filters.h"
 #include "swfplayer/geometry.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,6 +30,8 @@ struct PlaceCommand {
     std::optional<uint16_t> clipDepth;
     std::optional<uint8_t> blendMode;
     std::optional<bool> visible;
+    std::optional<std::shared_ptr<const FilterList>> filters;
+    std::optional<bool> cacheAsBitmap;
 };
 
 struct RemoveCommand {
