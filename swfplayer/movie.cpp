@@ -47,6 +47,7 @@ private:
     void define(uint16_t id, std::unique_ptr<Character> c);
     const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
+    void readButton(Tag& tag);
     bool addCommand(TimelineDef& timeline, Command c);
 
     Movie& movie_;
@@ -57,7 +58,49 @@ private:
     std::vector<uint8_t> jpegTables_;  // the first non-empty JPEGTables
     bool firstTag_ = true;
     bool sceneLabels_ = false;  // the main timeline's labels came from scene data
+    // DefineButton buttons, which DefineButtonCxform tags may colour afterwards.
+    std::unordered_map<uint16_t, SpriteCharacter*> plainButtons_;
 };
+
+// A button is shown in its up state only (any input ends the screensaver), so it becomes a
+// one-frame sprite placing the up-state records; actions, sounds and the other states are
+// not kept.
+void MovieParser::readButton(Tag& tag) {
+    BitReader& r = tag.body;
+    bool v2 = tag.code == kTagDefineButton2;
+    uint16_t id = r.ui16();
+    if (v2) {
+        r.ui8();   // track as menu
+        r.ui16();  // offset of the actions
+    }
+    if (!r.ok() || character(id)) return;
+    auto c = std::make_unique<SpriteCharacter>();
+    TimelineDef& t = c->timeline;
+    while (r.ok()) {
+        uint8_t flags = r.ui8();
+        if (flags == 0) break;
+        PlaceCommand p;
+        uint16_t characterId = r.ui16();
+        p.depth = r.ui16();
+        p.hasCharacter = true;
+        p.matrix = readMatrix(r);
+        if (v2) {
+            p.cxform = readCxForm(r, true);
+            if (flags & 0x10) {
+                auto filters = std::make_shared<FilterList>();
+                if (!readFilterList(r, *filters)) break;
+                p.filters = std::move(filters);
+            }
+            if (flags & 0x20) p.blendMode = r.ui8();
+        }
+        if (!r.ok()) break;
+        p.character = character(characterId);
+        if ((flags & 0x01) && p.character && !addCommand(t, std::move(p))) break;
+    }
+    t.frameStarts.push_back(0);
+    if (!v2) plainButtons_[id] = c.get();
+    define(id, std::move(c));
+}
 
 void MovieParser::define(uint16_t id, std::unique_ptr<Character> c) {
     // A repeated id keeps its first definition.
@@ -259,6 +302,19 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                                            r.remaining(), c->bitmap, pixelBudget_);
             }
             if (ok) define(id, std::move(c));
+            continue;
+        }
+        case kTagDefineButton:
+        case kTagDefineButton2:
+            readButton(tag);
+            continue;
+        case kTagDefineButtonCxform: {
+            uint16_t id = r.ui16();
+            ColorTransform cx = readCxForm(r, false);
+            auto it = plainButtons_.find(id);
+            if (!r.ok() || it == plainButtons_.end()) continue;
+            for (Command& c : it->second->timeline.commands)
+                if (auto* p = std::get_if<PlaceCommand>(&c)) p->cxform = cx;
             continue;
         }
         case kTagDefineSprite: {
