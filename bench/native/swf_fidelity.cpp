@@ -27,7 +27,15 @@ std::map<std::string, std::set<std::string>> readFeatureTags(const std::string& 
         if (open != 0 || close == std::string::npos) continue;
         std::string name = line.substr(3, close - 3);
         std::set<std::string>& set = tags[name];
-        if (mark == std::string::npos) continue;
+        if (mark == std::string::npos) {
+            // Folders without "Tags:" give one tag per sample in their second column.
+            size_t from = line.find('|', close + 2), to = line.find('|', from + 1);
+            if (from == std::string::npos || to == std::string::npos) continue;
+            std::string tag = line.substr(from + 1, to - from - 1);
+            size_t a = tag.find_first_not_of(' '), b = tag.find_last_not_of(' ');
+            if (a != std::string::npos) set.insert(tag.substr(a, b - a + 1));
+            continue;
+        }
         std::string list = line.substr(mark + 5, line.find('|', mark) - mark - 5);
         std::stringstream ss(list);
         std::string tag;
