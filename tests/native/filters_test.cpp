@@ -56,21 +56,6 @@ swf::FilterList parse(const Bytes& list, bool* ok = nullptr) {
     return out;
 }
 
-// A PlaceObject3 of a new character with a filter list and, optionally, the caching flag.
-Bytes placeObject3(uint16_t depth, uint16_t character, const Matrix& m, const Bytes& filters,
-                   bool cache = false) {
-    BitWriter w;
-    w.ui8(0x02 | 0x04);  // character, matrix
-    w.ui8((filters.empty() ? 0 : 0x01) | (cache ? 0x04 : 0));
-    w.ui16(depth);
-    w.ui16(character);
-    writeMatrix(w, m);
-    w.align();
-    w.bytes(filters);
-    if (cache) w.ui8(1);
-    return w.data();
-}
-
 swf::FilterImage square(int size, int x0, int y0, int x1, int y1, uint32_t color) {
     swf::FilterImage img{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size, 0)};
     for (int y = y0; y < y1; ++y)
@@ -271,7 +256,9 @@ TEST(FilterRender, PlacedFilterDrawsBeyondTheObjectAndCacheFollowsChanges) {
     auto m = movieOf([](Movie& w) {
         w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 0, 255}));
         Bytes filters = filterList({dropShadowRecord({0, 0, 255, 255}, 0, 0, 10, 0x21)});
-        w.tag(kPlaceObject3, placeObject3(1, 1, Matrix::translate(400, 400), filters));
+        Place p = placeNew(1, 1, Matrix::translate(400, 400));
+        p.filters = filters;
+        w.placeObject3(p);
         w.showFrame();
         Place move = moveTo(1, Matrix::translate(500, 400));
         w.placeObject2(move);
@@ -317,7 +304,9 @@ TEST(FilterRender, CachedSpriteRedrawsWhenItsChildrenChange) {
         w.defineShape(1, rectShape(0, 0, 30, 30, {255, 0, 0, 255}));
         w.defineShape(2, rectShape(0, 0, 30, 30, {0, 128, 0, 255}));
         w.defineSprite(3, sprite);
-        w.tag(kPlaceObject3, placeObject3(1, 3, Matrix::translate(200, 200), {}, true));
+        Place p = placeNew(1, 3, Matrix::translate(200, 200));
+        p.bitmapCache = 1;
+        w.placeObject3(p);
         w.showFrame();
         w.showFrame();
     });
