@@ -35,6 +35,12 @@ std::vector<uint8_t> inflateBody(const uint8_t* data, size_t size, size_t limit)
     return out;
 }
 
+// GIF data inside a bitmap tag: the decoder draws it as nothing (see bitmap.h).
+bool isGif(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+}
+const char* const kGifNote = "GIF bitmaps: drawn as nothing";
+
 }  // namespace
 
 class MovieParser {
@@ -48,6 +54,8 @@ private:
     const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
     void readButton(Tag& tag);
+    // Notes a kind of content that is not played, once.
+    void unsupported(const char* what);
     bool addCommand(TimelineDef& timeline, Command c);
 
     Movie& movie_;
@@ -61,6 +69,12 @@ private:
     // DefineButton buttons, which DefineButtonCxform tags may colour afterwards.
     std::unordered_map<uint16_t, SpriteCharacter*> plainButtons_;
 };
+
+void MovieParser::unsupported(const char* what) {
+    for (const std::string& s : movie_.unsupported_)
+        if (s == what) return;
+    movie_.unsupported_.push_back(what);
+}
 
 // A button is shown in its up state only (any input ends the screensaver), so it becomes a
 // one-frame sprite placing the up-state records; actions, sounds and the other states are
@@ -293,17 +307,27 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                                                              r.current(), r.remaining());
                 ok = decodeImage(joined.data(), joined.size(), nullptr, 0, c->bitmap, pixelBudget_);
             } else if (tag.code == kTagDefineBitsJpeg2) {
+                if (isGif(r.current(), r.remaining())) unsupported(kGifNote);
                 ok = decodeImage(r.current(), r.remaining(), nullptr, 0, c->bitmap, pixelBudget_);
             } else {
                 uint32_t imageSize = r.ui32();
                 if (tag.code == kTagDefineBitsJpeg4) r.ui16();  // deblocking strength
                 BitReader image = r.sub(imageSize);
+                if (isGif(image.current(), image.remaining())) unsupported(kGifNote);
                 ok = r.ok() && decodeImage(image.current(), image.remaining(), r.current(),
                                            r.remaining(), c->bitmap, pixelBudget_);
             }
             if (ok) define(id, std::move(c));
             continue;
         }
+        case kTagDoAbc:
+        case kTagDoAbcOld:
+            unsupported("ActionScript 3 (DoABC): its scripts do not run");
+            continue;
+        case kTagDefineVideoStream:
+        case kTagVideoFrame:
+            unsupported("video (DefineVideoStream): not drawn");
+            continue;
         case kTagDefineButton:
         case kTagDefineButton2:
             readButton(tag);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace swf {
 
@@ -39,6 +40,9 @@ public:
     double width() const { return (static_cast<double>(stage_.xmax) - stage_.xmin) / 20.0; }
     double height() const { return (static_cast<double>(stage_.ymax) - stage_.ymin) / 20.0; }
     bool actionScript3() const { return as3_; }
+    // One line per kind of content the file holds that this player does not play (scripts
+    // of ActionScript 3, video, GIF bitmaps), for authors; empty when it plays everything.
+    const std::vector<std::string>& unsupported() const { return unsupported_; }
 
     // For the player: the main timeline and the definitions by id (null if undefined).
     const TimelineDef& timeline() const { return timeline_; }
@@ -52,6 +56,7 @@ private:
     double frameRate_ = kFallbackFrameRate;
     TwipRect stage_;
     bool as3_ = false;
+    std::vector<std::string> unsupported_;
     TimelineDef timeline_;
     std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary_;
 };

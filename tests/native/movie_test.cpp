@@ -499,3 +499,29 @@ TEST(DefineSprite, NestedTimelineAndOnlyEarlierDefinitionsCanBePlaced) {
     EXPECT_EQ(places[0]->character, m->character(1));
     EXPECT_EQ(places[1]->character, nullptr);
 }
+
+TEST(TagStream, ContentThePlayerDoesNotPlayIsListedOncePerKind) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, Bytes>> tags;
+        std::vector<std::string> expected;
+    };
+    const Bytes gif{1, 0, 'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    const Case cases[] = {
+        {"nothing unusual", {}, {}},
+        {"two DoABC tags", {{82, {0, 0, 0, 0, 0}}, {72, {0}}},
+         {"ActionScript 3 (DoABC): its scripts do not run"}},
+        {"video stream and frame",
+         {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 2}}, {61, {1, 0, 0, 0, 0}}},
+         {"video (DefineVideoStream): not drawn"}},
+        {"GIF in DefineBitsJPEG2", {{21, gif}}, {"GIF bitmaps: drawn as nothing"}},
+    };
+    for (const Case& c : cases) {
+        auto m = movieOf([&](Movie& w) {
+            for (const auto& [code, body] : c.tags) w.tag(code, body);
+            w.showFrame();
+        });
+        ASSERT_TRUE(m) << c.what;
+        EXPECT_EQ(m->unsupported(), c.expected) << c.what;
+    }
+}
