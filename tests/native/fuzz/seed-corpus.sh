@@ -1,14 +1,16 @@
 #!/bin/sh
 # Fills a fuzz corpus folder with its seeds: the given movie and every test.swf below the
-# samples folder (each under its folder's name). Seeds already there are kept.
-#   seed-corpus.sh CORPUS MOVIE [SAMPLES_DIR]
+# samples folders (each under its folder's name). Seeds already there are kept.
+#   seed-corpus.sh CORPUS MOVIE [SAMPLES_DIR...]
 set -eu
-corpus=$1 movie=$2 samples=${3:-}
+corpus=$1 movie=$2
+shift 2
 mkdir -p "$corpus"
 cp -n "$movie" "$corpus/"
-if [ -n "$samples" ] && [ -d "$samples" ]; then
+for samples in "$@"; do
+  [ -d "$samples" ] || continue
   for swf in "$samples"/*/test.swf; do
     [ -f "$swf" ] && cp -n "$swf" "$corpus/$(basename "$(dirname "$swf")").swf"
   done
-fi
+done
 exit 0
