@@ -1,6 +1,7 @@
 #include "swfplayer/movie.h"
 
 #include "swfplayer/limits.h"
+#include "swfplayer/lzmabody.h"
 #include "swfplayer/tags.h"
 
 #include <zlib.h>
@@ -376,10 +377,12 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::
         return std::shared_ptr<const Movie>();
     };
     if (!data || size < 8) return refuse("not an SWF file: too short");
-    bool compressed = data[0] == 'C';
+    bool compressed = data[0] == 'C', lzma = data[0] == 'Z';
     if (data[1] != 'W' || data[2] != 'S') return refuse("not an SWF file");
-    if (data[0] == 'Z') return refuse("cannot play LZMA-compressed (ZWS) movies");
-    if (data[0] != 'F' && !compressed) return refuse("not an SWF file");
+    if (data[0] != 'F' && !compressed && !lzma) return refuse("not an SWF file");
+    // ZWS: the compressed length (not needed) and the 5 LZMA property bytes follow.
+    const size_t kLzmaHeader = 17;
+    if (lzma && size < kLzmaHeader) return refuse("LZMA movie header is truncated");
     if (data[3] == 0) return refuse("SWF version 0 is not playable");
     uint32_t fileLength =
         data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
@@ -390,6 +393,8 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::
         std::vector<uint8_t> body;
         if (compressed)
             body = inflateBody(data + 8, size - 8, bodyLength);
+        else if (lzma)
+            body = decodeLzmaBody(data + 12, data + kLzmaHeader, size - kLzmaHeader, bodyLength);
         else
             body.assign(data + 8, data + 8 + std::min(bodyLength, size - 8));
 

@@ -7,9 +7,8 @@
 //
 // Loading never throws and never reads outside the given buffer: malformed tags are skipped
 // as the format's robustness rules say, and limits.h bounds what a file can make us allocate.
-// Only files that cannot be played at all are refused: a signature other than FWS or CWS
-// (LZMA-compressed ZWS files are refused as well), version 0, FileLength below 8, or a
-// header cut short.
+// Only files that cannot be played at all are refused: a signature other than FWS, CWS
+// (zlib) or ZWS (LZMA), version 0, FileLength below 8, or a header cut short.
 #pragma once
 
 #include "swfplayer/character.h"
