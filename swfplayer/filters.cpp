@@ -30,9 +30,18 @@ float readFloat(BitReader& r) {
     return std::isfinite(f) ? f : 0.0f;
 }
 
-// Flags byte of the shadow-like filters: inner, knockout, composite source, on top (bevel
-// and gradient filters only), and the passes in the bits below.
-void readShadowFlags(uint8_t flags, bool hasOnTop, Filter& f) {
+// The fields after the colours of the shadow-like filters: blur, angle and distance (all
+// but the glow), strength and the flags byte: inner, knockout, composite source, on top
+// (bevel and gradient filters only) and the passes in the bits below.
+void readShadowFields(BitReader& r, bool withDistance, bool hasOnTop, Filter& f) {
+    f.blurX = readFixed(r);
+    f.blurY = readFixed(r);
+    if (withDistance) {
+        f.angle = readFixed(r);
+        f.distance = readFixed(r);
+    }
+    f.strength = r.fixed8();
+    uint8_t flags = r.ui8();
     f.inner = flags & 0x80;
     f.knockout = flags & 0x40;
     f.compositeSource = flags & 0x20;
@@ -332,18 +341,10 @@ bool readFilterList(BitReader& r, FilterList& out) {
         f.kind = static_cast<FilterKind>(id);
         switch (f.kind) {
         case FilterKind::kDropShadow:
-        case FilterKind::kGlow: {
+        case FilterKind::kGlow:
             f.colors.push_back(readRgbaBytes(r));
-            f.blurX = readFixed(r);
-            f.blurY = readFixed(r);
-            if (f.kind == FilterKind::kDropShadow) {
-                f.angle = readFixed(r);
-                f.distance = readFixed(r);
-            }
-            f.strength = r.fixed8();
-            readShadowFlags(r.ui8(), false, f);
+            readShadowFields(r, f.kind == FilterKind::kDropShadow, false, f);
             break;
-        }
         case FilterKind::kBlur:
             f.blurX = readFixed(r);
             f.blurY = readFixed(r);
@@ -352,24 +353,14 @@ bool readFilterList(BitReader& r, FilterList& out) {
         case FilterKind::kBevel:
             f.colors.push_back(readRgbaBytes(r));  // highlight
             f.colors.push_back(readRgbaBytes(r));  // shadow
-            f.blurX = readFixed(r);
-            f.blurY = readFixed(r);
-            f.angle = readFixed(r);
-            f.distance = readFixed(r);
-            f.strength = r.fixed8();
-            readShadowFlags(r.ui8(), true, f);
+            readShadowFields(r, true, true, f);
             break;
         case FilterKind::kGradientGlow:
         case FilterKind::kGradientBevel: {
             unsigned n = r.ui8();
             for (unsigned k = 0; k < n && r.ok(); ++k) f.colors.push_back(readRgbaBytes(r));
             for (unsigned k = 0; k < n && r.ok(); ++k) f.ratios.push_back(r.ui8());
-            f.blurX = readFixed(r);
-            f.blurY = readFixed(r);
-            f.angle = readFixed(r);
-            f.distance = readFixed(r);
-            f.strength = r.fixed8();
-            readShadowFlags(r.ui8(), true, f);
+            readShadowFields(r, true, true, f);
             break;
         }
         case FilterKind::kConvolution: {

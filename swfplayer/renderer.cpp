@@ -151,6 +151,16 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
     }
 }
 
+Instance Renderer::alone(const Instance& inst) {
+    Instance plain;
+    plain.character = inst.character;
+    plain.matrix = inst.matrix;
+    plain.cxform = inst.cxform;
+    plain.sprite = inst.sprite;
+    plain.morph = inst.morph;
+    return plain;
+}
+
 void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
     // Strokes may reach a little beyond the measured bounds (the one-pixel minimum). Alpha
     // acts on the whole layer it cuts into: where the object is absent, nothing is left.
@@ -170,12 +180,7 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     compositor_.setTarget(target_);
     size_t maskLevel = maskLevel_;
     ++layerLevel_;
-    Instance plain;  // the same object with normal blending
-    plain.character = inst.character;
-    plain.matrix = inst.matrix;
-    plain.cxform = inst.cxform;
-    plain.sprite = inst.sprite;
-    plain.morph = inst.morph;
+    Instance plain = alone(inst);  // the same object with normal blending
     plain.filters = inst.filters;
     plain.cacheAsBitmap = inst.cacheAsBitmap;
     drawInstance(plain, parent, cx, false);

@@ -72,6 +72,8 @@ private:
                           const IntRect& clip, size_t maxCells = kMaxRasterCells);
     // Blends every row of r with paint.
     void sweep(Rasterizer& r, FillRule rule, const Paint& paint);
+    // The same object without blend mode, filters or caching, to draw it alone.
+    static Instance alone(const Instance& inst);
     // Draws an object with a blend mode: alone into a layer, then blended.
     void drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
     // Draws a filtered or cached object through an off-screen image snapped to whole

@@ -65,13 +65,7 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         target_ = Target{drawn.pixels.data(), nullptr, w, nullptr, IntRect{0, 0, w, h}};
         compositor_.setTarget(target_);
         ++layerLevel_;  // alpha and erase blend modes inside cut into this image
-        Instance plain;
-        plain.character = inst.character;
-        plain.matrix = inst.matrix;
-        plain.cxform = inst.cxform;
-        plain.sprite = inst.sprite;
-        plain.morph = inst.morph;
-        drawInstance(plain, parent, cx, false);
+        drawInstance(alone(inst), parent, cx, false);
         compositor_.flush();
         --layerLevel_;
         maskLevel_ = savedMaskLevel;
