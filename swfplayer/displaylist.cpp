@@ -16,6 +16,8 @@ void applyFields(Instance& inst, const PlaceCommand& p) {
     if (p.ratio) inst.ratio = *p.ratio;
     if (p.blendMode) inst.blendMode = *p.blendMode;
     if (p.visible) inst.visible = *p.visible;
+    if (p.filters) inst.filters = *p.filters;
+    if (p.cacheAsBitmap) inst.cacheAsBitmap = *p.cacheAsBitmap;
 }
 
 // The accumulated placement at one depth while a frame is rebuilt from frame 1.
@@ -30,6 +32,8 @@ void merge(PlaceCommand& into, const PlaceCommand& p) {
     if (p.ratio) into.ratio = p.ratio;
     if (p.blendMode) into.blendMode = p.blendMode;
     if (p.visible) into.visible = p.visible;
+    if (p.filters) into.filters = p.filters;
+    if (p.cacheAsBitmap) into.cacheAsBitmap = p.cacheAsBitmap;
 }
 
 bool isSprite(const Character* c) { return c && c->kind == CharacterKind::kSprite; }
@@ -297,6 +301,8 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         inst.ratio = f.ratio.value_or(0);
         inst.blendMode = f.blendMode.value_or(0);
         inst.visible = f.visible.value_or(true);
+        inst.filters = f.filters.value_or(nullptr);
+        inst.cacheAsBitmap = f.cacheAsBitmap.value_or(false);
         updateMorph(inst);
         updateTextField(inst);
         target.erase(found);

@@ -36,6 +36,8 @@ struct Instance {
     uint8_t blendMode = 0;
     bool visible = true;
     bool scripted = false;  // created by a script: timeline rebuilds leave it alone
+    std::shared_ptr<const FilterList> filters;  // null or empty: none
+    bool cacheAsBitmap = false;
     std::shared_ptr<Timeline> sprite;  // the own timeline of a sprite instance
     // A morph shape's geometry at `ratio`, rebuilt when the ratio or character changes.
     std::shared_ptr<const Shape> morph;

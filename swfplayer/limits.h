@@ -58,5 +58,17 @@ constexpr int kMaxProtoChain = 256;
 constexpr int kMaxPathSegments = 256;
 // Running intervals and timeouts.
 constexpr size_t kMaxIntervals = 10000;
+// Filters: blur passes (the authoring range is 0–15), device pixels a filter list may grow
+// an object by on each side, and multiply-adds of one convolution (pixels × matrix cells;
+// a larger one is not applied).
+constexpr int kMaxFilterPasses = 15;
+constexpr int kMaxFilterMargin = 1024;
+constexpr size_t kMaxConvolutionWork = 1u << 28;
+// Off-screen images of filtered or cached objects: pixels of one (an object that would
+// need more is drawn without its filters, as the reference player does past its limit)
+// and bytes of all the cached ones kept between frames together; past that bound objects
+// are drawn directly each frame.
+constexpr size_t kMaxOffscreenPixels = 16777215;
+constexpr size_t kMaxBitmapCacheBytes = 128u << 20;
 
 }  // namespace swf

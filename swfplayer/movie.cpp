@@ -2,6 +2,7 @@
 
 #include "swfplayer/avm1/program.h"
 #include "swfplayer/limits.h"
+#include "swfplayer/lzmabody.h"
 #include "swfplayer/tags.h"
 
 #include <zlib.h>
@@ -36,6 +37,12 @@ std::vector<uint8_t> inflateBody(const uint8_t* data, size_t size, size_t limit)
     return out;
 }
 
+// GIF data inside a bitmap tag: the decoder draws it as nothing (see bitmap.h).
+bool isGif(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+}
+const char* const kGifNote = "GIF bitmaps: drawn as nothing";
+
 }  // namespace
 
 class MovieParser {
@@ -56,6 +63,9 @@ private:
     void readPlace(Tag& tag, TimelineDef& timeline);
     std::shared_ptr<const ClipActions> readClipActions(BitReader& r);
     ActionList& frameActions(TimelineDef& timeline, bool init);
+    void readButton(Tag& tag);
+    // Notes a kind of content that is not played, once.
+    void unsupported(const char* what);
     bool addCommand(TimelineDef& timeline, Command c);
 
     Movie& movie_;
@@ -66,7 +76,55 @@ private:
     std::vector<uint8_t> jpegTables_;  // the first non-empty JPEGTables
     bool firstTag_ = true;
     bool sceneLabels_ = false;  // the main timeline's labels came from scene data
+    // DefineButton buttons, which DefineButtonCxform tags may colour afterwards.
+    std::unordered_map<uint16_t, SpriteCharacter*> plainButtons_;
 };
+
+void MovieParser::unsupported(const char* what) {
+    for (const std::string& s : movie_.unsupported_)
+        if (s == what) return;
+    movie_.unsupported_.push_back(what);
+}
+
+// A button is shown in its up state only (any input ends the screensaver), so it becomes a
+// one-frame sprite placing the up-state records; actions, sounds and the other states are
+// not kept.
+void MovieParser::readButton(Tag& tag) {
+    BitReader& r = tag.body;
+    bool v2 = tag.code == kTagDefineButton2;
+    uint16_t id = r.ui16();
+    if (v2) {
+        r.ui8();   // track as menu
+        r.ui16();  // offset of the actions
+    }
+    if (!r.ok() || character(id)) return;
+    auto c = std::make_unique<SpriteCharacter>();
+    TimelineDef& t = c->timeline;
+    while (r.ok()) {
+        uint8_t flags = r.ui8();
+        if (flags == 0) break;
+        PlaceCommand p;
+        uint16_t characterId = r.ui16();
+        p.depth = r.ui16();
+        p.hasCharacter = true;
+        p.matrix = readMatrix(r);
+        if (v2) {
+            p.cxform = readCxForm(r, true);
+            if (flags & 0x10) {
+                auto filters = std::make_shared<FilterList>();
+                if (!readFilterList(r, *filters)) break;
+                p.filters = std::move(filters);
+            }
+            if (flags & 0x20) p.blendMode = r.ui8();
+        }
+        if (!r.ok()) break;
+        p.character = character(characterId);
+        if ((flags & 0x01) && p.character && !addCommand(t, std::move(p))) break;
+    }
+    t.frameStarts.push_back(0);
+    if (!v2) plainButtons_[id] = c.get();
+    define(id, std::move(c));
+}
 
 void MovieParser::define(uint16_t id, std::unique_ptr<Character> c) {
     // A repeated id keeps its first definition.
@@ -159,30 +217,17 @@ void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
             // Extras after ClipDepth; a tag that ends early keeps what was read.
             bool filtersReadable = true;
             if (flags2 & 0x01) {
-                uint8_t count = r.ui8();
-                for (unsigned i = 0; i < count && filtersReadable; ++i) {
-                    static const size_t fixedSizes[] = {23, 9, 15, 27, 0, 0, 80, 0};
-                    uint8_t id = r.ui8();
-                    size_t size = 0;
-                    if (id == 4 || id == 7) {
-                        size = 1 + 5u * r.ui8() + 19 - 1;
-                    } else if (id == 5) {
-                        unsigned x = r.ui8(), y = r.ui8();
-                        size = 15 + 4u * x * y - 2;
-                    } else if (id < 8) {
-                        size = fixedSizes[id];
-                    } else {
-                        filtersReadable = false;
-                    }
-                    if (filtersReadable && !r.skip(size)) filtersReadable = false;
-                }
+                auto filters = std::make_shared<FilterList>();
+                filtersReadable = readFilterList(r, *filters);
+                if (filtersReadable) p.filters = std::move(filters);
             }
             if (filtersReadable && r.ok()) {
                 if (flags2 & 0x02) {
                     uint8_t mode = r.ui8();
                     if (r.ok()) p.blendMode = mode;
                 }
-                if (flags2 & 0x04) r.ui8();  // bitmap caching: no visual meaning here
+                // A tag that ends before the caching byte asks for caching.
+                if (flags2 & 0x04) p.cacheAsBitmap = r.atEnd() || r.ui8() != 0;
                 if ((flags2 & 0x20) && movie_.version_ >= 11) {
                     uint8_t visible = r.ui8();
                     if (r.ok()) p.visible = visible != 0;
@@ -368,15 +413,38 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                                                              r.current(), r.remaining());
                 ok = decodeImage(joined.data(), joined.size(), nullptr, 0, c->bitmap, pixelBudget_);
             } else if (tag.code == kTagDefineBitsJpeg2) {
+                if (isGif(r.current(), r.remaining())) unsupported(kGifNote);
                 ok = decodeImage(r.current(), r.remaining(), nullptr, 0, c->bitmap, pixelBudget_);
             } else {
                 uint32_t imageSize = r.ui32();
                 if (tag.code == kTagDefineBitsJpeg4) r.ui16();  // deblocking strength
                 BitReader image = r.sub(imageSize);
+                if (isGif(image.current(), image.remaining())) unsupported(kGifNote);
                 ok = r.ok() && decodeImage(image.current(), image.remaining(), r.current(),
                                            r.remaining(), c->bitmap, pixelBudget_);
             }
             if (ok) define(id, std::move(c));
+            continue;
+        }
+        case kTagDoAbc:
+        case kTagDoAbcOld:
+            unsupported("ActionScript 3 (DoABC): its scripts do not run");
+            continue;
+        case kTagDefineVideoStream:
+        case kTagVideoFrame:
+            unsupported("video (DefineVideoStream): not drawn");
+            continue;
+        case kTagDefineButton:
+        case kTagDefineButton2:
+            readButton(tag);
+            continue;
+        case kTagDefineButtonCxform: {
+            uint16_t id = r.ui16();
+            ColorTransform cx = readCxForm(r, false);
+            auto it = plainButtons_.find(id);
+            if (!r.ok() || it == plainButtons_.end()) continue;
+            for (Command& c : it->second->timeline.commands)
+                if (auto* p = std::get_if<PlaceCommand>(&c)) p->cxform = cx;
             continue;
         }
         case kTagDefineSprite: {
@@ -435,10 +503,12 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::
         return std::shared_ptr<const Movie>();
     };
     if (!data || size < 8) return refuse("not an SWF file: too short");
-    bool compressed = data[0] == 'C';
+    bool compressed = data[0] == 'C', lzma = data[0] == 'Z';
     if (data[1] != 'W' || data[2] != 'S') return refuse("not an SWF file");
-    if (data[0] == 'Z') return refuse("cannot play LZMA-compressed (ZWS) movies");
-    if (data[0] != 'F' && !compressed) return refuse("not an SWF file");
+    if (data[0] != 'F' && !compressed && !lzma) return refuse("not an SWF file");
+    // ZWS: the compressed length (not needed) and the 5 LZMA property bytes follow.
+    const size_t kLzmaHeader = 17;
+    if (lzma && size < kLzmaHeader) return refuse("LZMA movie header is truncated");
     if (data[3] == 0) return refuse("SWF version 0 is not playable");
     uint32_t fileLength =
         data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
@@ -449,6 +519,8 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::
         std::vector<uint8_t> body;
         if (compressed)
             body = inflateBody(data + 8, size - 8, bodyLength);
+        else if (lzma)
+            body = decodeLzmaBody(data + 12, data + kLzmaHeader, size - kLzmaHeader, bodyLength);
         else
             body.assign(data + 8, data + 8 + std::min(bodyLength, size - 8));
 

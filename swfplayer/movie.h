@@ -7,9 +7,8 @@
 //
 // Loading never throws and never reads outside the given buffer: malformed tags are skipped
 // as the format's robustness rules say, and limits.h bounds what a file can make us allocate.
-// Only files that cannot be played at all are refused: a signature other than FWS or CWS
-// (LZMA-compressed ZWS files are refused as well), version 0, FileLength below 8, or a
-// header cut short.
+// Only files that cannot be played at all are refused: a signature other than FWS, CWS
+// (zlib) or ZWS (LZMA), version 0, FileLength below 8, or a header cut short.
 #pragma once
 
 #include "swfplayer/character.h"
@@ -40,6 +39,9 @@ public:
     double width() const { return (static_cast<double>(stage_.xmax) - stage_.xmin) / 20.0; }
     double height() const { return (static_cast<double>(stage_.ymax) - stage_.ymin) / 20.0; }
     bool actionScript3() const { return as3_; }
+    // One line per kind of content the file holds that this player does not play (scripts
+    // of ActionScript 3, video, GIF bitmaps), for authors; empty when it plays everything.
+    const std::vector<std::string>& unsupported() const { return unsupported_; }
 
     // For the player: the main timeline and the definitions by id (null if undefined).
     const TimelineDef& timeline() const { return timeline_; }
@@ -61,6 +63,7 @@ private:
     double frameRate_ = kFallbackFrameRate;
     TwipRect stage_;
     bool as3_ = false;
+    std::vector<std::string> unsupported_;
     TimelineDef timeline_;
     std::unordered_map<std::string, uint16_t> exports_;  // folded name -> id
     std::unordered_map<uint16_t, std::string> exportNames_;

@@ -45,6 +45,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     maskLevel_ = 0;
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
+    cache_.endFrame();
 }
 
 void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx,
@@ -138,6 +139,9 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
         if (!cutsParent || layerLevel_ > 0) drawLayered(inst, parent, parentCx);
         return;
     }
+    bool filtered = inst.filters && !inst.filters->empty();
+    if (!maskMode && (filtered || inst.cacheAsBitmap) && drawOffscreen(inst, parent, parentCx))
+        return;
     Matrix m = place(parent, inst.matrix);
     ColorTransform cx = parentCx.then(inst.cxform);
     switch (inst.character->kind) {
@@ -185,6 +189,16 @@ void Renderer::drawTextField(TextField& field, const Matrix& m, const ColorTrans
     drawGlyphs(l.glyphs, m, cx, maskMode);
 }
 
+Instance Renderer::alone(const Instance& inst) {
+    Instance plain;
+    plain.character = inst.character;
+    plain.matrix = inst.matrix;
+    plain.cxform = inst.cxform;
+    plain.sprite = inst.sprite;
+    plain.morph = inst.morph;
+    return plain;
+}
+
 void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
     // Strokes may reach a little beyond the measured bounds (the one-pixel minimum). Alpha
     // acts on the whole layer it cuts into: where the object is absent, nothing is left.
@@ -204,12 +218,9 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     compositor_.setTarget(target_);
     size_t maskLevel = maskLevel_;
     ++layerLevel_;
-    Instance plain;  // the same object with normal blending
-    plain.character = inst.character;
-    plain.matrix = inst.matrix;
-    plain.cxform = inst.cxform;
-    plain.sprite = inst.sprite;
-    plain.morph = inst.morph;
+    Instance plain = alone(inst);  // the same object with normal blending
+    plain.filters = inst.filters;
+    plain.cacheAsBitmap = inst.cacheAsBitmap;
     drawInstance(plain, parent, cx, false);
     --layerLevel_;
     maskLevel_ = maskLevel;

@@ -2,6 +2,7 @@
 // their transforms, colour transforms and clip layers, scaled to "show all".
 #pragma once
 
+#include "swfplayer/bitmapcache.h"
 #include "swfplayer/compositor.h"
 #include "swfplayer/displaylist.h"
 #include "swfplayer/fontsource.h"
@@ -81,8 +82,14 @@ private:
                           const IntRect& clip, size_t maxCells = kMaxRasterCells);
     // Blends every row of r with paint.
     void sweep(Rasterizer& r, FillRule rule, const Paint& paint);
+    // The same object without blend mode, filters or caching, to draw it alone.
+    static Instance alone(const Instance& inst);
     // Draws an object with a blend mode: alone into a layer, then blended.
     void drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
+    // Draws a filtered or cached object through an off-screen image snapped to whole
+    // pixels (renderoffscreen.cpp); false when the image would be too large (the caller
+    // then draws the object directly).
+    bool drawOffscreen(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
     // Device-space bounds of what an instance draws (strokes by their declared widths).
     Bounds bounds(const Instance& inst, const Matrix& m);
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
@@ -116,6 +123,7 @@ private:
     size_t maskLevel_ = 0;
     std::deque<std::vector<uint32_t>> layers_;
     size_t layerLevel_ = 0;
+    BitmapCache cache_;
 };
 
 }  // namespace swf

@@ -2,10 +2,10 @@
 // commands in file order, the frame's actions and its labels.
 #pragma once
 
+#include "swfplayer/filters.h"
 #include "swfplayer/geometry.h"
 
 #include <memory>
-
 #include <optional>
 #include <string>
 #include <variant>
@@ -53,6 +53,8 @@ struct PlaceCommand {
     std::optional<uint8_t> blendMode;
     std::optional<bool> visible;
     std::shared_ptr<const ClipActions> clipActions;  // onClipEvent handlers of a sprite
+    std::optional<std::shared_ptr<const FilterList>> filters;
+    std::optional<bool> cacheAsBitmap;
 };
 
 struct RemoveCommand {

@@ -1,14 +1,17 @@
 // Rendering speed at 1920×1080: milliseconds per frame for our sample movie, the heaviest
-// shared sample movies and two text frames (2,000 glyphs of static text; a text field
-// filling the stage, in a device font), as a ratio to rendering a blank frame (a movie with
-// only a background colour) of the same size in the same run. The static text is also
-// timed with its font read again every frame, as if glyph outlines were not kept.
+// shared sample movies, two text frames (2,000 glyphs of static text; a text field filling
+// the stage, in a device font), a full-screen object blurred by a box of radius 4 and of
+// radius 64 (redrawn every frame), and 200 sprites that only move, with the cache flag
+// against without it; as a ratio to rendering a blank frame (a movie with only a background
+// colour) of the same size in the same run. The static text is also timed with its font
+// read again every frame, as if glyph outlines were not kept.
 //
 // The machine is shared, so every subject is timed in several short rounds interleaved
 // with the others, and the fastest round counts.
 //   swf_speed [--sample FILE] [--samples DIR] [--rounds N]
 #include "swfplayer/player.h"
 #include "swfplayer/truetype.h"
+#include "swfwriter/bitwriter.h"
 #include "swfwriter/moviewriter.h"
 #include "swfwriter/textwriter.h"
 
@@ -120,6 +123,89 @@ std::vector<uint8_t> textFieldMovie() {
     return m.finish();
 }
 
+// A movie of the output's size in pixels (one stage pixel per device pixel).
+swfwriter::Movie screenMovie() {
+    return swfwriter::Movie(10, swfwriter::Rect{0, kWidth * 20, 0, kHeight * 20}, 30);
+}
+
+// FILTERLIST of one blur (a box of 2·radius + 1 pixels, one pass).
+swfwriter::Bytes blurList(int radius) {
+    swfwriter::BitWriter w;
+    w.ui8(1);
+    w.ui8(1);
+    w.ui32(static_cast<uint32_t>(2 * radius + 1) << 16);
+    w.ui32(static_cast<uint32_t>(2 * radius + 1) << 16);
+    w.ui8(1 << 3);
+    return w.data();
+}
+
+// A full-screen square, blurred; its colour alternates each frame, so the filter runs on
+// every frame instead of coming from the cache.
+std::vector<uint8_t> blurredMovie(int radius) {
+    swfwriter::Movie m = screenMovie();
+    swfwriter::Shape s({swfwriter::FillStyle::solid({200, 40, 40, 255})}, {});
+    s.fill1(1).rect(0, 0, kWidth * 20, kHeight * 20);
+    m.defineShape(1, s);
+    swfwriter::Place p;
+    p.depth = 1;
+    p.character = 1;
+    p.filters = blurList(radius);
+    m.placeObject3(p);
+    m.showFrame();
+    swfwriter::Place tint;
+    tint.depth = 1;
+    tint.move = true;
+    tint.cxform = swfwriter::CxForm{{128, 256, 256, 256}, {0, 0, 0, 0}};
+    m.placeObject2(tint);
+    m.showFrame();
+    return m.finish();
+}
+
+// 200 sprites of a gradient-filled, stroked ellipse, each moving one pixel per frame.
+std::vector<uint8_t> movingSprites(bool cached) {
+    swfwriter::Movie m = screenMovie();
+    swfwriter::Gradient g;
+    g.stops = {{0, {255, 220, 0, 255}}, {255, {0, 80, 200, 255}}};
+    swfwriter::LineStyle line;
+    line.width = 60;
+    line.color = {0, 0, 0, 255};
+    swfwriter::Shape s({swfwriter::FillStyle::gradientFill(
+                           swfwriter::kRadialGradient,
+                           swfwriter::Matrix::transform(0.06, 0.06, 0, 1200, 1200), g)},
+                       {line});
+    s.fill1(1).line(1).ellipse(1200, 1200, 1100, 900);
+    m.defineShape(1, s);
+    swfwriter::TagStream inner;
+    swfwriter::Place shape;
+    shape.depth = 1;
+    shape.character = 1;
+    inner.placeObject2(shape);
+    inner.showFrame();
+    inner.end();
+    m.defineSprite(2, inner);
+    const int kSprites = 200, kFrames = 30;
+    auto at = [&](int i, int frame) {
+        return swfwriter::Matrix::translate((i % 20) * 1900 + frame * 20, (i / 20) * 2100);
+    };
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (int i = 0; i < kSprites; ++i) {
+            swfwriter::Place p;
+            p.depth = static_cast<uint16_t>(i + 1);
+            p.matrix = at(i, frame);
+            if (frame == 0) {
+                p.character = 2;
+                if (cached) p.bitmapCache = 1;
+                m.placeObject3(p);
+            } else {
+                p.move = true;
+                m.placeObject2(p);
+            }
+        }
+        m.showFrame();
+    }
+    return m.finish();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +243,10 @@ int main(int argc, char** argv) {
          {"shumway.acid.acid-video", "visual.blend_modes.add", "shumway.acid.acid-gradient-0",
           "visual.simple_shapes.layers", "shumway.acid.acid-bitmap-fill"})
         add(heavy, loadFile(samples + "/" + heavy + "/test.swf"));
+    add("blur radius 4, full screen", loadBytes(blurredMovie(4)));
+    add("blur radius 64, full screen", loadBytes(blurredMovie(64)));
+    add("200 moving sprites, cached", loadBytes(movingSprites(true)));
+    add("200 moving sprites, not cached", loadBytes(movingSprites(false)));
 
     swf::Surface surface(kWidth, kHeight);
     for (int r = 0; r < rounds; ++r)

@@ -10,10 +10,8 @@
 
 namespace {
 
-class SampleMatches : public testing::TestWithParam<const char*> {};
-
-TEST_P(SampleMatches, Reference) {
-    std::string folder = std::string(SAMPLES_DIR) + "/" + GetParam();
+// Plays the sample in folder; every capture must be within its tolerances.
+void expectMatches(const std::string& folder) {
     if (!std::filesystem::exists(folder + "/test.swf")) GTEST_SKIP() << "no sample at " << folder;
     fidelity::SampleResult r = fidelity::runSample(folder);
     ASSERT_FALSE(r.captures.empty());
@@ -24,6 +22,14 @@ TEST_P(SampleMatches, Reference) {
                 << c.name << ": " << check.outliers << " channels beyond " << check.check.tolerance
                 << ", at most " << check.check.maxOutliers << " allowed";
     }
+}
+
+class SampleMatches : public testing::TestWithParam<const char*> {};
+TEST_P(SampleMatches, Reference) { expectMatches(std::string(SAMPLES_DIR) + "/" + GetParam()); }
+
+class FilterSampleMatches : public testing::TestWithParam<const char*> {};
+TEST_P(FilterSampleMatches, Reference) {
+    expectMatches(std::string(FILTER_SAMPLES_DIR) + "/" + GetParam());
 }
 
 const char* const kPassing[] = {
@@ -71,6 +77,13 @@ std::string testName(const testing::TestParamInfo<const char*>& info) {
     return name;
 }
 
+const char* const kFilterPassing[] = {
+    "visual.filters.color_matrix",
+    "visual.filters.drop_shadow_scales_with_screen",
+};
+
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);
+INSTANTIATE_TEST_SUITE_P(FilterSamples, FilterSampleMatches, testing::ValuesIn(kFilterPassing),
+                         testName);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "swfplayer/avm1/program.h"
 #include "swfplayer/character.h"
 
+#include <lzma.h>
+
 using namespace fixtures;
 using namespace swfwriter;
 
@@ -63,7 +65,7 @@ TEST(Header, FilesThatCannotBePlayedAreRefusedWithAReason) {
         {"shorter than the fixed header", Bytes(good.begin(), good.begin() + 7), "too short"},
         {"not SWF", variant(0, 'X'), "not an SWF"},
         {"bad second letter", variant(1, 'X'), "not an SWF"},
-        {"LZMA", lzma, "LZMA"},
+        {"ZWS signature over data that is no LZMA stream", lzma, "truncated"},
         {"version 0", variant(3, 0), "version 0"},
         {"length below 8",
          [&] {
@@ -504,4 +506,86 @@ TEST(DefineSprite, NestedTimelineAndOnlyEarlierDefinitionsCanBePlaced) {
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(places[0]->character, m->character(1));
     EXPECT_EQ(places[1]->character, nullptr);
+}
+
+TEST(TagStream, ContentThePlayerDoesNotPlayIsListedOncePerKind) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, Bytes>> tags;
+        std::vector<std::string> expected;
+    };
+    const Bytes gif{1, 0, 'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    const Case cases[] = {
+        {"nothing unusual", {}, {}},
+        {"two DoABC tags", {{82, {0, 0, 0, 0, 0}}, {72, {0}}},
+         {"ActionScript 3 (DoABC): its scripts do not run"}},
+        {"video stream and frame",
+         {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 2}}, {61, {1, 0, 0, 0, 0}}},
+         {"video (DefineVideoStream): not drawn"}},
+        {"GIF in DefineBitsJPEG2", {{21, gif}}, {"GIF bitmaps: drawn as nothing"}},
+    };
+    for (const Case& c : cases) {
+        auto m = movieOf([&](Movie& w) {
+            for (const auto& [code, body] : c.tags) w.tag(code, body);
+            w.showFrame();
+        });
+        ASSERT_TRUE(m) << c.what;
+        EXPECT_EQ(m->unsupported(), c.expected) << c.what;
+    }
+}
+
+// A ZWS file of the same movie: the body compressed by liblzma's .lzma encoder, whose
+// 13-byte header (5 property bytes, 8 size bytes) becomes the ZWS one.
+Bytes toZws(const Bytes& fws) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_alone_encoder(&s, &options) != LZMA_OK) return {};
+    Bytes packed(fws.size() + 1024);
+    s.next_in = fws.data() + 8;
+    s.avail_in = fws.size() - 8;
+    s.next_out = packed.data();
+    s.avail_out = packed.size();
+    lzma_ret rc = lzma_code(&s, LZMA_FINISH);
+    packed.resize(packed.size() - s.avail_out);
+    lzma_end(&s);
+    if (rc != LZMA_STREAM_END || packed.size() < 13) return {};
+    Bytes zws{'Z', 'W', 'S', fws[3], fws[4], fws[5], fws[6], fws[7]};
+    uint32_t compressed = static_cast<uint32_t>(packed.size() - 13);
+    for (int i = 0; i < 4; ++i) zws.push_back(static_cast<uint8_t>(compressed >> (8 * i)));
+    zws.insert(zws.end(), packed.begin(), packed.begin() + 5);
+    zws.insert(zws.end(), packed.begin() + 13, packed.end());
+    return zws;
+}
+
+TEST(Header, LzmaFilesLoadLikePlainOnesAndCutOnesKeepWhatTheyHold) {
+    Movie w = newMovie();
+    w.defineShape(1, rectShape(0, 0, 50, 50, {0, 0, 255, 255}));
+    w.placeObject2(placeNew(1, 1));
+    w.showFrame();
+    w.showFrame();
+    Bytes fws = w.finish();
+    Bytes zws = toZws(fws);
+    ASSERT_FALSE(zws.empty());
+    std::string why;
+    auto plain = load(fws), packed = load(zws, &why);
+    ASSERT_TRUE(packed) << why;
+    EXPECT_EQ(packed->frameCount(), plain->frameCount());
+    EXPECT_EQ(packed->version(), plain->version());
+    swf::Player player(packed);
+    swf::Surface s(100, 100);
+    player.render(s, swf::Quality::kLow);
+    EXPECT_EQ(rgb(s, 25, 25), 0x0000FFu);
+    EXPECT_EQ(rgb(s, 75, 75), 0xFFFFFFu);
+
+    // Cut short: whatever was decoded plays, as long as it holds the movie header; a file
+    // without the LZMA properties is refused.
+    EXPECT_TRUE(load(Bytes(zws.begin(), zws.begin() + zws.size() / 2)));
+    for (size_t keep : {size_t(20), size_t(17)}) {
+        EXPECT_FALSE(load(Bytes(zws.begin(), zws.begin() + keep), &why)) << keep;
+        EXPECT_EQ(why, "SWF header is truncated") << keep;
+    }
+    Bytes header(zws.begin(), zws.begin() + 16);
+    EXPECT_FALSE(load(header, &why));
+    EXPECT_EQ(why, "LZMA movie header is truncated");
 }

@@ -141,6 +141,16 @@ protected:
         DeleteFileA(dir.file("movie.bin").c_str());
     }
 
+    // The shipped saver carrying a movie as saverpack stores it, for movies saverpack refuses.
+    void storeMovie(const std::vector<uint8_t>& movie) {
+        driver::copyFile(driver::shipDir() + "Omberly.scr", saver);
+        HANDLE update = BeginUpdateResourceA(saver.c_str(), FALSE);
+        ASSERT_TRUE(update);
+        ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), L"SWF", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                    const_cast<uint8_t*>(movie.data()), DWORD(movie.size())));
+        ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+    }
+
     // A full-screen run whose window is up.
     Process startFullScreen(HWND* window) {
         Process p = Process::start(saver, "/s");
@@ -385,7 +395,7 @@ class OmberlyBlackRun : public OmberlyTest, public ::testing::WithParamInterface
 TEST_P(OmberlyBlackRun, ShowsTheBlackWindowWithoutControlUntilInput) {
     const BlackRun& c = GetParam();
     if (c.movie == BlackRun::kNone) driver::copyFile(driver::shipDir() + "Omberly.scr", saver);
-    else if (c.movie == BlackRun::kCorrupt) makeSaver({'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
+    else if (c.movie == BlackRun::kCorrupt) storeMovie({'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
     else makeSaver(fixtures::twoFrameMovie());
     std::unique_ptr<ControlUnregistered> unregistered;
     std::unique_ptr<ControlRegisteredFrom> failing;

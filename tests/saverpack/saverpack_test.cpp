@@ -63,6 +63,9 @@ std::vector<uint8_t> utf16(const std::wstring& s) {
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// The smallest movie saverpack takes: header, empty stage rectangle, rate, frame count, End.
+const std::vector<uint8_t> kSmallestMovie{'F', 'W', 'S', 6, 15, 0, 0, 0, 0, 0, 12, 1, 0, 0, 0};
+
 class SaverpackTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -91,7 +94,7 @@ TEST_F(SaverpackTest, SaverCarriesTheMovieByteForByte) {
 }
 
 TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
-    const auto saver = makeSaver({'F', 'W', 'S', 6, 8, 0, 0, 0});
+    const auto saver = makeSaver(kSmallestMovie);
     const std::wstring title = L"Sonnenuntergang \u00fc (Teil 2)";
     const std::wstring password = L"open \"sesame\" 123";
     driver::writeFile(dir.file("lang.txt"), bytesOf("\xEF\xBB\xBFLangId=English\r\n\nRUI_SS_Install=Inst=all\n"
@@ -126,7 +129,7 @@ TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
 }
 
 TEST_F(SaverpackTest, OptionalResourcesStayOutWhenNotAsked) {
-    const auto saver = makeSaver({'F', 'W', 'S', 6, 8, 0, 0, 0});
+    const auto saver = makeSaver(kSmallestMovie);
     const auto r = saverpack(L"installer --saver " + inQuotes(saver) + L" --title \"\" --allow-empty-title --out " +
                              inQuotes(path("Setup.exe")) + L" --from " + inQuotes(plainProgram()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -167,7 +170,7 @@ std::wstring fill(std::wstring s, const std::map<std::wstring, std::wstring>& va
 }
 
 TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
-    const auto saver = makeSaver({'F', 'W', 'S', 6, 8, 0, 0, 0});
+    const auto saver = makeSaver(kSmallestMovie);
     driver::writeFile(dir.file("noeq.txt"), bytesOf("LangId=English\nJustAKey\n"));
     driver::writeFile(dir.file("long.txt"), bytesOf("K=" + std::string(65536, 'v') + "\n"));
     driver::writeFile(dir.file("empty.swf"), bytesOf(""));
@@ -195,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SaverpackBadInput,
     ::testing::Values(
         BadInput{"MissingMovie", L"saver --movie \"{dir}none.swf\" --out {out} --from {from}", "cannot read"},
+        BadInput{"MovieNotAnSwf", L"saver --movie \"{dir}noeq.txt\" --out {out} --from {from}",
+                 "is not a playable SWF movie: not an SWF file"},
         BadInput{"MissingSaver", L"installer --saver \"{dir}none.scr\" --title T --out {out} --from {from}",
                  "cannot read"},
         BadInput{"TitleTooLong", L"installer --saver {saver} --title " + std::wstring(256, L'x') +

@@ -8,6 +8,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <new>
 
 namespace saverpack {
@@ -38,11 +39,17 @@ std::vector<uint8_t> encodePng(const swf::Surface& picture) {
 
 } // namespace
 
+void ReportUnsupported(const swf::Movie& movie) {
+    for (const std::string& what : movie.unsupported())
+        std::fprintf(stderr, "saverpack: not played: %s\n", what.c_str());
+}
+
 void RenderMovie(const RenderRequest& request) {
     const std::vector<uint8_t> bytes = ReadWholeFile(request.movie);
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
     if (!movie) throw PackError(Utf8(request.movie) + " cannot be played: " + why);
+    ReportUnsupported(*movie);
     swf::Player player(movie);
     player.setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     for (int frame = 1; frame < request.frame; ++frame) player.advance();

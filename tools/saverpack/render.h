@@ -26,6 +26,10 @@ constexpr long long kMaxRenderPixels = 8192LL * 8192; // the picture and its PNG
 // width × height with the whole stage shown and the rest of the picture in the background
 // colour, as an RGB PNG. Raises PackError when the movie cannot be read or played or the
 // PNG cannot be written; the output is then left as it was.
+// Also prints on standard error what the movie holds that the player does not play.
 void RenderMovie(const RenderRequest& request);
+
+// One line on standard error per kind of content of the movie that the player does not play.
+void ReportUnsupported(const swf::Movie& movie);
 
 } // namespace saverpack

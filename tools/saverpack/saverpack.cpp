@@ -219,6 +219,13 @@ void packSaver(const std::vector<std::wstring>& args) {
     const Options o(args, {L"movie", L"out", L"from"}, {});
     const std::wstring from = o.optional(L"from", besideThisProgram(L"Omberly.scr"));
     std::vector<Resource> resources{{L"SWF", nonEmptyFile(o.required(L"movie"))}};
+    // A saver that cannot play its movie shows black: refuse it, and tell the author what
+    // the movie holds that the saver will not show.
+    const std::vector<uint8_t>& swfBytes = resources[0].bytes;
+    std::string why;
+    auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
+    if (!movie) throw PackError(Utf8(o.required(L"movie")) + " is not a playable SWF movie: " + why);
+    saverpack::ReportUnsupported(*movie);
     saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
 }
 

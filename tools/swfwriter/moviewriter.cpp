@@ -96,10 +96,13 @@ void TagStream::placeObject2(const Place& p) {
 void TagStream::placeObject3(const Place& p) {
     BitWriter w;
     w.ui8(placeFlags(p));
-    w.ui8(static_cast<uint8_t>((p.visibleFlag ? 0x20 : 0) | (p.blendMode ? 0x02 : 0)));
+    w.ui8(static_cast<uint8_t>((p.visibleFlag ? 0x20 : 0) | (p.bitmapCache ? 0x04 : 0) |
+                               (p.blendMode ? 0x02 : 0) | (p.filters.empty() ? 0 : 0x01)));
     w.ui16(p.depth);
     writePlaceFields(w, p);
+    w.bytes(p.filters);
     if (p.blendMode) w.ui8(*p.blendMode);
+    if (p.bitmapCache) w.ui8(*p.bitmapCache);
     if (p.visibleFlag) w.ui8(p.visible ? 1 : 0);
     tag(kPlaceObject3, w.data());
 }

@@ -73,6 +73,8 @@ struct Place {
     std::optional<std::string> name;
     std::optional<uint16_t> clipDepth;
     std::optional<uint8_t> blendMode;  // PlaceObject3 only
+    Bytes filters;                     // PlaceObject3 only: a FILTERLIST, or none if empty
+    std::optional<uint8_t> bitmapCache;  // PlaceObject3 only
     bool visibleFlag = false;          // PlaceObject3: write Visible = visible
     bool visible = true;
 };

@@ -1,0 +1,55 @@
+// Off-screen images of filtered and cacheAsBitmap objects kept from frame to frame: an
+// object that only moves by whole pixels is composited from its image instead of being
+// drawn again. Entries not used in a frame are dropped at its end; the bytes of all entries
+// are bounded (limits.h), past which objects are simply not kept.
+#pragma once
+
+#include "swfplayer/displaylist.h"
+#include "swfplayer/filters.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace swf {
+
+// What an object's image depends on besides its whole-pixel position: the object and its
+// subtree, its colour transform, the non-translation part of its device matrix, the
+// off-screen rectangle relative to its snapped origin, filters and quality.
+struct CacheKey {
+    uint64_t content = 0;
+    ColorTransform cxform;
+    double a = 1, b = 0, c = 0, d = 1;
+    IntRect area;  // relative to the object's snapped device origin
+    const FilterList* filters = nullptr;
+    bool antialias = false;
+
+    bool operator==(const CacheKey& o) const;
+};
+
+// A digest of everything in an instance's subtree that changes how it looks: characters,
+// matrices, colour transforms, ratios, depths, clip layers, blend modes, visibility and
+// filters.
+uint64_t contentDigest(const Instance& inst);
+
+class BitmapCache {
+public:
+    // The image kept for an instance under this key, or null.
+    const FilterImage* find(const Instance* inst, const CacheKey& key);
+    // Keeps image (its pixels are taken) for inst when the bound allows and returns the kept
+    // copy; null, with image untouched, otherwise.
+    const FilterImage* store(const Instance* inst, const CacheKey& key, FilterImage& image);
+    // Drops what the frame that ends did not use.
+    void endFrame();
+    size_t bytes() const { return bytes_; }
+
+private:
+    struct Entry {
+        CacheKey key;
+        FilterImage image;
+        bool used = false;
+    };
+    std::unordered_map<const Instance*, Entry> entries_;
+    size_t bytes_ = 0;
+};
+
+}  // namespace swf
