@@ -175,7 +175,7 @@ TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
     driver::writeFile(dir.file("long.txt"), bytesOf("K=" + std::string(65536, 'v') + "\n"));
     driver::writeFile(dir.file("empty.swf"), bytesOf(""));
     driver::writeFile(dir.file("blank.txt"), bytesOf("\r\n\n"));
-    driver::writeFile(dir.file("badutf8.txt"), bytesOf("LangId=English\nRUI_SS_Install=Inst\xC3\x28all\n"));
+    driver::writeFile(dir.file("badutf8.txt"), bytesOf("LangId=English\nRUI_SS_Install=Inst\xC3\x28" "all\n"));
     driver::writeFile(dir.file("notcp.txt"), bytesOf("RUI_SS_Install=\xE6\x97\xA5\xE6\x9C\xAC\n"));
     driver::writeFile(dir.file("percent.txt"), bytesOf("RUI_SS_AskInstall=Install \"%s\"? 100% free\n"));
     driver::writeFile(dir.file("twotitles.txt"), bytesOf("rui_ss_askinstall=%s or %s?\n"));

@@ -200,8 +200,9 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
         SCOPED_TRACE(c.what);
         pack({"Sunset", "old pass", c.change != NoFlag});
         if (c.change == FlagZero) setResource(L"SWFMODIFYPIN", {0});
-        if (c.change == NoPassword)
+        if (c.change == NoPassword) {
             ASSERT_TRUE(winapp::RemoveProgramResource(driver::widen(setup), MAKEINTRESOURCEW(10), L"SWFPIN", 0));
+        }
         if (c.change == DamagedPassword) stretchResource("SWFPIN");
         const auto original = driver::readFile(setup);
         const std::string copy = makeTemporaryCopy();
