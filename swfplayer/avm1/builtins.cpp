@@ -269,7 +269,7 @@ Value arraySplice(Vm& vm, const Value& self, Args& a) {
     int64_t count = n - start;
     if (a.size() > 1) {
         double d = vm.toNumber(a[1]);
-        count = std::isnan(d) ? 0 : std::max<int64_t>(0, std::min<int64_t>(static_cast<int64_t>(d), n - start));
+        count = std::isnan(d) ? 0 : static_cast<int64_t>(std::clamp(d, 0.0, static_cast<double>(n - start)));
     }
     Args removed(arr->elements.begin() + start, arr->elements.begin() + start + count);
     arr->elements.erase(arr->elements.begin() + start, arr->elements.begin() + start + count);

@@ -204,6 +204,9 @@ std::shared_ptr<Timeline> self(Vm& vm, const Value& v) { return vm.clipOf(v); }
 
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
+// A script depth d is display-list depth d + 16384; depths past the 32-bit range name no clip.
+bool inDepthRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0 - 16384; }
+
 Value clipOrUndefined(const std::shared_ptr<Timeline>& t) {
     return t && t->script ? Value::object(t->script) : Value();
 }
@@ -294,7 +297,7 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty()) return Value();
     double d = vm.toNumber(a[0]);
-    if (!std::isfinite(d)) return Value();
+    if (!inDepthRange(d)) return Value();
     auto it = t->displayList.find(static_cast<int32_t>(d) + 16384);
     if (it == t->displayList.end()) return Value();
     return it->second.sprite ? clipOrUndefined(it->second.sprite) : Value::object(t->script);
@@ -309,7 +312,7 @@ Value mcSwapDepths(Vm& vm, const Value& s, Args& a) {
         depth = other->depth;
     } else {
         double d = vm.toNumber(a[0]);
-        if (!std::isfinite(d)) return Value();
+        if (!inDepthRange(d)) return Value();
         depth = static_cast<int32_t>(d) + 16384;
     }
     vm.stage().moveClip(t, depth);

@@ -393,7 +393,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kGetProperty: {
-        int index = static_cast<int>(num(c.pop()));
+        int index = toInt32(num(c.pop()));
         Value target = c.pop();
         auto t = clipOf(target);
         if (!t) {
@@ -405,7 +405,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kSetProperty: {
         Value v = c.pop();
-        int index = static_cast<int>(num(c.pop()));
+        int index = toInt32(num(c.pop()));
         Value target = c.pop();
         auto t = clipOf(target);
         if (!t) {
@@ -968,7 +968,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         int64_t f = t->def.findLabel(s);
         if (f < 0) {
             double d = parseNumber(s, version_);
-            if (!std::isnan(d)) f = static_cast<int64_t>(d) - 1;
+            if (d >= 1 && d <= 4294967296.0) f = static_cast<int64_t>(d) - 1;
         }
         const ActionList* list = f >= 0 ? t->def.actionsOf(static_cast<uint32_t>(f)) : nullptr;
         if (!list || !t->script) break;
