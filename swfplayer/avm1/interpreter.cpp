@@ -202,6 +202,9 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
 
 namespace {
 
+// GetProperty/SetProperty index; one that is not a number in range names no property.
+int propertyIndex(double d) { return d > -1 && d < 2147483648.0 ? static_cast<int>(d) : -1; }
+
 Value numberOrSwf4(int version, bool b) {
     return version <= 4 ? Value::number(b ? 1 : 0) : Value::boolean(b);
 }
@@ -212,6 +215,13 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     const Program& p = *c.program;
     const Op& op = p.ops[pc++];
     auto num = [&](const Value& v) { return toNumber(v); };
+    // The argument count, then the arguments, of a call or a construction.
+    auto popArgs = [&] {
+        double count = num(c.pop());
+        Args args;
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+        return args;
+    };
     auto branch = [&](uint32_t target) {
         // A branch outside the running block ends the block.
         pc = target == kNoTarget || target > end ? end : target;
@@ -393,7 +403,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kGetProperty: {
-        int index = toInt32(num(c.pop()));
+        int index = propertyIndex(num(c.pop()));
         Value target = c.pop();
         auto t = clipOf(target);
         if (!t) {
@@ -405,7 +415,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kSetProperty: {
         Value v = c.pop();
-        int index = toInt32(num(c.pop()));
+        int index = propertyIndex(num(c.pop()));
         Value target = c.pop();
         auto t = clipOf(target);
         if (!t) {
@@ -520,9 +530,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kCallFunction: {
         std::string name = toString(c.pop());
-        double count = num(c.pop());
-        Args args;
-        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+        Args args = popArgs();
         Value f = getVariable(c, name);
         // Built-in clip methods called as functions act on the current target.
         Value self;
@@ -542,9 +550,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kNewObject: {
         std::string name = toString(c.pop());
-        double count = num(c.pop());
-        Args args;
-        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+        Args args = popArgs();
         c.push(construct(getVariable(c, name), args));
         break;
     }
@@ -690,9 +696,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kNewMethod: {
         Value nameValue = c.pop();
         Value object = c.pop();
-        double count = num(c.pop());
-        Args args;
-        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+        Args args = popArgs();
         bool noName = nameValue.isUndefined() ||
                       (nameValue.isString() && nameValue.str().empty());
         if (op.code == kNewMethod) {
