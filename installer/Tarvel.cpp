@@ -8,7 +8,6 @@
 #include "UserPasswordFrm.h"
 #include "application.h"
 #include "commandline.h"
-#include "dllsearch.h"
 #include "errorreport.h"
 #include "qorfunction.h"
 #include "text.h"
@@ -20,7 +19,7 @@ namespace {
 
 std::wstring StoredPin;
 std::wstring ScreenSaverTitle;
-std::wstring TargetPath;
+std::string TargetPath;
 
 void RunNormalMode() {
     LoadLanguageTable();
@@ -46,11 +45,10 @@ void RunNormalMode() {
 
 int Run() {
     PasswordFormCreateHook = LocalizePasswordForm;
-    // Paths in the arguments may hold characters that the ANSI code page lacks.
-    const std::vector<std::wstring> args = winapp::CommandLineArguments(GetCommandLineW());
-    if (args.size() == 2 && winapp::SameText(args[0], L"ModifyPin")) {
+    const std::vector<std::string> args = winapp::CommandLineArguments(GetCommandLineA());
+    if (args.size() == 2 && winapp::SameText(args[0], "ModifyPin")) {
         RunModifyPinMode(args[1]);
-    } else if (args.size() == 3 && winapp::SameText(args[0], L"ModifiedPin")) {
+    } else if (args.size() == 3 && winapp::SameText(args[0], "ModifiedPin")) {
         LoadLanguageTable();
         LoadInstallerTexts();
         winapp::Application::Instance().SetTitle(InstallTitleText);
@@ -63,7 +61,4 @@ int Run() {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    winapp::LoadDllsFromSystemFolderOnly();
-    return winapp::RunGuarded(Run);
-}
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return winapp::RunGuarded(Run); }

@@ -1,8 +1,6 @@
 #include "errorreport.h"
 
 #include "errors.h"
-#include "systemtext.h"
-#include "textconv.h"
 
 #include <windows.h>
 
@@ -10,7 +8,9 @@ namespace winapp {
 
 std::string UncaughtErrorText(const std::exception& error) {
     const auto* ours = dynamic_cast<const Error*>(&error);
-    std::string module = WideToAnsi(ProgramPath());
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string module(path, n);
     module = module.substr(module.find_last_of("\\/:") + 1);
     return format("Exception %s in module %s.\n\n%s", ours ? ours->kind() : "Exception", module.c_str(),
                   error.what());

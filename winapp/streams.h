@@ -10,9 +10,6 @@
 
 namespace winapp {
 
-// Whether every byte of [data, data + size) is readable memory of this process.
-bool IsReadableMemory(const void* data, size_t size);
-
 class Stream {
 public:
     virtual ~Stream() = default;
@@ -47,8 +44,7 @@ private:
 };
 
 // The bytes of a raw-data (RT_RCDATA) resource of a module, read only. Opening a missing
-// resource raises EResNotFound "Resource %s not found"; one whose size reaches past the
-// memory of the module (a damaged file) raises EReadError "Resource %s is damaged".
+// resource raises EResNotFound "Resource %s not found".
 class ResourceStream : public Stream {
 public:
     ResourceStream(HMODULE module, const char* name);
@@ -71,8 +67,6 @@ class FileStream : public Stream {
 public:
     enum Mode { Create, OpenRead };
     // Create: create-always, read and write, no sharing. OpenRead: read, others may read.
-    FileStream(const std::wstring& path, Mode mode);
-    // A path in the ANSI code page.
     FileStream(const std::string& path, Mode mode);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
