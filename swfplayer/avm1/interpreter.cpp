@@ -216,6 +216,16 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     const Op& op = p.ops[pc++];
     auto num = [&](const Value& v) { return toNumber(v); };
     // The argument count, then the arguments, of a call or a construction.
+    // The clip a GetProperty/SetProperty acts on: a clip, a path, or the current target for "".
+    auto popPropertyTarget = [&] {
+        Value target = c.pop();
+        auto t = clipOf(target);
+        if (!t) {
+            std::string path = toString(target);
+            t = path.empty() ? c.target : resolvePath(c.target, path);
+        }
+        return t;
+    };
     auto popArgs = [&] {
         double count = num(c.pop());
         Args args;
@@ -404,24 +414,14 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kGetProperty: {
         int index = propertyIndex(num(c.pop()));
-        Value target = c.pop();
-        auto t = clipOf(target);
-        if (!t) {
-            std::string path = toString(target);
-            t = path.empty() ? c.target : resolvePath(c.target, path);
-        }
+        auto t = popPropertyTarget();
         c.push(t ? clipPropertyByIndex(*this, t, index) : Value());
         break;
     }
     case kSetProperty: {
         Value v = c.pop();
         int index = propertyIndex(num(c.pop()));
-        Value target = c.pop();
-        auto t = clipOf(target);
-        if (!t) {
-            std::string path = toString(target);
-            t = path.empty() ? c.target : resolvePath(c.target, path);
-        }
+        auto t = popPropertyTarget();
         if (t) setClipPropertyByIndex(*this, t, index, v);
         break;
     }
