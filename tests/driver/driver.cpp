@@ -28,6 +28,17 @@ std::string lastErrorText(const char* what) {
     return std::string(what) + " failed with error " + std::to_string(GetLastError());
 }
 
+// Under load Wine now and then loses a new process while it starts and answers
+// ERROR_INTERNAL_ERROR; nothing of that process ran, so starting it again is safe.
+template <class Create>
+bool createProcessRetried(Create create) {
+    for (int attempt = 1;; ++attempt) {
+        if (create()) return true;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return false;
+        Sleep(250);
+    }
+}
+
 // Owns a Win32 HANDLE that CloseHandle releases.
 struct Handle {
     HANDLE h = nullptr;
@@ -137,8 +148,10 @@ Process Process::startCommandLine(const std::wstring& commandLine, const std::ws
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(L'\0');
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &si, &pi))
+    if (!createProcessRetried([&] {
+            return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
+        }))
         throw std::runtime_error(lastErrorText("start a program"));
     CloseHandle(pi.hThread);
     Process p;
@@ -191,8 +204,10 @@ Process Process::startWith(const std::string& exe, const std::string& args, cons
         si.hStdInput = readEnd.h;
     }
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, options.pipeInput, 0,
-                        environment.empty() ? nullptr : environment.data(), nullptr, &si, &pi))
+    if (!createProcessRetried([&] {
+            return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, options.pipeInput, 0,
+                                  environment.empty() ? nullptr : environment.data(), nullptr, &si, &pi);
+        }))
         throw std::runtime_error(lastErrorText(("start " + commandLine).c_str()));
     CloseHandle(pi.hThread);
     Process p;
@@ -276,7 +291,9 @@ RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(L'\0');
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    if (!createProcessRetried([&] {
+            return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+        }))
         throw std::runtime_error(lastErrorText("start a program"));
     CloseHandle(pi.hThread);
     Handle process(pi.hProcess);
@@ -630,7 +647,8 @@ bool xdotool(const std::string& args) {
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(L'\0');
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!createProcessRetried(
+            [&] { return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi); })) {
         ADD_FAILURE() << "xdotool " << args << ": cannot start it";
         return false;
     }
