@@ -15,10 +15,21 @@ constexpr size_t kTitleBytes = 512;
 
 HMODULE OwnModule() { return GetModuleHandleA(nullptr); }
 
-// Whether a file name names something other than a file in the folder it is put into.
-bool LeavesFolder(const std::wstring& name) {
-    if (name.find_first_of(L"\\/:") != std::wstring::npos) return true;
-    return name == L"..";
+// The names Windows gives its devices in every folder: a file name whose part before the
+// first dot is one of them, blanks and dots after it aside, opens the device.
+bool IsDeviceName(const std::wstring& title) {
+    std::wstring base = title.substr(0, title.find(L'.'));
+    base.erase(base.find_last_not_of(L' ') + 1);
+    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* device : kDevices)
+        if (winapp::SameText(base, device)) return true;
+    // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits 1 to 3 that Windows
+    // takes for them too.
+    if (base.size() != 4) return false;
+    const std::wstring port = base.substr(0, 3);
+    const wchar_t digit = base[3];
+    return (winapp::SameText(port, L"COM") || winapp::SameText(port, L"LPT")) &&
+           ((digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3');
 }
 
 } // namespace
@@ -34,18 +45,33 @@ std::wstring ReadTitle() {
     return std::wstring(buffer, length);
 }
 
-void ExtractScreenSaver(const std::string& path) {
+void ExtractScreenSaver(const std::wstring& path) {
     winapp::ResourceStream screenSaver(OwnModule(), "SCR");
-    winapp::FileStream file(path, winapp::FileStream::Create);
-    file.WriteBuffer(screenSaver.Data(), size_t(screenSaver.Size()));
+    try {
+        winapp::FileStream file(path, winapp::FileStream::Create);
+        file.WriteBuffer(screenSaver.Data(), size_t(screenSaver.Size()));
+    } catch (const winapp::EWriteError&) {
+        // A screensaver cut short must not stay where the Display control panel finds it.
+        DeleteFileW(path.c_str());
+        throw;
+    }
 }
 
-std::string InstalledFilePath(const std::wstring& title) {
-    const std::string path = winapp::WideToAnsi(winapp::AnsiToWide(GetWindowsDir()) + title + L".SCR");
-    // The name is checked as the file system will read it: a character that the code page
-    // lacks may turn into a separator on the way (a full-width backslash into "\").
-    if (LeavesFolder(title) || LeavesFolder(winapp::AnsiToWide(winapp::WideToAnsi(title))))
-        throw winapp::EFCreateError(winapp::format("Cannot create file \"%s\". %s", path.c_str(),
+std::string TitleFileNameProblem(const std::wstring& title) {
+    for (wchar_t c : title) {
+        if (c < 32) return "it holds a control character, which a file name cannot take";
+        if (std::wstring(L"<>:\"/\\|?*").find(c) != std::wstring::npos)
+            return winapp::format("it holds the character %c, which a file name cannot take", char(c));
+    }
+    if (IsDeviceName(title)) return "it is the name of a device (such as NUL, CON, AUX, PRN, COM1 or LPT1)";
+    return {};
+}
+
+std::wstring InstalledFilePath(const std::wstring& title) {
+    const std::wstring path = GetWindowsDir() + title + L".SCR";
+    if (!TitleFileNameProblem(title).empty())
+        throw winapp::EFCreateError(winapp::format("Cannot create file \"%s\". %s",
+                                                   winapp::WideToAnsi(path).c_str(),
                                                    winapp::systemErrorText(ERROR_INVALID_NAME).c_str()));
     return path;
 }

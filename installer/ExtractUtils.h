@@ -19,16 +19,22 @@ class TUserPasswordForm;
 std::wstring ReadTitle();
 
 // Writes SCR byte for byte to the file at path (created or emptied, no sharing).
-// Raises EResNotFound when SCR is missing (no file is touched then), EFCreateError
-// "Cannot create file \"%s\". %s" when the file cannot be made, and EWriteError
-// "Stream write error" when it takes fewer bytes; a file once created is left in place.
-void ExtractScreenSaver(const std::string& path);
+// Raises EResNotFound when SCR is missing and EReadError when its size reaches past the
+// program (no file is touched then), EFCreateError "Cannot create file \"%s\". %s" when
+// the file cannot be made, and EWriteError "Stream write error" when it takes fewer bytes;
+// the half-written file is removed then.
+void ExtractScreenSaver(const std::wstring& path);
 
-// The installed file of a title: the Windows directory, the title and ".SCR", put together
-// in UTF-16 and converted to the ANSI code page. A title that would lead out of the Windows
-// directory (a backslash, a slash, a colon or a ".." part, also after the conversion)
-// raises EFCreateError "Cannot create file \"%s\". %s" with that path.
-std::string InstalledFilePath(const std::wstring& title);
+// Why a title cannot name the installed file: a character that a file name cannot take
+// (which may also lead out of the Windows directory) or a device's name (NUL, CON, COM1
+// and the like, in any case, also with blanks, dots or an extension after it), which would
+// send the screensaver to the device. Empty when the title can name a file. saverpack asks
+// the same when it packs, so that no build carries a title its installer refuses.
+std::string TitleFileNameProblem(const std::wstring& title);
+
+// The installed file of a title: the Windows directory, the title and ".SCR". A title with
+// a problem above raises EFCreateError "Cannot create file \"%s\". %s" with that path.
+std::wstring InstalledFilePath(const std::wstring& title);
 
 // ---- language table and fonts --------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "PasswordUtils.h"
 
+#include "errors.h"
 #include "programresources.h"
 #include "qorfunction.h"
 #include "streams.h"
@@ -36,7 +37,7 @@ std::wstring ReadStoredPin(HMODULE module) {
         std::wstring pin(size_t(resource.Size() / 2), L'\0');
         resource.Read(pin.data(), pin.size() * 2);
         return pin;
-    } catch (...) {
+    } catch (const winapp::EResNotFound&) {
         return {};
     }
 }
@@ -46,36 +47,36 @@ bool ReadModifyAllowed(HMODULE module) {
         winapp::ResourceStream resource(module, kModifyResource);
         unsigned char flag = 0;
         return resource.Read(&flag, 1) == 1 && flag != 0;
-    } catch (...) {
+    } catch (const winapp::EResNotFound&) {
         return false;
     }
 }
 
-int WriteStoredPin(const std::string& path, const std::wstring& pin) {
+int WriteStoredPin(const std::wstring& path, const std::wstring& pin) {
     if (!RetryWithin([&] { return CanOpenReadWrite(path); }, kWriteAccessLimitMs, WaitLimit::MoreThan)) return 0;
     std::wstring stored = ScramblePin(pin);
     if (stored.empty())
         return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, L"SWFPIN", kNeutral) ? 1 : 0;
 
-    HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
+    HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
     if (!update) return 0;
     const BOOL changed =
         UpdateResourceA(update, RT_RCDATA, kPinResource, kNeutral, stored.data(), DWORD(stored.size() * 2));
     // A failed change leaves the file as it was.
-    const BOOL written = EndUpdateResourceA(update, !changed);
+    const BOOL written = EndUpdateResourceW(update, !changed);
     return changed && written ? 1 : 0;
 }
 
-bool CanOpenReadWrite(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+bool CanOpenReadWrite(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
 }
 
-void DeleteFileWait(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+void DeleteFileWait(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    RetryWithin([&] { return DeleteFileA(path.c_str()) != FALSE; }, kDeleteLimitMs, WaitLimit::AtLeast);
+    RetryWithin([&] { return DeleteFileW(path.c_str()) != FALSE; }, kDeleteLimitMs, WaitLimit::AtLeast);
 }

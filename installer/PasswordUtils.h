@@ -9,21 +9,24 @@
 #include <string>
 
 // SWFPIN of the module, still scrambled; empty when there is none. An odd last byte is ignored.
+// A damaged resource (its size reaching past the module) raises EReadError: a damaged
+// build must not lose its password.
 std::wstring ReadStoredPin(HMODULE module);
-// Whether SWFMODIFYPIN's first byte is nonzero; false when it is missing or empty.
+// Whether SWFMODIFYPIN's first byte is nonzero; false when it is missing or empty. A damaged
+// resource raises EReadError.
 bool ReadModifyAllowed(HMODULE module);
 
 // Writes the password into the installer file at path as SWFPIN (language neutral), or
 // removes SWFPIN when the password is empty; every other resource stays as it is. Waits for
 // write access first, for a little over 3 seconds. 1 when the file was rewritten, else 0.
-int WriteStoredPin(const std::string& path, const std::wstring& pin);
+int WriteStoredPin(const std::wstring& path, const std::wstring& pin);
 
 // Whether the existing file can be opened now for reading and writing with no sharing.
-bool CanOpenReadWrite(const std::string& path);
+bool CanOpenReadWrite(const std::wstring& path);
 
 // Deletes a file, trying for 5 seconds while it is in use; a file that stays in use is left.
 // Returns at once when there is no file at path (a folder is no file).
-void DeleteFileWait(const std::string& path);
+void DeleteFileWait(const std::wstring& path);
 
 // The rhythm of both waits: the first try at once, then one try every 200 ms, until a try
 // succeeds or the time is up. Elapsed time is the unsigned 32-bit difference of two tick

@@ -2,11 +2,13 @@
 
 #include "ExtractUtils.h"
 #include "PasswordUtils.h"
-#include "commandline.h"
+#include "PrivateCopy.h"
 #include "errors.h"
 #include "handles.h"
 #include "qorfunction.h"
+#include "systemtext.h"
 #include "text.h"
+#include "textconv.h"
 
 #include <windows.h>
 
@@ -81,7 +83,20 @@ bool ReadRequestBytes(std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHex(wchar_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
+bool IsGuidText(const std::wstring& text) {
+    static const char kShape[] = "{########-####-####-####-############}";
+    if (text.size() != sizeof kShape - 1) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (kShape[i] == '#' ? !IsHex(text[i]) : text[i] != wchar_t(kShape[i])) return false;
+    return true;
+}
+
+bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
 
 } // namespace
 
@@ -106,41 +121,51 @@ bool DecodeChangeRequest(const std::vector<uint8_t>& bytes, ChangeRequest& reque
     return TakeString(bytes, at, request.currentPin) && TakeString(bytes, at, request.newPin) && at == bytes.size();
 }
 
-bool IsTemporaryCopyPath(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos) return false;
-    const std::string folder = path.substr(0, slash + 1), name = path.substr(slash + 1);
-    if (lstrcmpiA(folder.c_str(), GetTempDir().c_str()) != 0) return false;
-    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.exe
-    static const char kShape[] = "{########-####-####-####-############}";
-    if (name.size() != sizeof kShape - 1 + 4 || !winapp::SameText(name.substr(sizeof kShape - 1), ".exe"))
-        return false;
-    for (size_t i = 0; i + 1 < sizeof kShape; ++i)
-        if (kShape[i] == '#' ? !IsHex(name[i]) : name[i] != kShape[i]) return false;
-    return true;
+std::wstring NewTemporaryCopyPath() {
+    const std::wstring guid = winapp::AnsiToWide(NewGuidString());
+    return GetTempDir() + guid + L"\\" + guid + L".exe";
+}
+
+bool IsTemporaryCopyPath(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash == 0) return false;
+    const size_t folderSlash = path.find_last_of(L'\\', slash - 1);
+    if (folderSlash == std::wstring::npos) return false;
+    const std::wstring temp = path.substr(0, folderSlash + 1);
+    const std::wstring folder = path.substr(folderSlash + 1, slash - folderSlash - 1);
+    const std::wstring name = path.substr(slash + 1);
+    return SameTextIgnoringCase(temp, GetTempDir()) && IsGuidText(folder) &&
+           SameTextIgnoringCase(name, folder + L".exe");
 }
 
 void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) {
-    const std::string copy = MakeTempFileName(".exe");
-    const std::string installer = winapp::ProgramPath();
-    CopyFileA(installer.c_str(), copy.c_str(), FALSE);
+    const std::wstring path = NewTemporaryCopyPath();
+    const size_t slash = path.find_last_of(L'\\');
+    PrivateCopy copy(path.substr(0, slash), path.substr(slash + 1), winapp::ProgramPath());
+    if (!copy.ok()) return;
 
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     Handle readEnd, writeEnd;
-    if (!CreatePipe(&readEnd.h, &writeEnd.h, &inheritable, 0)) return;
-    // Only the read end goes to the copy.
-    SetHandleInformation(writeEnd.h, HANDLE_FLAG_INHERIT, 0);
+    // Only the read end goes to the copy: a copy that inherited the write end would wait
+    // for the end of its input for ever.
+    if (!CreatePipe(&readEnd.h, &writeEnd.h, &inheritable, 0) ||
+        !SetHandleInformation(writeEnd.h, HANDLE_FLAG_INHERIT, 0)) {
+        copy.Discard();
+        return;
+    }
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     startup.hStdInput = readEnd.h;
-    std::string commandLine = "\"" + copy + "\" " + winapp::format("ModifyPin \"%s\"", installer.c_str());
+    std::wstring commandLine = L"\"" + copy.path() + L"\" ModifyPin \"" + winapp::ProgramPath() + L"\"";
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(copy.path().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        copy.Discard();
         return;
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     // Without our read end, a write to a copy that has ended fails instead of blocking.
@@ -153,7 +178,7 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     WipeBytes(bytes);
 }
 
-void RunModifyPinMode(const std::string& installerPath) {
+void RunModifyPinMode(const std::wstring& installerPath) {
     int result = 0;
     std::vector<uint8_t> bytes;
     ChangeRequest request;
@@ -162,18 +187,22 @@ void RunModifyPinMode(const std::string& installerPath) {
         {
             const winapp::Module image = winapp::LoadResourceImage(installerPath);
             if (image) {
-                std::wstring stored = ScramblePin(ReadStoredPin(image.get()));
-                accepted = ReadModifyAllowed(image.get()) && !stored.empty() && request.currentPin == stored;
-                winapp::Wipe(stored);
+                try {
+                    std::wstring stored = ScramblePin(ReadStoredPin(image.get()));
+                    accepted = ReadModifyAllowed(image.get()) && !stored.empty() && request.currentPin == stored;
+                    winapp::Wipe(stored);
+                } catch (const winapp::Error&) {
+                    // A damaged installer file is refused like a wrong request; the outcome is still shown.
+                }
             }
         }
         if (accepted) result = WriteStoredPin(installerPath, request.newPin);
     }
     WipeBytes(bytes);
-    ShellOpen(installerPath, winapp::format("ModifiedPin \"%s\" %d", winapp::ProgramPath().c_str(), result), SW_SHOW);
+    ShellOpen(installerPath, L"ModifiedPin \"" + winapp::ProgramPath() + L"\" " + std::to_wstring(result), SW_SHOW);
 }
 
-void RunModifiedPinMode(const std::string& copyPath, const std::string& result) {
-    if (IsTemporaryCopyPath(copyPath)) DeleteFileWait(copyPath);
-    AppMessageBox(result == "1" ? PinModifySuccessText : PinModifyFailText, 1, 1, 1);
+void RunModifiedPinMode(const std::wstring& copyPath, const std::wstring& result) {
+    if (IsTemporaryCopyPath(copyPath)) RemovePrivateCopy(copyPath);
+    AppMessageBox(result == L"1" ? PinModifySuccessText : PinModifyFailText, 1, 1, 1);
 }

@@ -21,16 +21,21 @@ std::vector<uint8_t> EncodeChangeRequest(const ChangeRequest& request);
 // False unless bytes are exactly one whole request of at most kMaxChangeRequest bytes.
 bool DecodeChangeRequest(const std::vector<uint8_t>& bytes, ChangeRequest& request);
 
-// Whether a path is the temporary directory, a GUID text in braces and ".exe", ignoring case.
-bool IsTemporaryCopyPath(const std::string& path);
+// Where the copy goes: a new folder in the temporary directory named by a GUID text, and in
+// it the copy named by the same GUID text and ".exe".
+std::wstring NewTemporaryCopyPath();
+// Whether a path has that form (the temporary directory, "{GUID}\{GUID}.exe" with the same
+// GUID text twice), ignoring case.
+bool IsTemporaryCopyPath(const std::wstring& path);
 
-// Starts the change from the first instance: copies this program, starts the copy hidden
-// with "ModifyPin" and hands it the request. Failures are silent; the caller then ends.
+// Starts the change from the first instance: copies this program into a private folder,
+// starts the copy hidden with "ModifyPin" and hands it the request. Failures are silent;
+// the caller then ends.
 void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin);
 
 // The temporary copy: reads the request from the standard input, checks it against the
 // installer file, writes the new password and starts the installer file with "ModifiedPin".
-void RunModifyPinMode(const std::string& installerPath);
+void RunModifyPinMode(const std::wstring& installerPath);
 
-// The restarted instance: deletes the temporary copy and reports the outcome.
-void RunModifiedPinMode(const std::string& copyPath, const std::string& result);
+// The restarted instance: deletes the temporary copy and its folder and reports the outcome.
+void RunModifiedPinMode(const std::wstring& copyPath, const std::wstring& result);

@@ -8,6 +8,7 @@
 #include "UserPasswordFrm.h"
 #include "application.h"
 #include "commandline.h"
+#include "dllsearch.h"
 #include "errorreport.h"
 #include "qorfunction.h"
 #include "text.h"
@@ -19,7 +20,7 @@ namespace {
 
 std::wstring StoredPin;
 std::wstring ScreenSaverTitle;
-std::string TargetPath;
+std::wstring TargetPath;
 
 void RunNormalMode() {
     LoadLanguageTable();
@@ -45,10 +46,11 @@ void RunNormalMode() {
 
 int Run() {
     PasswordFormCreateHook = LocalizePasswordForm;
-    const std::vector<std::string> args = winapp::CommandLineArguments(GetCommandLineA());
-    if (args.size() == 2 && winapp::SameText(args[0], "ModifyPin")) {
+    // Paths in the arguments may hold characters that the ANSI code page lacks.
+    const std::vector<std::wstring> args = winapp::CommandLineArguments(GetCommandLineW());
+    if (args.size() == 2 && winapp::SameText(args[0], L"ModifyPin")) {
         RunModifyPinMode(args[1]);
-    } else if (args.size() == 3 && winapp::SameText(args[0], "ModifiedPin")) {
+    } else if (args.size() == 3 && winapp::SameText(args[0], L"ModifiedPin")) {
         LoadLanguageTable();
         LoadInstallerTexts();
         winapp::Application::Instance().SetTitle(InstallTitleText);
@@ -61,4 +63,7 @@ int Run() {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return winapp::RunGuarded(Run); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    winapp::LoadDllsFromSystemFolderOnly();
+    return winapp::RunGuarded(Run);
+}

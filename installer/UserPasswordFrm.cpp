@@ -45,6 +45,10 @@ void TUserPasswordForm::Button2Click(winapp::Control&) {
     winapp::Wipe(entered);
     if (!right) {
         AppMessageBox(InvalidPinText, 1, 4, 1);
+        // As the system's own password boxes do: the wrong entry is selected, so that the
+        // next try replaces it instead of adding to it.
+        SendMessageA(edtPin.Handle(), EM_SETSEL, 0, -1);
+        SetFocus(edtPin.Handle());
         return;
     }
     if (pnlNewPin.Visible()) {

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "errors.h"
+#include "systemtext.h"
 #include "textconv.h"
 
 #include <objbase.h>
@@ -16,12 +17,16 @@ constexpr wchar_t kScrambleMask = 0x35;
 // The flag of code 1 to 4 from the table; any other code counts as 1.
 UINT PickFlag(int code, const UINT (&flags)[4]) { return code >= 1 && code <= 4 ? flags[code - 1] : flags[0]; }
 
-// Drops the NULs that a buffer sized by the system keeps at its end.
-void DropTrailingNuls(std::string& text) {
-    while (!text.empty() && text.back() == '\0') text.pop_back();
+template <class Text>
+Text WithTrailingBackslash(Text path) {
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    return path;
 }
 
 } // namespace
+
+std::string AddTrailingBackslash(const std::string& path) { return WithTrailingBackslash(path); }
+std::wstring AddTrailingBackslash(const std::wstring& path) { return WithTrailingBackslash(path); }
 
 UINT AppMessageBoxFlags(int buttons, int icon, int defaultButton) {
     // The codes are not the flag values: button code 3 is MB_YESNO (4), 4 is MB_YESNOCANCEL (3).
@@ -36,37 +41,22 @@ int AppMessageBox(const std::string& text, int buttons, int icon, int defaultBut
     return application.ShowMessageBox(text, application.Title(), AppMessageBoxFlags(buttons, icon, defaultButton));
 }
 
-std::string AddTrailingBackslash(const std::string& path) {
-    // Only the last byte counts, also when it is the second byte of a double-byte character.
-    if (path.empty() || path.back() == '\\') return path;
-    return path + '\\';
-}
-
 void DropLastChars(std::string& text, int count) {
     if (count >= 1 && size_t(count) <= text.size()) text.erase(text.size() - size_t(count));
 }
 
-std::string GetTempDir() {
-    const DWORD size = GetTempPathA(0, nullptr);
-    std::string dir(size, '\0');
-    if (size) GetTempPathA(size, dir.data());
-    DropTrailingNuls(dir);
-    return dir;
+std::wstring GetTempDir() {
+    return winapp::SystemText([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
 }
 
-std::string GetWindowsDir() {
-    const UINT size = GetWindowsDirectoryA(nullptr, 0);
-    std::string dir(size, '\0');
-    if (size) GetWindowsDirectoryA(dir.data(), size);
-    DropTrailingNuls(dir);
-    return AddTrailingBackslash(dir);
+std::wstring GetWindowsDir() {
+    return AddTrailingBackslash(
+        winapp::SystemText([](wchar_t* buffer, DWORD size) { return DWORD(GetWindowsDirectoryW(buffer, size)); }));
 }
 
-std::string GetShortPath(const std::string& path) {
-    char buffer[260];
-    const DWORD n = GetShortPathNameA(path.c_str(), buffer, 259);
-    // A short form that does not fit gives its needed size, not a text: no result then.
-    return n < 259 ? std::string(buffer, n) : std::string();
+std::wstring GetShortPath(const std::wstring& path) {
+    return winapp::SystemText(
+        [&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(path.c_str(), buffer, size); });
 }
 
 std::string NewGuidString() {
@@ -80,16 +70,28 @@ std::string NewGuidString() {
     return result;
 }
 
-std::string MakeTempFileName(const std::string& extension) { return GetTempDir() + NewGuidString() + extension; }
-
-void ShellOpen(const std::string& file, const std::string& parameters, int showCommand) {
-    const std::string quoted = "\"" + file + "\"";
-    ShellExecuteA(nullptr, "open", quoted.c_str(), parameters.c_str(), nullptr, showCommand);
+std::wstring MakeTempFileName(const std::wstring& extension) {
+    return GetTempDir() + winapp::AnsiToWide(NewGuidString()) + extension;
 }
 
-void InstallScreenSaverFile(const std::string& path) {
-    const std::string commandLine = "rundll32.exe desk.cpl,InstallScreenSaver \"" + GetShortPath(path) + "\"";
-    WinExec(commandLine.c_str(), SW_HIDE);
+void ShellOpen(const std::wstring& file, const std::wstring& parameters, int showCommand) {
+    const std::wstring quoted = L"\"" + file + L"\"";
+    ShellExecuteW(nullptr, L"open", quoted.c_str(), parameters.c_str(), nullptr, showCommand);
+}
+
+void InstallScreenSaverFile(const std::wstring& path) {
+    const std::wstring program = winapp::SystemFolder() + L"\\rundll32.exe";
+    std::wstring commandLine = L"rundll32.exe desk.cpl,InstallScreenSaver \"" + GetShortPath(path) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 std::wstring ScramblePin(const std::wstring& text) {

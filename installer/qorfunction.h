@@ -1,6 +1,7 @@
 // General helpers of the installer: its message box, string and path helpers, the two
-// process starters, and the password's scrambling. Texts and paths are 8-bit strings in the
-// ANSI code page; the helpers keep no state.
+// process starters, and the password's scrambling. Texts are 8-bit strings in the ANSI code
+// page; paths are UTF-16, so that folders the code page cannot name work too. The helpers
+// keep no state.
 #pragma once
 
 #include <windows.h>
@@ -16,27 +17,32 @@ UINT AppMessageBoxFlags(int buttons, int icon, int defaultButton);
 // application's title. Returns the chosen button's id, or 0 when no box could be shown.
 int AppMessageBox(const std::string& text, int buttons, int icon, int defaultButton);
 
-// The path with one backslash at its end; an empty path stays empty.
+// The path with one backslash at its end; an empty path stays empty. Only the last code
+// unit counts, also when it is the second byte of a double-byte character.
 std::string AddTrailingBackslash(const std::string& path);
+std::wstring AddTrailingBackslash(const std::wstring& path);
 // Removes the last count characters when 1 <= count <= the text's length; else nothing.
 void DropLastChars(std::string& text, int count);
 
-// The system's temporary directory as it gives it (normally with a trailing backslash).
-std::string GetTempDir();
+// The system's temporary directory as it gives it (normally with a trailing backslash),
+// however long it is.
+std::wstring GetTempDir();
 // The Windows directory with a trailing backslash; empty when the system gives none.
-std::string GetWindowsDir();
-// The short (8.3) form of an existing path; empty when there is none.
-std::string GetShortPath(const std::string& path);
+std::wstring GetWindowsDir();
+// The short (8.3) form of an existing path, however long; empty when there is none.
+std::wstring GetShortPath(const std::wstring& path);
 // A new GUID in its registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 std::string NewGuidString();
 // The temporary directory, a new GUID and the extension (with its dot), joined.
-std::string MakeTempFileName(const std::string& extension);
+std::wstring MakeTempFileName(const std::wstring& extension);
 
 // Opens a file through the shell (verb "open", no owner) and does not wait for it.
-void ShellOpen(const std::string& file, const std::string& parameters, int showCommand);
+void ShellOpen(const std::wstring& file, const std::wstring& parameters, int showCommand);
 // Hands a screensaver file to the Display control panel's installation, hidden, through
 // "rundll32.exe desk.cpl,InstallScreenSaver" and the file's quoted short path; no wait.
-void InstallScreenSaverFile(const std::string& path);
+// The program started is the rundll32.exe of the system folder, by its full path: an
+// elevated installer must never run one that lies in its own or the current folder.
+void InstallScreenSaverFile(const std::wstring& path);
 
 // Turns a plain password into its stored form and back: the same routine serves both ways.
 // Each code unit below 128 is put through a fixed byte substitution that is its own

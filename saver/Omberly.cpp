@@ -3,9 +3,11 @@
 // movie's callbacks and a tick every 50 ms.
 #include "FlashSS.h"
 #include "application.h"
+#include "dllsearch.h"
 #include "errorreport.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    winapp::LoadDllsFromSystemFolderOnly();
     return winapp::RunGuarded([] {
         winapp::Application::Instance();
         RunScreenSaver(FlashOnCreate, FlashOnTimer, FlashOnDestroy, FlashOnConfigure, 50);

@@ -12,7 +12,9 @@ shift
 TEMPLATE="$BUILD/wine-template"
 export WINEPREFIX="$BUILD/wineprefix"
 export WINEDEBUG=-all
-# No Mono or Gecko: their install prompts would block a headless run.
+# No Mono or Gecko: their install prompts would block a headless run. Wine's own zlib1
+# cannot be switched off here (Wine's core DLLs load it, and no program starts without it):
+# the shipped programs' import tables are checked by a native test instead.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 SCREEN_SIZE=${BENCH_SCREEN:-1024x768x24}
 

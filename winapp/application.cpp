@@ -1,5 +1,8 @@
 #include "application.h"
 
+#include "systemtext.h"
+#include "textconv.h"
+
 #include <vector>
 
 namespace winapp {
@@ -16,9 +19,7 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
 
 // The default title: the program's file name up to its first dot.
 std::string ProgramName() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name(path, n);
+    std::string name = WideToAnsi(ProgramPath());
     name = name.substr(name.find_last_of("\\/:") + 1);
     return name.substr(0, name.find('.'));
 }

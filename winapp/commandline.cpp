@@ -1,32 +1,42 @@
 #include "commandline.h"
 
+#include "systemtext.h"
+#include "textconv.h"
+
 #include <windows.h>
 
 namespace winapp {
 
 namespace {
 
-bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+template <class Char>
+bool IsBlank(Char c) {
+    return c != 0 && unsigned(c) <= ' ';
+}
+
+const char* NextChar(const char* p) { return CharNextA(p); }
+const wchar_t* NextChar(const wchar_t* p) { return p + 1; }
 
 // Reads one argument at p and returns where the next one may start.
-const char* NextArgument(const char* p, std::string& argument) {
+template <class Char>
+const Char* NextArgument(const Char* p, std::basic_string<Char>& argument) {
     for (;;) {
         while (IsBlank(*p)) ++p;
         if (p[0] == '"' && p[1] == '"') p += 2;
         else break;
     }
     argument.clear();
-    while (static_cast<unsigned char>(*p) > ' ') {
+    while (*p != 0 && !IsBlank(*p)) {
         if (*p == '"') {
             ++p;
-            while (*p != '\0' && *p != '"') {
-                const char* next = CharNextA(p);
+            while (*p != 0 && *p != '"') {
+                const Char* next = NextChar(p);
                 argument.append(p, next);
                 p = next;
             }
-            if (*p != '\0') ++p;
+            if (*p != 0) ++p;
         } else {
-            const char* next = CharNextA(p);
+            const Char* next = NextChar(p);
             argument.append(p, next);
             p = next;
         }
@@ -34,32 +44,11 @@ const char* NextArgument(const char* p, std::string& argument) {
     return p;
 }
 
-} // namespace
-
-std::vector<std::string> SplitCommandLine(const char* p) {
-    std::vector<std::string> arguments;
-    for (;;) {
-        while (IsBlank(*p)) ++p;
-        if (*p == '\0') return arguments;
-        std::string argument;
-        bool quoted = false;
-        for (; *p != '\0' && (quoted || !IsBlank(*p)); ++p) {
-            if (*p == '"') quoted = !quoted;
-            else argument += *p;
-        }
-        arguments.push_back(std::move(argument));
-    }
-}
-
-std::string ParamStr(int index) {
-    const auto arguments = SplitCommandLine(GetCommandLineA());
-    return index >= 0 && size_t(index) < arguments.size() ? arguments[size_t(index)] : std::string();
-}
-
-std::vector<std::string> CommandLineArguments(const char* commandLine) {
-    std::vector<std::string> arguments;
-    std::string argument;
-    const char* p = NextArgument(commandLine, argument); // the program's name
+template <class Char>
+std::vector<std::basic_string<Char>> Split(const Char* commandLine) {
+    std::vector<std::basic_string<Char>> arguments;
+    std::basic_string<Char> argument;
+    const Char* p = NextArgument(commandLine, argument); // the program's name
     for (;;) {
         p = NextArgument(p, argument);
         if (argument.empty()) return arguments;
@@ -67,10 +56,15 @@ std::vector<std::string> CommandLineArguments(const char* commandLine) {
     }
 }
 
-std::string ProgramPath() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n);
+} // namespace
+
+std::vector<std::string> CommandLineArguments(const char* commandLine) { return Split(commandLine); }
+std::vector<std::wstring> CommandLineArguments(const wchar_t* commandLine) { return Split(commandLine); }
+
+std::string ParamStr(int index) {
+    if (index == 0) return WideToAnsi(ProgramPath());
+    const auto arguments = CommandLineArguments(GetCommandLineA());
+    return index >= 1 && size_t(index) <= arguments.size() ? arguments[size_t(index) - 1] : std::string();
 }
 
 } // namespace winapp

@@ -1,6 +1,8 @@
 #include "errorreport.h"
 
 #include "errors.h"
+#include "systemtext.h"
+#include "textconv.h"
 
 #include <windows.h>
 
@@ -8,9 +10,7 @@ namespace winapp {
 
 std::string UncaughtErrorText(const std::exception& error) {
     const auto* ours = dynamic_cast<const Error*>(&error);
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string module(path, n);
+    std::string module = WideToAnsi(ProgramPath());
     module = module.substr(module.find_last_of("\\/:") + 1);
     return format("Exception %s in module %s.\n\n%s", ours ? ours->kind() : "Exception", module.c_str(),
                   error.what());

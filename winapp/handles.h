@@ -41,8 +41,8 @@ using Module = Owned<HMODULE, FreeLibrary>;
 using RegistryKey = Owned<HKEY, RegCloseKey>;
 
 // A program file loaded for its resources only: none of its code runs. Empty on failure.
-inline Module LoadResourceImage(const std::string& path) {
-    return Module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+inline Module LoadResourceImage(const std::wstring& path) {
+    return Module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 
 // An exported function of a module as the function type the caller expects, or null.

@@ -1,6 +1,7 @@
 #include "programresources.h"
 
 #include "handles.h"
+#include "streams.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ BOOL CALLBACK CollectLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD l
     HGLOBAL handle = info ? LoadResource(module, info) : nullptr;
     const auto* data = handle ? static_cast<const uint8_t*>(LockResource(handle)) : nullptr;
     const DWORD size = info ? SizeofResource(module, info) : 0;
-    if (!data && size) {
+    if ((!data && size) || !IsReadableMemory(data, size)) {
         c->ok = false;
         return FALSE;
     }
@@ -46,7 +47,7 @@ ResourceId::ResourceId(LPCWSTR id) {
     else text_ = id;
 }
 
-bool ReadProgramResources(const std::string& path, std::vector<ProgramResource>& resources) {
+bool ReadProgramResources(const std::wstring& path, std::vector<ProgramResource>& resources) {
     resources.clear();
     const Module image = LoadResourceImage(path);
     if (!image) return false;
@@ -55,20 +56,20 @@ bool ReadProgramResources(const std::string& path, std::vector<ProgramResource>&
     return collector.ok;
 }
 
-bool WriteProgramResources(const std::string& path, const std::vector<ProgramResource>& resources) {
-    HANDLE update = BeginUpdateResourceA(path.c_str(), TRUE);
+bool WriteProgramResources(const std::wstring& path, const std::vector<ProgramResource>& resources) {
+    HANDLE update = BeginUpdateResourceW(path.c_str(), TRUE);
     if (!update) return false;
     for (const auto& r : resources) {
         if (!UpdateResourceW(update, r.type.get(), r.name.get(), r.language, const_cast<uint8_t*>(r.bytes.data()),
                              DWORD(r.bytes.size()))) {
-            EndUpdateResourceA(update, TRUE);
+            EndUpdateResourceW(update, TRUE);
             return false;
         }
     }
-    return EndUpdateResourceA(update, FALSE) != FALSE;
+    return EndUpdateResourceW(update, FALSE) != FALSE;
 }
 
-bool RemoveProgramResource(const std::string& path, const ResourceId& type, const ResourceId& name, WORD language) {
+bool RemoveProgramResource(const std::wstring& path, const ResourceId& type, const ResourceId& name, WORD language) {
     std::vector<ProgramResource> resources;
     if (!ReadProgramResources(path, resources)) return false;
     resources.erase(std::remove_if(resources.begin(), resources.end(),

@@ -30,15 +30,15 @@ struct ProgramResource {
 
 // Every resource of a program file, in the order the system enumerates them. False when
 // the file cannot be loaded as a resource image.
-bool ReadProgramResources(const std::string& path, std::vector<ProgramResource>& resources);
+bool ReadProgramResources(const std::wstring& path, std::vector<ProgramResource>& resources);
 
 // Replaces all resources of a program file with the given ones. False on any failure; the
 // file is then unchanged.
-bool WriteProgramResources(const std::string& path, const std::vector<ProgramResource>& resources);
+bool WriteProgramResources(const std::wstring& path, const std::vector<ProgramResource>& resources);
 
 // Removes one resource (type, name, language) from a program file and keeps every other one
 // byte for byte. Some systems' resource updates ignore a removal (Wine's does), so the whole
 // set is read and written back without it. Removing a resource that is not there succeeds.
-bool RemoveProgramResource(const std::string& path, const ResourceId& type, const ResourceId& name, WORD language);
+bool RemoveProgramResource(const std::wstring& path, const ResourceId& type, const ResourceId& name, WORD language);
 
 } // namespace winapp

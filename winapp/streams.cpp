@@ -1,6 +1,7 @@
 #include "streams.h"
 
 #include "errors.h"
+#include "textconv.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +35,21 @@ size_t MemoryStream::Write(const void* buffer, size_t count) {
     return count;
 }
 
+bool IsReadableMemory(const void* data, size_t size) {
+    constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                                PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    auto at = reinterpret_cast<uintptr_t>(data);
+    if (size > UINTPTR_MAX - at) return false;
+    const uintptr_t end = at + size;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (!VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region)) return false;
+        if (region.State != MEM_COMMIT || !(region.Protect & kReadable) || (region.Protect & PAGE_GUARD)) return false;
+        at = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    }
+    return true;
+}
+
 // ---- ResourceStream --------------------------------------------------------------------
 
 ResourceStream::ResourceStream(HMODULE module, const char* name) {
@@ -42,6 +58,7 @@ ResourceStream::ResourceStream(HMODULE module, const char* name) {
     data_ = handle ? static_cast<const uint8_t*>(LockResource(handle)) : nullptr;
     if (!data_) throw EResNotFound(format("Resource %s not found", name));
     size_ = SizeofResource(module, info);
+    if (!IsReadableMemory(data_, size_)) throw EReadError(format("Resource %s is damaged", name));
 }
 
 size_t ResourceStream::Read(void* buffer, size_t count) {
@@ -56,21 +73,23 @@ size_t ResourceStream::Write(const void*, size_t) { return 0; }
 
 // ---- FileStream ------------------------------------------------------------------------
 
-FileStream::FileStream(const std::string& path, Mode mode) {
+FileStream::FileStream(const std::wstring& path, Mode mode) {
     if (mode == Create) {
-        file_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        file_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file_ == INVALID_HANDLE_VALUE)
-            throw EFCreateError(format("Cannot create file \"%s\". %s", path.c_str(),
+            throw EFCreateError(format("Cannot create file \"%s\". %s", WideToAnsi(path).c_str(),
                                        systemErrorText(GetLastError()).c_str()));
     } else {
-        file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file_ == INVALID_HANDLE_VALUE)
-            throw EFOpenError(format("Cannot open file \"%s\". %s", path.c_str(),
+            throw EFOpenError(format("Cannot open file \"%s\". %s", WideToAnsi(path).c_str(),
                                      systemErrorText(GetLastError()).c_str()));
     }
 }
+
+FileStream::FileStream(const std::string& path, Mode mode) : FileStream(AnsiToWide(path), mode) {}
 
 FileStream::~FileStream() { CloseHandle(file_); }
 

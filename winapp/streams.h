@@ -10,6 +10,9 @@
 
 namespace winapp {
 
+// Whether every byte of [data, data + size) is readable memory of this process.
+bool IsReadableMemory(const void* data, size_t size);
+
 class Stream {
 public:
     virtual ~Stream() = default;
@@ -44,7 +47,8 @@ private:
 };
 
 // The bytes of a raw-data (RT_RCDATA) resource of a module, read only. Opening a missing
-// resource raises EResNotFound "Resource %s not found".
+// resource raises EResNotFound "Resource %s not found"; one whose size reaches past the
+// memory of the module (a damaged file) raises EReadError "Resource %s is damaged".
 class ResourceStream : public Stream {
 public:
     ResourceStream(HMODULE module, const char* name);
@@ -67,6 +71,8 @@ class FileStream : public Stream {
 public:
     enum Mode { Create, OpenRead };
     // Create: create-always, read and write, no sharing. OpenRead: read, others may read.
+    FileStream(const std::wstring& path, Mode mode);
+    // A path in the ANSI code page.
     FileStream(const std::string& path, Mode mode);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;

@@ -5,6 +5,7 @@
 
 #include "streams.h"
 
+#include <exception>
 #include <string>
 
 namespace winapp {
@@ -42,16 +43,30 @@ public:
     // Brackets a batch of changes; only the outermost pair reaches SetUpdateState.
     void BeginUpdate();
     void EndUpdate();
-    // BeginUpdate now and EndUpdate when it goes, also when an error passes.
+    // BeginUpdate now and EndUpdate when it goes, also when an error passes. An error of
+    // EndUpdate (a change handler's) reaches the caller, unless another error is already on
+    // its way out: that one goes on, since a second one would end the program at once.
     class UpdateScope {
     public:
-        explicit UpdateScope(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
-        ~UpdateScope() noexcept(false) { strings_.EndUpdate(); }
+        explicit UpdateScope(TStrings& strings) : strings_(strings), errorsBefore_(std::uncaught_exceptions()) {
+            strings_.BeginUpdate();
+        }
+        ~UpdateScope() noexcept(false) {
+            if (std::uncaught_exceptions() == errorsBefore_) {
+                strings_.EndUpdate();
+                return;
+            }
+            try {
+                strings_.EndUpdate();
+            } catch (...) {
+            }
+        }
         UpdateScope(const UpdateScope&) = delete;
         UpdateScope& operator=(const UpdateScope&) = delete;
 
     private:
         TStrings& strings_;
+        int errorsBefore_;
     };
 
     virtual void LoadFromStream(Stream& stream) = 0;

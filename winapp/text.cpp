@@ -6,16 +6,24 @@
 
 namespace winapp {
 
-bool SameText(const std::string& a, const std::string& b) {
+namespace {
+
+template <class Text>
+bool SameAsciiText(const Text& a, const Text& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        auto x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = decltype(x)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = decltype(y)(y - 'A' + 'a');
         if (x != y) return false;
     }
     return true;
 }
+
+} // namespace
+
+bool SameText(const std::string& a, const std::string& b) { return SameAsciiText(a, b); }
+bool SameText(const std::wstring& a, const std::wstring& b) { return SameAsciiText(a, b); }
 
 void Wipe(std::string& text) {
     SecureZeroMemory(text.data(), text.size());

@@ -8,6 +8,7 @@ namespace winapp {
 
 // Equal when the two differ at most in the case of the ASCII letters a to z.
 bool SameText(const std::string& a, const std::string& b);
+bool SameText(const std::wstring& a, const std::wstring& b);
 
 // Overwrites a string's characters before it is emptied, for passwords.
 void Wipe(std::string& text);

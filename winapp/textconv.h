@@ -10,4 +10,12 @@ namespace winapp {
 std::wstring AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
 
+// The text in a code page only when every character has its own form there (no default
+// character, no best fit); false otherwise. UTF-8 and the other code pages that refuse the
+// conversion's flags (Windows may run with UTF-8 as its ANSI code page) are checked by
+// converting back instead.
+bool WideToCodePageExact(unsigned codePage, const std::wstring& text, std::string& out);
+// The same in the ANSI code page in effect.
+bool WideToAnsiExact(const std::wstring& text, std::string& out);
+
 } // namespace winapp

@@ -130,6 +130,16 @@ void copyFile(const std::string& from, const std::string& to) {
         throw std::runtime_error(lastErrorText(("copy " + from + " to " + to).c_str()));
 }
 
+std::string systemRundllStandIn() {
+    char system[MAX_PATH];
+    const UINT n = GetSystemDirectoryA(system, MAX_PATH);
+    const std::string rundll = std::string(system, n) + "\\rundll32.exe";
+    const std::string recorder = selfDir() + "..\\driver\\recorder.exe";
+    if (readFile(rundll) != readFile(recorder)) copyFile(recorder, rundll);
+    DeleteFileA((rundll + ".log").c_str());
+    return rundll + ".log";
+}
+
 // ---- processes -------------------------------------------------------------------------
 
 Process Process::start(const std::string& exe, const std::string& args, const std::string& workDir) {

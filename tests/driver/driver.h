@@ -44,6 +44,10 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     writeFile(path, bytes.data(), bytes.size());
 }
 void copyFile(const std::string& from, const std::string& to);
+// Puts the recording stand-in (recorder.exe) in the place of the system's rundll32.exe, where
+// the installer starts it from, with an empty log; returns the log's path. The Wine prefix is
+// the bench's own, made afresh for every run, so the stand-in stays for the run.
+std::string systemRundllStandIn();
 
 // ---- processes -------------------------------------------------------------------------
 

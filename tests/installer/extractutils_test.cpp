@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "fixtures.h"
 #include "qorfunction.h"
+#include "textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -141,23 +142,32 @@ TEST(ExtractScreenSaver, ReportsAFileThatCannotBeCreatedWithTheSystemsReason) {
 }
 
 TEST(InstalledFilePath, IsTheWindowsFolderTheTitleAndSCR) {
-    const std::string windows = GetWindowsDir();
+    const std::wstring windows = GetWindowsDir();
     const struct {
         std::wstring title;
-        std::string name;
+        std::wstring name;
     } cases[] = {
-        {L"My Saver", "My Saver.SCR"},
-        {L"", ".SCR"},
-        {L"...", "....SCR"},
-        {L"a..b", "a..b.SCR"},
-        {L"Caf\u00E9", "Caf\xE9.SCR"}, // the ANSI code page of the bench is 1252
+        {L"My Saver", L"My Saver.SCR"},
+        {L"", L".SCR"},
+        {L"...", L"....SCR"},
+        {L"a..b", L"a..b.SCR"},
+        {L"Caf\u00E9", L"Caf\u00E9.SCR"},
+        // Kept whole, also where the ANSI code page has no form for a character.
+        {L"\u65E5\u672C", L"\u65E5\u672C.SCR"},
+        {L"..\uFF3Cevil", L"..\uFF3Cevil.SCR"},
+        // Only a device's whole name is one.
+        {L"NULL", L"NULL.SCR"},
+        {L"COM10", L"COM10.SCR"},
+        {L"LPT0", L"LPT0.SCR"},
+        {L"my con", L"my con.SCR"},
     };
     for (const auto& c : cases) EXPECT_EQ(InstalledFilePath(c.title), windows + c.name);
 }
 
-// A title that leads out of the Windows folder is refused as a name that cannot be created.
-TEST(InstalledFilePath, RefusesATitleThatNamesAnotherFolder) {
-    const std::string windows = GetWindowsDir();
+// A title that leads out of the Windows folder, that a file name cannot take or that names
+// a device is refused as a name that cannot be created.
+TEST(InstalledFilePath, RefusesATitleThatNamesNoFileInTheWindowsFolder) {
+    const std::string windows = winapp::WideToAnsi(GetWindowsDir());
     const std::string reason = winapp::systemErrorText(ERROR_INVALID_NAME);
     const struct {
         std::wstring title;
@@ -167,10 +177,20 @@ TEST(InstalledFilePath, RefusesATitleThatNamesAnotherFolder) {
         {L"system32\\evil", windows + "system32\\evil.SCR"},
         {L"a/b", windows + "a/b.SCR"},
         {L"C:evil", windows + "C:evil.SCR"},
-        {L"..", windows + "...SCR"},
         {L"\\", windows + "\\.SCR"},
-        // A full-width backslash becomes "\" in the ANSI code page.
-        {L"..\uFF3Cevil", windows + "..\\evil.SCR"},
+        {L"Why?", windows + "Why?.SCR"},
+        {L"a\tb", windows + "a\tb.SCR"},
+        {L"NUL", windows + "NUL.SCR"},
+        {L"con", windows + "con.SCR"},
+        {L"Aux  ", windows + "Aux  .SCR"},
+        {L"prn.", windows + "prn..SCR"},
+        {L"nul.txt", windows + "nul.txt.SCR"},
+        {L"COM1", windows + "COM1.SCR"},
+        {L"com9 . .", windows + "com9 . ..SCR"},
+        {L"LPT1", windows + "LPT1.SCR"},
+        {L"lpt9", windows + "lpt9.SCR"},
+        {L"COM\u00B9", windows + "COM\xB9.SCR"},
+        {L"CONIN$", windows + "CONIN$.SCR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shownPath);

@@ -58,7 +58,7 @@ std::vector<uint8_t> bytesOf(const std::wstring& text) {
 
 HeldFile::HeldFile(const std::string& path, unsigned long ms)
     : holder(driver::Process::start(driverProgram("holdfile.exe"), "\"" + path + "\" " + std::to_string(ms))) {
-    EXPECT_TRUE(driver::waitUntil([&] { return !CanOpenReadWrite(path); }))
+    EXPECT_TRUE(driver::waitUntil([&] { return !CanOpenReadWrite(driver::widen(path)); }))
         << "the file was not taken; holdfile " << (holder.running() ? "runs" : "ended with " + std::to_string(holder.wait()));
 }
 

@@ -31,7 +31,7 @@ std::wstring storedPinOf(const std::string& path) {
 
 std::vector<winapp::ProgramResource> resourcesOf(const std::string& path) {
     std::vector<winapp::ProgramResource> resources;
-    EXPECT_TRUE(winapp::ReadProgramResources(path, resources)) << path;
+    EXPECT_TRUE(winapp::ReadProgramResources(driver::widen(path), resources)) << path;
     return resources;
 }
 
@@ -118,7 +118,7 @@ TEST(WriteStoredPin, StoresTheScrambledPasswordThatTheProgramReadsBack) {
     const std::string path = makeInstaller(dir, {{"SWFPIN", bytesOf(ScramblePin(L"the old password"))}});
     for (const auto& password : passwords) {
         SCOPED_TRACE(password);
-        EXPECT_EQ(WriteStoredPin(path, password), 1);
+        EXPECT_EQ(WriteStoredPin(driver::widen(path), password), 1);
         EXPECT_EQ(ScramblePin(storedPinOf(path)), password);
         // Stored scrambled, under the neutral language, and the program still runs.
         ResourceModule image(path);
@@ -138,7 +138,7 @@ TEST(WriteStoredPin, AnEmptyPasswordRemovesSwfpinAndKeepsEveryOtherResource) {
     const auto before = resourcesOf(path);
     ASSERT_EQ(std::count_if(before.begin(), before.end(), isPinResource), 1);
 
-    EXPECT_EQ(WriteStoredPin(path, L""), 1);
+    EXPECT_EQ(WriteStoredPin(driver::widen(path), L""), 1);
 
     EXPECT_EQ(storedPinOf(path), L"");
     const auto after = resourcesOf(path);
@@ -164,7 +164,7 @@ TEST(WriteStoredPin, RemovingAMissingPasswordChangesNoResource) {
     TempDir dir;
     const std::string path = makeInstaller(dir);
     const auto before = resourcesOf(path);
-    EXPECT_EQ(WriteStoredPin(path, L""), 1);
+    EXPECT_EQ(WriteStoredPin(driver::widen(path), L""), 1);
     const auto after = resourcesOf(path);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(sameResource(after[i], before[i])) << i;
@@ -174,8 +174,8 @@ TEST(WriteStoredPin, GivesZeroForAFileWithoutResourceSection) {
     TempDir dir;
     const std::string path = dir.file("notes.txt");
     driver::writeFile(path, "not a program", 13);
-    EXPECT_EQ(WriteStoredPin(path, L"pin"), 0);
-    EXPECT_EQ(WriteStoredPin(path, L""), 0);
+    EXPECT_EQ(WriteStoredPin(driver::widen(path), L"pin"), 0);
+    EXPECT_EQ(WriteStoredPin(driver::widen(path), L""), 0);
     EXPECT_EQ(driver::readFile(path), bytesOf(std::string("not a program")));
 }
 
@@ -185,7 +185,7 @@ TEST(WriteStoredPin, GivesZeroAfterTheLimitWhenAnotherProcessHoldsTheFile) {
     const auto bytes = driver::readFile(path);
     fixtures::HeldFile held(path, 60000);
     const DWORD start = GetTickCount();
-    EXPECT_EQ(WriteStoredPin(path, L"new"), 0);
+    EXPECT_EQ(WriteStoredPin(driver::widen(path), L"new"), 0);
     const DWORD elapsed = elapsedSince(start);
     EXPECT_GT(elapsed, 3000u);
     EXPECT_LT(elapsed, 3000u + 2000u) << "gave up long after the limit";
@@ -197,7 +197,7 @@ TEST(WriteStoredPin, WritesOnceAnotherProcessLetsTheFileGoWithinTheLimit) {
     TempDir dir;
     const std::string path = makeInstaller(dir);
     fixtures::HeldFile held(path, 1000);
-    EXPECT_EQ(WriteStoredPin(path, L"new"), 1);
+    EXPECT_EQ(WriteStoredPin(driver::widen(path), L"new"), 1);
     EXPECT_EQ(ScramblePin(storedPinOf(path)), L"new");
 }
 
@@ -212,7 +212,7 @@ TEST(CanOpenReadWrite, IsTrueOnlyForAnExistingFileNobodyHolds) {
         std::string path;
         bool expected;
     } cases[] = {{free, true}, {held, false}, {dir.file("missing.bin"), false}, {dir.path(), false}};
-    for (const auto& c : cases) EXPECT_EQ(CanOpenReadWrite(c.path), c.expected) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(CanOpenReadWrite(driver::widen(c.path)), c.expected) << c.path;
     EXPECT_TRUE(driver::fileExists(free)) << "the check must not create or remove the file";
 }
 
@@ -220,14 +220,14 @@ TEST(DeleteFileWait, DeletesAFileAndLeavesWhatIsNoFileAtOnce) {
     TempDir dir;
     const std::string file = dir.file("copy.exe");
     driver::writeFile(file, "x", 1);
-    DeleteFileWait(file);
+    DeleteFileWait(driver::widen(file));
     EXPECT_FALSE(driver::fileExists(file));
 
     const std::string folder = dir.file("folder");
     CreateDirectoryA(folder.c_str(), nullptr);
     DWORD start = GetTickCount();
-    DeleteFileWait(folder);
-    DeleteFileWait(dir.file("missing.exe"));
+    DeleteFileWait(driver::widen(folder));
+    DeleteFileWait(driver::widen(dir.file("missing.exe")));
     EXPECT_LT(elapsedSince(start), 1000u) << "nothing to wait for";
     EXPECT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -237,7 +237,7 @@ TEST(DeleteFileWait, DeletesAFileOnceItsHolderLetsGo) {
     const std::string file = dir.file("copy.exe");
     driver::writeFile(file, "x", 1);
     fixtures::HeldFile held(file, 1000);
-    DeleteFileWait(file);
+    DeleteFileWait(driver::widen(file));
     EXPECT_FALSE(driver::fileExists(file));
 }
 
@@ -247,7 +247,7 @@ TEST(DeleteFileWait, GivesUpAtTheLimitOnAFileThatStaysLocked) {
     driver::writeFile(file, "x", 1);
     fixtures::HeldFile held(file, 60000);
     const DWORD start = GetTickCount();
-    DeleteFileWait(file);
+    DeleteFileWait(driver::widen(file));
     const DWORD elapsed = elapsedSince(start);
     EXPECT_GE(elapsed, 5000u);
     EXPECT_LT(elapsed, 5000u + 2000u);

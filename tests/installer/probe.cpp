@@ -1,11 +1,15 @@
 // Runs one installer helper in a process of its own, for what a helper does to or with its
 // own program: its resources, its folder, its application window. Prints the outcome.
 //   probe title | extract PATH | install PATH | pin | msgbox TITLE TEXT BUTTONS ICON DEFAULT
+//         | loaddll NAME (as the programs start: DLLs from the system folder only)
+//         | loaddll-plain NAME (with the system's default search)
 #include "ExtractUtils.h"
 #include "PasswordUtils.h"
 #include "application.h"
+#include "dllsearch.h"
 #include "errors.h"
 #include "qorfunction.h"
+#include "textconv.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -28,13 +32,16 @@ int run(int argc, char** argv) {
     if (command == "title" && argc == 2) {
         printUnits("title", ReadTitle());
     } else if (command == "extract" && argc == 3) {
-        ExtractScreenSaver(argv[2]);
+        ExtractScreenSaver(winapp::AnsiToWide(argv[2]));
         std::printf("extracted\n");
     } else if (command == "install" && argc == 3) {
-        InstallScreenSaverFile(argv[2]);
+        InstallScreenSaverFile(winapp::AnsiToWide(argv[2]));
     } else if (command == "pin" && argc == 2) {
         printUnits("pin", ScramblePin(ReadStoredPin(GetModuleHandleA(nullptr))));
         std::printf("allow:%d\n", ReadModifyAllowed(GetModuleHandleA(nullptr)) ? 1 : 0);
+    } else if ((command == "loaddll" || command == "loaddll-plain") && argc == 3) {
+        if (command == "loaddll") winapp::LoadDllsFromSystemFolderOnly();
+        std::printf(LoadLibraryA(argv[2]) ? "loaded\n" : "not loaded\n");
     } else if (command == "msgbox" && argc == 7) {
         winapp::Application::Instance().SetTitle(argv[2]);
         return AppMessageBox(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));

@@ -443,3 +443,29 @@ TEST(ValueStringList, FileFormsUseTheByteFormat) {
     EXPECT_EQ(entriesOf(loaded), kFruit);
     EXPECT_THROW(loaded.LoadFromFile(dir.file("missing.bin")), winapp::EFOpenError);
 }
+
+TEST(TValueStringList, AChangeHandlersErrorNeverMeetsAnotherErrorOnItsWayOut) {
+    // Without care, the handler's error thrown while the list's own error unwinds ends the
+    // program at once.
+    struct Case {
+        const char* what;
+        std::function<void(TValueStringList&)> change;
+        std::string arrives; // the message that reaches the caller
+    };
+    const Case cases[] = {
+        {"the list's error wins while it unwinds", [](TValueStringList& l) { l.Move(5, 0); },
+         "List index out of bounds (5)"},
+        {"alone, the handler's error arrives", [](TValueStringList& l) { l.Move(0, 1); }, "handler failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Watched w({{"a", "1"}, {"b", "2"}});
+        w.list.OnChange = [](TValueStringList*) { throw std::runtime_error("handler failed"); };
+        try {
+            c.change(w.list);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.arrives);
+        }
+    }
+}

@@ -2,6 +2,9 @@
 // path helpers, and the two process starters caught by a recording program.
 #include "fixtures.h"
 #include "qorfunction.h"
+#include "textconv.h"
+
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -138,35 +141,49 @@ TEST(DropLastChars, RemovesOnlyACountFromOneToTheLength) {
 }
 
 TEST(SystemFolders, AreTheSystemsWithoutTheirNulAndWithABackslash) {
-    char expected[MAX_PATH];
-    GetTempPathA(MAX_PATH, expected);
-    const std::string temp = GetTempDir();
+    wchar_t expected[MAX_PATH];
+    GetTempPathW(MAX_PATH, expected);
+    const std::wstring temp = GetTempDir();
     EXPECT_EQ(temp, expected);
-    EXPECT_EQ(temp.find('\0'), std::string::npos);
-    EXPECT_EQ(temp.back(), '\\');
+    EXPECT_EQ(temp.find(L'\0'), std::wstring::npos);
+    EXPECT_EQ(temp.back(), L'\\');
 
-    GetWindowsDirectoryA(expected, MAX_PATH);
-    const std::string windows = GetWindowsDir();
-    EXPECT_EQ(windows, std::string(expected) + "\\");
-    EXPECT_EQ(windows.find('\0'), std::string::npos);
+    GetWindowsDirectoryW(expected, MAX_PATH);
+    const std::wstring windows = GetWindowsDir();
+    EXPECT_EQ(windows, std::wstring(expected) + L"\\");
+    EXPECT_EQ(windows.find(L'\0'), std::wstring::npos);
+}
+
+// Folders longer than MAX_PATH and named outside the ANSI code page come back whole.
+TEST(SystemFolders, ALongTemporaryFolderOutsideTheCodePageComesBackWhole) {
+    TempDir dir;
+    std::wstring folder = driver::widen(dir.path()) + L"\u65E5\u672C";
+    while (folder.size() < 300) folder += L"\\" + std::wstring(60, L'x');
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
+    wchar_t before[32768];
+    const DWORD n = GetEnvironmentVariableW(L"TMP", before, 32768);
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    const std::wstring temp = GetTempDir();
+    const std::wstring name = MakeTempFileName(L".exe");
+    SetEnvironmentVariableW(L"TMP", n ? before : nullptr);
+    EXPECT_EQ(temp, folder + L"\\");
+    EXPECT_EQ(name.substr(0, temp.size()), temp);
 }
 
 TEST(GetShortPath, GivesTheShortFormOfAnExistingPathAndNothingForAMissingOne) {
     TempDir dir;
-    const std::string path = dir.file("My Screen Saver Name.SCR");
-    driver::writeFile(path, "x", 1);
-    const std::string shortPath = GetShortPath(path);
+    const std::wstring path = driver::widen(dir.file("My Screen Saver Name.SCR"));
+    driver::writeFile(dir.file("My Screen Saver Name.SCR"), "x", 1);
+    const std::wstring shortPath = GetShortPath(path);
     ASSERT_FALSE(shortPath.empty());
-    EXPECT_EQ(shortPath.find(' '), std::string::npos) << shortPath;
+    EXPECT_EQ(shortPath.find(L' '), std::wstring::npos);
     // Short names differ between systems: check that it names the same file.
-    char longPath[MAX_PATH];
-    const DWORD n = GetLongPathNameA(shortPath.c_str(), longPath, MAX_PATH);
-    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, longPath, int(n), path.c_str(), int(path.size())),
-              CSTR_EQUAL)
-        << longPath;
+    wchar_t longPath[MAX_PATH];
+    const DWORD n = GetLongPathNameW(shortPath.c_str(), longPath, MAX_PATH);
+    EXPECT_EQ(CompareStringOrdinal(longPath, int(n), path.c_str(), int(path.size()), TRUE), CSTR_EQUAL);
 
-    EXPECT_EQ(GetShortPath(dir.file("missing.scr")), "");
-    EXPECT_EQ(GetShortPath(""), "");
+    EXPECT_EQ(GetShortPath(driver::widen(dir.file("missing.scr"))), L"");
+    EXPECT_EQ(GetShortPath(L""), L"");
 }
 
 namespace {
@@ -194,19 +211,19 @@ TEST(NewGuidString, GivesANewGuidInRegistryFormEachTime) {
 }
 
 TEST(MakeTempFileName, JoinsTheTemporaryFolderANewGuidAndTheExtension) {
-    const std::string temp = GetTempDir();
+    const std::string temp = winapp::WideToAnsi(GetTempDir());
     const struct {
         const char* extension;
     } cases[] = {{".exe"}, {""}, {"tmp"}};
     for (const auto& c : cases) {
-        const std::string name = MakeTempFileName(c.extension);
+        const std::string name = winapp::WideToAnsi(MakeTempFileName(driver::widen(c.extension)));
         const std::string extension = c.extension;
         ASSERT_EQ(name.size(), temp.size() + 38 + extension.size()) << name;
         EXPECT_EQ(name.substr(0, temp.size()), temp);
         EXPECT_TRUE(isGuidText(name.substr(temp.size(), 38))) << name;
         EXPECT_EQ(name.substr(temp.size() + 38), extension);
     }
-    EXPECT_NE(MakeTempFileName(".exe"), MakeTempFileName(".exe"));
+    EXPECT_NE(MakeTempFileName(L".exe"), MakeTempFileName(L".exe"));
 }
 
 // ---- process starters ------------------------------------------------------------------
@@ -220,7 +237,7 @@ TEST(ShellOpen, StartsTheQuotedFileWithItsParametersAndDoesNotWait) {
         TempDir dir;
         const std::string program = dir.file("started program.exe");
         driver::copyFile(fixtures::driverProgram("recorder.exe"), program);
-        ShellOpen(program, c.parameters, SW_SHOWNORMAL);
+        ShellOpen(driver::widen(program), driver::widen(c.parameters), SW_SHOWNORMAL);
         const std::string line = waitForLog(program);
         ASSERT_FALSE(line.empty()) << "the program was not started";
         const std::string commandLine = line.substr(0, line.size() - 1);
@@ -230,24 +247,32 @@ TEST(ShellOpen, StartsTheQuotedFileWithItsParametersAndDoesNotWait) {
     }
 }
 
-// InstallScreenSaverFile starts rundll32.exe, which the system looks for in the calling
-// program's folder first: a recorder there takes its place.
-TEST(InstallScreenSaverFile, RunsTheDisplayPanelsInstallationWithTheQuotedShortPath) {
+// InstallScreenSaverFile starts the rundll32.exe of the system folder, where a recorder
+// takes its place; one planted beside the calling program, where the system would look
+// first for a program started by name, must never run.
+TEST(InstallScreenSaverFile, RunsTheSystemsRundll32WithTheQuotedShortPath) {
     TempDir dir;
     const std::string probe = dir.file("probe.exe");
-    const std::string rundll = dir.file("rundll32.exe");
+    const std::string planted = dir.file("rundll32.exe");
     fixtures::makeProbe(probe, {});
-    driver::copyFile(fixtures::driverProgram("recorder.exe"), rundll);
+    driver::copyFile(fixtures::driverProgram("recorder.exe"), planted);
     const std::string saver = dir.file("My Saver.SCR");
     driver::writeFile(saver, "MZ", 2);
 
-    auto r = fixtures::runProbe(probe, "install \"" + saver + "\"");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(waitForLog(rundll), "rundll32.exe desk.cpl,InstallScreenSaver \"" + GetShortPath(saver) + "\"\n");
-
-    // A file that does not exist has no short form: the quotes stay empty.
-    DeleteFileA((rundll + ".log").c_str());
-    r = fixtures::runProbe(probe, "install \"" + dir.file("Missing.SCR") + "\"");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(waitForLog(rundll), "rundll32.exe desk.cpl,InstallScreenSaver \"\"\n");
+    struct Case {
+        std::string path;
+        std::string quoted; // what stands between the quotes
+    };
+    const Case cases[] = {
+        {saver, winapp::WideToAnsi(GetShortPath(driver::widen(saver)))},
+        {dir.file("Missing.SCR"), ""}, // no short form: the quotes stay empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string log = driver::systemRundllStandIn();
+        const auto r = fixtures::runProbe(probe, "install \"" + c.path + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(waitForLog(log.substr(0, log.size() - 4)), "rundll32.exe desk.cpl,InstallScreenSaver \"" + c.quoted + "\"\n");
+        EXPECT_FALSE(driver::fileExists(planted + ".log")) << "the planted rundll32.exe ran";
+    }
 }

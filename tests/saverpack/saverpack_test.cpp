@@ -3,6 +3,7 @@
 #include "driver.h"
 #include "qorfunction.h"
 #include "saverpackrun.h"
+#include "textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F(SaverpackTest, SaverCarriesTheMovieByteForByte) {
 
 TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
     const auto saver = makeSaver(kSmallestMovie);
-    const std::wstring title = L"Sonnenuntergang \u00fc \u65e5\u672c";
+    const std::wstring title = L"Sonnenuntergang \u00fc (Teil 2)";
     const std::wstring password = L"open \"sesame\" 123";
     driver::writeFile(dir.file("lang.txt"), bytesOf("\xEF\xBB\xBFLangId=English\r\n\nRUI_SS_Install=Inst=all\n"
                                                     "CUI_Player_NewPin=\n"));
@@ -129,7 +130,7 @@ TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
 
 TEST_F(SaverpackTest, OptionalResourcesStayOutWhenNotAsked) {
     const auto saver = makeSaver(kSmallestMovie);
-    const auto r = saverpack(L"installer --saver " + inQuotes(saver) + L" --title \"\" --out " +
+    const auto r = saverpack(L"installer --saver " + inQuotes(saver) + L" --title \"\" --allow-empty-title --out " +
                              inQuotes(path("Setup.exe")) + L" --from " + inQuotes(plainProgram()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto res = rcdataOf(path("Setup.exe"));
@@ -172,6 +173,13 @@ TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
     const auto saver = makeSaver(kSmallestMovie);
     driver::writeFile(dir.file("noeq.txt"), bytesOf("LangId=English\nJustAKey\n"));
     driver::writeFile(dir.file("long.txt"), bytesOf("K=" + std::string(65536, 'v') + "\n"));
+    driver::writeFile(dir.file("empty.swf"), bytesOf(""));
+    driver::writeFile(dir.file("blank.txt"), bytesOf("\r\n\n"));
+    driver::writeFile(dir.file("badutf8.txt"), bytesOf("LangId=English\nRUI_SS_Install=Inst\xC3\x28" "all\n"));
+    driver::writeFile(dir.file("notcp.txt"), bytesOf("RUI_SS_Install=\xE6\x97\xA5\xE6\x9C\xAC\n"));
+    driver::writeFile(dir.file("percent.txt"), bytesOf("RUI_SS_AskInstall=Install \"%s\"? 100% free\n"));
+    driver::writeFile(dir.file("twotitles.txt"), bytesOf("rui_ss_askinstall=%s or %s?\n"));
+    driver::writeFile(dir.file("movie.swf"), bytesOf("FWS\x06 not a program"));
     const std::wstring out = path("Out.exe");
     const std::wstring args = fill(GetParam().args, {{L"{saver}", inQuotes(saver)},
                                                      {L"{out}", inQuotes(out)},
@@ -207,7 +215,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot write"},
         BadInput{"SourceAlreadyPacked", L"installer --saver {saver} --title T --out {out} --from {saver}",
                  "already carries"},
-        BadInput{"UnknownOption", L"saver --movie x --out {out} --colour red", "unknown option"}),
+        BadInput{"UnknownOption", L"saver --movie x --out {out} --colour red", "unknown option"},
+        BadInput{"EmptyMovie", L"saver --movie \"{dir}empty.swf\" --out {out} --from {from}", "is empty"},
+        BadInput{"EmptySaver", L"installer --saver \"{dir}empty.swf\" --title T --out {out} --from {from}", "is empty"},
+        BadInput{"SaverIsAMovie", L"installer --saver \"{dir}movie.swf\" --title T --out {out} --from {from}",
+                 "not a screensaver made by \"saverpack saver\": not a Windows program"},
+        BadInput{"SaverWithoutMovie", L"installer --saver {from} --title T --out {out} --from {from}",
+                 "not a screensaver made by \"saverpack saver\": it carries no movie"},
+        BadInput{"EmptyTitle", L"installer --saver {saver} --title \"\" --out {out} --from {from}",
+                 "--allow-empty-title"},
+        BadInput{"TitleWithColon", L"installer --saver {saver} --title \"Sunset: Part 2\" --out {out} --from {from}",
+                 "character :, which a file name cannot take"},
+        BadInput{"TitleWithSlash", L"installer --saver {saver} --title AC/DC --out {out} --from {from}",
+                 "character /, which a file name cannot take"},
+        BadInput{"TitleWithQuestionMark", L"installer --saver {saver} --title Why? --out {out} --from {from}",
+                 "character ?, which a file name cannot take"},
+        BadInput{"TitleDevice", L"installer --saver {saver} --title NUL --out {out} --from {from}", "name of a device"},
+        BadInput{"TitleDeviceSmallWithDots", L"installer --saver {saver} --title \"com1 .\" --out {out} --from {from}",
+                 "name of a device"},
+        BadInput{"TitleTrailingDot", L"installer --saver {saver} --title Sunset. --out {out} --from {from}",
+                 "ends in a dot"},
+        BadInput{"TitleOutsideCodePage", L"installer --saver {saver} --title \u65e5\u672c --out {out} --from {from}",
+                 "ANSI code page lacks"},
+        BadInput{"EmptyPassword", L"installer --saver {saver} --title T --password \"\" --out {out} --from {from}",
+                 "--password needs a text"},
+        BadInput{"AllowChangeAlone", L"installer --saver {saver} --title T --allow-change --out {out} --from {from}",
+                 "--allow-change needs --password"},
+        BadInput{"LangWithoutLine", L"installer --saver {saver} --title T --lang \"{dir}blank.txt\" --out {out} --from {from}",
+                 "has no KEY=VALUE line"},
+        BadInput{"LangInvalidUtf8", L"installer --saver {saver} --title T --lang \"{dir}badutf8.txt\" --out {out} --from {from}",
+                 "line 2: not valid UTF-8"},
+        BadInput{"LangOutsideCodePage", L"installer --saver {saver} --title T --lang \"{dir}notcp.txt\" --out {out} --from {from}",
+                 "line 1: a character has no form"},
+        BadInput{"LangQuestionWithLonePercent", L"installer --saver {saver} --title T --lang \"{dir}percent.txt\" --out {out} --from {from}",
+                 "is no question the installer can show"},
+        BadInput{"LangQuestionWithTwoTitles", L"installer --saver {saver} --title T --lang \"{dir}twotitles.txt\" --out {out} --from {from}",
+                 "RUI_SS_AskInstall \"%s or %s?\""}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.what); });
 
 TEST(SaverpackHelp, ExplainsEveryOption) {
@@ -216,6 +259,41 @@ TEST(SaverpackHelp, ExplainsEveryOption) {
     for (const char* option : {"--movie", "--out", "--from", "--saver", "--title", "--password", "--allow-change",
                                "--lang", "render", "--frame", "--width", "--height", "--quality", "Examples"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
+}
+
+} // namespace
+
+namespace {
+
+// The check of characters outside a code page, which saverpack makes for titles, passwords
+// and language tables. UTF-8 (Windows' ANSI code page when "Beta: Use Unicode UTF-8" is on)
+// takes no flags of the conversion: asked with them, the conversion fails for every text.
+TEST(WideToCodePageExact, RefusesOnlyCharactersTheCodePageLacks) {
+    struct Case {
+        unsigned codePage;
+        std::wstring text;
+        const char* expected; // null: refused
+    };
+    const Case cases[] = {
+        {65001, L"\u65e5\u672c \"%s\"", "\xE6\x97\xA5\xE6\x9C\xAC \"%s\""},
+        {65001, L"open sesame", "open sesame"},
+        {65001, L"", ""},
+        {65001, std::wstring(1, wchar_t(0xD800)), nullptr}, // half a surrogate pair
+        {1252, L"Sch\u00f6n", "Sch\xF6n"},
+        {1252, L"\u65e5\u672c", nullptr},
+        {1252, L"\u0100", nullptr}, // would become "A" by best fit
+        {932, L"\u65e5\u672c", "\x93\xFA\x96\x7B"},
+        {932, L"\u00e9", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + " row " + std::to_string(&c - cases));
+        std::string out = "left over";
+        const bool ok = winapp::WideToCodePageExact(c.codePage, c.text, out);
+        EXPECT_EQ(ok, c.expected != nullptr);
+        if (c.expected) {
+            EXPECT_EQ(out, c.expected);
+        }
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@ std::vector<FontLine> parse(const std::string& output) {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("window|", 0) == 0) continue;
         // The face may hold blanks: name first, the three numbers last.
         std::istringstream words(line);
         std::vector<std::string> w;
@@ -34,6 +35,28 @@ std::vector<FontLine> parse(const std::string& output) {
         f.height = std::stoi(w[w.size() - 3]);
         f.charset = std::stoi(w[w.size() - 2]);
         f.parentFont = std::stoi(w[w.size() - 1]);
+        lines.push_back(f);
+    }
+    return lines;
+}
+
+// The fonts of the real windows: "window|name|face|height|charset" lines.
+std::vector<FontLine> parseWindows(const std::string& output) {
+    std::vector<FontLine> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("window|", 0) != 0) continue;
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string x; std::getline(parts, x, '|');) fields.push_back(x);
+        if (fields.size() != 5) continue;
+        FontLine f;
+        f.name = fields[1];
+        f.face = fields[2];
+        f.height = std::stoi(fields[3]);
+        f.charset = std::stoi(fields[4]);
         lines.push_back(f);
     }
     return lines;
@@ -86,6 +109,15 @@ TEST_F(TarvelTest, DialogFontFollowsTheSystemLanguage) {
             if (f.name != "UserPasswordForm") {
                 EXPECT_EQ(f.parentFont, 1) << "every control follows the form";
             }
+        }
+        // What the windows themselves draw with.
+        const auto windows = parseWindows(run.output);
+        ASSERT_EQ(windows.size(), 11u) << run.output;
+        for (const FontLine& f : windows) {
+            SCOPED_TRACE("window " + f.name);
+            EXPECT_EQ(f.face, c.face);
+            EXPECT_EQ(f.height, -11);
+            EXPECT_EQ(f.charset, c.charset);
         }
     }
     EXPECT_TRUE(any) << "no case for the system language " << std::hex << systemLanguage();

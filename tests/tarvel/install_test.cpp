@@ -37,7 +37,7 @@ TEST_F(TarvelTest, QuestionThenInstallOnYesAndNothingOnNo) {
         pack({c.title});
         const std::string target = installedFile(c.title);
         DeleteFileA(target.c_str());
-        DeleteFileA(dir.file("rundll32.exe.log").c_str());
+        DeleteFileA(systemRundllLog.c_str());
         if (c.fileThere) driver::writeFile(target, "an older screensaver", 20);
 
         auto p = start();
@@ -57,6 +57,7 @@ TEST_F(TarvelTest, QuestionThenInstallOnYesAndNothingOnNo) {
             EXPECT_EQ(driver::readFile(target), saverBytes);
             ASSERT_TRUE(driver::waitUntil([&] { return !rundllLog().empty(); }));
             EXPECT_EQ(rundllLog(), "rundll32.exe desk.cpl,InstallScreenSaver \"" + shortPath(target) + "\"\n");
+            EXPECT_EQ(plantedRundllLog(), "") << "the rundll32.exe beside the installer ran";
         } else {
             EXPECT_FALSE(driver::fileExists(target));
             Sleep(500);
@@ -66,30 +67,50 @@ TEST_F(TarvelTest, QuestionThenInstallOnYesAndNothingOnNo) {
 }
 
 TEST_F(TarvelTest, EscapingErrorsEndWithTheErrorReportAndExitCodeOne) {
+    // Each is made by changing a packed build, since saverpack refuses to make them.
     struct Case {
         const char* what;
         Build build;
         const wchar_t* removed;      // a resource taken out of the build, or null
+        const char* stretched;       // a resource whose size is made to reach past the program
+        std::wstring title;          // a title put into the build after packing, or none
+        const char* question;        // a language table with this question put in, or null
         bool answerYes;              // the question comes and is answered Yes first
         std::string message;         // the report's message, at its end
     };
-    const std::string badTarget = installedFile("Sun*set");
+    const auto cannotCreate = [](const char* title) { return "Cannot create file \"" + installedFile(title) + "\". "; };
     const Case cases[] = {
-        {"no TITLE, after the password dialog", {"Sunset", "pw"}, L"TITLE", false, "Resource TITLE not found"},
-        {"no SCR after Yes", {"Sunset"}, L"SCR", true, "Resource SCR not found"},
-        {"a target that cannot be created", {"Sun*set"}, nullptr, true,
-         "Cannot create file \"" + badTarget + "\". "},
-        {"a question that is no format with one string", {"Sunset", "", false, {"RUI_SS_AskInstall=Install %s %d?"}},
-         nullptr, false, "Format 'Install %s %d?' invalid or incompatible with argument"},
+        {"no TITLE, after the password dialog", {"Sunset", "pw"}, L"TITLE", nullptr, L"", nullptr, false,
+         "Resource TITLE not found"},
+        {"no SCR after Yes", {"Sunset"}, L"SCR", nullptr, L"", nullptr, true, "Resource SCR not found"},
+        {"a target that cannot be created", {"Sunset"}, nullptr, nullptr, L"Sun*set", nullptr, true,
+         cannotCreate("Sun*set")},
+        {"a device's name", {"Sunset"}, nullptr, nullptr, L"NUL", nullptr, true, cannotCreate("NUL")},
+        {"a device's name in small letters with blanks", {"Sunset"}, nullptr, nullptr, L"com1  ", nullptr, true,
+         cannotCreate("com1  ")},
+        {"a device's name with dots", {"Sunset"}, nullptr, nullptr, L"Lpt9..", nullptr, true, cannotCreate("Lpt9..")},
+        {"a device's name with an extension", {"Sunset"}, nullptr, nullptr, L"con.txt", nullptr, true,
+         cannotCreate("con.txt")},
+        {"a question that is no format with one string", {"Sunset"}, nullptr, nullptr, L"", "Install %s %d?", false,
+         "Format 'Install %s %d?' invalid or incompatible with argument"},
+        {"an SCR resource larger than the program", {"Sunset"}, nullptr, "SCR", L"", nullptr, true,
+         "Resource SCR is damaged"},
+        {"a password resource larger than the program", {"Sunset", "pw"}, nullptr, "SWFPIN", L"", nullptr, false,
+         "Resource SWFPIN is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pack(c.build);
-        DeleteFileA(installedFile(c.build.title).c_str());
-        DeleteFileA(dir.file("rundll32.exe.log").c_str());
+        const std::string title = c.title.empty() ? c.build.title : std::string(c.title.begin(), c.title.end());
+        installed.push_back(installedFile(title));
+        DeleteFileA(installedFile(title).c_str());
+        DeleteFileA(systemRundllLog.c_str());
         if (c.removed) {
-            ASSERT_TRUE(winapp::RemoveProgramResource(setup, MAKEINTRESOURCEW(10), c.removed, 0));
+            ASSERT_TRUE(winapp::RemoveProgramResource(driver::widen(setup), MAKEINTRESOURCEW(10), c.removed, 0));
         }
+        if (!c.title.empty()) setTitle(c.title);
+        if (c.question) setResource(L"MULTILANG", languageTable({{"RUI_SS_Install", kCaption}, {"RUI_SS_AskInstall", c.question}}));
+        if (c.stretched) stretchResource(c.stretched);
 
         auto p = start();
         if (!c.build.password.empty()) {
@@ -114,7 +135,7 @@ TEST_F(TarvelTest, EscapingErrorsEndWithTheErrorReportAndExitCodeOne) {
         }
         driver::pressBoxButton(box, IDOK);
         EXPECT_EQ(p.wait(15000), 1);
-        EXPECT_FALSE(driver::fileExists(installedFile(c.build.title)));
+        EXPECT_FALSE(driver::fileExists(installedFile(title)));
         EXPECT_EQ(rundllLog(), "");
     }
 }

@@ -118,6 +118,10 @@ TEST_F(TarvelTest, OnlyTheExactPasswordLeadsToTheQuestion) {
         ASSERT_TRUE(driver::waitForWindowGone(box));
         EXPECT_TRUE(IsWindow(d.form)) << "the dialog stays for another try";
         EXPECT_EQ(driver::windowText(d.edtPin), wrong);
+        // The wrong entry is selected, so that the next try replaces it.
+        const auto selection = [&] { return SendMessageA(d.edtPin, EM_GETSEL, 0, 0); };
+        EXPECT_TRUE(driver::waitUntil([&] { return selection() == MAKELRESULT(0, strlen(wrong)); }))
+            << "selected " << LOWORD(selection()) << " to " << HIWORD(selection());
     }
 
     // Enter in the password field presses OK, the default button.

@@ -3,7 +3,10 @@
 #include "tarvel_fixture.h"
 
 #include "PinChange.h"
+#include "PrivateCopy.h"
+#include "programresources.h"
 #include "qorfunction.h"
+#include "textconv.h"
 
 namespace {
 
@@ -35,16 +38,24 @@ std::string outcomeOfRestart() {
 
 class PinChangeTest : public TarvelTest {
 protected:
-    // Changes the password through the dialog of a normal start.
-    void changeThroughDialog(const std::string& current, const std::string& next) {
-        auto p = start();
+    // Opens the new-password panel of a started installer's dialog, types both passwords
+    // and presses OK; the dialog's controls, or none when it did not come.
+    static PasswordDialog askForChange(const driver::Process& p, const std::string& current, const std::string& next) {
         const PasswordDialog d = waitForDialog(p.pid());
-        ASSERT_TRUE(d.btnModify);
+        if (!d.btnModify) return {};
         press(d.btnModify);
-        ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
+        if (!driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; })) return {};
         type(d.edtPin, current);
         type(d.edtNew, next);
         press(d.Button2);
+        return d;
+    }
+
+    // Changes the password through the dialog of a normal start.
+    void changeThroughDialog(const std::string& current, const std::string& next,
+                             const driver::Process::Options& options = {}) {
+        auto p = start("", options);
+        ASSERT_TRUE(askForChange(p, current, next).form);
         EXPECT_EQ(p.wait(15000), 0) << "the first instance ends";
         EXPECT_FALSE(driver::findTopWindow("#32770", nullptr, p.pid()));
     }
@@ -88,9 +99,11 @@ protected:
 
     // A temporary copy of the installer as the first instance makes it.
     std::string makeTemporaryCopy() {
-        const std::string copy = MakeTempFileName(".exe");
-        driver::copyFile(setup, copy);
-        return copy;
+        const std::wstring copy = NewTemporaryCopyPath();
+        const size_t slash = copy.find_last_of(L'\\');
+        const PrivateCopy made(copy.substr(0, slash), copy.substr(slash + 1), driver::widen(setup));
+        EXPECT_TRUE(made.ok());
+        return winapp::WideToAnsi(copy);
     }
 
     static driver::Process::Options request(const std::wstring& current, const std::wstring& next) {
@@ -113,6 +126,40 @@ TEST_F(PinChangeTest, NewPasswordWithBlanksAndQuotesTakesEffect) {
     EXPECT_TRUE(takesPassword(next));
 }
 
+TEST_F(PinChangeTest, AWrongPasswordWithTheNewPasswordPanelShownChangesNothing) {
+    pack({"Sunset", "old pass", true});
+    const auto original = driver::readFile(setup);
+    auto p = start();
+    const PasswordDialog d = askForChange(p, "Old pass", "new pass");
+    ASSERT_TRUE(d.form);
+    const HWND box = waitForBoxCaptioned(kCaption);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(driver::readMessageBox(box).text, "Invalid password!");
+    driver::pressBoxButton(box, IDOK);
+    ASSERT_TRUE(driver::waitForWindowGone(box));
+    EXPECT_TRUE(IsWindow(d.form)) << "the dialog stays for another try";
+    EXPECT_TRUE(IsWindowVisible(d.pnlNewPin));
+    press(d.Button1);
+    EXPECT_EQ(p.wait(15000), 0);
+    Sleep(1000);
+    EXPECT_FALSE(waitForBoxCaptioned(kCaption, 1000)) << "a change was started";
+    EXPECT_EQ(driver::readFile(setup), original);
+}
+
+TEST_F(PinChangeTest, ACopyThatCannotBeMadeEndsTheFirstInstanceAndChangesNothing) {
+    pack({"Sunset", "old pass", true});
+    const auto original = driver::readFile(setup);
+    const auto copiesBefore = temporaryCopies();
+    // A temporary directory that does not exist: neither the folder nor the copy can be made.
+    driver::Process::Options options;
+    options.environment = {{"TMP", dir.file("no such folder")}, {"TEMP", dir.file("no such folder")}};
+    changeThroughDialog("old pass", "new pass", options);
+    EXPECT_FALSE(waitForBoxCaptioned(kCaption, 3000)) << "something reported an outcome";
+    EXPECT_EQ(driver::readFile(setup), original);
+    EXPECT_EQ(temporaryCopies(), copiesBefore);
+    EXPECT_TRUE(takesPassword("old pass"));
+}
+
 TEST_F(PinChangeTest, EmptyNewPasswordRemovesThePassword) {
     pack({"Sunset", "old pass", true});
     changeThroughDialog("old pass", "");
@@ -121,6 +168,7 @@ TEST_F(PinChangeTest, EmptyNewPasswordRemovesThePassword) {
 }
 
 TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
+    enum Change { Nothing, NoFlag, FlagZero, NoPassword, DamagedPassword };
     struct Case {
         const char* what;
         const char* word;
@@ -128,19 +176,34 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
         std::wstring current;
         size_t cut;        // bytes cut off the end of the request
         DWORD holdMs;      // the installer file held open by another process this long
+        Change change;     // what the installer file holds in place of password and flag
         const char* outcome;
     };
     const Case cases[] = {
-        {"no request", "ModifyPin", false, L"", 0, 0, "Password modify failed!"},
-        {"a wrong current password", "ModifyPin", true, L"Old pass", 0, 0, "Password modify failed!"},
-        {"a request cut short", "ModifyPin", true, L"old pass", 1, 0, "Password modify failed!"},
-        {"the file held for longer than 3000 ms", "ModifyPin", true, L"old pass", 0, 4000, "Password modify failed!"},
-        {"the file held for a moment", "ModifyPin", true, L"old pass", 0, 1000, "Password modified successfully!"},
-        {"the command word in another case", "mODIFYpIN", true, L"old pass", 0, 0, "Password modified successfully!"},
+        {"no request", "ModifyPin", false, L"", 0, 0, Nothing, "Password modify failed!"},
+        {"a wrong current password", "ModifyPin", true, L"Old pass", 0, 0, Nothing, "Password modify failed!"},
+        {"a request cut short", "ModifyPin", true, L"old pass", 1, 0, Nothing, "Password modify failed!"},
+        {"the file held for longer than 3000 ms", "ModifyPin", true, L"old pass", 0, 4000, Nothing,
+         "Password modify failed!"},
+        {"the file held for a moment", "ModifyPin", true, L"old pass", 0, 1000, Nothing,
+         "Password modified successfully!"},
+        {"the command word in another case", "mODIFYpIN", true, L"old pass", 0, 0, Nothing,
+         "Password modified successfully!"},
+        // Started by hand, the copy meets only its own checks of the installer file.
+        {"no change flag", "ModifyPin", true, L"old pass", 0, 0, NoFlag, "Password modify failed!"},
+        {"a change flag of 0", "ModifyPin", true, L"old pass", 0, 0, FlagZero, "Password modify failed!"},
+        {"no stored password, asked with none", "ModifyPin", true, L"", 0, 0, NoPassword, "Password modify failed!"},
+        {"a damaged password resource", "ModifyPin", true, L"old pass", 0, 0, DamagedPassword,
+         "Password modify failed!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pack({"Sunset", "old pass", true});
+        pack({"Sunset", "old pass", c.change != NoFlag});
+        if (c.change == FlagZero) setResource(L"SWFMODIFYPIN", {0});
+        if (c.change == NoPassword) {
+            ASSERT_TRUE(winapp::RemoveProgramResource(driver::widen(setup), MAKEINTRESOURCEW(10), L"SWFPIN", 0));
+        }
+        if (c.change == DamagedPassword) stretchResource("SWFPIN");
         const auto original = driver::readFile(setup);
         const std::string copy = makeTemporaryCopy();
 
@@ -162,9 +225,10 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
         EXPECT_EQ(p.wait(15000), 0) << "the copy ends";
         EXPECT_EQ(outcomeOfRestart(), c.outcome);
         EXPECT_FALSE(driver::fileExists(copy)) << "the restarted instance deletes the copy";
+        EXPECT_FALSE(driver::fileExists(copy.substr(0, copy.find_last_of('\\')))) << "and its folder";
         const bool changed = driver::readFile(setup) != original;
         EXPECT_EQ(changed, std::string(c.outcome) == "Password modified successfully!");
-        DeleteFileA(copy.c_str());
+        RemovePrivateCopy(driver::widen(copy));
     }
 }
 

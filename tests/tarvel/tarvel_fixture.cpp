@@ -1,6 +1,10 @@
 #include "tarvel_fixture.h"
 
+#include "pefile.h"
+#include "programresources.h"
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -12,9 +16,18 @@ std::wstring wquoted(const std::string& s) { return L"\"" + driver::widen(s) + L
 void TarvelTest::SetUp() {
     setup = dir.file("Setup.exe");
     fromProgram = driver::shipDir() + "Tarvel.exe";
-    // A screensaver stand-in with every byte value, so that a byte-for-byte check means it.
-    for (int i = 0; i < 3000; ++i) saverBytes.push_back(uint8_t(i * 7 + i / 256));
-    driver::writeFile(dir.file("Sunset.scr"), saverBytes);
+    // A screensaver stand-in as saverpack makes it: a program with a movie inside. The movie
+    // holds every byte value, so that a byte-for-byte check means it.
+    std::vector<uint8_t> movie;
+    for (int i = 0; i < 3000; ++i) movie.push_back(uint8_t(i * 7 + i / 256));
+    driver::writeFile(dir.file("movie.swf"), movie);
+    const auto r = driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" saver --movie " +
+                                           wquoted(dir.file("movie.swf")) + L" --out " + wquoted(dir.file("Sunset.scr")) +
+                                           L" --from " + wquoted(driver::selfDir() + "..\\driver\\recorder.exe"),
+                                       30000);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    saverBytes = driver::readFile(dir.file("Sunset.scr"));
+    systemRundllLog = driver::systemRundllStandIn();
     driver::copyFile(driver::selfDir() + "..\\driver\\recorder.exe", dir.file("rundll32.exe"));
 }
 
@@ -27,6 +40,7 @@ void TarvelTest::pack(const Build& build) {
                         L" --out " + wquoted(setup) + L" --from " + wquoted(fromProgram);
     if (!build.password.empty()) args += L" --password " + wquoted(build.password);
     if (build.allowChange) args += L" --allow-change";
+    if (build.title.empty()) args += L" --allow-empty-title";
     if (!build.lang.empty()) {
         std::string text;
         for (const std::string& line : build.lang) text += line + "\n";
@@ -54,7 +68,43 @@ std::string TarvelTest::installedFile(const std::string& title) {
     return std::string(windows, n) + "\\" + title + ".SCR";
 }
 
-std::string TarvelTest::rundllLog() const { return readAll(dir.file("rundll32.exe.log")); }
+std::string TarvelTest::rundllLog() const { return readAll(systemRundllLog); }
+
+std::string TarvelTest::plantedRundllLog() const { return readAll(dir.file("rundll32.exe.log")); }
+
+void TarvelTest::setResource(const std::wstring& name, const std::vector<uint8_t>& bytes) {
+    std::vector<winapp::ProgramResource> resources;
+    ASSERT_TRUE(winapp::ReadProgramResources(driver::widen(setup), resources));
+    const winapp::ResourceId id(name.c_str());
+    resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                   [&](const winapp::ProgramResource& r) { return r.name == id; }),
+                    resources.end());
+    resources.push_back({MAKEINTRESOURCEW(10), name.c_str(), 0, bytes});
+    ASSERT_TRUE(winapp::WriteProgramResources(driver::widen(setup), resources));
+}
+
+void TarvelTest::setTitle(const std::wstring& title) {
+    std::vector<uint8_t> block(512, 0);
+    std::memcpy(block.data(), title.data(), title.size() * 2);
+    setResource(L"TITLE", block);
+}
+
+void TarvelTest::stretchResource(const char* name) {
+    pefile::PeImage image(driver::readFile(setup));
+    image.put32(image.rcdataEntry(name) + 4, 0x10000000); // 256 MB
+    driver::writeFile(setup, image.bytes());
+}
+
+std::vector<uint8_t> languageTable(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<uint8_t> bytes;
+    for (const auto& [key, value] : entries)
+        for (const std::string* text : {&key, &value}) {
+            bytes.push_back(uint8_t(text->size()));
+            bytes.push_back(uint8_t(text->size() >> 8));
+            bytes.insert(bytes.end(), text->begin(), text->end());
+        }
+    return bytes;
+}
 
 PasswordDialog TarvelTest::waitForDialog(DWORD pid) {
     PasswordDialog d;
@@ -105,7 +155,7 @@ std::vector<std::string> temporaryCopies() {
     const std::string folder(temp, GetTempPathA(MAX_PATH, temp));
     std::vector<std::string> found;
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder + "{*}.exe").c_str(), &data);
+    HANDLE search = FindFirstFileA((folder + "{*}*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return found;
     do {
         found.push_back(folder + data.cFileName);

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "qorfunction.h"
 #include "text.h"
+#include "textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ TEST(CommandLineArguments, SplitsAsTheInstallerNeeds) {
         {"x \t a\x01" "b", {"a", "b"}},                 // codes 1 to 32 separate
         {"x a\"b c\"d", {"ab cd"}},                     // a quoted stretch inside an argument
         {"x \"\"\"\" a", {"a"}},                        // pairs of quotes before an argument
+        {"x \"\" /s", {"/s"}},                          // an empty pair is no argument
+        {"x /p \"\"", {"/p"}},
         {"x a \"b c", {"a", "b c"}},                    // an open quote runs to the end
         {"x a \"", {"a"}},                              // the count stops at the first empty one
         {"\"x y\"z a", {"a"}},                          // the program's name is split alike
@@ -30,7 +33,14 @@ TEST(CommandLineArguments, SplitsAsTheInstallerNeeds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(winapp::CommandLineArguments(c.line), c.expected);
+        // The wide split, which carries paths outside the ANSI code page, splits alike.
+        std::vector<std::wstring> wide;
+        for (const std::string& a : c.expected) wide.push_back(std::wstring(a.begin(), a.end()));
+        const std::string line = c.line;
+        EXPECT_EQ(winapp::CommandLineArguments(std::wstring(line.begin(), line.end()).c_str()), wide);
     }
+    EXPECT_EQ(winapp::CommandLineArguments(L"x ModifyPin \"C:\\\u65E5\u672C\\Setup.exe\""),
+              (std::vector<std::wstring>{L"ModifyPin", L"C:\\\u65E5\u672C\\Setup.exe"}));
 }
 
 TEST(FormatOneString, TakesOneStringAndRefusesEveryOtherDirective) {
@@ -109,28 +119,31 @@ TEST(ChangeRequest, OnlyAWholeRequestDecodes) {
     EXPECT_EQ(back.newPin, large.newPin);
 }
 
-TEST(IsTemporaryCopyPath, NeedsTheTemporaryDirectoryAndAGuidName) {
-    const std::string temp = GetTempDir();
-    std::string lower = temp;
-    for (char& ch : lower) ch = char(tolower(static_cast<unsigned char>(ch)));
+TEST(IsTemporaryCopyPath, NeedsTheTemporaryDirectoryAndAGuidFolderAndName) {
+    const std::wstring temp = GetTempDir();
+    std::wstring lower = temp;
+    for (wchar_t& ch : lower) ch = wchar_t(towlower(ch));
+    const std::wstring guid = L"{0123ABCD-EF01-2345-6789-ABCDEF012345}";
+    const std::wstring other = L"{0123ABCD-EF01-2345-6789-ABCDEF012346}";
     const struct {
-        std::string path;
+        std::wstring path;
         bool expected;
     } cases[] = {
-        {MakeTempFileName(".exe"), true},
-        {lower + "{0123abcd-ef01-2345-6789-abcdef012345}.EXE", true},
-        {temp + "{0123ABCD-EF01-2345-6789-ABCDEF012345}.exe", true},
-        {temp + "{0123ABCD-EF01-2345-6789-ABCDEF01234}.exe", false},
-        {temp + "{0123ABCD-EF01-2345-6789-ABCDEF01234G}.exe", false},
-        {temp + "{0123ABCD_EF01-2345-6789-ABCDEF012345}.exe", false},
-        {temp + "{0123ABCD-EF01-2345-6789-ABCDEF012345}.exe.exe", false},
-        {temp + "{0123ABCD-EF01-2345-6789-ABCDEF012345}.scr", false},
-        {temp + "sub\\{0123ABCD-EF01-2345-6789-ABCDEF012345}.exe", false},
-        {"C:\\windows\\{0123ABCD-EF01-2345-6789-ABCDEF012345}.exe", false},
-        {"{0123ABCD-EF01-2345-6789-ABCDEF012345}.exe", false},
+        {NewTemporaryCopyPath(), true},
+        {temp + guid + L"\\" + guid + L".exe", true},
+        {lower + L"{0123abcd-ef01-2345-6789-abcdef012345}\\" + guid + L".EXE", true},
+        {temp + guid + L".exe", false}, // no folder of its own
+        {temp + guid + L"\\" + other + L".exe", false},
+        {temp + L"{0123ABCD-EF01-2345-6789-ABCDEF01234}\\{0123ABCD-EF01-2345-6789-ABCDEF01234}.exe", false},
+        {temp + L"{0123ABCD-EF01-2345-6789-ABCDEF01234G}\\{0123ABCD-EF01-2345-6789-ABCDEF01234G}.exe", false},
+        {temp + guid + L"\\" + guid + L".exe.exe", false},
+        {temp + guid + L"\\" + guid + L".scr", false},
+        {temp + L"sub\\" + guid + L"\\" + guid + L".exe", false},
+        {L"C:\\windows\\" + guid + L"\\" + guid + L".exe", false},
+        {guid + L"\\" + guid + L".exe", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(winapp::WideToAnsi(c.path));
         EXPECT_EQ(IsTemporaryCopyPath(c.path), c.expected);
     }
 }

@@ -24,6 +24,10 @@ struct Resource {
 // source must not carry them already.
 bool IsPayloadName(const std::wstring& name);
 
+// Refuses (PackError) a file that is not a screensaver made by "saverpack saver": a program
+// that carries a movie as its resource SWF.
+void CheckIsPackedSaver(const std::wstring& path);
+
 // Copies source to output with the resources added (type RT_RCDATA, language neutral).
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
                                const std::vector<Resource>& resources);

@@ -5,8 +5,14 @@
 #include "render.h"
 #include "resourcepack.h"
 
+#include "ExtractUtils.h"
+#include "dllsearch.h"
+#include "errors.h"
 #include "qorClasses.h"
 #include "qorfunction.h"
+#include "systemtext.h"
+#include "text.h"
+#include "textconv.h"
 
 #include "swfplayer/tracerun.h"
 
@@ -14,6 +20,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -39,11 +46,15 @@ const char kUsage[] =
     "      Copies the installer program with the screensaver inside.\n"
     "      --saver         the screensaver made by \"saverpack saver\"\n"
     "      --title         its title: the install question shows it and the installed file\n"
-    "                      is named after it (at most 255 characters)\n"
+    "                      is named after it (at most 255 characters, each one a file name\n"
+    "                      can take and this system's ANSI code page has; not a device name\n"
+    "                      such as NUL or COM1, no dot at its end)\n"
     "      --out           the installer file to write\n"
     "      --password      a password the installer asks for before it installs\n"
     "      --allow-change  lets a user who knows the password change or remove it\n"
-    "      --lang          a UTF-8 text file of KEY=VALUE lines with the installer's texts\n"
+    "      --allow-empty-title  accepts an empty title (the installed file is then \".SCR\")\n"
+    "      --lang          a UTF-8 text file of KEY=VALUE lines with the installer's texts;\n"
+    "                      RUI_SS_AskInstall may hold one %s for the title and %% for a %\n"
     "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"
     "\n"
     "  saverpack render MOVIE.swf --frame N --width W --height H [--quality low|high] --out FILE.png\n"
@@ -78,26 +89,10 @@ const char kUsage[] =
     "  RUI_SS_Install=Bildschirmschoner installieren\n"
     "  RUI_SS_AskInstall=Bildschirmschoner \"%s\" installieren?\n";
 
-// The text in the ANSI code page, or nothing when some character has no form there.
-bool toAnsi(const std::wstring& text, std::string& out) {
-    if (text.empty()) {
-        out.clear();
-        return true;
-    }
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), nullptr, 0,
-                                      nullptr, &usedDefault);
-    if (n <= 0 || usedDefault) return false;
-    out.assign(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), out.data(), n, nullptr,
-                        &usedDefault);
-    return !usedDefault;
-}
+using winapp::WideToAnsiExact;
 
 std::wstring besideThisProgram(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
+    const std::wstring dir = winapp::ProgramPath();
     return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
 }
 
@@ -148,11 +143,24 @@ std::vector<uint8_t> utf16Bytes(const std::wstring& text) {
     return std::vector<uint8_t>(p, p + text.size() * sizeof(wchar_t));
 }
 
-// The title as a block of 512 bytes: the UTF-16 text, then zeros.
-std::vector<uint8_t> titleBlock(const std::wstring& title) {
+// The title as a block of 512 bytes: the UTF-16 text, then zeros. Refused here is every
+// title that the installer would refuse or turn into a file name other than the title.
+std::vector<uint8_t> titleBlock(const std::wstring& title, bool allowEmpty) {
+    if (title.empty() && !allowEmpty)
+        throw PackError("the title is empty, which installs a file named \".SCR\"; give --allow-empty-title "
+                        "if that is meant");
     if (title.size() > 255)
         throw PackError("the title has " + std::to_string(title.size()) + " characters; at most 255 fit");
     if (title.find(L'\0') != std::wstring::npos) throw PackError("the title must not hold a NUL character");
+    const std::string problem = TitleFileNameProblem(title);
+    if (!problem.empty()) throw PackError("the title \"" + Utf8(title) + "\" cannot name the installed file: " + problem);
+    if (!title.empty() && title.back() == L'.')
+        throw PackError("the title \"" + Utf8(title) + "\" ends in a dot, which Windows drops from file names");
+    std::string ansi;
+    if (!WideToAnsiExact(title, ansi))
+        throw PackError("the title \"" + Utf8(title) +
+                        "\" holds a character that this system's ANSI code page lacks; the installer would show "
+                        "and install it with \"?\" in its place");
     std::vector<uint8_t> block(512, 0);
     const auto text = utf16Bytes(title);
     std::copy(text.begin(), text.end(), block.begin());
@@ -184,13 +192,23 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
         MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wline.data(), wide);
         const size_t weq = wline.find(L'=');
         std::string key, value;
-        if (!toAnsi(wline.substr(0, weq), key) || !toAnsi(wline.substr(weq + 1), value))
+        if (!WideToAnsiExact(wline.substr(0, weq), key) || !WideToAnsiExact(wline.substr(weq + 1), value))
             throw PackError(where + ": a character has no form in this system's ANSI code page");
         if (key.size() > 0xFFFF || value.size() > 0xFFFF)
             throw PackError(where + ": a key or value is longer than 65535 bytes");
         table.AddValue(key, value);
     }
     if (table.GetCount() == 0) throw PackError(Utf8(path) + " has no KEY=VALUE line");
+    // The installer uses the question as a format with one string, the title; a question it
+    // cannot use that way ends the installer with an error on the user's machine.
+    const std::string question = table.ValueOf("RUI_SS_AskInstall");
+    try {
+        winapp::FormatOneString(question, "");
+    } catch (const winapp::Error&) {
+        throw PackError(Utf8(path) + ": RUI_SS_AskInstall \"" + question +
+                        "\" is no question the installer can show: it may hold one %s (the title) and %% for a "
+                        "percent sign, nothing else after a %");
+    }
 
     winapp::MemoryStream stream;
     table.SaveToStream(stream);
@@ -212,15 +230,18 @@ void packSaver(const std::vector<std::wstring>& args) {
 }
 
 void packInstaller(const std::vector<std::wstring>& args) {
-    const Options o(args, {L"saver", L"title", L"out", L"password", L"lang", L"from"}, {L"allow-change"});
+    const Options o(args, {L"saver", L"title", L"out", L"password", L"lang", L"from"},
+                    {L"allow-change", L"allow-empty-title"});
     const std::wstring from = o.optional(L"from", besideThisProgram(L"Tarvel.exe"));
-    std::vector<Resource> resources{{L"SCR", nonEmptyFile(o.required(L"saver"))},
-                                    {L"TITLE", titleBlock(o.required(L"title"))}};
+    const std::wstring& saver = o.required(L"saver");
+    std::vector<Resource> resources{{L"SCR", nonEmptyFile(saver)},
+                                    {L"TITLE", titleBlock(o.required(L"title"), o.flags.count(L"allow-empty-title"))}};
+    saverpack::CheckIsPackedSaver(saver);
     if (o.values.count(L"password")) {
         const std::wstring& password = o.values.at(L"password");
         std::string typed;
         if (password.empty()) throw PackError("--password needs a text; leave it out for no password");
-        if (password.find(L'\0') != std::wstring::npos || !toAnsi(password, typed))
+        if (password.find(L'\0') != std::wstring::npos || !WideToAnsiExact(password, typed))
             throw PackError("the password holds characters that the password box cannot take on this system");
         resources.push_back({L"SWFPIN", utf16Bytes(ScramblePin(password))});
     } else if (o.flags.count(L"allow-change")) {
@@ -298,9 +319,14 @@ void printLine(FILE* to, const std::string& text) {
 } // namespace
 
 int main() {
+    winapp::LoadDllsFromSystemFolderOnly();
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::wstring> args(argv + 1, argv + argc);
+    if (!argv) {
+        printLine(stderr, "saverpack: cannot read the command line: out of memory");
+        return 1;
+    }
+    std::vector<std::wstring> args(argv + std::min(argc, 1), argv + argc);
     LocalFree(argv);
 
     if (args.empty() || args[0] == L"--help" || args[0] == L"-h" || args[0] == L"/?") {

@@ -1,0 +1,102 @@
+#include "PrivateCopy.h"
+
+#include "PasswordUtils.h"
+
+#include <aclapi.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The SID of the account that the process runs under, and whether its token is elevated.
+bool ProcessAccount(std::vector<uint8_t>& sid, bool& elevated) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    const std::unique_ptr<void, decltype(&CloseHandle)> owner(token, CloseHandle);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<uint8_t> user(size);
+    if (!size || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return false;
+    const PSID account = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    sid.assign(static_cast<uint8_t*>(account), static_cast<uint8_t*>(account) + GetLengthSid(account));
+    TOKEN_ELEVATION elevation{};
+    DWORD got = 0;
+    elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &got) && elevation.TokenIsElevated;
+    return true;
+}
+
+std::vector<uint8_t> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+    std::vector<uint8_t> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = DWORD(sid.size());
+    if (!CreateWellKnownSid(type, nullptr, sid.data(), &size)) return {};
+    sid.resize(size);
+    return sid;
+}
+
+EXPLICIT_ACCESSW Grant(std::vector<uint8_t>& sid, DWORD rights) {
+    EXPLICIT_ACCESSW access{};
+    access.grfAccessPermissions = rights;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
+    return access;
+}
+
+} // namespace
+
+bool CreatePrivateFolder(const std::wstring& folder) {
+    std::vector<uint8_t> account;
+    bool elevated = false;
+    if (!ProcessAccount(account, elevated)) return false;
+    std::vector<uint8_t> administrators = WellKnownSid(WinBuiltinAdministratorsSid);
+    std::vector<uint8_t> system = WellKnownSid(WinLocalSystemSid);
+    if (administrators.empty() || system.empty()) return false;
+
+    std::vector<EXPLICIT_ACCESSW> entries;
+    if (elevated) {
+        entries.push_back(Grant(administrators, GENERIC_ALL));
+        entries.push_back(Grant(system, GENERIC_ALL));
+        entries.push_back(Grant(account, GENERIC_READ | GENERIC_EXECUTE));
+    } else {
+        entries.push_back(Grant(account, GENERIC_ALL));
+    }
+    PACL acl = nullptr;
+    if (SetEntriesInAclW(ULONG(entries.size()), entries.data(), nullptr, &acl) != ERROR_SUCCESS) return false;
+    const std::unique_ptr<void, decltype(&LocalFree)> aclOwner(acl, LocalFree);
+
+    SECURITY_DESCRIPTOR descriptor;
+    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    return CreateDirectoryW(folder.c_str(), &attributes) != FALSE;
+}
+
+PrivateCopy::PrivateCopy(const std::wstring& folder, const std::wstring& name, const std::wstring& source)
+    : folder_(folder), path_(folder + L"\\" + name) {
+    if (!CreatePrivateFolder(folder_)) return;
+    created_ = true;
+    if (CopyFileW(source.c_str(), path_.c_str(), TRUE))
+        held_ = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (held_ == INVALID_HANDLE_VALUE) Discard();
+}
+
+PrivateCopy::~PrivateCopy() {
+    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+}
+
+void PrivateCopy::Discard() {
+    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+    if (!created_) return; // someone else's folder of that name: not ours to touch
+    DeleteFileW(path_.c_str());
+    RemoveDirectoryW(folder_.c_str());
+}
+
+void RemovePrivateCopy(const std::wstring& copyPath) {
+    DeleteFileWait(copyPath);
+    RemoveDirectoryW(copyPath.substr(0, copyPath.find_last_of(L'\\')).c_str());
+}

@@ -1,0 +1,39 @@
+// The temporary copy of the installer that a password change starts elevated. It lives in a
+// new folder of its own that other accounts cannot change, and it stays open without write
+// or delete sharing until its process has started, so nobody can swap the copy or put a DLL
+// beside it between the copy and the start.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class PrivateCopy {
+public:
+    // Makes the folder (a new one: an existing folder of that name is refused) and copies
+    // source into it as name. Check ok() afterwards; on failure nothing is left behind.
+    PrivateCopy(const std::wstring& folder, const std::wstring& name, const std::wstring& source);
+    // Closes the copy; the folder and the file stay for the restarted instance to remove.
+    ~PrivateCopy();
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    bool ok() const { return held_ != INVALID_HANDLE_VALUE; }
+    const std::wstring& path() const { return path_; }
+    // Removes the copy and its folder at once, when it never started.
+    void Discard();
+
+private:
+    std::wstring folder_, path_;
+    HANDLE held_ = INVALID_HANDLE_VALUE;
+    bool created_ = false;
+};
+
+// Who may change the folder: the installer's own account, and when it runs elevated the
+// administrators and SYSTEM instead (an elevated copy must not be writable by the user's
+// processes that are not elevated). Inherited rights of the temporary directory are cut off.
+// False when the rights cannot be put together.
+bool CreatePrivateFolder(const std::wstring& folder);
+
+// Deletes the temporary copy, waiting for it to end, and then its folder when it is empty.
+void RemovePrivateCopy(const std::wstring& copyPath);
