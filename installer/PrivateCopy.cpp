@@ -46,29 +46,34 @@ EXPLICIT_ACCESSW Grant(std::vector<uint8_t>& sid, DWORD rights) {
 
 } // namespace
 
-bool CreatePrivateFolder(const std::wstring& folder) {
-    std::vector<uint8_t> account;
-    bool elevated = false;
-    if (!ProcessAccount(account, elevated)) return false;
+LocalAcl PrivateFolderAcl(PSID account, bool elevated) {
     std::vector<uint8_t> administrators = WellKnownSid(WinBuiltinAdministratorsSid);
     std::vector<uint8_t> system = WellKnownSid(WinLocalSystemSid);
-    if (administrators.empty() || system.empty()) return false;
-
+    if (administrators.empty() || system.empty()) return nullptr;
+    std::vector<uint8_t> accountSid(static_cast<uint8_t*>(account),
+                                    static_cast<uint8_t*>(account) + GetLengthSid(account));
     std::vector<EXPLICIT_ACCESSW> entries;
     if (elevated) {
         entries.push_back(Grant(administrators, GENERIC_ALL));
         entries.push_back(Grant(system, GENERIC_ALL));
-        entries.push_back(Grant(account, GENERIC_READ | GENERIC_EXECUTE));
+        entries.push_back(Grant(accountSid, GENERIC_READ | GENERIC_EXECUTE));
     } else {
-        entries.push_back(Grant(account, GENERIC_ALL));
+        entries.push_back(Grant(accountSid, GENERIC_ALL));
     }
     PACL acl = nullptr;
-    if (SetEntriesInAclW(ULONG(entries.size()), entries.data(), nullptr, &acl) != ERROR_SUCCESS) return false;
-    const std::unique_ptr<void, decltype(&LocalFree)> aclOwner(acl, LocalFree);
+    if (SetEntriesInAclW(ULONG(entries.size()), entries.data(), nullptr, &acl) != ERROR_SUCCESS) return nullptr;
+    return LocalAcl(acl);
+}
 
+bool CreatePrivateFolder(const std::wstring& folder) {
+    std::vector<uint8_t> account;
+    bool elevated = false;
+    if (!ProcessAccount(account, elevated)) return false;
+    const LocalAcl acl = PrivateFolderAcl(account.data(), elevated);
+    if (!acl) return false;
     SECURITY_DESCRIPTOR descriptor;
     if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl.get(), FALSE) ||
         !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
         return false;
     SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 class PrivateCopy {
@@ -29,10 +30,19 @@ private:
     bool created_ = false;
 };
 
+struct LocalFreer {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+using LocalAcl = std::unique_ptr<ACL, LocalFreer>;
+
 // Who may change the folder: the installer's own account, and when it runs elevated the
 // administrators and SYSTEM instead (an elevated copy must not be writable by the user's
-// processes that are not elevated). Inherited rights of the temporary directory are cut off.
-// False when the rights cannot be put together.
+// processes that are not elevated; the account keeps reading and running it). Null when the
+// list cannot be put together.
+LocalAcl PrivateFolderAcl(PSID account, bool elevated);
+
+// Makes the folder with that list and the inherited rights of the temporary directory cut
+// off. False when the folder exists already or cannot be made.
 bool CreatePrivateFolder(const std::wstring& folder);
 
 // Deletes the temporary copy, waiting for it to end, and then its folder when it is empty.

@@ -14,8 +14,9 @@ export WINEPREFIX="$BUILD/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko: their install prompts would block a headless run. Wine's own zlib1
 # cannot be switched off here (Wine's core DLLs load it, and no program starts without it):
-# the shipped programs' import tables are checked by a native test instead.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# the shipped programs' import tables are checked by a native test instead. Tests put a
+# recording rundll32.exe into the system folder: Wine must run that file, not its own.
+export WINEDLLOVERRIDES="mscoree,mshtml=;rundll32.exe=n,b"
 SCREEN_SIZE=${BENCH_SCREEN:-1024x768x24}
 
 xvfb_pid=""

@@ -21,9 +21,29 @@ std::string className(HWND window) {
     return std::string(name, n > 0 ? size_t(n) : 0);
 }
 
+// Our own window classes keep the font they are given in their window bytes, as the system's
+// controls do, so that WM_GETFONT answers what the window shows.
+constexpr int kFontSlot = 0;
+
+bool AnswerFontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_SETFONT) {
+        SetWindowLongPtrA(window, kFontSlot, static_cast<LONG_PTR>(wParam));
+        if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
+        result = 0;
+        return true;
+    }
+    if (message == WM_GETFONT) {
+        result = GetWindowLongPtrA(window, kFontSlot);
+        return true;
+    }
+    return false;
+}
+
 // Panels pass their buttons' notifications on to the form, which handles every click.
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND) return SendMessageA(RootOf(window), message, wParam, lParam);
+    LRESULT result = 0;
+    if (AnswerFontMessage(window, message, wParam, lParam, result)) return result;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -31,6 +51,7 @@ void RegisterWindowClass(const char* name, WNDPROC proc) {
     WNDCLASSA wc{};
     if (GetClassInfoA(GetModuleHandleA(nullptr), name, &wc)) return;
     wc.lpfnWndProc = proc;
+    wc.cbWndExtra = sizeof(LONG_PTR); // kFontSlot
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -538,6 +559,8 @@ LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (AnswerFontMessage(window, message, wParam, lParam, result)) return result;
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED)

@@ -14,48 +14,64 @@ using driver::TempDir;
 
 namespace {
 
-// The SIDs that the folder's own access list names, and whether it keeps inherited rights out.
-std::vector<std::wstring> accountsWithAccess(const std::wstring& folder, bool& isProtected) {
-    PACL acl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    std::vector<std::wstring> sids;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
-                              nullptr, &descriptor) != ERROR_SUCCESS)
-        return sids;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
-    isProtected = (control & SE_DACL_PROTECTED) != 0;
-    for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
+struct Entry {
+    std::wstring sid;
+    ACCESS_MASK rights;
+    BYTE flags;
+    bool operator==(const Entry& other) const {
+        return sid == other.sid && rights == other.rights && flags == other.flags;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& e) {
+    return out << winapp::WideToAnsi(e.sid) << " rights " << std::hex << e.rights << " flags " << int(e.flags);
+}
+
+// The allowing entries of an access list, in order.
+std::vector<Entry> entriesOf(const ACL* acl) {
+    std::vector<Entry> entries;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
         ACCESS_ALLOWED_ACE* ace = nullptr;
-        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) {
-            sids.push_back(L"(not an allowing entry)");
+        if (!GetAce(const_cast<ACL*>(acl), i, reinterpret_cast<void**>(&ace)) ||
+            ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            entries.push_back({L"(not an allowing entry)", 0, 0});
             continue;
         }
         LPWSTR text = nullptr;
         ConvertSidToStringSidW(&ace->SidStart, &text);
-        sids.push_back(text ? text : L"?");
+        entries.push_back({text ? text : L"?", ace->Mask, ace->Header.AceFlags});
         LocalFree(text);
     }
-    LocalFree(descriptor);
-    return sids;
-}
-
-std::wstring processAccountSid() {
-    HANDLE token = nullptr;
-    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-    std::vector<uint8_t> user(512);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, user.data(), DWORD(user.size()), &size);
-    CloseHandle(token);
-    LPWSTR text = nullptr;
-    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
-    std::wstring sid = text ? text : L"";
-    LocalFree(text);
-    return sid;
+    return entries;
 }
 
 } // namespace
+
+// Wine keeps no access list that a folder is made with (it answers one made from the Unix
+// rights), so the list is checked as the installer builds it.
+TEST(PrivateCopy, FolderRightsGoToTheAccountOrWhenElevatedToAdministratorsAndSystem) {
+    const std::wstring account = L"S-1-5-21-1-2-3-1001";
+    PSID sid = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(account.c_str(), &sid));
+    const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    const struct {
+        bool elevated;
+        std::vector<Entry> expected;
+    } cases[] = {
+        {false, {{account, GENERIC_ALL, inherited}}},
+        {true,
+         {{L"S-1-5-32-544", GENERIC_ALL, inherited},
+          {L"S-1-5-18", GENERIC_ALL, inherited},
+          {account, GENERIC_READ | GENERIC_EXECUTE, inherited}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elevated ? "elevated" : "not elevated");
+        const LocalAcl acl = PrivateFolderAcl(sid, c.elevated);
+        ASSERT_TRUE(acl);
+        EXPECT_EQ(entriesOf(acl.get()), c.expected);
+    }
+    LocalFree(sid);
+}
 
 TEST(PrivateCopy, IsHeldShutInANewFolderOfItsOwnUntilReleased) {
     TempDir dir;
@@ -68,11 +84,6 @@ TEST(PrivateCopy, IsHeldShutInANewFolderOfItsOwnUntilReleased) {
         ASSERT_TRUE(copy.ok());
         copyPath = copy.path();
         EXPECT_EQ(copyPath, folder + L"\\Setup.exe");
-
-        bool isProtected = false;
-        EXPECT_EQ(accountsWithAccess(folder, isProtected), std::vector<std::wstring>{processAccountSid()})
-            << "only the installer's own account (the bench runs it without elevation)";
-        EXPECT_TRUE(isProtected) << "the temporary directory's rights are inherited";
 
         // While it is held, nobody can change, replace or delete the copy.
         HANDLE writer = CreateFileW(copyPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <set>
+#include <vector>
 
 using driver::TempDir;
 
@@ -154,20 +155,30 @@ TEST(SystemFolders, AreTheSystemsWithoutTheirNulAndWithABackslash) {
     EXPECT_EQ(windows.find(L'\0'), std::wstring::npos);
 }
 
-// Folders longer than MAX_PATH and named outside the ANSI code page come back whole.
-TEST(SystemFolders, ALongTemporaryFolderOutsideTheCodePageComesBackWhole) {
-    TempDir dir;
-    std::wstring folder = driver::widen(dir.path()) + L"\u65E5\u672C";
-    while (folder.size() < 300) folder += L"\\" + std::wstring(60, L'x');
-    ASSERT_EQ(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
-    wchar_t before[32768];
-    const DWORD n = GetEnvironmentVariableW(L"TMP", before, 32768);
-    SetEnvironmentVariableW(L"TMP", folder.c_str());
-    const std::wstring temp = GetTempDir();
-    const std::wstring name = MakeTempFileName(L".exe");
-    SetEnvironmentVariableW(L"TMP", n ? before : nullptr);
-    EXPECT_EQ(temp, folder + L"\\");
-    EXPECT_EQ(name.substr(0, temp.size()), temp);
+// Temporary folders named outside the ANSI code page come back whole, and one longer than
+// MAX_PATH comes back exactly as the system answers a buffer of any size (which no fixed
+// buffer may cut or read past).
+TEST(SystemFolders, TemporaryFoldersOutsideTheCodePageComeBackAsTheSystemGivesThem) {
+    for (size_t length : {size_t(150), size_t(300)}) {
+        SCOPED_TRACE(length);
+        TempDir dir;
+        std::wstring folder = driver::widen(dir.path()) + L"\u65E5\u672C";
+        while (folder.size() < length) folder += L"\\" + std::wstring(60, L'x');
+        ASSERT_EQ(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
+        wchar_t before[32768];
+        const DWORD n = GetEnvironmentVariableW(L"TMP", before, 32768);
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        std::vector<wchar_t> system(32768);
+        const DWORD systemLength = GetTempPathW(DWORD(system.size()), system.data());
+        const std::wstring temp = GetTempDir();
+        const std::wstring name = MakeTempFileName(L".exe");
+        SetEnvironmentVariableW(L"TMP", n ? before : nullptr);
+        EXPECT_EQ(temp, std::wstring(system.data(), systemLength));
+        if (folder.size() < MAX_PATH) {
+            EXPECT_EQ(temp, folder + L"\\");
+        }
+        EXPECT_EQ(name.substr(0, temp.size()), temp);
+    }
 }
 
 TEST(GetShortPath, GivesTheShortFormOfAnExistingPathAndNothingForAMissingOne) {

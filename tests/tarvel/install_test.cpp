@@ -14,6 +14,21 @@ std::string shortPath(const std::string& path) {
     return std::string(buffer, n < MAX_PATH ? n : 0);
 }
 
+// Whether the folder lists an entry of the path's name. A device's name (NUL, COM1) has
+// attributes wherever it is asked for, so only the listing shows whether a file was made.
+bool listedInItsFolder(const std::string& path) {
+    const size_t slash = path.find_last_of('\\');
+    const std::string name = path.substr(slash + 1);
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = FindFirstFileA((path.substr(0, slash + 1) + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool listed = false;
+    do listed = listed || _stricmp(entry.cFileName, name.c_str()) == 0;
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return listed;
+}
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -113,7 +128,9 @@ TEST_F(TarvelTest, EscapingErrorsEndWithTheErrorReportAndExitCodeOne) {
         if (c.stretched) stretchResource(c.stretched);
 
         auto p = start();
-        if (!c.build.password.empty()) {
+        // The stored password is read before the dialog is made: a damaged one ends the run first.
+        const bool asked = !c.build.password.empty() && !(c.stretched && std::string(c.stretched) == "SWFPIN");
+        if (asked) {
             const PasswordDialog d = waitForDialog(p.pid());
             type(d.edtPin, c.build.password);
             press(d.Button2);
@@ -135,7 +152,7 @@ TEST_F(TarvelTest, EscapingErrorsEndWithTheErrorReportAndExitCodeOne) {
         }
         driver::pressBoxButton(box, IDOK);
         EXPECT_EQ(p.wait(15000), 1);
-        EXPECT_FALSE(driver::fileExists(installedFile(title)));
+        EXPECT_FALSE(listedInItsFolder(installedFile(title)));
         EXPECT_EQ(rundllLog(), "");
     }
 }

@@ -17,9 +17,18 @@ void TarvelTest::SetUp() {
     setup = dir.file("Setup.exe");
     fromProgram = driver::shipDir() + "Tarvel.exe";
     // A screensaver stand-in as saverpack makes it: a program with a movie inside. The movie
-    // holds every byte value, so that a byte-for-byte check means it.
-    std::vector<uint8_t> movie;
-    for (int i = 0; i < 3000; ++i) movie.push_back(uint8_t(i * 7 + i / 256));
+    // is a playable one-frame movie whose tag of a kind no player knows holds every byte value,
+    // so that a byte-for-byte check means it.
+    std::vector<uint8_t> movie{'F', 'W', 'S', 6, 0, 0, 0, 0, 0x00, 0, 12, 1, 0};
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) movie.push_back(uint8_t(value >> (8 * i)));
+    };
+    const uint32_t payload = 3000;
+    put((1000 << 6) | 0x3F, 2); // a long tag of a kind no player knows
+    put(payload, 4);
+    for (uint32_t i = 0; i < payload; ++i) movie.push_back(uint8_t(i * 7 + i / 256));
+    put(0, 2); // End
+    for (int i = 0; i < 4; ++i) movie[4 + i] = uint8_t(movie.size() >> (8 * i));
     driver::writeFile(dir.file("movie.swf"), movie);
     const auto r = driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" saver --movie " +
                                            wquoted(dir.file("movie.swf")) + L" --out " + wquoted(dir.file("Sunset.scr")) +
