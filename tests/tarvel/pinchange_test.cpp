@@ -2,6 +2,7 @@
 // modes of the change started by hand.
 #include "tarvel_fixture.h"
 
+#include "PasswordUtils.h"
 #include "PinChange.h"
 #include "PrivateCopy.h"
 #include "programresources.h"
@@ -124,6 +125,24 @@ TEST_F(PinChangeTest, NewPasswordWithBlanksAndQuotesTakesEffect) {
     EXPECT_EQ(temporaryCopies(), copiesBefore) << "the temporary copy is gone";
     EXPECT_FALSE(takesPassword("old pass"));
     EXPECT_TRUE(takesPassword(next));
+}
+
+// The change finds the installer by its own path, whole, also where the ANSI code page has
+// no form for the folder's name.
+TEST_F(PinChangeTest, AnInstallerInAFolderNamedOutsideTheCodePageChangesItsOwnPassword) {
+    pack({"Sunset", "old pass", true});
+    const std::wstring folder = driver::widen(dir.path()) + L"\\\u65E5\u672C";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring moved = folder + L"\\Setup.exe";
+    ASSERT_TRUE(CopyFileW(driver::widen(setup).c_str(), moved.c_str(), TRUE));
+    auto p = driver::Process::startCommandLine(L"\"" + moved + L"\"");
+    ASSERT_TRUE(askForChange(p, "old pass", "new pass").form);
+    EXPECT_EQ(p.wait(15000), 0) << "the first instance ends";
+    EXPECT_EQ(outcomeOfRestart(), "Password modified successfully!");
+    const HMODULE changed = LoadLibraryExW(moved.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(ScramblePin(ReadStoredPin(changed)), L"new pass");
+    FreeLibrary(changed);
 }
 
 TEST_F(PinChangeTest, AWrongPasswordWithTheNewPasswordPanelShownChangesNothing) {
