@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "handles.h"
 #include "module.h"
+#include "monitorareas.h"
 #include "swfplayer/limits.h"
 #include "textconv.h"
 
@@ -462,7 +463,11 @@ void FlashControl::OnTimer() {
 void FlashControl::Paint(HDC dc) {
     RECT client{};
     GetClientRect(window_, &client);
-    playback_.Paint(dc, client.right, client.bottom);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    RECT onScreen = client;
+    OffsetRect(&onScreen, origin.x, origin.y);
+    playback_.Paint(dc, client.right, client.bottom, MonitorAreas(onScreen, DisplayMonitors()));
 }
 
 LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -28,19 +28,25 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
     player_ = std::make_unique<swf::Player>(std::move(movie), traceLine);
     // Each player reads the families its text fields use once.
     player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
-    stale_ = true;
+    MarkStale();
+    renders_ = 0;
     return true;
 }
 
 void Playback::Unload() {
     player_.reset();
-    stale_ = true;
+    MarkStale();
+}
+
+void Playback::MarkStale() {
+    for (Picture& picture : pictures_) picture.stale = true;
+    changed_ = true;
 }
 
 bool Playback::Tick(double elapsedMs) {
     if (!player_ || player_->advanceTo(elapsedMs) == 0) return false;
-    if (player_->changedSinceRender()) stale_ = true;
-    return stale_;
+    if (player_->changedSinceRender()) MarkStale();
+    return changed_;
 }
 
 unsigned Playback::FrameIntervalMs() const {
@@ -55,34 +61,56 @@ void Playback::GoToFrame(int frame) {
     player_->restart();
     const int last = int(player_->movie().frameCount()) - 1;
     for (int i = std::clamp(frame, 0, last); i > 0; --i) player_->advance();
-    stale_ = true;
+    MarkStale();
 }
 
 void Playback::SetQuality(swf::Quality quality) {
-    if (quality_ != quality) stale_ = true;
+    if (quality_ != quality) MarkStale();
     quality_ = quality;
 }
 
-void Playback::Prepare(int width, int height) {
+const swf::Surface& Playback::Prepare(int width, int height) {
     width = std::min(width, swf::kMaxSurfaceSide);
     height = std::min(height, swf::kMaxSurfaceSide);
-    if (picture_.width() != width || picture_.height() != height) {
-        picture_.resize(width, height);
-        stale_ = true;
+    auto picture = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) {
+        return p.surface.width() == width && p.surface.height() == height;
+    });
+    if (picture == pictures_.end()) {
+        picture = pictures_.emplace(pictures_.end());
+        picture->surface.resize(width, height);
     }
-    if (!stale_) return;
-    if (player_) player_->render(picture_, quality_);
-    else picture_.fill(0xFFFFFFFFu);
-    stale_ = false;
+    picture->used = true;
+    if (picture->stale) {
+        if (player_) player_->render(picture->surface, quality_);
+        else picture->surface.fill(0xFFFFFFFFu);
+        picture->stale = false;
+        ++renders_;
+    }
+    return picture->surface;
 }
 
-void Playback::Paint(HDC dc, int width, int height) {
+void Playback::Paint(HDC dc, int width, int height, const std::vector<RECT>& areas) {
     if (width <= 0 || height <= 0) return;
-    Prepare(width, height);
-    // The picture's rows are a 32-bit top-down DIB as they stand.
-    const BITMAPINFO info = winapp::TopDownDib(picture_.width(), picture_.height());
-    SetDIBitsToDevice(dc, 0, 0, DWORD(picture_.width()), DWORD(picture_.height()), 0, 0, 0,
-                      UINT(picture_.height()), picture_.data(), &info, DIB_RGB_COLORS);
+    for (const RECT& area : areas) {
+        const swf::Surface& picture = Prepare(area.right - area.left, area.bottom - area.top);
+        if (picture.width() <= 0 || picture.height() <= 0) continue;
+        // The picture's rows are a 32-bit top-down DIB as they stand.
+        const BITMAPINFO info = winapp::TopDownDib(picture.width(), picture.height());
+        SetDIBitsToDevice(dc, area.left, area.top, DWORD(picture.width()), DWORD(picture.height()), 0, 0, 0,
+                          UINT(picture.height()), picture.data(), &info, DIB_RGB_COLORS);
+    }
+    // Pictures of sizes no longer shown are dropped.
+    pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), [](const Picture& p) { return !p.used; }),
+                    pictures_.end());
+    for (Picture& picture : pictures_) picture.used = false;
+    changed_ = false;
+    if (areas.size() < 2) return;
+    // Monitors of different sizes leave parts of the window that no monitor shows.
+    const int saved = SaveDC(dc);
+    for (const RECT& area : areas) ExcludeClipRect(dc, area.left, area.top, area.right, area.bottom);
+    const RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RestoreDC(dc, saved);
 }
 
 } // namespace flashcontrol

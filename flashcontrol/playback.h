@@ -1,6 +1,6 @@
-// The movie behind the control: the player, its clock and the cached picture. A new
-// picture is rendered only when the movie has changed or the size has; every other paint
-// copies the cached one.
+// The movie behind the control: the player, its clock and the cached pictures, one for each
+// size it is shown at (a window across monitors of two sizes shows it at both). A picture is
+// rendered again only when the movie has changed; every other paint copies the cached one.
 #pragma once
 
 #include "swfplayer/player.h"
@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace flashcontrol {
 
@@ -29,17 +30,27 @@ public:
     void GoToFrame(int frame);
     void SetQuality(swf::Quality quality);
 
-    // Draws the current picture over width × height at dc's origin. Without a movie the
-    // picture is white.
-    void Paint(HDC dc, int width, int height);
+    // Draws the current picture over each area (in dc's coordinates), rendered once for each
+    // size among them, and fills what lies between the areas of a width × height window
+    // black. Without a movie the picture is white.
+    void Paint(HDC dc, int width, int height, const std::vector<RECT>& areas);
+    // How many pictures were rendered since the movie was loaded.
+    unsigned RenderCount() const { return renders_; }
 
 private:
-    void Prepare(int width, int height);
+    struct Picture {
+        swf::Surface surface;
+        bool stale = true; // it does not show the movie's current state
+        bool used = false; // shown by the paint under way
+    };
+    const swf::Surface& Prepare(int width, int height);
+    void MarkStale();
 
     std::unique_ptr<swf::Player> player_;
-    swf::Surface picture_;
+    std::vector<Picture> pictures_;
     swf::Quality quality_ = swf::Quality::kHigh;
-    bool stale_ = true; // the picture does not show the movie's current state
+    bool changed_ = true; // the movie changed since the last paint
+    unsigned renders_ = 0;
 };
 
 } // namespace flashcontrol

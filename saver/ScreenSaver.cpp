@@ -215,7 +215,7 @@ HWND CreateSaverWindow(HWND parent) {
 
     DWORD exStyle, style;
     const char* name;
-    int width, height;
+    int left = 0, top = 0, width, height;
     if (parent) {
         RECT client{};
         GetClientRect(parent, &client);
@@ -234,11 +234,15 @@ HWND CreateSaverWindow(HWND parent) {
         exStyle = WS_EX_TOPMOST;
         style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         name = kFullScreenName;
-        width = GetSystemMetrics(SM_CXSCREEN);
-        height = GetSystemMetrics(SM_CYSCREEN);
+        // Every monitor is covered: the virtual screen may begin left of or above the primary.
+        left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     }
     if (!RegisterClassA(&windowClass)) return nullptr;
-    return CreateWindowExA(exStyle, kSaverClass, name, style, 0, 0, width, height, parent, nullptr, instance, nullptr);
+    return CreateWindowExA(exStyle, kSaverClass, name, style, left, top, width, height, parent, nullptr, instance,
+                           nullptr);
 }
 
 LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

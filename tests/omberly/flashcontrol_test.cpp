@@ -8,7 +8,9 @@
 #include "failalloc.h"
 #include "fixtures.h"
 #include "handles.h"
+#include "monitorareas.h"
 #include "olecontainer.h"
+#include "playback.h"
 #include "swfplayer/limits.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +399,67 @@ TEST_F(HostedControlTest, StoppedMovieKeepsItsPicture) {
     const uint32_t stoppedAt = canvas.at(left.x, left.y);
     // Six frames' time: a playing movie would have changed the picture three times.
     EXPECT_FALSE(paintsUntil(canvas, 0, 0, [&] { return canvas.at(left.x, left.y) != stoppedAt; }, 1500));
+}
+
+} // namespace
+
+// ---- a window across monitors ------------------------------------------------------------
+
+namespace {
+
+std::string text(const std::vector<RECT>& rects) {
+    std::string s;
+    for (const RECT& r : rects)
+        s += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+             std::to_string(r.bottom) + ")";
+    return s;
+}
+
+TEST(MonitorAreas, OneAreaPerMonitorTheClientCoversElseTheWholeClient) {
+    const std::vector<RECT> sideBySide{{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
+    const struct {
+        const char* what;
+        RECT client;
+        std::vector<RECT> monitors;
+        std::vector<RECT> expected;
+    } cases[] = {
+        {"one monitor", {0, 0, 1920, 1080}, {{0, 0, 1920, 1080}}, {{0, 0, 1920, 1080}}},
+        {"two side by side", {0, 0, 3200, 1080}, sideBySide, {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}}},
+        {"one left of the primary", {-1280, 0, 1920, 1080}, {{0, 0, 1920, 1080}, {-1280, 0, 0, 1024}},
+         {{1280, 0, 3200, 1080}, {0, 0, 1280, 1024}}},
+        {"one above the primary", {0, -768, 1024, 768}, {{0, 0, 1024, 768}, {0, -768, 1024, 0}},
+         {{0, 768, 1024, 1536}, {0, 0, 1024, 768}}},
+        {"mirrored", {0, 0, 1920, 1080}, {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {{0, 0, 1920, 1080}}},
+        {"a preview on the second monitor", {2000, 100, 2152, 212}, sideBySide, {{0, 0, 152, 112}}},
+        {"a window on no monitor", {-5000, -5000, -4800, -4900}, sideBySide, {{0, 0, 200, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text(flashcontrol::MonitorAreas(c.client, c.monitors)), text(c.expected));
+    }
+}
+
+// Monitors of two sizes: each shows the whole movie in "show all" at its own size, each size
+// is rendered once, and what no monitor shows is black.
+TEST(MonitorPictures, EachAreaShowsTheWholeMovieRenderedOncePerSize) {
+    flashcontrol::Playback playback;
+    const auto movie = fixtures::twoFrameMovie();
+    std::string why;
+    ASSERT_TRUE(playback.Load(movie.data(), movie.size(), &why)) << why;
+    const std::vector<RECT> areas{{0, 0, 400, 300}, {400, 0, 800, 300}, {800, 0, 1000, 150}};
+    Canvas canvas(1000, 300);
+    playback.Paint(canvas.dc(), 1000, 300, areas);
+    EXPECT_EQ(playback.RenderCount(), 2u);
+    for (const RECT& area : areas) {
+        const int w = area.right - area.left, h = area.bottom - area.top;
+        const POINT square = fixtures::leftSquare(w, h), background = fixtures::background(w, h);
+        EXPECT_TRUE(looksLike(canvas.at(area.left + square.x, area.top + square.y), fixtures::kSquare)) << text({area});
+        EXPECT_TRUE(looksLike(canvas.at(area.left + background.x, area.top + background.y), fixtures::kBackground))
+            << text({area});
+    }
+    EXPECT_EQ(canvas.at(900, 200), 0u) << "below the smaller monitor";
+    playback.Paint(canvas.dc(), 1000, 300, areas);
+    EXPECT_EQ(playback.RenderCount(), 2u) << "an unchanged movie is copied, not rendered";
 }
 
 } // namespace
