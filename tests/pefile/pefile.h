@@ -1,5 +1,6 @@
 // A program file's PE layout, read from its bytes for tests on any platform: the import
-// tables, and the data entries of raw-data resources (to damage them on purpose).
+// tables, resources by number (the manifest), and the data entries of raw-data resources
+// (to damage them on purpose).
 #pragma once
 
 #include <algorithm>
@@ -88,9 +89,20 @@ public:
                 if (u16(at + 2 + 2 * i) != uint8_t(name[i])) return false;
             return true;
         });
-        const uint32_t first = u32(nameDir + 16 + 4); // first language's entry
-        if (first & 0x80000000u) throw std::runtime_error("a directory where data was expected");
-        return root + first;
+        return firstLanguage(root, nameDir);
+    }
+
+    // The bytes of the first language of the resource with a numbered type and name, such
+    // as the manifest (type 24, name 1).
+    std::string numberedResource(uint32_t type, uint32_t name) const {
+        const size_t root = offsetOf(directory(2));
+        const size_t typeDir = subdirectory(root, root, [&](uint32_t id) { return id == type; });
+        const size_t nameDir = subdirectory(root, typeDir, [&](uint32_t id) { return id == name; });
+        const size_t entry = firstLanguage(root, nameDir);
+        const size_t at = offsetOf(u32(entry));
+        const uint32_t size = u32(entry + 4);
+        check(at, size);
+        return std::string(bytes_.begin() + long(at), bytes_.begin() + long(at + size));
     }
 
 private:
@@ -99,6 +111,11 @@ private:
     };
     void check(size_t at, size_t n) const {
         if (at + n > bytes_.size()) throw std::out_of_range("read past the file");
+    }
+    size_t firstLanguage(size_t root, size_t nameDir) const {
+        const uint32_t first = u32(nameDir + 16 + 4);
+        if (first & 0x80000000u) throw std::runtime_error("a directory where data was expected");
+        return root + first;
     }
     template <class Match>
     size_t subdirectory(size_t root, size_t dir, Match match) const {
