@@ -153,20 +153,29 @@ bool Boolean(const char* resource, int line, const std::string& text) {
 
 } // namespace
 
-// Builds the components of a form from its layout lines.
+// The dots per inch of the screen as the system sets it for the user.
+int SystemDpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// Builds the components of a form from its layout lines. Layouts are made at 96 dots per
+// inch; their places, sizes and font heights are scaled to the system's.
 class LayoutReader {
 public:
     LayoutReader(Form& form, const char* resource, const std::map<std::string, Form::Handler>& handlers)
-        : form_(form), resource_(resource), handlers_(handlers) {}
+        : form_(form), resource_(resource), handlers_(handlers), dpi_(SystemDpi()) {}
 
     void Read(const std::vector<LayoutLine>& lines) {
         for (const LayoutLine& line : lines) {
             line_ = line.number;
             Control& control = &line == &lines.front() ? ReadForm(line) : ReadControl(line);
-            control.left_ = Number(resource_, line_, line.fields[3]);
-            control.top_ = Number(resource_, line_, line.fields[4]);
-            control.width_ = Number(resource_, line_, line.fields[5]);
-            control.height_ = Number(resource_, line_, line.fields[6]);
+            control.left_ = Scaled(line.fields[3]);
+            control.top_ = Scaled(line.fields[4]);
+            control.width_ = Scaled(line.fields[5]);
+            control.height_ = Scaled(line.fields[6]);
             for (const auto& [name, value] : line.properties) SetProperty(control, name, value);
         }
         // Controls that follow their parent's font take it now, and anchored ones remember
@@ -223,7 +232,7 @@ private:
         else if (name == "Font.Name" || name == "Font.Height" || name == "Font.Charset") {
             // A font of its own: the control no longer follows its parent's.
             if (name == "Font.Name") control.font_.Name = value;
-            else if (name == "Font.Height") control.font_.Height = Number(resource_, line_, value);
+            else if (name == "Font.Height") control.font_.Height = Scaled(value);
             else control.font_.Charset = BYTE(Number(resource_, line_, value));
             control.ParentFont = false;
         } else if (name == "Align" && (value == "alTop" || value == "alNone"))
@@ -258,9 +267,12 @@ private:
         return set;
     }
 
+    int Scaled(const std::string& number) const { return MulDiv(Number(resource_, line_, number), dpi_, 96); }
+
     Form& form_;
     const char* resource_;
     const std::map<std::string, Form::Handler>& handlers_;
+    const int dpi_;
     int line_ = 0;
 };
 

@@ -2,6 +2,8 @@
 // close it, and the panel of the password change.
 #include "tarvel_fixture.h"
 
+#include <map>
+
 namespace {
 
 // A control's place relative to its parent's client area.
@@ -20,81 +22,125 @@ HWND focusOf(HWND window) {
 
 LONG styleOf(HWND window) { return GetWindowLongA(window, GWL_STYLE); }
 
-void expectPlace(HWND control, int left, int top, int width, int height, const char* name) {
+// The layout's numbers are for 96 dots per inch; the dialog scales them to the system's.
+struct Scale {
+    int dpi;
+    int operator()(int at96) const { return MulDiv(at96, dpi, 96); }
+};
+
+// Sets the system's dots per inch (which Wine reads when a program starts) and puts back
+// what was there.
+class SystemDpi {
+public:
+    explicit SystemDpi(DWORD dpi) {
+        DWORD size = sizeof before_;
+        had_ = RegGetValueA(HKEY_CURRENT_USER, kKey, "LogPixels", RRF_RT_REG_DWORD, nullptr, &before_, &size) ==
+               ERROR_SUCCESS;
+        set(dpi);
+    }
+    ~SystemDpi() {
+        if (had_) set(before_);
+        else RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels");
+    }
+    SystemDpi(const SystemDpi&) = delete;
+    SystemDpi& operator=(const SystemDpi&) = delete;
+
+private:
+    static void set(DWORD dpi) {
+        EXPECT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels", REG_DWORD, &dpi, sizeof dpi), ERROR_SUCCESS);
+    }
+    static constexpr const char* kKey = "Control Panel\\Desktop";
+    DWORD before_ = 0;
+    bool had_ = false;
+};
+
+void expectPlace(HWND control, const Scale& s, int left, int top, int width, int height, const char* name) {
     SCOPED_TRACE(name);
     const RECT r = placeInParent(control);
-    EXPECT_EQ(r.left, left);
-    EXPECT_EQ(r.top, top);
+    EXPECT_EQ(r.left, s(left));
+    EXPECT_EQ(r.top, s(top));
     if (width) {
-        EXPECT_EQ(r.right - r.left, width);
+        EXPECT_EQ(r.right - r.left, s(width));
     }
     if (height) {
-        EXPECT_EQ(r.bottom - r.top, height);
+        EXPECT_EQ(r.bottom - r.top, s(height));
     }
 }
 
-void expectCheckingState(const PasswordDialog& d) {
+void expectCheckingState(const PasswordDialog& d, const Scale& s) {
     EXPECT_FALSE(IsWindowVisible(d.pnlNewPin));
-    EXPECT_EQ(driver::clientRect(d.form).bottom, 109);
-    expectPlace(d.Panel3, 0, 57, 328, 52, "Panel3 under Panel1");
+    EXPECT_EQ(driver::clientRect(d.form).bottom, s(57) + s(52));
+    expectPlace(d.Panel3, s, 0, 57, 328, 52, "Panel3 under Panel1");
     EXPECT_EQ(driver::windowText(d.btnModify), "Modify password");
     EXPECT_EQ(driver::windowText(d.lblOld), "Enter password:");
 }
 
 } // namespace
 
-TEST_F(TarvelTest, PasswordDialogHasItsStoredLayout) {
+TEST_F(TarvelTest, PasswordDialogHasItsStoredLayoutAtTheSystemsDpi) {
     pack({"Sunset", "Secret 1", true});
-    auto p = start();
-    const PasswordDialog d = waitForDialog(p.pid());
-    ASSERT_TRUE(d.btnModify);
+    std::map<int, LONG> labelHeight;
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const SystemDpi systemDpi{DWORD(dpi)};
+        const Scale s{dpi};
+        auto p = start();
+        const PasswordDialog d = waitForDialog(p.pid());
+        ASSERT_TRUE(d.btnModify);
 
-    EXPECT_EQ(driver::windowText(d.form), "Enter password");
-    EXPECT_EQ(driver::clientRect(d.form).right, 328);
-    // In the middle of the screen.
-    const RECT frame = driver::windowRect(d.form);
-    EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
-    EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+        EXPECT_EQ(driver::windowText(d.form), "Enter password");
+        EXPECT_EQ(driver::clientRect(d.form).right, s(328));
+        // In the middle of the screen.
+        const RECT frame = driver::windowRect(d.form);
+        EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+        EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
 
-    expectPlace(d.Panel1, 0, 0, 328, 57, "Panel1");
-    expectPlace(d.lblOld, 16, 14, 0, 0, "lblOld"); // a label takes the size of its text
-    expectPlace(d.edtPin, 15, 34, 298, 21, "edtPin");
-    expectPlace(d.pnlNewPin, 0, 57, 328, 48, "pnlNewPin");
-    expectPlace(d.Label2, 16, 6, 0, 0, "Label2");
-    expectPlace(d.edtNew, 15, 26, 298, 21, "edtNew");
-    expectPlace(d.Button1, 237, 16, 75, 25, "Button1");
-    expectPlace(d.Button2, 155, 16, 75, 25, "Button2");
-    expectPlace(d.btnModify, 16, 16, 97, 25, "btnModify");
-    expectCheckingState(d);
+        expectPlace(d.Panel1, s, 0, 0, 328, 57, "Panel1");
+        expectPlace(d.lblOld, s, 16, 14, 0, 0, "lblOld"); // a label takes the size of its text
+        expectPlace(d.edtPin, s, 15, 34, 298, 21, "edtPin");
+        expectPlace(d.pnlNewPin, s, 0, 57, 328, 48, "pnlNewPin");
+        expectPlace(d.Label2, s, 16, 6, 0, 0, "Label2");
+        expectPlace(d.edtNew, s, 15, 26, 298, 21, "edtNew");
+        expectPlace(d.Button1, s, 237, 16, 75, 25, "Button1");
+        expectPlace(d.Button2, s, 155, 16, 75, 25, "Button2");
+        expectPlace(d.btnModify, s, 16, 16, 97, 25, "btnModify");
+        expectCheckingState(d, s);
+        const RECT label = placeInParent(d.lblOld);
+        labelHeight[dpi] = label.bottom - label.top;
 
-    EXPECT_EQ(driver::windowText(d.Label2), "New password:");
-    EXPECT_EQ(driver::windowText(d.Button1), "Cancel");
-    EXPECT_EQ(driver::windowText(d.Button2), "OK");
-    for (HWND edit : {d.edtPin, d.edtNew}) {
-        EXPECT_TRUE(styleOf(edit) & ES_PASSWORD);
-        EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+        EXPECT_EQ(driver::windowText(d.Label2), "New password:");
+        EXPECT_EQ(driver::windowText(d.Button1), "Cancel");
+        EXPECT_EQ(driver::windowText(d.Button2), "OK");
+        for (HWND edit : {d.edtPin, d.edtNew}) {
+            EXPECT_TRUE(styleOf(edit) & ES_PASSWORD);
+            EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+        }
+        EXPECT_EQ(styleOf(d.Button2) & 0x0F, BS_DEFPUSHBUTTON);
+        EXPECT_EQ(styleOf(d.Button1) & 0x0F, BS_PUSHBUTTON);
+        EXPECT_EQ(styleOf(d.btnModify) & 0x0F, BS_PUSHBUTTON);
+        EXPECT_EQ(focusOf(d.form), d.edtPin);
+
+        // btnModify shows the new-password panel between the rows and hides it again; what
+        // stands in edtNew stays.
+        press(d.btnModify);
+        ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
+        EXPECT_EQ(driver::clientRect(d.form).bottom, s(57) + s(48) + s(52));
+        expectPlace(d.pnlNewPin, s, 0, 57, 328, 48, "pnlNewPin shown");
+        expectPlace(d.Panel3, s, 0, 105, 328, 52, "Panel3 under pnlNewPin");
+        EXPECT_EQ(driver::windowText(d.btnModify), "Return");
+        EXPECT_EQ(driver::windowText(d.lblOld), "Old password:");
+        type(d.edtNew, "kept");
+        press(d.btnModify);
+        ASSERT_TRUE(driver::waitUntil([&] { return !IsWindowVisible(d.pnlNewPin); }));
+        expectCheckingState(d, s);
+        press(d.btnModify);
+        ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
+        EXPECT_EQ(driver::windowText(d.edtNew), "kept");
+        PostMessageA(d.form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(p.wait(15000), 0);
     }
-    EXPECT_EQ(styleOf(d.Button2) & 0x0F, BS_DEFPUSHBUTTON);
-    EXPECT_EQ(styleOf(d.Button1) & 0x0F, BS_PUSHBUTTON);
-    EXPECT_EQ(styleOf(d.btnModify) & 0x0F, BS_PUSHBUTTON);
-    EXPECT_EQ(focusOf(d.form), d.edtPin);
-
-    // btnModify shows the new-password panel between the rows and hides it again; what
-    // stands in edtNew stays.
-    press(d.btnModify);
-    ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
-    EXPECT_EQ(driver::clientRect(d.form).bottom, 157);
-    expectPlace(d.pnlNewPin, 0, 57, 328, 48, "pnlNewPin shown");
-    expectPlace(d.Panel3, 0, 105, 328, 52, "Panel3 under pnlNewPin");
-    EXPECT_EQ(driver::windowText(d.btnModify), "Return");
-    EXPECT_EQ(driver::windowText(d.lblOld), "Old password:");
-    type(d.edtNew, "kept");
-    press(d.btnModify);
-    ASSERT_TRUE(driver::waitUntil([&] { return !IsWindowVisible(d.pnlNewPin); }));
-    expectCheckingState(d);
-    press(d.btnModify);
-    ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
-    EXPECT_EQ(driver::windowText(d.edtNew), "kept");
+    // The font grows with the dots per inch, and the label that takes the size of its text.
+    EXPECT_GE(labelHeight[192], labelHeight[96] * 3 / 2);
 }
 
 TEST_F(TarvelTest, OnlyTheExactPasswordLeadsToTheQuestion) {
