@@ -77,7 +77,9 @@ for dll in "$ship"/*.dll; do
   [ -f "$dll" ] && wine regsvr32 /s "$dll" >/dev/null 2>&1
 done
 
-cd "$BUILD"
+# The command runs in the build tree unless the caller names its own folder (./run pack takes
+# the user's relative paths from where the user is).
+cd "${WINEBENCH_WORKDIR:-$BUILD}"
 # In the background, so that an interrupt reaches our trap at once instead of after it.
 "$@" &
 command_pid=$!
