@@ -2,6 +2,7 @@
 
 #include "UserPasswordFrm.h"
 #include "errors.h"
+#include "payload.h"
 #include "qorfunction.h"
 #include "streams.h"
 #include "text.h"
@@ -37,7 +38,7 @@ bool IsDeviceName(const std::wstring& title) {
 std::wstring ReadTitle() {
     wchar_t buffer[kTitleBytes / 2] = {};
     {
-        winapp::ResourceStream title(OwnModule(), "TITLE");
+        winapp::ResourceStream title(OwnModule(), payload::kTitle);
         title.Read(buffer, kTitleBytes);
     }
     size_t length = 0;
@@ -46,7 +47,7 @@ std::wstring ReadTitle() {
 }
 
 void ExtractScreenSaver(const std::wstring& path) {
-    winapp::ResourceStream screenSaver(OwnModule(), "SCR");
+    winapp::ResourceStream screenSaver(OwnModule(), payload::kSaver);
     try {
         winapp::FileStream file(path, winapp::FileStream::Create);
         file.WriteBuffer(screenSaver.Data(), size_t(screenSaver.Size()));
@@ -89,7 +90,7 @@ void LoadLanguageTable() {
     if (LanguageTable) return;
     std::unique_ptr<winapp::ResourceStream> stream;
     try {
-        stream = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), "MULTILANG");
+        stream = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), payload::kLanguageTable);
     } catch (const winapp::Error&) {
         return; // no table: the English texts stay
     }

@@ -1,14 +1,13 @@
 #include "PasswordUtils.h"
 
 #include "errors.h"
+#include "payload.h"
 #include "programresources.h"
 #include "qorfunction.h"
 #include "streams.h"
 
 namespace {
 
-constexpr char kPinResource[] = "SWFPIN";
-constexpr char kModifyResource[] = "SWFMODIFYPIN";
 constexpr DWORD kWriteAccessLimitMs = 3000;
 constexpr DWORD kDeleteLimitMs = 5000;
 constexpr DWORD kPauseMs = 200;
@@ -33,7 +32,7 @@ bool RetryWithin(const std::function<bool()>& attempt, DWORD limitMs, WaitLimit 
 
 std::wstring ReadStoredPin(HMODULE module) {
     try {
-        winapp::ResourceStream resource(module, kPinResource);
+        winapp::ResourceStream resource(module, payload::kPassword);
         std::wstring pin(size_t(resource.Size() / 2), L'\0');
         resource.Read(pin.data(), pin.size() * 2);
         return pin;
@@ -44,7 +43,7 @@ std::wstring ReadStoredPin(HMODULE module) {
 
 bool ReadModifyAllowed(HMODULE module) {
     try {
-        winapp::ResourceStream resource(module, kModifyResource);
+        winapp::ResourceStream resource(module, payload::kPasswordChangeAllowed);
         unsigned char flag = 0;
         return resource.Read(&flag, 1) == 1 && flag != 0;
     } catch (const winapp::EResNotFound&) {
@@ -56,12 +55,13 @@ int WriteStoredPin(const std::wstring& path, const std::wstring& pin) {
     if (!RetryWithin([&] { return CanOpenReadWrite(path); }, kWriteAccessLimitMs, WaitLimit::MoreThan)) return 0;
     std::wstring stored = ScramblePin(pin);
     if (stored.empty())
-        return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, L"SWFPIN", kNeutral) ? 1 : 0;
+        return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral) ? 1 : 0;
 
     HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
     if (!update) return 0;
     const BOOL changed =
-        UpdateResourceA(update, RT_RCDATA, kPinResource, kNeutral, stored.data(), DWORD(stored.size() * 2));
+        UpdateResourceW(update, MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral, stored.data(),
+                        DWORD(stored.size() * 2));
     // A failed change leaves the file as it was.
     const BOOL written = EndUpdateResourceW(update, !changed);
     return changed && written ? 1 : 0;

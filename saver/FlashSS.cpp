@@ -6,6 +6,7 @@
 #include "handles.h"
 #include "module.h"
 #include "olecontainer.h"
+#include "payload.h"
 #include "streams.h"
 #include "textconv.h"
 #include "wincontrol.h"
@@ -146,7 +147,7 @@ std::wstring MovieFilePath(const std::wstring& programPath) {
 bool ExtractMovie(std::wstring& path) {
     std::unique_ptr<winapp::ResourceStream> movie;
     try {
-        movie = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), "SWF");
+        movie = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), payload::kMovie);
     } catch (const winapp::EResNotFound&) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "streams.h"
+#include "textconv.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -422,7 +423,7 @@ void Edit::CreateHandle(HWND parentWindow) {
 
 Form::Form(const char* layoutResource, const std::map<std::string, Handler>& handlers)
     : WinControl(*this, nullptr, std::string()) {
-    ResourceStream stream(GetModuleHandleA(nullptr), layoutResource);
+    ResourceStream stream(GetModuleHandleA(nullptr), AnsiToWide(layoutResource).c_str());
     const std::string text(reinterpret_cast<const char*>(stream.Data()), size_t(stream.Size()));
     LayoutReader reader(*this, layoutResource, handlers);
     reader.Read(ParseLayout(layoutResource, text));

@@ -52,13 +52,13 @@ bool IsReadableMemory(const void* data, size_t size) {
 
 // ---- ResourceStream --------------------------------------------------------------------
 
-ResourceStream::ResourceStream(HMODULE module, const char* name) {
-    HRSRC info = FindResourceA(module, name, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+ResourceStream::ResourceStream(HMODULE module, const wchar_t* name) {
+    HRSRC info = FindResourceW(module, name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     HGLOBAL handle = info ? LoadResource(module, info) : nullptr;
     data_ = handle ? static_cast<const uint8_t*>(LockResource(handle)) : nullptr;
-    if (!data_) throw EResNotFound(format("Resource %s not found", name));
+    if (!data_) throw EResNotFound(format("Resource %s not found", WideToAnsi(name).c_str()));
     size_ = SizeofResource(module, info);
-    if (!IsReadableMemory(data_, size_)) throw EReadError(format("Resource %s is damaged", name));
+    if (!IsReadableMemory(data_, size_)) throw EReadError(format("Resource %s is damaged", WideToAnsi(name).c_str()));
 }
 
 size_t ResourceStream::Read(void* buffer, size_t count) {

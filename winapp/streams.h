@@ -51,7 +51,7 @@ private:
 // memory of the module (a damaged file) raises EReadError "Resource %s is damaged".
 class ResourceStream : public Stream {
 public:
-    ResourceStream(HMODULE module, const char* name);
+    ResourceStream(HMODULE module, const wchar_t* name);
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void* buffer, size_t count) override;
     int64_t Size() const override { return int64_t(size_); }

@@ -1,5 +1,7 @@
 #include "resourcepack.h"
 
+#include "payload.h"
+
 #include <windows.h>
 
 namespace saverpack {
@@ -71,14 +73,14 @@ void checkSourceIsPlain(const std::wstring& source) {
 void CheckIsPackedSaver(const std::wstring& path) {
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) throw PackError(Utf8(path) + " is not a screensaver made by \"saverpack saver\": not a Windows program");
-    const bool hasMovie = FindResourceW(module, L"SWF", MAKEINTRESOURCEW(10)) != nullptr;
+    const bool hasMovie = FindResourceW(module, payload::kMovie, MAKEINTRESOURCEW(10)) != nullptr;
     FreeLibrary(module);
     if (!hasMovie)
         throw PackError(Utf8(path) + " is not a screensaver made by \"saverpack saver\": it carries no movie");
 }
 
 bool IsPayloadName(const std::wstring& name) {
-    for (const wchar_t* payload : {L"SWF", L"SCR", L"TITLE", L"SWFPIN", L"SWFMODIFYPIN", L"MULTILANG"})
+    for (const wchar_t* payload : payload::kAll)
         if (name == payload) return true;
     return false;
 }

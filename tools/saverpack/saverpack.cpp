@@ -8,6 +8,7 @@
 #include "ExtractUtils.h"
 #include "dllsearch.h"
 #include "errors.h"
+#include "payload.h"
 #include "qorClasses.h"
 #include "qorfunction.h"
 #include "systemtext.h"
@@ -218,7 +219,7 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
 void packSaver(const std::vector<std::wstring>& args) {
     const Options o(args, {L"movie", L"out", L"from"}, {});
     const std::wstring from = o.optional(L"from", besideThisProgram(L"Omberly.scr"));
-    std::vector<Resource> resources{{L"SWF", nonEmptyFile(o.required(L"movie"))}};
+    std::vector<Resource> resources{{payload::kMovie, nonEmptyFile(o.required(L"movie"))}};
     // A saver that cannot play its movie shows black: refuse it, and tell the author what
     // the movie holds that the saver will not show.
     const std::vector<uint8_t>& swfBytes = resources[0].bytes;
@@ -234,8 +235,8 @@ void packInstaller(const std::vector<std::wstring>& args) {
                     {L"allow-change", L"allow-empty-title"});
     const std::wstring from = o.optional(L"from", besideThisProgram(L"Tarvel.exe"));
     const std::wstring& saver = o.required(L"saver");
-    std::vector<Resource> resources{{L"SCR", nonEmptyFile(saver)},
-                                    {L"TITLE", titleBlock(o.required(L"title"), o.flags.count(L"allow-empty-title"))}};
+    std::vector<Resource> resources{{payload::kSaver, nonEmptyFile(saver)},
+                                    {payload::kTitle, titleBlock(o.required(L"title"), o.flags.count(L"allow-empty-title"))}};
     saverpack::CheckIsPackedSaver(saver);
     if (o.values.count(L"password")) {
         const std::wstring& password = o.values.at(L"password");
@@ -243,12 +244,12 @@ void packInstaller(const std::vector<std::wstring>& args) {
         if (password.empty()) throw PackError("--password needs a text; leave it out for no password");
         if (password.find(L'\0') != std::wstring::npos || !WideToAnsiExact(password, typed))
             throw PackError("the password holds characters that the password box cannot take on this system");
-        resources.push_back({L"SWFPIN", utf16Bytes(ScramblePin(password))});
+        resources.push_back({payload::kPassword, utf16Bytes(ScramblePin(password))});
     } else if (o.flags.count(L"allow-change")) {
         throw PackError("--allow-change needs --password");
     }
-    if (o.flags.count(L"allow-change")) resources.push_back({L"SWFMODIFYPIN", {1}});
-    if (o.values.count(L"lang")) resources.push_back({L"MULTILANG", languageTable(o.values.at(L"lang"))});
+    if (o.flags.count(L"allow-change")) resources.push_back({payload::kPasswordChangeAllowed, {1}});
+    if (o.values.count(L"lang")) resources.push_back({payload::kLanguageTable, languageTable(o.values.at(L"lang"))});
     saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
 }
 

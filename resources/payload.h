@@ -1,0 +1,16 @@
+// The raw-data resources that carry a build: saverpack writes them into copies of the
+// screensaver and of the installer, which read them when they run.
+#pragma once
+
+namespace payload {
+
+constexpr wchar_t kMovie[] = L"SWF";                          // the screensaver's movie
+constexpr wchar_t kSaver[] = L"SCR";                          // the installer's screensaver program
+constexpr wchar_t kTitle[] = L"TITLE";                        // the title it is installed under
+constexpr wchar_t kPassword[] = L"SWFPIN";                    // the scrambled password, if any
+constexpr wchar_t kPasswordChangeAllowed[] = L"SWFMODIFYPIN"; // a byte; not 0: it may change
+constexpr wchar_t kLanguageTable[] = L"MULTILANG";            // the installer's texts, if any
+
+constexpr const wchar_t* kAll[] = {kMovie, kSaver, kTitle, kPassword, kPasswordChangeAllowed, kLanguageTable};
+
+} // namespace payload
