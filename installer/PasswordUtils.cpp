@@ -1,6 +1,7 @@
 #include "PasswordUtils.h"
 
 #include "errors.h"
+#include "handles.h"
 #include "payload.h"
 #include "programresources.h"
 #include "qorfunction.h"
@@ -57,22 +58,15 @@ int WriteStoredPin(const std::wstring& path, const std::wstring& pin) {
     if (stored.empty())
         return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral) ? 1 : 0;
 
-    HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
-    if (!update) return 0;
-    const BOOL changed =
-        UpdateResourceW(update, MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral, stored.data(),
-                        DWORD(stored.size() * 2));
-    // A failed change leaves the file as it was.
-    const BOOL written = EndUpdateResourceW(update, !changed);
-    return changed && written ? 1 : 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+    const winapp::ProgramResource resource{MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral,
+                                           std::vector<uint8_t>(bytes, bytes + stored.size() * 2)};
+    return winapp::UpdateProgramResources(path, {resource}) ? 1 : 0;
 }
 
 bool CanOpenReadWrite(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
+    return bool(winapp::FileHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 void DeleteFileWait(const std::wstring& path) {

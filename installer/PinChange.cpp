@@ -20,19 +20,6 @@ constexpr char kRequestMagic[4] = {'T', 'P', 'C', 'R'};
 constexpr uint8_t kRequestVersion = 1;
 constexpr size_t kHeaderSize = sizeof kRequestMagic + 1;
 
-struct Handle {
-    HANDLE h = nullptr;
-    Handle() = default;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    void Close() {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        h = nullptr;
-    }
-};
-
 void PutString(std::vector<uint8_t>& out, const std::wstring& text) {
     const uint32_t units = uint32_t(text.size());
     for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(units >> shift));
@@ -145,11 +132,11 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     if (!copy.ok()) return;
 
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    Handle readEnd, writeEnd;
+    winapp::KernelHandle readEnd, writeEnd;
     // Only the read end goes to the copy: a copy that inherited the write end would wait
     // for the end of its input for ever.
-    if (!CreatePipe(&readEnd.h, &writeEnd.h, &inheritable, 0) ||
-        !SetHandleInformation(writeEnd.h, HANDLE_FLAG_INHERIT, 0)) {
+    if (!CreatePipe(readEnd.put(), writeEnd.put(), &inheritable, 0) ||
+        !SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, 0)) {
         copy.Discard();
         return;
     }
@@ -158,7 +145,7 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = readEnd.h;
+    startup.hStdInput = readEnd.get();
     std::wstring commandLine = L"\"" + copy.path() + L"\" ModifyPin \"" + winapp::ProgramPath() + L"\"";
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(copy.path().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
@@ -169,12 +156,12 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     // Without our read end, a write to a copy that has ended fails instead of blocking.
-    readEnd.Close();
+    readEnd.reset();
 
     ChangeRequest request{currentPin, newPin};
     std::vector<uint8_t> bytes = EncodeChangeRequest(request);
     DWORD written = 0;
-    WriteFile(writeEnd.h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    WriteFile(writeEnd.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr);
     WipeBytes(bytes);
 }
 

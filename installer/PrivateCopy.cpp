@@ -85,17 +85,12 @@ PrivateCopy::PrivateCopy(const std::wstring& folder, const std::wstring& name, c
     if (!CreatePrivateFolder(folder_)) return;
     created_ = true;
     if (CopyFileW(source.c_str(), path_.c_str(), TRUE))
-        held_ = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (held_ == INVALID_HANDLE_VALUE) Discard();
-}
-
-PrivateCopy::~PrivateCopy() {
-    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+        held_.reset(CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!held_) Discard();
 }
 
 void PrivateCopy::Discard() {
-    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
-    held_ = INVALID_HANDLE_VALUE;
+    held_.reset();
     if (!created_) return; // someone else's folder of that name: not ours to touch
     DeleteFileW(path_.c_str());
     RemoveDirectoryW(folder_.c_str());

@@ -4,6 +4,8 @@
 // beside it between the copy and the start.
 #pragma once
 
+#include "handles.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -14,19 +16,18 @@ public:
     // Makes the folder (a new one: an existing folder of that name is refused) and copies
     // source into it as name. Check ok() afterwards; on failure nothing is left behind.
     PrivateCopy(const std::wstring& folder, const std::wstring& name, const std::wstring& source);
-    // Closes the copy; the folder and the file stay for the restarted instance to remove.
-    ~PrivateCopy();
+    // Closing the copy leaves the folder and the file for the restarted instance to remove.
     PrivateCopy(const PrivateCopy&) = delete;
     PrivateCopy& operator=(const PrivateCopy&) = delete;
 
-    bool ok() const { return held_ != INVALID_HANDLE_VALUE; }
+    bool ok() const { return bool(held_); }
     const std::wstring& path() const { return path_; }
     // Removes the copy and its folder at once, when it never started.
     void Discard();
 
 private:
     std::wstring folder_, path_;
-    HANDLE held_ = INVALID_HANDLE_VALUE;
+    winapp::FileHandle held_;
     bool created_ = false;
 };
 

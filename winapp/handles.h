@@ -8,18 +8,28 @@
 
 namespace winapp {
 
-// Owns a handle of type T that Release frees; null means none. Movable, not copyable.
-template <class T, auto Release>
+// The value that means "no handle": null for most, INVALID_HANDLE_VALUE for files.
+template <class T>
+struct NullIsEmpty {
+    static T empty() { return T{}; }
+};
+struct InvalidIsEmpty {
+    static HANDLE empty() { return INVALID_HANDLE_VALUE; }
+};
+
+// Owns a handle of type T that Release frees; Empty says which value means none. Movable,
+// not copyable.
+template <class T, auto Release, class Empty = NullIsEmpty<T>>
 class Owned {
 public:
     Owned() = default;
     explicit Owned(T handle) : handle_(handle) {}
     ~Owned() { reset(); }
-    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, T{})) {}
+    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, Empty::empty())) {}
     Owned& operator=(Owned&& other) noexcept {
         if (this != &other) {
             reset();
-            handle_ = std::exchange(other.handle_, T{});
+            handle_ = std::exchange(other.handle_, Empty::empty());
         }
         return *this;
     }
@@ -27,18 +37,83 @@ public:
     Owned& operator=(const Owned&) = delete;
 
     T get() const { return handle_; }
-    explicit operator bool() const { return handle_ != T{}; }
-    void reset() {
-        if (handle_ != T{}) Release(handle_);
-        handle_ = T{};
+    explicit operator bool() const { return handle_ != Empty::empty(); }
+    // Frees the handle held, if any, and holds the one given.
+    void reset(T handle = Empty::empty()) {
+        if (handle_ != Empty::empty()) Release(handle_);
+        handle_ = handle;
+    }
+    // Gives the handle up without freeing it.
+    T release() { return std::exchange(handle_, Empty::empty()); }
+    // Where a function that makes a handle writes it; what was held is freed first.
+    T* put() {
+        reset();
+        return &handle_;
     }
 
 private:
-    T handle_{};
+    T handle_ = Empty::empty();
 };
 
 using Module = Owned<HMODULE, FreeLibrary>;
 using RegistryKey = Owned<HKEY, RegCloseKey>;
+// Processes, threads, pipes, events: null when there is none.
+using KernelHandle = Owned<HANDLE, CloseHandle>;
+// What CreateFile makes: INVALID_HANDLE_VALUE when there is none.
+using FileHandle = Owned<HANDLE, CloseHandle, InvalidIsEmpty>;
+// Fonts, brushes, bitmaps and the other objects that DeleteObject frees.
+using GdiObject = Owned<HGDIOBJ, DeleteObject>;
+
+// A window's device context from GetDC, released to that window.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// An object selected into a device context, and the one it replaced selected back after.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A change of a program file's resources, discarded unless committed.
+class ResourceUpdate {
+public:
+    explicit ResourceUpdate(const std::wstring& path, bool deleteExisting = false)
+        : update_(BeginUpdateResourceW(path.c_str(), deleteExisting)) {}
+    ~ResourceUpdate() {
+        if (update_) EndUpdateResourceW(update_, TRUE);
+    }
+    ResourceUpdate(const ResourceUpdate&) = delete;
+    ResourceUpdate& operator=(const ResourceUpdate&) = delete;
+    HANDLE get() const { return update_; }
+    explicit operator bool() const { return update_ != nullptr; }
+    // Writes the changes into the file; false when that fails (the file stays as it was).
+    bool Commit() { return EndUpdateResourceW(std::exchange(update_, nullptr), FALSE) != FALSE; }
+
+private:
+    HANDLE update_;
+};
 
 // A program file loaded for its resources only: none of its code runs. Empty on failure.
 inline Module LoadResourceImage(const std::wstring& path) {

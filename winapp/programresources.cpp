@@ -56,17 +56,16 @@ bool ReadProgramResources(const std::wstring& path, std::vector<ProgramResource>
     return collector.ok;
 }
 
-bool WriteProgramResources(const std::wstring& path, const std::vector<ProgramResource>& resources) {
-    HANDLE update = BeginUpdateResourceW(path.c_str(), TRUE);
+bool UpdateProgramResources(const std::wstring& path, const std::vector<ProgramResource>& resources,
+                            OtherResources others) {
+    ResourceUpdate update(path, others == OtherResources::Remove);
     if (!update) return false;
-    for (const auto& r : resources) {
-        if (!UpdateResourceW(update, r.type.get(), r.name.get(), r.language, const_cast<uint8_t*>(r.bytes.data()),
-                             DWORD(r.bytes.size()))) {
-            EndUpdateResourceW(update, TRUE);
+    // The bytes stay alive until the commit: resources outlives the update.
+    for (const auto& r : resources)
+        if (!UpdateResourceW(update.get(), r.type.get(), r.name.get(), r.language,
+                             const_cast<uint8_t*>(r.bytes.data()), DWORD(r.bytes.size())))
             return false;
-        }
-    }
-    return EndUpdateResourceW(update, FALSE) != FALSE;
+    return update.Commit();
 }
 
 bool RemoveProgramResource(const std::wstring& path, const ResourceId& type, const ResourceId& name, WORD language) {
@@ -77,7 +76,7 @@ bool RemoveProgramResource(const std::wstring& path, const ResourceId& type, con
                                        return r.type == type && r.name == name && r.language == language;
                                    }),
                     resources.end());
-    return WriteProgramResources(path, resources);
+    return UpdateProgramResources(path, resources, OtherResources::Remove);
 }
 
 } // namespace winapp

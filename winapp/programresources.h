@@ -32,9 +32,14 @@ struct ProgramResource {
 // the file cannot be loaded as a resource image.
 bool ReadProgramResources(const std::wstring& path, std::vector<ProgramResource>& resources);
 
-// Replaces all resources of a program file with the given ones. False on any failure; the
-// file is then unchanged.
-bool WriteProgramResources(const std::wstring& path, const std::vector<ProgramResource>& resources);
+// How a resource update treats the resources the file has: keeps those not given again, or
+// removes them all first.
+enum class OtherResources { Keep, Remove };
+
+// Adds the given resources to a program file, replacing any of the same type, name and
+// language. False on any failure; the file is then unchanged.
+bool UpdateProgramResources(const std::wstring& path, const std::vector<ProgramResource>& resources,
+                            OtherResources others = OtherResources::Keep);
 
 // Removes one resource (type, name, language) from a program file and keeps every other one
 // byte for byte. Some systems' resource updates ignore a removal (Wine's does), so the whole

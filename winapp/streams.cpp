@@ -75,15 +75,15 @@ size_t ResourceStream::Write(const void*, size_t) { return 0; }
 
 FileStream::FileStream(const std::wstring& path, Mode mode) {
     if (mode == Create) {
-        file_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file_ == INVALID_HANDLE_VALUE)
+        file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_)
             throw EFCreateError(format("Cannot create file \"%s\". %s", WideToAnsi(path).c_str(),
                                        systemErrorText(GetLastError()).c_str()));
     } else {
-        file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file_ == INVALID_HANDLE_VALUE)
+        file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_)
             throw EFOpenError(format("Cannot open file \"%s\". %s", WideToAnsi(path).c_str(),
                                      systemErrorText(GetLastError()).c_str()));
     }
@@ -91,34 +91,32 @@ FileStream::FileStream(const std::wstring& path, Mode mode) {
 
 FileStream::FileStream(const std::string& path, Mode mode) : FileStream(AnsiToWide(path), mode) {}
 
-FileStream::~FileStream() { CloseHandle(file_); }
-
 size_t FileStream::Read(void* buffer, size_t count) {
     DWORD got = 0;
-    return ReadFile(file_, buffer, DWORD(count), &got, nullptr) ? got : 0;
+    return ReadFile(file_.get(), buffer, DWORD(count), &got, nullptr) ? got : 0;
 }
 
 size_t FileStream::Write(const void* buffer, size_t count) {
     DWORD written = 0;
-    return WriteFile(file_, buffer, DWORD(count), &written, nullptr) ? written : 0;
+    return WriteFile(file_.get(), buffer, DWORD(count), &written, nullptr) ? written : 0;
 }
 
 int64_t FileStream::Size() const {
     LARGE_INTEGER size{};
-    GetFileSizeEx(file_, &size);
+    GetFileSizeEx(file_.get(), &size);
     return size.QuadPart;
 }
 
 int64_t FileStream::Position() const {
     LARGE_INTEGER zero{}, position{};
-    SetFilePointerEx(file_, zero, &position, FILE_CURRENT);
+    SetFilePointerEx(file_.get(), zero, &position, FILE_CURRENT);
     return position.QuadPart;
 }
 
 void FileStream::SetPosition(int64_t position) {
     LARGE_INTEGER to;
     to.QuadPart = position;
-    SetFilePointerEx(file_, to, nullptr, FILE_BEGIN);
+    SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN);
 }
 
 } // namespace winapp

@@ -2,6 +2,8 @@
 // raise an error, and seek. Memory, file and read-only resource streams.
 #pragma once
 
+#include "handles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -74,9 +76,6 @@ public:
     FileStream(const std::wstring& path, Mode mode);
     // A path in the ANSI code page.
     FileStream(const std::string& path, Mode mode);
-    ~FileStream() override;
-    FileStream(const FileStream&) = delete;
-    FileStream& operator=(const FileStream&) = delete;
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void* buffer, size_t count) override;
     int64_t Size() const override;
@@ -84,7 +83,7 @@ public:
     void SetPosition(int64_t position) override;
 
 private:
-    HANDLE file_;
+    FileHandle file_;
 };
 
 } // namespace winapp

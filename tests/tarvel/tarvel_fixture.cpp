@@ -89,7 +89,7 @@ void TarvelTest::setResource(const std::wstring& name, const std::vector<uint8_t
                                    [&](const winapp::ProgramResource& r) { return r.name == id; }),
                     resources.end());
     resources.push_back({MAKEINTRESOURCEW(10), name.c_str(), 0, bytes});
-    ASSERT_TRUE(winapp::WriteProgramResources(driver::widen(setup), resources));
+    ASSERT_TRUE(winapp::UpdateProgramResources(driver::widen(setup), resources, winapp::OtherResources::Remove));
 }
 
 void TarvelTest::setTitle(const std::wstring& title) {

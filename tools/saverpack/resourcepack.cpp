@@ -1,6 +1,8 @@
 #include "resourcepack.h"
 
+#include "handles.h"
 #include "payload.h"
+#include "programresources.h"
 
 #include <windows.h>
 
@@ -17,16 +19,6 @@ std::string reason() {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;
 }
-
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-};
 
 // The temporary file beside the output, removed unless it was renamed into place.
 class TemporaryOutput {
@@ -86,14 +78,15 @@ bool IsPayloadName(const std::wstring& name) {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (file.h == INVALID_HANDLE_VALUE) throw PackError("cannot read " + Utf8(path) + ": " + reason());
+    const winapp::FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) throw PackError("cannot read " + Utf8(path) + ": " + reason());
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.h, &size) || size.QuadPart > 0x7FFFFFFF)
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFFF)
         throw PackError("cannot read " + Utf8(path) + ": the file is too large");
     std::vector<uint8_t> bytes(size_t(size.QuadPart));
     DWORD got = 0;
-    if (!bytes.empty() && (!ReadFile(file.h, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
+    if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
         throw PackError("cannot read " + Utf8(path) + ": " + reason());
     return bytes;
 }
@@ -105,17 +98,11 @@ void WriteProgramWithResources(const std::wstring& source, const std::wstring& o
     if (!CopyFileW(source.c_str(), temporary.path().c_str(), FALSE))
         throw PackError("cannot write " + Utf8(temporary.path()) + ": " + reason());
 
-    HANDLE update = BeginUpdateResourceW(temporary.path().c_str(), FALSE);
-    if (!update) throw PackError("cannot update the resources of " + Utf8(temporary.path()) + ": " + reason());
-    for (const Resource& r : resources) {
-        // The bytes must stay alive until EndUpdateResource; resources outlives the update.
-        if (!UpdateResourceW(update, MAKEINTRESOURCEW(10), r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                             const_cast<uint8_t*>(r.bytes.data()), DWORD(r.bytes.size()))) {
-            EndUpdateResourceW(update, TRUE);
-            throw PackError("cannot add the resource " + Utf8(r.name) + ": " + reason());
-        }
-    }
-    if (!EndUpdateResourceW(update, FALSE))
+    std::vector<winapp::ProgramResource> added;
+    for (const Resource& r : resources)
+        added.push_back({MAKEINTRESOURCEW(10) /* RT_RCDATA */, r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                         r.bytes});
+    if (!winapp::UpdateProgramResources(temporary.path(), added))
         throw PackError("cannot write the resources of " + Utf8(temporary.path()) + ": " + reason());
     temporary.RenameToOutput();
 }
@@ -123,12 +110,12 @@ void WriteProgramWithResources(const std::wstring& source, const std::wstring& o
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     TemporaryOutput temporary(path);
     {
-        Handle file(CreateFileW(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.h == INVALID_HANDLE_VALUE) throw PackError("cannot write " + Utf8(path) + ": " + reason());
+        const winapp::FileHandle file(CreateFileW(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) throw PackError("cannot write " + Utf8(path) + ": " + reason());
         DWORD written = 0;
         if (!bytes.empty() &&
-            (!WriteFile(file.h, bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
+            (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
             throw PackError("cannot write " + Utf8(path) + ": " + reason());
     }
     temporary.RenameToOutput();
