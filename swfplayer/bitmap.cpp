@@ -63,6 +63,15 @@ uint32_t premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return pack(a, pm(r), pm(g), pm(b));
 }
 
+// Whether a marker starts a frame (baseline, extended, progressive or lossless; C4, C8 and
+// CC are tables and a reserved code) or a scan: the stray pair of old files never lies
+// beyond it, and what follows a scan header is entropy-coded data, not segments.
+bool frameOrScan(uint8_t marker) {
+    return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) ||
+           marker == 0xDA;
+}
+
 // Old files put an end-of-image and start-of-image pair before the real frame; standard
 // decoders stop at it. Remove the first such pair met before the first frame header.
 std::vector<uint8_t> repairJpeg(const uint8_t* data, size_t size) {
@@ -74,7 +83,7 @@ std::vector<uint8_t> repairJpeg(const uint8_t* data, size_t size) {
         size_t pos = 2;  // after the start-of-image marker
         while (pos + 4 <= out.size() && out[pos] == 0xFF) {
             uint8_t marker = out[pos + 1];
-            if (marker == 0xC0) break;  // the frame header
+            if (frameOrScan(marker)) break;
             if (marker == 0xD9 && out[pos + 2] == 0xFF && out[pos + 3] == 0xD8) {
                 out.erase(out.begin() + static_cast<long>(pos),
                           out.begin() + static_cast<long>(pos) + 4);

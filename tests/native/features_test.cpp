@@ -28,23 +28,6 @@ void expectNear(uint32_t actual, uint32_t expected, int tolerance, const char* w
             << what << std::hex << ": got " << actual << ", expected " << expected;
 }
 
-// Splits a JPEG into its tables (SOI, DQT/DHT segments, EOI) and the rest (SOI, other
-// segments and scan data), as DefineBits with JPEGTables stores it.
-void splitJpeg(const Bytes& jpeg, Bytes& tables, Bytes& image) {
-    tables = {0xFF, 0xD8};
-    image = {0xFF, 0xD8};
-    size_t pos = 2;
-    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] != 0xDA) {
-        size_t length = 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
-        Bytes& to = jpeg[pos + 1] == 0xDB || jpeg[pos + 1] == 0xC4 ? tables : image;
-        to.insert(to.end(), jpeg.begin() + pos, jpeg.begin() + pos + length);
-        pos += length;
-    }
-    image.insert(image.end(), jpeg.begin() + pos, jpeg.end());
-    tables.push_back(0xFF);
-    tables.push_back(0xD9);
-}
-
 // A 100×100 px square filled with bitmap `id` drawn 10× larger than its pixels (or at
 // the given matrix), on a white stage.
 std::shared_ptr<const swf::Movie> bitmapMovie(const std::function<void(Movie&)>& defineBitmap,
@@ -115,44 +98,59 @@ TEST(BitmapFills, RepeatingFillsWrapAndSmoothingBlendsNeighbours) {
 }
 
 TEST(BitmapFills, JpegTagsAndAlpha) {
-    Bytes jpeg = jpegOf(16, 16, {255, 0, 0, 255}, {0, 0, 255, 255});
-    Bytes tables, image;
-    splitJpeg(jpeg, tables, image);
-    Bytes repaired = jpeg;  // with the stray marker pair old files carry in front
-    for (uint8_t b : {0xD8, 0xFF, 0xD9, 0xFF}) repaired.insert(repaired.begin(), b);
-    Bytes halfAlpha(16 * 16, 128);
-    struct Case {
+    // Each tag with a baseline JPEG and a progressive one, both red on the left and blue on
+    // the right, scaled so that the image's width covers 16 px.
+    struct Image {
         const char* what;
-        std::function<void(Movie&)> define;
-        int alpha;  // of the left half over white: 255 opaque
-    } cases[] = {
-        {"JPEG2", [&](Movie& w) { w.defineBitsJpeg2(1, jpeg); }, 255},
-        {"JPEG2 with a stray marker pair", [&](Movie& w) { w.defineBitsJpeg2(1, repaired); }, 255},
-        {"DefineBits with JPEGTables",
-         [&](Movie& w) {
-             w.jpegTables(tables);
-             w.defineBits(1, image);
-         },
-         255},
-        {"DefineBits with empty tables",
-         [&](Movie& w) {
-             w.jpegTables({});
-             w.defineBits(1, jpeg);
-         },
-         255},
-        {"JPEG3 with alpha", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, halfAlpha); }, 128},
-        {"JPEG3 with an alpha plane of the wrong size",
-         [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, Bytes(7, 0)); }, 255},
+        Bytes jpeg;
+        int width, height;
+    } images[] = {
+        {"baseline", jpegOf(16, 16, {255, 0, 0, 255}, {0, 0, 255, 255}), 16, 16},
+        {"progressive", progressiveJpeg(), kProgressiveWidth, kProgressiveHeight},
     };
-    for (const Case& c : cases) {
-        auto m = bitmapMovie(c.define, kClippedBitmapHard, Matrix::transform(20, 20, 0, 0, 0));
-        ASSERT_TRUE(m) << c.what;
-        swf::Surface s = render(m);
-        // Red over white at the given alpha; JPEG colours are close, not exact.
-        int greenBlue = 255 - c.alpha;
-        expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12,
-                   c.what);
-        expectNear(rgb(s, 12, 8), c.alpha == 255 ? 0x0000FFu : 0x7F7FFFu, 12, c.what);
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.what);
+        ASSERT_FALSE(image.jpeg.empty());
+        const Bytes& jpeg = image.jpeg;
+        Bytes tables, body;
+        splitJpeg(jpeg, tables, body);
+        Bytes repaired = jpeg;  // with the stray marker pair old files carry in front
+        for (uint8_t b : {0xD8, 0xFF, 0xD9, 0xFF}) repaired.insert(repaired.begin(), b);
+        Bytes halfAlpha(size_t(image.width) * size_t(image.height), 128);
+        struct Case {
+            const char* what;
+            std::function<void(Movie&)> define;
+            int alpha;  // of the left half over white: 255 opaque
+        } cases[] = {
+            {"JPEG2", [&](Movie& w) { w.defineBitsJpeg2(1, jpeg); }, 255},
+            {"JPEG2 with a stray marker pair", [&](Movie& w) { w.defineBitsJpeg2(1, repaired); }, 255},
+            {"DefineBits with JPEGTables",
+             [&](Movie& w) {
+                 w.jpegTables(tables);
+                 w.defineBits(1, body);
+             },
+             255},
+            {"DefineBits with empty tables",
+             [&](Movie& w) {
+                 w.jpegTables({});
+                 w.defineBits(1, jpeg);
+             },
+             255},
+            {"JPEG3 with alpha", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, halfAlpha); }, 128},
+            {"JPEG3 with an alpha plane of the wrong size",
+             [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, Bytes(7, 0)); }, 255},
+        };
+        double texel = 20.0 * 16 / image.width;  // twips
+        for (const Case& c : cases) {
+            auto m = bitmapMovie(c.define, kClippedBitmapHard, Matrix::transform(texel, texel, 0, 0, 0));
+            ASSERT_TRUE(m) << c.what;
+            swf::Surface s = render(m);
+            // Red over white at the given alpha; JPEG colours are close, not exact.
+            int greenBlue = 255 - c.alpha;
+            expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12,
+                       c.what);
+            expectNear(rgb(s, 12, 8), c.alpha == 255 ? 0x0000FFu : 0x7F7FFFu, 12, c.what);
+        }
     }
 }
 

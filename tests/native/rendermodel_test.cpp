@@ -280,20 +280,35 @@ TEST(ColourTransforms, MultiplyAndAddTermsOnACurvedShape) {
 }
 
 TEST(BitmapTimelines, TheFrameShowsTheBitmapItsTimelinePlacedThere) {
-    // 600 frames; every 50 frames a new 320×240 JPEG (its left and right halves in colours
-    // of its own) replaces the shape filling the stage with the previous one. Frame 500
-    // shows the tenth bitmap, at either quality; frame 499 the ninth.
+    // 600 frames; from frame 50k + 1 a new 320×240 JPEG k (its left and right halves in
+    // colours of its own) replaces the shape filling the stage with the previous one. The
+    // bitmaps come by turns as DefineBitsJPEG2 and as DefineBits with the movie's shared
+    // JPEGTables; the tenth, shown from frame 451 to frame 500, is a progressive JPEG (red
+    // and blue halves). Each frame shows the bitmap of its span, at either quality.
     auto colours = [](int k) {
+        if (k == 9) return std::pair<Rgba, Rgba>{{255, 0, 0, 255}, {0, 0, 255, 255}};
         return std::pair<Rgba, Rgba>{{uint8_t(20 * k), 0, 200, 255}, {0, uint8_t(240 - 20 * k), 60, 255}};
     };
     auto m = movieOf([&](Movie& w) {
         w.setBackgroundColor({255, 255, 255, 255});
+        // The encoder writes the same tables for every image of one quality.
+        Bytes tables, body;
+        splitJpeg(jpegOf(320, 240, {}, {}), tables, body);
+        w.jpegTables(tables);
         for (int frame = 0; frame < 600; ++frame) {
             if (frame % 50 == 0) {
                 int k = frame / 50;
                 auto [left, right] = colours(k);
                 uint16_t bitmap = uint16_t(100 + 2 * k), shape = uint16_t(101 + 2 * k);
-                w.defineBitsJpeg2(bitmap, jpegOf(320, 240, left, right));
+                if (k == 9) {
+                    static_assert(kProgressiveWidth == 320 && kProgressiveHeight == 240);
+                    w.defineBitsJpeg2(bitmap, progressiveJpeg());
+                } else if (k % 2 == 0) {
+                    w.defineBitsJpeg2(bitmap, jpegOf(320, 240, left, right));
+                } else {
+                    splitJpeg(jpegOf(320, 240, left, right), tables, body);
+                    w.defineBits(bitmap, body);
+                }
                 // The bitmap's 320 pixels (20 twips each) scaled onto the 2000-twip stage.
                 Matrix fit = Matrix::transform(20 * 100.0 / 320, 20 * 100.0 / 240, 0, 0, 0);
                 Shape s({FillStyle::bitmap(0x41, bitmap, fit)}, {});
@@ -308,7 +323,7 @@ TEST(BitmapTimelines, TheFrameShowsTheBitmapItsTimelinePlacedThere) {
     });
     ASSERT_TRUE(m);
     for (swf::Quality q : {swf::Quality::kLow, swf::Quality::kHigh})
-        for (int frame : {1, 499, 500, 600}) {
+        for (int frame : {1, 50, 51, 450, 451, 500, 501, 600}) {
             auto [left, right] = colours((frame - 1) / 50);
             swf::Surface s = render(m, q, frame);
             uint32_t l = uint32_t(left.r) << 16 | uint32_t(left.g) << 8 | left.b;

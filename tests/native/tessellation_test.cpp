@@ -176,8 +176,10 @@ void expectTessellated(const std::shared_ptr<const swf::Movie>& movie, Size size
 }  // namespace
 
 TEST(Tessellation, SharedEdgesCoverEveryPixelAtEverySize) {
-    const Size sizes[] = {{320, 240}, {640, 360}, {1280, 720}, {1920, 1080}, {2560, 1440},
-                          {3840, 2160}};
+    // Both ends, the sizes the streaks were seen at, and scales that are not a whole
+    // multiple of the stage (letterboxed, or with odd offsets).
+    const Size sizes[] = {{320, 240}, {640, 360}, {1024, 768}, {1280, 720}, {1366, 768},
+                          {1920, 1080}, {2560, 1440}, {3840, 2160}};
     struct Case {
         int shapeVersion;
         swf::Quality quality;
