@@ -39,24 +39,24 @@ void metrics(const Font* font, const CharFormat& f, Line& line) {
 
 // The background over the box and a one-pixel border on the pixels its edges start: the
 // right and bottom border lie just outside the box.
-Shape frameShape(TwipRect box) {
+Shape frameShape(TwipRect box, const EditTextDef& def) {
     box.xmin += 10;
     box.ymin += 10;
     box.xmax += 10;
     box.ymax += 10;
     FillStyle background;
-    background.color = Rgba{255, 255, 255, 255};
+    background.color = def.backgroundColor;
     LineStyle border;
     border.width = 20;
-    border.color = Rgba{0, 0, 0, 255};
+    border.color = def.borderColor;
     border.join = Join::kMiter;
     ShapeBuilder builder({background}, {border});
     StyleChange c;
     c.hasMove = c.hasFill1 = c.hasLine = true;
     c.moveX = box.xmin;
     c.moveY = box.ymin;
-    c.fill1 = 1;
-    c.line = 1;
+    c.fill1 = def.background ? 1 : 0;
+    c.line = def.border ? 1 : 0;
     builder.styleChange(c);
     const int32_t xs[] = {box.xmin, box.xmax, box.xmax, box.xmin, box.xmin};
     const int32_t ys[] = {box.ymin, box.ymin, box.ymax, box.ymax, box.ymin};
@@ -78,9 +78,9 @@ bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
     out.multiline = flags & 0x2000;
     out.password = flags & 0x1000;
     out.readOnly = flags & 0x0800;
-    out.autoSize = flags & 0x0040;
+    out.autoSize = flags & 0x0040 ? AutoSize::kLeft : AutoSize::kNone;
     out.noSelect = flags & 0x0010;
-    out.border = flags & 0x0008;
+    out.border = out.background = flags & 0x0008;
     out.html = flags & 0x0002;
     out.useOutlines = flags & 0x0001;
     // Defaults of a field without these fields: Times New Roman, 12 points, black.
@@ -116,7 +116,7 @@ bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
     return true;
 }
 
-TextField::TextField(const EditTextDef& def) : def_(def) {
+TextField::TextField(const EditTextDef& def) : source_(&def), def_(def) {
     if (def.html)
         setHtmlText(def.initialText);
     else
@@ -229,7 +229,7 @@ void TextField::relayout(const FontResolver& fonts) {
             baseline += previous.descent + previous.leading + previous.paragraph->leading;
         }
         layout_.textHeight = baseline + line.descent - (box.ymin + kGutter);
-        if (!def_.autoSize && n > 0 && baseline - line.ascent >= bottom) continue;
+        if (def_.autoSize == AutoSize::kNone && n > 0 && baseline - line.ascent >= bottom) continue;
         double lineLeft = left + pf.leftMargin + indent, lineRight = right - pf.rightMargin;
         double x = lineLeft;
         if (pf.align == Align::kRight) x = lineRight - line.width;
@@ -245,13 +245,22 @@ void TextField::relayout(const FontResolver& fonts) {
         }
     }
     layout_.textWidth = textWidth;
-    if (def_.autoSize) {
-        // Left auto size: the left and top edges stay, the field takes the text's size.
-        if (!def_.wordWrap) box.xmax = box.xmin + static_cast<int32_t>(std::ceil(textWidth + 2 * kGutter));
+    if (def_.autoSize != AutoSize::kNone) {
+        // The top edge stays and the field takes the text's height; without word wrap it
+        // also takes the text's width, keeping its left, centre or right where it was.
+        if (!def_.wordWrap) {
+            int32_t width = static_cast<int32_t>(std::ceil(textWidth + 2 * kGutter));
+            int32_t shift = def_.autoSize == AutoSize::kLeft     ? 0
+                            : def_.autoSize == AutoSize::kCenter ? (box.xmax - box.xmin - width) / 2
+                                                                 : box.xmax - box.xmin - width;
+            box.xmin += shift;
+            box.xmax = box.xmin + width;
+            for (PlacedGlyph& g : layout_.glyphs) g.matrix.tx += shift;
+        }
         box.ymax = box.ymin + static_cast<int32_t>(std::ceil(layout_.textHeight + 2 * kGutter));
     }
     layout_.box = box;
-    if (def_.border) layout_.frame = frameShape(box);
+    if (def_.border || def_.background) layout_.frame = frameShape(box, def_);
 }
 
 }  // namespace swf
