@@ -10,6 +10,11 @@ namespace swf {
 
 namespace {
 
+// Fields are laid out in whole twips: advances and line metrics scaled from glyph units
+// are cut to the twip below, as the reference player does; the error would otherwise move
+// glyph edges across pixel centres along a line.
+double twips(double v) { return std::trunc(v); }
+
 // The space the reference player keeps free inside every side of a field.
 constexpr double kGutter = 40;
 
@@ -32,35 +37,40 @@ struct Line {
 void metrics(const Font* font, const CharFormat& f, Line& line) {
     if (!font || !font->hasLayout) return;
     double k = f.size / font->emSquare;
-    line.ascent = std::max(line.ascent, font->ascent * k);
-    line.descent = std::max(line.descent, font->descent * k);
-    line.leading = std::max(line.leading, font->leading * k);
+    line.ascent = std::max(line.ascent, twips(font->ascent * k));
+    line.descent = std::max(line.descent, twips(font->descent * k));
+    line.leading = std::max(line.leading, twips(font->leading * k));
 }
 
-// The background over the box and a one-pixel border on the pixels its edges start: the
-// right and bottom border lie just outside the box.
-Shape frameShape(TwipRect box, const EditTextDef& def) {
-    box.xmin += 10;
-    box.ymin += 10;
-    box.xmax += 10;
-    box.ymax += 10;
-    FillStyle background;
+// The background over the box's pixels and a one-pixel border on the pixels its edges
+// start: the right and bottom border lie just outside the box, and the reference player
+// leaves the bottom right corner pixel out. Both are fills, so they stay on whole pixels.
+Shape frameShape(const TwipRect& box, const EditTextDef& def) {
+    FillStyle background, border;
     background.color = def.backgroundColor;
-    LineStyle border;
-    border.width = 20;
     border.color = def.borderColor;
-    border.join = Join::kMiter;
-    ShapeBuilder builder({background}, {border});
-    StyleChange c;
-    c.hasMove = c.hasFill1 = c.hasLine = true;
-    c.moveX = box.xmin;
-    c.moveY = box.ymin;
-    c.fill1 = def.background ? 1 : 0;
-    c.line = def.border ? 1 : 0;
-    builder.styleChange(c);
-    const int32_t xs[] = {box.xmin, box.xmax, box.xmax, box.xmin, box.xmin};
-    const int32_t ys[] = {box.ymin, box.ymin, box.ymax, box.ymax, box.ymin};
-    for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+    ShapeBuilder builder({background, border}, {});
+    auto rect = [&](uint32_t style, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (x0 >= x1 || y0 >= y1) return;
+        StyleChange c;
+        c.hasMove = c.hasFill1 = true;
+        c.moveX = x0;
+        c.moveY = y0;
+        c.fill1 = style;
+        builder.styleChange(c);
+        const int32_t xs[] = {x0, x1, x1, x0, x0};
+        const int32_t ys[] = {y0, y0, y1, y1, y0};
+        for (int i = 0; i < 4; ++i)
+            builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+    };
+    const int32_t x0 = box.xmin, y0 = box.ymin, x1 = box.xmax, y1 = box.ymax, px = 20;
+    if (def.background) rect(1, x0, y0, x1, y1);
+    if (def.border) {
+        rect(2, x0, y0, x1 + px, y0 + px);       // top, with the top right corner
+        rect(2, x0, y0 + px, x0 + px, y1 + px);  // left, with the bottom left corner
+        rect(2, x1, y0 + px, x1 + px, y1);       // right
+        rect(2, x0 + px, y1, x1, y1 + px);       // bottom
+    }
     Shape out;
     builder.finish(out);
     return out;
@@ -172,14 +182,14 @@ void TextField::relayout(const FontResolver& fonts) {
             for (char32_t c : run.text) {
                 char32_t shown = def_.password ? U'*' : c;
                 int glyph = font ? font->glyphOf(shown) : -1;
-                double advance = glyph >= 0 ? font->advances[glyph] * k : 0;
+                double advance = glyph >= 0 ? twips(font->advances[glyph] * k) : 0;
                 // A kerning pair adjusts the advance of the character before it.
                 if (run.format.kerning && glyph >= 0 && items.size() > line.begin &&
                     items.back().font == font) {
                     auto pair = font->kerning.find(static_cast<uint32_t>(previous) << 16 | shown);
                     if (pair != font->kerning.end()) {
-                        items.back().advance += pair->second * k;
-                        x += pair->second * k;
+                        items.back().advance += twips(pair->second * k);
+                        x += twips(pair->second * k);
                     }
                 }
                 previous = shown;
