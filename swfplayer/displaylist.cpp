@@ -1,5 +1,6 @@
 #include "swfplayer/displaylist.h"
 
+#include "swfplayer/avm1/textfieldclass.h"
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/limits.h"
 
@@ -56,7 +57,7 @@ void updateTextField(Instance& inst) {
         return;
     }
     const EditTextDef& def = static_cast<const EditTextCharacter*>(inst.character)->def;
-    if (!inst.textField || &inst.textField->def() != &def)
+    if (!inst.textField || inst.textField->source() != &def)
         inst.textField = std::make_shared<TextField>(def);
 }
 
@@ -66,8 +67,10 @@ Stage::Stage(std::shared_ptr<const Movie> movie,
              std::function<void(const std::string&)> traceSink,
              std::function<void(const std::string&, const std::string&)> fsCommandSink)
     : movie_(std::move(movie)), emptySprite_(std::make_unique<SpriteCharacter>()),
+      blankField_(std::make_unique<EditTextCharacter>()),
       traceSink_(std::move(traceSink)), fsCommandSink_(std::move(fsCommandSink)) {
     emptySprite_->timeline.frameStarts.push_back(0);
+    blankField_->def.format.face = "Times New Roman";
     restart();
 }
 
@@ -95,6 +98,7 @@ void Stage::restart() {
     backgroundSet_ = false;
     runFrame(root_, 0, true);
     runActions();
+    avm1::syncTextVariables(*vm_);
     ++changes_;
 }
 
@@ -128,6 +132,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (old != t->displayList.end()) erase(t, old);
     Instance& placed = t->displayList.emplace(depth, std::move(inst)).first->second;
     ++changes_;
+    if (placed.textField) avm1::bindTextVariable(*vm_, t, *placed.textField);
     if (!sprite) return &placed;
     sprite->placed = &placed;
     if (placed.name.empty() && vm_->version() >= 5)
@@ -336,6 +341,18 @@ std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& par
     return inst ? inst->sprite : nullptr;
 }
 
+Instance* Stage::createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth,
+                                 const std::string& name, const TwipRect& box) {
+    if (parent->removed) return nullptr;
+    PlaceCommand p;
+    p.character = blankField_.get();
+    p.name = name;
+    p.matrix = Matrix{1, 0, 0, 1, double(box.xmin), double(box.ymin)};
+    Instance* inst = create(parent, depth, p, nullptr, true);
+    if (inst) inst->textField->edit().bounds = TwipRect{0, box.xmax - box.xmin, 0, box.ymax - box.ymin};
+    return inst;
+}
+
 void Stage::removeClip(const std::shared_ptr<Timeline>& t) {
     auto parent = t->parent.lock();
     if (!parent || t->removed) return;
@@ -433,6 +450,7 @@ void Stage::advance() {
     runActions();
     vm_->runIntervals();
     runActions();
+    avm1::syncTextVariables(*vm_);
     if (vm_->wantsCollect()) vm_->collect();
 }
 

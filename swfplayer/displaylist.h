@@ -103,6 +103,10 @@ public:
                                          const Character* c, int32_t depth,
                                          const std::string& name, const Instance* copyFrom);
     void removeClip(const std::shared_ptr<Timeline>& t);
+    // An empty device-font text field made by a script (createTextField), its top left
+    // corner at the parent's (x, y) twips; null when the depth or instance budget refuses.
+    Instance* createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth,
+                              const std::string& name, const TwipRect& box);
     // Moves a clip to another depth of its parent, swapping with what is there.
     void moveClip(const std::shared_ptr<Timeline>& t, int32_t depth);
     void markChanged() { ++changes_; }
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<avm1::Vm> vm_;
     std::set<const avm1::Program*> initDone_;  // init actions run once
     std::unique_ptr<SpriteCharacter> emptySprite_;  // createEmptyMovieClip
+    std::unique_ptr<EditTextCharacter> blankField_;  // createTextField
     uint64_t ticks_ = 0;
     uint64_t instanceNames_ = 0;  // unnamed clips get "instanceN" as in the reference player
     std::function<void(const std::string&)> traceSink_;

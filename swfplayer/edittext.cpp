@@ -10,6 +10,11 @@ namespace swf {
 
 namespace {
 
+// Fields are laid out in whole twips: advances and line metrics scaled from glyph units
+// are cut to the twip below, as the reference player does; the error would otherwise move
+// glyph edges across pixel centres along a line.
+double twips(double v) { return std::trunc(v); }
+
 // The space the reference player keeps free inside every side of a field.
 constexpr double kGutter = 40;
 
@@ -32,35 +37,40 @@ struct Line {
 void metrics(const Font* font, const CharFormat& f, Line& line) {
     if (!font || !font->hasLayout) return;
     double k = f.size / font->emSquare;
-    line.ascent = std::max(line.ascent, font->ascent * k);
-    line.descent = std::max(line.descent, font->descent * k);
-    line.leading = std::max(line.leading, font->leading * k);
+    line.ascent = std::max(line.ascent, twips(font->ascent * k));
+    line.descent = std::max(line.descent, twips(font->descent * k));
+    line.leading = std::max(line.leading, twips(font->leading * k));
 }
 
-// The background over the box and a one-pixel border on the pixels its edges start: the
-// right and bottom border lie just outside the box.
-Shape frameShape(TwipRect box) {
-    box.xmin += 10;
-    box.ymin += 10;
-    box.xmax += 10;
-    box.ymax += 10;
-    FillStyle background;
-    background.color = Rgba{255, 255, 255, 255};
-    LineStyle border;
-    border.width = 20;
-    border.color = Rgba{0, 0, 0, 255};
-    border.join = Join::kMiter;
-    ShapeBuilder builder({background}, {border});
-    StyleChange c;
-    c.hasMove = c.hasFill1 = c.hasLine = true;
-    c.moveX = box.xmin;
-    c.moveY = box.ymin;
-    c.fill1 = 1;
-    c.line = 1;
-    builder.styleChange(c);
-    const int32_t xs[] = {box.xmin, box.xmax, box.xmax, box.xmin, box.xmin};
-    const int32_t ys[] = {box.ymin, box.ymin, box.ymax, box.ymax, box.ymin};
-    for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+// The background over the box's pixels and a one-pixel border on the pixels its edges
+// start: the right and bottom border lie just outside the box, and the reference player
+// leaves the bottom right corner pixel out. Both are fills, so they stay on whole pixels.
+Shape frameShape(const TwipRect& box, const EditTextDef& def) {
+    FillStyle background, border;
+    background.color = def.backgroundColor;
+    border.color = def.borderColor;
+    ShapeBuilder builder({background, border}, {});
+    auto rect = [&](uint32_t style, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (x0 >= x1 || y0 >= y1) return;
+        StyleChange c;
+        c.hasMove = c.hasFill1 = true;
+        c.moveX = x0;
+        c.moveY = y0;
+        c.fill1 = style;
+        builder.styleChange(c);
+        const int32_t xs[] = {x0, x1, x1, x0, x0};
+        const int32_t ys[] = {y0, y0, y1, y1, y0};
+        for (int i = 0; i < 4; ++i)
+            builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+    };
+    const int32_t x0 = box.xmin, y0 = box.ymin, x1 = box.xmax, y1 = box.ymax, px = 20;
+    if (def.background) rect(1, x0, y0, x1, y1);
+    if (def.border) {
+        rect(2, x0, y0, x1 + px, y0 + px);       // top, with the top right corner
+        rect(2, x0, y0 + px, x0 + px, y1 + px);  // left, with the bottom left corner
+        rect(2, x1, y0 + px, x1 + px, y1);       // right
+        rect(2, x0 + px, y1, x1, y1 + px);       // bottom
+    }
     Shape out;
     builder.finish(out);
     return out;
@@ -78,9 +88,9 @@ bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
     out.multiline = flags & 0x2000;
     out.password = flags & 0x1000;
     out.readOnly = flags & 0x0800;
-    out.autoSize = flags & 0x0040;
+    out.autoSize = flags & 0x0040 ? AutoSize::kLeft : AutoSize::kNone;
     out.noSelect = flags & 0x0010;
-    out.border = flags & 0x0008;
+    out.border = out.background = flags & 0x0008;
     out.html = flags & 0x0002;
     out.useOutlines = flags & 0x0001;
     // Defaults of a field without these fields: Times New Roman, 12 points, black.
@@ -116,7 +126,7 @@ bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
     return true;
 }
 
-TextField::TextField(const EditTextDef& def) : def_(def) {
+TextField::TextField(const EditTextDef& def) : source_(&def), def_(def) {
     if (def.html)
         setHtmlText(def.initialText);
     else
@@ -172,14 +182,14 @@ void TextField::relayout(const FontResolver& fonts) {
             for (char32_t c : run.text) {
                 char32_t shown = def_.password ? U'*' : c;
                 int glyph = font ? font->glyphOf(shown) : -1;
-                double advance = glyph >= 0 ? font->advances[glyph] * k : 0;
+                double advance = glyph >= 0 ? twips(font->advances[glyph] * k) : 0;
                 // A kerning pair adjusts the advance of the character before it.
                 if (run.format.kerning && glyph >= 0 && items.size() > line.begin &&
                     items.back().font == font) {
                     auto pair = font->kerning.find(static_cast<uint32_t>(previous) << 16 | shown);
                     if (pair != font->kerning.end()) {
-                        items.back().advance += pair->second * k;
-                        x += pair->second * k;
+                        items.back().advance += twips(pair->second * k);
+                        x += twips(pair->second * k);
                     }
                 }
                 previous = shown;
@@ -229,7 +239,7 @@ void TextField::relayout(const FontResolver& fonts) {
             baseline += previous.descent + previous.leading + previous.paragraph->leading;
         }
         layout_.textHeight = baseline + line.descent - (box.ymin + kGutter);
-        if (!def_.autoSize && n > 0 && baseline - line.ascent >= bottom) continue;
+        if (def_.autoSize == AutoSize::kNone && n > 0 && baseline - line.ascent >= bottom) continue;
         double lineLeft = left + pf.leftMargin + indent, lineRight = right - pf.rightMargin;
         double x = lineLeft;
         if (pf.align == Align::kRight) x = lineRight - line.width;
@@ -245,13 +255,22 @@ void TextField::relayout(const FontResolver& fonts) {
         }
     }
     layout_.textWidth = textWidth;
-    if (def_.autoSize) {
-        // Left auto size: the left and top edges stay, the field takes the text's size.
-        if (!def_.wordWrap) box.xmax = box.xmin + static_cast<int32_t>(std::ceil(textWidth + 2 * kGutter));
+    if (def_.autoSize != AutoSize::kNone) {
+        // The top edge stays and the field takes the text's height; without word wrap it
+        // also takes the text's width, keeping its left, centre or right where it was.
+        if (!def_.wordWrap) {
+            int32_t width = static_cast<int32_t>(std::ceil(textWidth + 2 * kGutter));
+            int32_t shift = def_.autoSize == AutoSize::kLeft     ? 0
+                            : def_.autoSize == AutoSize::kCenter ? (box.xmax - box.xmin - width) / 2
+                                                                 : box.xmax - box.xmin - width;
+            box.xmin += shift;
+            box.xmax = box.xmin + width;
+            for (PlacedGlyph& g : layout_.glyphs) g.matrix.tx += shift;
+        }
         box.ymax = box.ymin + static_cast<int32_t>(std::ceil(layout_.textHeight + 2 * kGutter));
     }
     layout_.box = box;
-    if (def_.border) layout_.frame = frameShape(box);
+    if (def_.border || def_.background) layout_.frame = frameShape(box, def_);
 }
 
 }  // namespace swf

@@ -43,11 +43,13 @@ bool readStaticText(BitReader& r, int version, const FontLookup& fonts, StaticTe
 }
 
 ColorTransform glyphColor(Rgba color) {
+    // The reference player tints its white glyphs with multipliers in 8.8 fixed point, so a
+    // channel c comes out as 255 * floor(c * 256 / 255) / 256: #FF99CC is drawn #FF98CB.
     ColorTransform cx;
     const uint8_t channels[4] = {color.r, color.g, color.b, color.a};
     for (int i = 0; i < 4; ++i) {
-        cx.mult[i] = 0;
-        cx.add[i] = channels[i];
+        cx.mult[i] = static_cast<float>(channels[i] * 256 / 255) / 256;
+        cx.add[i] = 0;
     }
     return cx;
 }

@@ -1,5 +1,6 @@
 #include "swfplayer/textformat.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -314,6 +315,59 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
 std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars,
                                  const ParagraphFormat& para, size_t maxChars) {
     return HtmlReader(chars, para, maxChars).read(html);
+}
+
+namespace {
+
+std::string escapeHtml(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += encodeUtf8(std::u32string(1, c));
+        }
+    }
+    return out;
+}
+
+std::string formatPoints(double twips) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", twips / 20);
+    return buffer;
+}
+
+}  // namespace
+
+std::string formatHtml(const std::vector<Paragraph>& paragraphs) {
+    static const char* const kAligns[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
+    std::string out;
+    for (const Paragraph& p : paragraphs) {
+        out += "<P ALIGN=\"";
+        out += kAligns[static_cast<int>(p.format.align)];
+        out += "\">";
+        for (const TextRun& r : p.runs) {
+            const CharFormat& f = r.format;
+            char color[8];
+            std::snprintf(color, sizeof color, "#%02X%02X%02X", f.color.r, f.color.g, f.color.b);
+            out += "<FONT FACE=\"" + f.face + "\" SIZE=\"" + formatPoints(f.size) +
+                   "\" COLOR=\"" + color + "\" LETTERSPACING=\"0\" KERNING=\"" +
+                   (f.kerning ? "1" : "0") + "\">";
+            if (f.bold) out += "<B>";
+            if (f.italic) out += "<I>";
+            if (f.underline) out += "<U>";
+            out += escapeHtml(r.text);
+            if (f.underline) out += "</U>";
+            if (f.italic) out += "</I>";
+            if (f.bold) out += "</B>";
+            out += "</FONT>";
+        }
+        out += "</P>";
+    }
+    return out;
 }
 
 std::u32string plainText(const std::vector<Paragraph>& paragraphs) {

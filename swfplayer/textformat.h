@@ -55,6 +55,9 @@ std::vector<Paragraph> plainParagraphs(const std::u32string& text, const CharFor
 // text; a tag cut off by the end of the text is dropped. At most maxChars characters.
 std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars,
                                  const ParagraphFormat& para, size_t maxChars);
+// Paragraphs as the HTML text scripts read: a P with its alignment per paragraph, a FONT
+// with face, size, colour, letter spacing and kerning per run, and B, I and U inside it.
+std::string formatHtml(const std::vector<Paragraph>& paragraphs);
 // The characters of paragraphs, joined with CR.
 std::u32string plainText(const std::vector<Paragraph>& paragraphs);
 

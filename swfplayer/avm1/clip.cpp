@@ -2,6 +2,8 @@
 // name, and the MovieClip methods that change the display list and timelines.
 #include "swfplayer/avm1/clip.h"
 
+#include "swfplayer/avm1/textfieldclass.h"
+
 #include "swfplayer/displaylist.h"
 
 #include <cmath>
@@ -53,45 +55,21 @@ void rebuildMatrix(Matrix& m, double sx, double sy, double rotDeg) {
     m.d = sy / 100 * std::cos(r + skew);
 }
 
-}  // namespace
-
-Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index) {
-    Matrix& m = matrixOf(*t);
+// The properties every placed object has, from its placement; false for the others.
+bool placementGet(const Matrix& m, const Instance* inst, int index, Value& out) {
     switch (index) {
-    case kX: return Value::number(roundTwips(m.tx / 20));
-    case kY: return Value::number(roundTwips(m.ty / 20));
-    case kXScale: return Value::number(xscale(m));
-    case kYScale: return Value::number(yscale(m));
-    case kCurrentFrame: return Value::number(t->frame);
-    case kTotalFrames:
-    case kFramesLoaded: return Value::number(t->def.frameCount());
-    case kAlpha: return Value::number(t->placed ? t->placed->cxform.mult[3] * 100.0 : 100);
-    case kVisible: return Value::boolean(t->placed ? t->placed->visible : true);
-    case kWidth:
-    case kHeight: return Value::number(0);
-    case kRotation: return Value::number(rotation(m));
-    case kTarget: return Value::string(vm.slashPath(t));
-    case kName: return Value::string(t->name);
-    case kDropTarget: return Value::string("");
-    case kUrl: return Value::string("");
-    case kHighQuality: return Value::number(1);
-    case kFocusRect: return Value::boolean(true);
-    case kSoundBufTime: return Value::number(5);
-    case kQuality: return Value::string("HIGH");
-    case kXMouse:
-    case kYMouse: return Value::number(0);
-    case kParent: {
-        auto p = t->parent.lock();
-        return p ? Value::object(p->script) : Value();
-    }
-    case kRoot: return Value::object(vm.stage().rootTimeline()->script);
-    default: return Value();
+    case kX: out = Value::number(roundTwips(m.tx / 20)); return true;
+    case kY: out = Value::number(roundTwips(m.ty / 20)); return true;
+    case kXScale: out = Value::number(xscale(m)); return true;
+    case kYScale: out = Value::number(yscale(m)); return true;
+    case kAlpha: out = Value::number(inst ? inst->cxform.mult[3] * 100.0 : 100); return true;
+    case kVisible: out = Value::boolean(inst ? inst->visible : true); return true;
+    case kRotation: out = Value::number(rotation(m)); return true;
+    default: return false;
     }
 }
 
-void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index, const Value& v) {
-    if (!t->placed) return;
-    Instance& inst = *t->placed;
+bool placementSet(Vm& vm, Instance& inst, int index, const Value& v) {
     Matrix& m = inst.matrix;
     double d = vm.toNumber(v);
     bool number = std::isfinite(d);
@@ -122,14 +100,71 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
     case kVisible:
         inst.visible = vm.toBoolean(v);
         break;
-    case kName:
-        inst.name = t->name = vm.toString(v);
-        break;
     default:
+        return false;
+    }
+    inst.scripted = true;
+    vm.stage().markChanged();
+    return true;
+}
+
+}  // namespace
+
+bool placedGet(Vm&, const Instance& inst, const std::string& name, Value& out) {
+    int i = propIndex(name);
+    if (i == kName) {
+        out = Value::string(inst.name);
+        return true;
+    }
+    return placementGet(inst.matrix, &inst, i, out);
+}
+
+bool placedSet(Vm& vm, Instance& inst, const std::string& name, const Value& v) {
+    int i = propIndex(name);
+    if (i == kName) {
+        inst.name = vm.toString(v);
+        return true;
+    }
+    return placementSet(vm, inst, i, v);
+}
+
+Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index) {
+    Value out;
+    if (placementGet(matrixOf(*t), t->placed, index, out)) return out;
+    switch (index) {
+    case kCurrentFrame: return Value::number(t->frame);
+    case kTotalFrames:
+    case kFramesLoaded: return Value::number(t->def.frameCount());
+    case kWidth:
+    case kHeight: return Value::number(0);
+    case kTarget: return Value::string(vm.slashPath(t));
+    case kName: return Value::string(t->name);
+    case kDropTarget: return Value::string("");
+    case kUrl: return Value::string("");
+    case kHighQuality: return Value::number(1);
+    case kFocusRect: return Value::boolean(true);
+    case kSoundBufTime: return Value::number(5);
+    case kQuality: return Value::string("HIGH");
+    case kXMouse:
+    case kYMouse: return Value::number(0);
+    case kParent: {
+        auto p = t->parent.lock();
+        return p ? Value::object(p->script) : Value();
+    }
+    case kRoot: return Value::object(vm.stage().rootTimeline()->script);
+    default: return Value();
+    }
+}
+
+void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index, const Value& v) {
+    if (!t->placed) return;
+    Instance& inst = *t->placed;
+    if (index == kName) {
+        inst.name = t->name = vm.toString(v);
+        vm.stage().markChanged();
         return;
     }
-    inst.scripted = inst.scripted || index != kName;
-    vm.stage().markChanged();
+    placementSet(vm, inst, index, v);
 }
 
 bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out) {
@@ -157,9 +192,9 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     bool fold = anyCase || vm.caseless();
     std::string k = fold ? foldCase(name) : name;
     for (auto& [depth, inst] : t->displayList) {
-        if (!inst.sprite || inst.name.empty()) continue;
+        if ((!inst.sprite && !inst.textField) || inst.name.empty()) continue;
         if ((fold ? foldCase(inst.name) : inst.name) == k) {
-            out = Value::object(inst.sprite->script);
+            out = Value::object(inst.sprite ? inst.sprite->script : textFieldObject(vm, t, inst));
             return true;
         }
     }

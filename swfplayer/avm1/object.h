@@ -13,6 +13,7 @@
 
 namespace swf {
 class Timeline;
+class TextField;
 }
 
 namespace swf::avm1 {
@@ -52,6 +53,7 @@ enum class Kind : uint8_t {
     kDate,
     kError,
     kColor,  // `primitive` holds the target
+    kTextField,  // `clip` holds the timeline it is placed on, `field` the field
     kSuper,  // `super`: lookups start above the running method's prototype
 };
 
@@ -85,6 +87,8 @@ public:
     Value primitive;
     // Movie clips: the timeline the object stands for.
     std::weak_ptr<Timeline> clip;
+    // Text fields: the field the object stands for.
+    std::weak_ptr<TextField> field;
     // super: the object `this` stays bound to, and the constructor super() calls.
     Object* superThis = nullptr;
     Object* superCtor = nullptr;

@@ -22,6 +22,7 @@ Vm::Vm(Stage& stage, int version)
     installBuiltins(*this);
     installClip(*this);
     installEnvironment(*this);
+    installTextField(*this);
 }
 
 Vm::~Vm() = default;
@@ -736,7 +737,11 @@ void Vm::collect() {
         for (const Value& v : i.args) markValue(work, v);
     }
     for (const Value& v : globalRegisters_) markValue(work, v);
-    stage_.forEachClip([&](Timeline& t) { markObject(work, t.script); });
+    stage_.forEachClip([&](Timeline& t) {
+        markObject(work, t.script);
+        for (auto& [depth, inst] : t.displayList)
+            if (inst.textField) markObject(work, inst.textField->script);
+    });
     while (!work.empty()) {
         Object* o = work.back();
         work.pop_back();
@@ -766,6 +771,9 @@ void Vm::collect() {
         } else if (o->kind == Kind::kClip) {
             if (auto t = o->clip.lock())
                 if (t->script == o.get()) t->script = nullptr;
+        } else if (o->kind == Kind::kTextField) {
+            if (auto f = o->field.lock())
+                if (f->script == o.get()) f->script = nullptr;
         }
     }
     heap_.resize(kept);

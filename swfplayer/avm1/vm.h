@@ -198,5 +198,6 @@ private:
 void installBuiltins(Vm& vm);
 void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
+void installTextField(Vm& vm);  // textfieldclass.cpp
 
 }  // namespace swf::avm1

@@ -222,6 +222,13 @@ TEST(TextField, BorderPasswordAndHtml) {
     EXPECT_EQ(rgb(s, 10, 50), 0x000000u);  // the left border
     EXPECT_EQ(rgb(s, 50, 50), kWhite);     // the background
     EXPECT_EQ(rgb(s, 5, 50), kWhite);      // outside
+    // The right and bottom border lie on the pixels just past the box, without the corner
+    // pixel they would share.
+    EXPECT_EQ(rgb(s, 90, 89), 0x000000u);
+    EXPECT_EQ(rgb(s, 89, 90), 0x000000u);
+    EXPECT_EQ(rgb(s, 10, 90), 0x000000u);
+    EXPECT_EQ(rgb(s, 90, 10), 0x000000u);
+    EXPECT_EQ(rgb(s, 90, 90), kWhite);
 
     // A password field shows '*', which the font lacks: nothing is drawn.
     swfwriter::EditText password;
@@ -247,6 +254,44 @@ TEST(TextField, ScriptInterfaceSetsAndReadsText) {
     f.setText("plain <b>");
     EXPECT_EQ(f.text(), "plain <b>");
     EXPECT_GT(f.version(), before);
+}
+
+TEST(TextField, AdvancesAndLineMetricsAreWholeTwips) {
+    // 1000 of 1024 units at 250 twips is 244.14 twips: the layout keeps 244.
+    swf::Font font;
+    font.hasLayout = true;
+    font.ascent = 1000;
+    font.codes = {'A'};
+    font.advances = {1000};
+    font.glyphs.resize(1);
+    font.glyphs[0].layers.resize(1);
+    font.indexCodes();
+    swf::EditTextDef def;
+    def.bounds = {0, 4000, 0, 4000};
+    def.format.size = 250;
+    swf::TextField f(def);
+    f.setText("AAA");
+    const auto& glyphs = f.layout([&](const swf::CharFormat&) { return &font; }).glyphs;
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_EQ(glyphs[0].matrix.tx, 40);  // the gutter
+    EXPECT_EQ(glyphs[1].matrix.tx, 40 + 244);
+    EXPECT_EQ(glyphs[2].matrix.tx, 40 + 2 * 244);
+    EXPECT_EQ(glyphs[0].matrix.ty, 40 + 244);
+}
+
+TEST(TextColor, WhiteGlyphsAreTintedWithMultipliersInEighthsOfEightBits) {
+    const struct {
+        swf::Rgba color, drawn;
+    } cases[] = {
+        {{0xFF, 0x99, 0xCC, 255}, {0xFF, 0x98, 0xCB, 255}},
+        {{0, 0, 0, 255}, {0, 0, 0, 255}},
+        {{255, 255, 255, 255}, {255, 255, 255, 255}},
+        {{0x10, 0xCC, 0x99, 0x99}, {0x10, 0xCB, 0x98, 0x98}},
+    };
+    for (const auto& c : cases) {
+        swf::Rgba drawn = swf::glyphColor(c.color).apply(swf::Rgba{255, 255, 255, 255});
+        EXPECT_EQ(drawn, c.drawn) << int(c.color.r) << "," << int(c.color.g) << "," << int(c.color.b);
+    }
 }
 
 TEST(Html, ParagraphsRunsAndEntities) {
