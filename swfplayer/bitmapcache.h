@@ -14,12 +14,12 @@ namespace swf {
 
 // What an object's image depends on besides its whole-pixel position: the object and its
 // subtree, its colour transform, the non-translation part of its device matrix, the
-// off-screen rectangle relative to its snapped origin, filters and quality.
+// off-screen rectangle relative to its snapped bounds corner, filters and quality.
 struct CacheKey {
     uint64_t content = 0;
     ColorTransform cxform;
     double a = 1, b = 0, c = 0, d = 1;
-    IntRect area;  // relative to the object's snapped device origin
+    IntRect area;  // relative to the snapped corner of the object's device bounds
     const FilterList* filters = nullptr;
     bool antialias = false;
 

@@ -2,6 +2,7 @@
 
 #include "swfplayer/avm1/clip.h"
 #include "swfplayer/avm1/context.h"
+#include "swfplayer/avm1/filterclasses.h"
 
 #include "swfplayer/displaylist.h"
 #include "swfplayer/limits.h"
@@ -22,6 +23,7 @@ Vm::Vm(Stage& stage, int version)
     installBuiltins(*this);
     installClip(*this);
     installEnvironment(*this);
+    installFilterClasses(*this);
 }
 
 Vm::~Vm() = default;

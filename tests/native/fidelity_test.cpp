@@ -78,6 +78,7 @@ std::string testName(const testing::TestParamInfo<const char*>& info) {
 }
 
 const char* const kFilterPassing[] = {
+    "visual.cache_as_bitmap.contains_grown_filter",
     "visual.filters.color_matrix",
     "visual.filters.drop_shadow_scales_with_screen",
 };

@@ -316,6 +316,52 @@ TEST(FilterRender, CachedSpriteRedrawsWhenItsChildrenChange) {
     EXPECT_EQ(rgb(render(m, 100, 2, &p), 20, 20), 0x008000u);
 }
 
+TEST(FilterRender, ImageIsSnappedByTheCornerOfTheObjectsBounds) {
+    // A red square from 0.25 to 20.25 pixels of its own, placed at 10 pixels, with a blur
+    // that changes nothing: the image moves its bounds' corner (10.25) to the nearest pixel
+    // corner, so the square covers pixels 10…29 whole, also when anti-aliased.
+    auto m = movieOf([](Movie& w) {
+        Shape square({FillStyle::solid({255, 0, 0, 255})}, {});
+        square.fill1(1).rect(5, 5, 405, 405);
+        w.defineShape(1, square);
+        Place p = placeNew(1, 1, Matrix::translate(200, 200));
+        p.filters = filterList({blurRecord(0, 0, 1)});
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Player player(m);
+    swf::Surface s(100, 100);
+    player.render(s, swf::Quality::kHigh);
+    for (int x : {10, 29}) EXPECT_EQ(rgb(s, x, 20), 0xFF0000u) << x;
+    for (int x : {9, 30}) EXPECT_EQ(rgb(s, x, 20), 0xFFFFFFu) << x;
+}
+
+TEST(FilterRender, CachedParentHoldsWhatAChildsFilterSpreads) {
+    // A cached sprite whose only child, a 20×20 square at 40…60, has a glow of blur 20:
+    // the glow shows beyond the child's bounds instead of being cut at them.
+    TagStream sprite;
+    Place child = placeNew(1, 1);
+    child.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 20, 0, 0, 0x21)});
+    sprite.placeObject3(child);
+    sprite.showFrame();
+    sprite.end();
+    auto m = movieOf([&](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {255, 0, 0, 255}));
+        w.defineSprite(2, sprite);
+        Place p = placeNew(1, 2, Matrix::translate(800, 800));
+        p.bitmapCache = 1;
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100);
+    EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
+    uint32_t beyond = rgb(s, 64, 50);  // 4 pixels out: partly blue
+    EXPECT_LT(beyond & 0xFF0000, 0xF00000u) << std::hex << beyond;
+    EXPECT_EQ(beyond & 0xFF, 0xFFu);
+}
+
 TEST(Buttons, UpStateRecordsDrawWithTheirTransforms) {
     // DefineButton: up-state square at (10,10), an over-only square elsewhere, coloured by
     // DefineButtonCxform. DefineButton2: its own colour transform per record.
