@@ -8,6 +8,7 @@
 #include "swfplayer/filters.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace swf {
@@ -20,7 +21,9 @@ struct CacheKey {
     ColorTransform cxform;
     double a = 1, b = 0, c = 0, d = 1;
     IntRect area;  // relative to the snapped corner of the object's device bounds
-    const FilterList* filters = nullptr;
+    // Held, so that a list freed while the entry lives cannot be mistaken for a new one made
+    // at its address.
+    std::shared_ptr<const FilterList> filters;
     bool antialias = false;
 
     bool operator==(const CacheKey& o) const;

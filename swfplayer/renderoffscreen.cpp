@@ -45,7 +45,7 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     key.c = device.c;
     key.d = device.d;
     key.area = IntRect{area.x0 - cornerX, area.y0 - cornerY, area.x1 - cornerX, area.y1 - cornerY};
-    key.filters = filters;
+    if (filters) key.filters = inst.filters;
     key.antialias = antialias_;
     const FilterImage* image = cache_.find(&inst, key);
     FilterImage drawn;
