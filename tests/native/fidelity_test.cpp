@@ -80,6 +80,7 @@ std::string testName(const testing::TestParamInfo<const char*>& info) {
 const char* const kFilterPassing[] = {
     "visual.cache_as_bitmap.contains_grown_filter",
     "visual.filters.color_matrix",
+    "visual.filters.drop_shadow_angles",
     "visual.filters.drop_shadow_scales_with_screen",
 };
 
