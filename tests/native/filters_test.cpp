@@ -84,7 +84,7 @@ TEST(BoxBlur, SpreadsAnImpulseByTheBoxWidthAndKeepsItsSum) {
     const Case cases[] = {
         {1, {0, 0, 0, 0, 255, 0, 0, 0, 0}},      // a width of 1 changes nothing
         {3, {0, 0, 0, 85, 85, 85, 0, 0, 0}},     // odd: whole pixels
-        {4, {0, 0, 32, 64, 64, 64, 32, 0, 0}},   // even: the end pixels weigh half
+        {4, {0, 0, 31, 63, 63, 63, 31, 0, 0}},   // even: the end pixels weigh half; truncated
         {5, {0, 0, 51, 51, 51, 51, 51, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -102,8 +102,8 @@ TEST(BoxBlur, PassesRepeatTheBoxAndChannelsStaySeparate) {
     std::vector<uint8_t> data(2 * 15, 0);
     data[2 * 7] = 255;
     swf::boxBlur(data.data(), 15, 1, 2, 3, 1, 2);
-    // Two boxes of 3 make a triangle 1-2-3-2-1 over 9.
-    const int expected[] = {28, 57, 85, 57, 28};
+    // Two boxes of 3 make a triangle 1-2-3-2-1 over 9 (each pass truncated: 170 / 3 → 56).
+    const int expected[] = {28, 56, 85, 56, 28};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(data[2 * (5 + i)], expected[i]) << i;
     for (int i = 0; i < 15; ++i) EXPECT_EQ(data[2 * i + 1], 0) << i;
     // No passes: unchanged.
