@@ -211,6 +211,7 @@ Instance Renderer::alone(const Instance& inst) {
     plain.cxform = inst.cxform;
     plain.sprite = inst.sprite;
     plain.morph = inst.morph;
+    plain.textField = inst.textField;
     return plain;
 }
 

@@ -81,6 +81,7 @@ std::string testName(const testing::TestParamInfo<const char*>& info) {
 
 const char* const kFilterPassing[] = {
     "visual.cache_as_bitmap.contains_grown_filter",
+    "visual.edittext.edittext_border_filters",
     "visual.filters.color_matrix",
     "visual.filters.drop_shadow_angles",
     "visual.filters.drop_shadow_scales_with_screen",
