@@ -4,10 +4,25 @@
 #include "swfplayer/pixel.h"
 #include "swfplayer/renderer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace swf {
+
+namespace {
+
+// A colour transform of a premultiplied pixel; transparent pixels stay so.
+uint32_t transformPremultiplied(uint32_t px, const ColorTransform& t) {
+    uint32_t a = px >> 24;
+    if (a == 0) return 0;
+    auto straight = [&](int shift) {
+        return static_cast<uint8_t>(std::min<uint32_t>(255, ((px >> shift & 0xFF) * 255 + a / 2) / a));
+    };
+    return packPremultiplied(t.apply(Rgba{straight(16), straight(8), straight(0), uint8_t(a)}));
+}
+
+}  // namespace
 
 bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
     Matrix device = stage_ * place(parent, inst.matrix);
@@ -39,7 +54,6 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
 
     CacheKey key;
     key.content = contentDigest(inst);
-    key.cxform = cx.then(inst.cxform);
     key.a = device.a;
     key.b = device.b;
     key.c = device.c;
@@ -66,7 +80,11 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         target_ = Target{drawn.pixels.data(), nullptr, w, nullptr, IntRect{0, 0, w, h}};
         compositor_.setTarget(target_);
         ++layerLevel_;  // alpha and erase blend modes inside cut into this image
-        drawInstance(alone(inst), parent, cx, false);
+        // The colour transforms apply to the filtered image: a black glow on an object
+        // tinted red is red.
+        Instance plain = alone(inst);
+        plain.cxform = ColorTransform();
+        drawInstance(plain, parent, ColorTransform(), false);
         compositor_.flush();
         --layerLevel_;
         maskLevel_ = savedMaskLevel;
@@ -80,7 +98,9 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         if (!image) image = &drawn;  // beyond the cache's bound: used this once
     }
 
-    // Source-over onto the target, through the clip layers in effect.
+    // Source-over onto the target, coloured, through the clip layers in effect.
+    ColorTransform colour = cx.then(inst.cxform);
+    bool plainColour = colour.isIdentity();
     IntRect visible = area.intersect(target_.clip);
     for (int y = visible.y0; y < visible.y1; ++y) {
         const uint32_t* src = image->pixels.data() + static_cast<size_t>(y - area.y0) * w;
@@ -89,6 +109,7 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
             target_.mask ? target_.mask + static_cast<size_t>(y) * target_.stride : nullptr;
         for (int x = visible.x0; x < visible.x1; ++x) {
             uint32_t s = src[x - area.x0];
+            if (!plainColour && s) s = transformPremultiplied(s, colour);
             if (mask) s = scalePixel(s, mask[x]);
             if (s) dst[x] = over(s, dst[x]);
         }

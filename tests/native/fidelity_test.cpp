@@ -80,6 +80,7 @@ std::string testName(const testing::TestParamInfo<const char*>& info) {
 }
 
 const char* const kFilterPassing[] = {
+    "shumway.acid.acid-filter-2",
     "visual.cache_as_bitmap.contains_grown_filter",
     "visual.edittext.edittext_border_filters",
     "visual.filters.color_matrix",

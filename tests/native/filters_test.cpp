@@ -362,6 +362,23 @@ TEST(FilterRender, CachedParentHoldsWhatAChildsFilterSpreads) {
     EXPECT_EQ(beyond & 0xFF, 0xFFu);
 }
 
+TEST(FilterRender, ColourTransformAppliesToTheFilteredImage) {
+    // A black square with a black drop shadow of distance 10, tinted by adding 255 red: the
+    // shadow is red like the square, not black under a red square.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 0, 255}));
+        Place p = placeNew(1, 1, Matrix::translate(400, 400));
+        p.filters = filterList({dropShadowRecord({0, 0, 0, 255}, 0, 0, 10, 0x21)});
+        p.cxform = CxForm{{256, 256, 256, 256}, {255, 0, 0, 0}};
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100);
+    EXPECT_EQ(rgb(s, 30, 30), 0xFF0000u);
+    EXPECT_EQ(rgb(s, 45, 30), 0xFF0000u);
+}
+
 TEST(Buttons, UpStateRecordsDrawWithTheirTransforms) {
     // DefineButton: up-state square at (10,10), an over-only square elsewhere, coloured by
     // DefineButtonCxform. DefineButton2: its own colour transform per record.
