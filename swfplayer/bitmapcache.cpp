@@ -19,6 +19,19 @@ struct Digest {
     }
 };
 
+void digestFilter(Digest& d, const Filter& f) {
+    d.add(f.kind);
+    for (const Rgba& c : f.colors) d.add(c);
+    for (uint8_t r : f.ratios) d.add(r);
+    for (double v : {f.blurX, f.blurY, f.angle, f.distance, f.strength, f.divisor, f.bias}) d.add(v);
+    d.add(f.passes);
+    for (bool b : {f.inner, f.knockout, f.compositeSource, f.onTop, f.clamp, f.preserveAlpha}) d.add(b);
+    d.add(f.matrixX);
+    d.add(f.matrixY);
+    d.add(f.defaultColor);
+    for (float v : f.matrix) d.add(v);
+}
+
 void digestInstance(Digest& d, const Instance& inst) {
     d.add(inst.character);
     d.add(inst.matrix.a);
@@ -33,7 +46,10 @@ void digestInstance(Digest& d, const Instance& inst) {
     d.add(inst.clipDepth);
     d.add(inst.blendMode);
     d.add(inst.visible);
-    d.add(inst.filters.get());
+    // The filters by their values: a list a script replaces may be made at the address of
+    // the one it replaced.
+    if (inst.filters)
+        for (const Filter& f : *inst.filters) digestFilter(d, f);
     d.add(inst.cacheAsBitmap);
     if (!inst.sprite) return;
     d.add(inst.sprite->displayList.size());
@@ -46,7 +62,7 @@ void digestInstance(Digest& d, const Instance& inst) {
 }  // namespace
 
 bool CacheKey::operator==(const CacheKey& o) const {
-    return content == o.content && cxform == o.cxform && a == o.a && b == o.b && c == o.c &&
+    return content == o.content && a == o.a && b == o.b && c == o.c &&
            d == o.d && area.x0 == o.area.x0 && area.y0 == o.area.y0 && area.x1 == o.area.x1 &&
            area.y1 == o.area.y1 && filters == o.filters && antialias == o.antialias;
 }

@@ -8,19 +8,22 @@
 #include "swfplayer/filters.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace swf {
 
 // What an object's image depends on besides its whole-pixel position: the object and its
-// subtree, its colour transform, the non-translation part of its device matrix, the
-// off-screen rectangle relative to its snapped origin, filters and quality.
+// subtree, the non-translation part of its device matrix, the off-screen rectangle relative
+// to its snapped bounds corner, filters and quality. Its colour transform is applied when
+// the image is composited, so a change of colour needs no redraw.
 struct CacheKey {
     uint64_t content = 0;
-    ColorTransform cxform;
     double a = 1, b = 0, c = 0, d = 1;
-    IntRect area;  // relative to the object's snapped device origin
-    const FilterList* filters = nullptr;
+    IntRect area;  // relative to the snapped corner of the object's device bounds
+    // Held, so that a list freed while the entry lives cannot be mistaken for a new one made
+    // at its address.
+    std::shared_ptr<const FilterList> filters;
     bool antialias = false;
 
     bool operator==(const CacheKey& o) const;

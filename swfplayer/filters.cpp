@@ -72,6 +72,10 @@ bool hasDistance(FilterKind k) {
            k == FilterKind::kGradientBevel || k == FilterKind::kGradientGlow;
 }
 
+// Averages are truncated to 8 bits; this much is added first, so that a whole value that
+// the float sum lands just below is not cut to the next lower one.
+constexpr float kTruncateSlack = 1.0f / 64;
+
 // One line of n samples, each `step` apart, blurred by a box of width w into out (one
 // after the other). Running sum of the whole-pixel window; the two pixels just outside it weigh
 // what is left of w.
@@ -89,7 +93,7 @@ void blurLine(const uint8_t* in, size_t step, uint8_t* out, int n, double w, uin
     for (int i = 0; i < n; ++i) {
         float v = (static_cast<float>(sum) + end * static_cast<float>(x[i - r - 1] + x[i + r + 1])) *
                   inverse;
-        out[i] = static_cast<uint8_t>(std::min(255.0f, v + 0.5f));
+        out[i] = static_cast<uint8_t>(std::min(255.0f, v + kTruncateSlack));
         sum += x[i + r + 1] - x[i - r];
     }
 }
@@ -118,7 +122,7 @@ void blurColumns(uint8_t* data, int rowLength, int height, double h, uint8_t out
         for (size_t j = 0; j < len; ++j) {
             float v = (static_cast<float>(sums[j]) + end * static_cast<float>(above[j] + below[j])) *
                       inverse;
-            dst[j] = static_cast<uint8_t>(std::min(255.0f, v + 0.5f));
+            dst[j] = static_cast<uint8_t>(std::min(255.0f, v + kTruncateSlack));
             sums[j] += below[j] - leaving[j];
         }
     }

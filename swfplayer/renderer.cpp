@@ -107,7 +107,22 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     return true;
 }
 
+double Renderer::filterScale() const { return std::sqrt(std::fabs(stage_.determinant())) * 20; }
+
 Bounds Renderer::bounds(const Instance& inst, const Matrix& parent) {
+    Bounds b = contentBounds(inst, parent);
+    // What a filter spreads belongs to the object: a cached parent must hold it all.
+    if (inst.filters && !inst.filters->empty() && !b.empty()) {
+        int margin = filterMargin(*inst.filters, filterScale());
+        b.x0 -= margin;
+        b.y0 -= margin;
+        b.x1 += margin;
+        b.y1 += margin;
+    }
+    return b;
+}
+
+Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     Matrix m = place(parent, inst.matrix);
     Bounds b;
     if (!inst.character) return b;
@@ -196,6 +211,7 @@ Instance Renderer::alone(const Instance& inst) {
     plain.cxform = inst.cxform;
     plain.sprite = inst.sprite;
     plain.morph = inst.morph;
+    plain.textField = inst.textField;
     return plain;
 }
 

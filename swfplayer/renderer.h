@@ -90,8 +90,12 @@ private:
     // pixels (renderoffscreen.cpp); false when the image would be too large (the caller
     // then draws the object directly).
     bool drawOffscreen(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
-    // Device-space bounds of what an instance draws (strokes by their declared widths).
+    // Device-space bounds of what an instance draws (strokes by their declared widths),
+    // with what its filters spread; contentBounds without its own filters.
     Bounds bounds(const Instance& inst, const Matrix& m);
+    Bounds contentBounds(const Instance& inst, const Matrix& m);
+    // Device pixels per stage pixel, the scale filter sizes follow.
+    double filterScale() const;
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     // Measured against the reference images: aliased ones match even-deviation chords (the
     // pixels along curves), anti-aliased ones equal steps slightly better.

@@ -10,6 +10,9 @@ namespace swf {
 namespace {
 
 const double kPi = 3.14159265358979323846;
+// Arcs of caps and round joins deviate from their circle by at most this share of its
+// radius (and the tolerance of curves).
+const double kArcTolerance = 0.04;
 
 Point unit(Point a, Point b) {
     double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
@@ -30,9 +33,13 @@ Point alongBisector(Point p, Point a, Point b, double reach) {
 }  // namespace
 
 void Stroker::arc(Point c, double from, double sweep) {
+    // Small circles are cut finer than curves: a thin stroke's cap decides which pixel
+    // centres near the path's end are covered, and coarse chords would cut off points that
+    // lie inside the circle, where the reference images show them covered.
+    double tolerance = std::min(tolerance_, h_ * kArcTolerance);
     int n = 1;
-    if (h_ > tolerance_) {
-        double step = 2 * std::acos(1 - tolerance_ / h_);
+    if (h_ > tolerance) {
+        double step = 2 * std::acos(1 - tolerance / h_);
         n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, kMaxCurveSegments);
     }
     for (int i = 0; i <= n; ++i) {

@@ -123,8 +123,29 @@ bool readCaptures(const std::string& tomlPath, SampleCaptures& out) {
     return true;
 }
 
+namespace {
+
+// Pixels within kLabelMargin of where our device-font glyphs differ from no glyphs at all:
+// the reference draws its labels with its own font, of other shapes and advances.
+constexpr int kLabelMargin = 5;
+
+std::vector<uint8_t> labelMask(const swf::Surface& withText, const swf::Surface& bare) {
+    int w = withText.width(), h = withText.height();
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (withText.pixel(x, y) == bare.pixel(x, y)) continue;
+            for (int my = std::max(0, y - kLabelMargin); my <= std::min(h - 1, y + kLabelMargin); ++my)
+                for (int mx = std::max(0, x - kLabelMargin); mx <= std::min(w - 1, x + kLabelMargin); ++mx)
+                    mask[static_cast<size_t>(my) * w + mx] = 1;
+        }
+    return mask;
+}
+
+}  // namespace
+
 SampleResult runSample(const std::string& folder, const std::string& dumpDir,
-                       size_t maxDifferences) {
+                       size_t maxDifferences, bool maskDeviceText) {
     SampleResult result;
     SampleCaptures plan;
     if (!readCaptures(folder + "/test.toml", plan)) {
@@ -136,10 +157,11 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir,
     auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
     std::sort(plan.captures.begin(), plan.captures.end(),
               [](const Capture& a, const Capture& b) { return a.tick < b.tick; });
-    std::unique_ptr<swf::Player> player;
+    std::unique_ptr<swf::Player> player, bare;  // bare: the same movie without device fonts
     if (movie) {
         player = std::make_unique<swf::Player>(movie);
         player->setDeviceFonts(swf::FontFolder::liberation(LIBERATION_DIR));
+        if (maskDeviceText) bare = std::make_unique<swf::Player>(movie);
     }
     int tick = 1;
     result.passed = true;
@@ -155,9 +177,21 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir,
         } else if (!expected) {
             cr.error = "cannot read " + pngPath;
         } else {
-            for (; tick < cap.tick; ++tick) player->advance();
+            for (; tick < cap.tick; ++tick) {
+                player->advance();
+                if (bare) bare->advance();
+            }
+            swf::Quality quality = plan.highQuality ? swf::Quality::kHigh : swf::Quality::kLow;
             swf::Surface frame(w, h);
-            player->render(frame, plan.highQuality ? swf::Quality::kHigh : swf::Quality::kLow);
+            player->render(frame, quality);
+            std::vector<uint8_t> mask;
+            if (bare) {
+                swf::Surface withoutText(w, h);
+                bare->render(withoutText, quality);
+                mask = labelMask(frame, withoutText);
+                for (uint8_t m : mask) cr.maskedPixels += m;
+            }
+            auto masked = [&](size_t channel) { return !mask.empty() && mask[channel / 4]; };
             std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -177,7 +211,8 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir,
             for (const Check& c : cap.checks) {
                 CheckResult r{c, 0, false};
                 for (size_t i = 0; i < rgba.size(); ++i)
-                    if (std::abs(int(rgba[i]) - int(expected.get()[i])) > c.tolerance) ++r.outliers;
+                    if (!masked(i) && std::abs(int(rgba[i]) - int(expected.get()[i])) > c.tolerance)
+                        ++r.outliers;
                 r.passed = r.outliers <= c.maxOutliers;
                 cr.passed = cr.passed && r.passed;
                 cr.checks.push_back(r);
@@ -185,7 +220,7 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir,
             const uint8_t* want = expected.get();
             for (size_t i = 0; i < rgba.size() && cr.differences.size() < maxDifferences; i += 4) {
                 bool differs = false;
-                for (size_t c = 0; c < 4; ++c)
+                for (size_t c = 0; c < 4 && !masked(i); ++c)
                     differs |= std::abs(int(rgba[i + c]) - int(want[i + c])) > cap.checks[0].tolerance;
                 if (!differs) continue;
                 auto pack = [](const uint8_t* p) {

@@ -1,9 +1,12 @@
 // Renders every sample movie at the frames its expected images show, at their size, and
 // compares under the sample's tolerances. Prints pass/fail per sample and per feature group
 // (the "Tags:" of each sample in the folder's INDEX.md, or the tag column of its table).
-//   swf_fidelity [--samples DIR] [--dump DIR] [--only SUBSTRING] [--pixels N]
+//   swf_fidelity [--samples DIR] [--dump DIR] [--only SUBSTRING] [--pixels N] [--mask-labels 1]
 // The text samples: swf_fidelity --samples ../shared/text-samples
 // --pixels lists the first N differing pixels of each capture (ours, then expected).
+// --mask-labels 1 leaves the pixels around device-font glyphs out (the filter samples' labels
+// are in the reference player's own font): swf_fidelity --samples ../shared/filter-samples
+// --mask-labels 1
 #include "fidelity.h"
 
 #include <cstdio>
@@ -54,11 +57,13 @@ std::map<std::string, std::set<std::string>> readFeatureTags(const std::string& 
 int main(int argc, char** argv) {
     std::string samples = SAMPLES_DIR, dump, only;
     size_t pixels = 0;
+    bool maskLabels = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--samples")) samples = argv[i + 1];
         if (!std::strcmp(argv[i], "--dump")) dump = argv[i + 1];
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
         if (!std::strcmp(argv[i], "--pixels")) pixels = std::strtoul(argv[i + 1], nullptr, 10);
+        if (!std::strcmp(argv[i], "--mask-labels")) maskLabels = std::strcmp(argv[i + 1], "0") != 0;
     }
     if (!dump.empty()) std::filesystem::create_directories(dump);
     auto tags = readFeatureTags(samples + "/INDEX.md");
@@ -67,13 +72,14 @@ int main(int argc, char** argv) {
     for (const std::string& folder : fidelity::listSamples(samples)) {
         std::string name = std::filesystem::path(folder).filename().string();
         if (!only.empty() && name.find(only) == std::string::npos) continue;
-        fidelity::SampleResult r = fidelity::runSample(folder, dump, pixels);
+        fidelity::SampleResult r = fidelity::runSample(folder, dump, pixels, maskLabels);
         ++total;
         passed += r.passed;
         std::printf("%-48s %s\n", name.c_str(), r.passed ? "PASS" : "FAIL");
         for (const auto& c : r.captures) {
             std::printf("    %-18s", c.name.c_str());
             if (!c.error.empty()) std::printf(" %s", c.error.c_str());
+            if (c.maskedPixels) std::printf(" (%ld label pixels not compared)", c.maskedPixels);
             for (const auto& ch : c.checks)
                 std::printf("  tol %3d: %7ld/%ld%s", ch.check.tolerance, ch.outliers,
                             ch.check.maxOutliers, ch.passed ? "" : " X");

@@ -139,24 +139,28 @@ swfwriter::Bytes blurList(int radius) {
     return w.data();
 }
 
-// A full-screen square, blurred; its colour alternates each frame, so the filter runs on
-// every frame instead of coming from the cache.
+// A full-screen square, blurred; it alternates with a square of another colour each frame,
+// so the filter runs on every frame instead of coming from the cache (a colour transform
+// would not do: it applies to the cached image).
 std::vector<uint8_t> blurredMovie(int radius) {
     swfwriter::Movie m = screenMovie();
-    swfwriter::Shape s({swfwriter::FillStyle::solid({200, 40, 40, 255})}, {});
-    s.fill1(1).rect(0, 0, kWidth * 20, kHeight * 20);
-    m.defineShape(1, s);
+    const swfwriter::Rgba colours[] = {{200, 40, 40, 255}, {40, 40, 200, 255}};
+    for (uint16_t id : {1, 2}) {
+        swfwriter::Shape s({swfwriter::FillStyle::solid(colours[id - 1])}, {});
+        s.fill1(1).rect(0, 0, kWidth * 20, kHeight * 20);
+        m.defineShape(id, s);
+    }
     swfwriter::Place p;
     p.depth = 1;
     p.character = 1;
     p.filters = blurList(radius);
     m.placeObject3(p);
     m.showFrame();
-    swfwriter::Place tint;
-    tint.depth = 1;
-    tint.move = true;
-    tint.cxform = swfwriter::CxForm{{128, 256, 256, 256}, {0, 0, 0, 0}};
-    m.placeObject2(tint);
+    swfwriter::Place swap;
+    swap.depth = 1;
+    swap.move = true;
+    swap.character = 2;
+    m.placeObject2(swap);
     m.showFrame();
     return m.finish();
 }

@@ -2,6 +2,7 @@
 
 #include "swfplayer/avm1/clip.h"
 #include "swfplayer/avm1/context.h"
+#include "swfplayer/avm1/filterclasses.h"
 
 #include "swfplayer/displaylist.h"
 #include "swfplayer/limits.h"
@@ -23,6 +24,7 @@ Vm::Vm(Stage& stage, int version)
     installClip(*this);
     installEnvironment(*this);
     installTextField(*this);
+    installFilterClasses(*this);
 }
 
 Vm::~Vm() = default;

@@ -11,9 +11,10 @@
 namespace {
 
 // Plays the sample in folder; every capture must be within its tolerances.
-void expectMatches(const std::string& folder) {
+// With maskLabels, the pixels around device-font glyphs are not compared.
+void expectMatches(const std::string& folder, bool maskLabels = false) {
     if (!std::filesystem::exists(folder + "/test.swf")) GTEST_SKIP() << "no sample at " << folder;
-    fidelity::SampleResult r = fidelity::runSample(folder);
+    fidelity::SampleResult r = fidelity::runSample(folder, {}, 0, maskLabels);
     ASSERT_FALSE(r.captures.empty());
     for (const fidelity::CaptureResult& c : r.captures) {
         EXPECT_TRUE(c.error.empty()) << c.name << ": " << c.error;
@@ -29,7 +30,8 @@ TEST_P(SampleMatches, Reference) { expectMatches(std::string(SAMPLES_DIR) + "/" 
 
 class FilterSampleMatches : public testing::TestWithParam<const char*> {};
 TEST_P(FilterSampleMatches, Reference) {
-    expectMatches(std::string(FILTER_SAMPLES_DIR) + "/" + GetParam());
+    // Their labels are drawn in the reference player's own font.
+    expectMatches(std::string(FILTER_SAMPLES_DIR) + "/" + GetParam(), true);
 }
 
 const char* const kPassing[] = {
@@ -78,8 +80,14 @@ std::string testName(const testing::TestParamInfo<const char*>& info) {
 }
 
 const char* const kFilterPassing[] = {
+    "shumway.acid.acid-filter-2",
+    "visual.cache_as_bitmap.contains_grown_filter",
+    "visual.edittext.edittext_border_filters",
     "visual.filters.color_matrix",
+    "visual.filters.drop_shadow_angles",
     "visual.filters.drop_shadow_scales_with_screen",
+    "visual.filters.glow",
+    "visual.filters.glow_without_composite_source",
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);

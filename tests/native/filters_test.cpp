@@ -84,7 +84,7 @@ TEST(BoxBlur, SpreadsAnImpulseByTheBoxWidthAndKeepsItsSum) {
     const Case cases[] = {
         {1, {0, 0, 0, 0, 255, 0, 0, 0, 0}},      // a width of 1 changes nothing
         {3, {0, 0, 0, 85, 85, 85, 0, 0, 0}},     // odd: whole pixels
-        {4, {0, 0, 32, 64, 64, 64, 32, 0, 0}},   // even: the end pixels weigh half
+        {4, {0, 0, 31, 63, 63, 63, 31, 0, 0}},   // even: the end pixels weigh half; truncated
         {5, {0, 0, 51, 51, 51, 51, 51, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -102,8 +102,8 @@ TEST(BoxBlur, PassesRepeatTheBoxAndChannelsStaySeparate) {
     std::vector<uint8_t> data(2 * 15, 0);
     data[2 * 7] = 255;
     swf::boxBlur(data.data(), 15, 1, 2, 3, 1, 2);
-    // Two boxes of 3 make a triangle 1-2-3-2-1 over 9.
-    const int expected[] = {28, 57, 85, 57, 28};
+    // Two boxes of 3 make a triangle 1-2-3-2-1 over 9 (each pass truncated: 170 / 3 → 56).
+    const int expected[] = {28, 56, 85, 56, 28};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(data[2 * (5 + i)], expected[i]) << i;
     for (int i = 0; i < 15; ++i) EXPECT_EQ(data[2 * i + 1], 0) << i;
     // No passes: unchanged.
@@ -314,6 +314,69 @@ TEST(FilterRender, CachedSpriteRedrawsWhenItsChildrenChange) {
     swf::Player p(m);
     EXPECT_EQ(rgb(render(m, 100, 1, &p), 20, 20), 0xFF0000u);
     EXPECT_EQ(rgb(render(m, 100, 2, &p), 20, 20), 0x008000u);
+}
+
+TEST(FilterRender, ImageIsSnappedByTheCornerOfTheObjectsBounds) {
+    // A red square from 0.25 to 20.25 pixels of its own, placed at 10 pixels, with a blur
+    // that changes nothing: the image moves its bounds' corner (10.25) to the nearest pixel
+    // corner, so the square covers pixels 10…29 whole, also when anti-aliased.
+    auto m = movieOf([](Movie& w) {
+        Shape square({FillStyle::solid({255, 0, 0, 255})}, {});
+        square.fill1(1).rect(5, 5, 405, 405);
+        w.defineShape(1, square);
+        Place p = placeNew(1, 1, Matrix::translate(200, 200));
+        p.filters = filterList({blurRecord(0, 0, 1)});
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Player player(m);
+    swf::Surface s(100, 100);
+    player.render(s, swf::Quality::kHigh);
+    for (int x : {10, 29}) EXPECT_EQ(rgb(s, x, 20), 0xFF0000u) << x;
+    for (int x : {9, 30}) EXPECT_EQ(rgb(s, x, 20), 0xFFFFFFu) << x;
+}
+
+TEST(FilterRender, CachedParentHoldsWhatAChildsFilterSpreads) {
+    // A cached sprite whose only child, a 20×20 square at 40…60, has a glow of blur 20:
+    // the glow shows beyond the child's bounds instead of being cut at them.
+    TagStream sprite;
+    Place child = placeNew(1, 1);
+    child.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 20, 0, 0, 0x21)});
+    sprite.placeObject3(child);
+    sprite.showFrame();
+    sprite.end();
+    auto m = movieOf([&](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {255, 0, 0, 255}));
+        w.defineSprite(2, sprite);
+        Place p = placeNew(1, 2, Matrix::translate(800, 800));
+        p.bitmapCache = 1;
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100);
+    EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
+    uint32_t beyond = rgb(s, 64, 50);  // 4 pixels out: partly blue
+    EXPECT_LT(beyond & 0xFF0000, 0xF00000u) << std::hex << beyond;
+    EXPECT_EQ(beyond & 0xFF, 0xFFu);
+}
+
+TEST(FilterRender, ColourTransformAppliesToTheFilteredImage) {
+    // A black square with a black drop shadow of distance 10, tinted by adding 255 red: the
+    // shadow is red like the square, not black under a red square.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 0, 255}));
+        Place p = placeNew(1, 1, Matrix::translate(400, 400));
+        p.filters = filterList({dropShadowRecord({0, 0, 0, 255}, 0, 0, 10, 0x21)});
+        p.cxform = CxForm{{256, 256, 256, 256}, {255, 0, 0, 0}};
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100);
+    EXPECT_EQ(rgb(s, 30, 30), 0xFF0000u);
+    EXPECT_EQ(rgb(s, 45, 30), 0xFF0000u);
 }
 
 TEST(Buttons, UpStateRecordsDrawWithTheirTransforms) {
