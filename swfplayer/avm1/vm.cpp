@@ -261,7 +261,7 @@ Value Vm::get(const Value& object, const std::string& name) {
     if (object.isNullish()) return Value();
     if (object.isString() && (caseless() ? foldCase(name) == "length" : name == "length"))
         return Value::number(static_cast<double>(
-            version_ >= 6 ? decodeUtf8(object.str()).size() : object.str().size()));
+            version_ >= 6 ? utf8Length(object.str()) : object.str().size()));
     Object* proto = object.type == Type::kString   ? stringProto
                     : object.type == Type::kNumber ? numberProto
                                                    : booleanProto;

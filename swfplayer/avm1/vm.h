@@ -160,6 +160,8 @@ private:
     Object* allocate(Kind kind, Object* proto);
     Value execute(Context& c, uint32_t begin, uint32_t end);
     void step(Context& c, uint32_t& pc, uint32_t end);
+    bool quickStep(Context& c, uint32_t& pc, uint32_t end);
+    Object* localsOf(Context& c);
     Value callScript(Object* fn, const Value& self, Args& args, Object* home);
     void runGuarded(const std::function<void()>& body);
     void checkTime();
