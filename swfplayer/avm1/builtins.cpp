@@ -564,26 +564,15 @@ Value mathAtan2(Vm& vm, const Value&, Args& a) {
 Value mathPow(Vm& vm, const Value&, Args& a) {
     return Value::number(std::pow(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
 }
-Value mathMax(Vm& vm, const Value&, Args& a) {
-    if (a.empty()) return Value::number(-INFINITY);
-    double r = -INFINITY;
-    for (const Value& v : a) {
-        double d = vm.toNumber(v);
-        if (std::isnan(d)) return Value::number(NAN);
-        r = std::max(r, d);
-    }
-    return Value::number(r);
+// Math.max and Math.min compare two numbers: a missing second one is NaN.
+Value minOrMax(Vm& vm, Args& a, bool max) {
+    if (a.empty()) return Value::number(max ? -INFINITY : INFINITY);
+    double x = vm.toNumber(a[0]), y = vm.toNumber(arg(a, 1));
+    if (std::isnan(x) || std::isnan(y)) return Value::number(NAN);
+    return Value::number(max ? std::max(x, y) : std::min(x, y));
 }
-Value mathMin(Vm& vm, const Value&, Args& a) {
-    if (a.empty()) return Value::number(INFINITY);
-    double r = INFINITY;
-    for (const Value& v : a) {
-        double d = vm.toNumber(v);
-        if (std::isnan(d)) return Value::number(NAN);
-        r = std::min(r, d);
-    }
-    return Value::number(r);
-}
+Value mathMax(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, true); }
+Value mathMin(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, false); }
 Value mathRandom(Vm&, const Value&, Args&) {
     return Value::number(static_cast<double>(std::rand()) / (static_cast<double>(RAND_MAX) + 1));
 }

@@ -669,12 +669,11 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kInitObject: {
         double count = num(c.pop());
         Object* o = newObject();
-        std::vector<std::pair<std::string, Value>> pairs;
+        // Properties are made as they come off the stack: the last one written first.
         for (double i = 0; i < count && i < kMaxScriptStack; ++i) {
             Value v = c.pop();
-            pairs.emplace_back(toString(c.pop()), v);
+            setOf(o, toString(c.pop()), v);
         }
-        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) setOf(o, it->first, it->second);
         c.push(Value::object(o));
         break;
     }
@@ -864,7 +863,13 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         case kBitXor: r = a ^ b; break;
         case kBitLShift: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
         case kBitRShift: r = a >> (b & 31); break;
-        default: r = toUint32(ad) >> (b & 31); break;
+        default:
+            // Players before SWF 9 hand the unsigned result back as a signed integer.
+            if (version_ >= 9)
+                r = toUint32(ad) >> (b & 31);
+            else
+                r = toInt32(toUint32(ad) >> (b & 31));
+            break;
         }
         c.push(Value::number(r));
         break;

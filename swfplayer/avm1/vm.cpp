@@ -283,7 +283,7 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
         if (!o) return Value();
     }
     std::string k = key(name);
-    if (k == "__proto__") return Value::object(o->proto);
+    if (k == "__proto__") return o->proto ? Value::object(o->proto) : Value();
     Object* at = o;
     for (int hops = 0; at && hops < kMaxProtoChain; ++hops) {
         Property* p = at->find(k);
@@ -450,7 +450,9 @@ std::vector<std::string> Vm::enumerate(Object* o) {
     for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at->kind == Kind::kArray)
             for (size_t i = 0; i < at->elements.size(); ++i) add(std::to_string(i));
-        for (const Property& p : at->properties()) {
+        // Newest first, as the reference player lists them.
+        for (auto it = at->properties().rbegin(); it != at->properties().rend(); ++it) {
+            const Property& p = *it;
             if (!p.live) continue;
             if (p.flags & kDontEnum) {
                 seen.push_back(key(p.name));  // shadows inherited names
