@@ -2,6 +2,7 @@
 // name, and the MovieClip methods that change the display list and timelines.
 #include "swfplayer/avm1/clip.h"
 
+#include "swfplayer/character.h"
 #include "swfplayer/displaylist.h"
 
 #include <cmath>
@@ -53,6 +54,50 @@ void rebuildMatrix(Matrix& m, double sx, double sy, double rotDeg) {
     m.d = sy / 100 * std::cos(r + skew);
 }
 
+// What an instance draws, in the coordinates m maps it to (twips). Text fields count by
+// their declared box; masks do not count.
+Bounds instanceBounds(const Instance& inst, const Matrix& m) {
+    Bounds b;
+    if (!inst.character) return b;
+    switch (inst.character->kind) {
+    case CharacterKind::kShape:
+        return static_cast<const ShapeCharacter*>(inst.character)->shape.bounds.transformed(m);
+    case CharacterKind::kText:
+        return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(m);
+    case CharacterKind::kEditText: {
+        const TwipRect& r = static_cast<const EditTextCharacter*>(inst.character)->def.bounds;
+        b.add(Point{double(r.xmin), double(r.ymin)});
+        b.add(Point{double(r.xmax), double(r.ymax)});
+        return b.transformed(m);
+    }
+    default:
+        break;
+    }
+    if (inst.morph) return inst.morph->bounds.transformed(m);
+    if (inst.sprite)
+        for (const auto& [depth, child] : inst.sprite->displayList)
+            if (child.clipDepth == 0) b.add(instanceBounds(child, m * child.matrix));
+    return b;
+}
+
+// A clip's content in its own coordinates.
+Bounds contentBounds(const Timeline& t) {
+    Bounds b;
+    for (const auto& [depth, child] : t.displayList)
+        if (child.clipDepth == 0) b.add(instanceBounds(child, child.matrix));
+    return b;
+}
+
+// Clip coordinates to the stage's.
+Matrix toStage(const std::shared_ptr<Timeline>& t) {
+    Matrix m;
+    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
+    return m;
+}
+
+// The clip's content in its parent's coordinates.
+Bounds boundsInParent(Timeline& t) { return contentBounds(t).transformed(matrixOf(t)); }
+
 }  // namespace
 
 Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index) {
@@ -68,7 +113,11 @@ Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index)
     case kAlpha: return Value::number(t->placed ? t->placed->cxform.mult[3] * 100.0 : 100);
     case kVisible: return Value::boolean(t->placed ? t->placed->visible : true);
     case kWidth:
-    case kHeight: return Value::number(0);
+    case kHeight: {
+        Bounds b = boundsInParent(*t);
+        if (b.empty()) return Value::number(0);
+        return Value::number(roundTwips((index == kWidth ? b.x1 - b.x0 : b.y1 - b.y0) / 20));
+    }
     case kRotation: return Value::number(rotation(m));
     case kTarget: return Value::string(vm.slashPath(t));
     case kName: return Value::string(t->name);
@@ -108,6 +157,19 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
     case kYScale:
         if (number) rebuildMatrix(m, xscale(m), d, rotation(m));
         break;
+    case kWidth:
+    case kHeight: {
+        // A new size scales the clip along that axis of its own.
+        Bounds b = contentBounds(*t);
+        double extent = index == kWidth ? b.x1 - b.x0 : b.y1 - b.y0;
+        if (!number || d < 0 || b.empty() || extent <= 0) break;
+        double scale = d * 20 / extent * 100;
+        if (index == kWidth)
+            rebuildMatrix(m, scale, yscale(m), rotation(m));
+        else
+            rebuildMatrix(m, xscale(m), scale, rotation(m));
+        break;
+    }
     case kRotation:
         if (number) {
             d = std::fmod(d, 360);
@@ -330,8 +392,7 @@ Value mcGetBytes(Vm& vm, const Value& s, Args&) {
 Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty() || !a[0].isObject()) return Value();
-    Matrix m;
-    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
+    Matrix m = toStage(t);
     Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
     Point q = m.apply(p);
     vm.set(a[0], "x", Value::number(q.x / 20));
@@ -342,14 +403,53 @@ Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
 Value mcGlobalToLocal(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty() || !a[0].isObject()) return Value();
-    Matrix m, inverse;
-    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
-    if (!m.invert(inverse)) return Value();
+    Matrix inverse;
+    if (!toStage(t).invert(inverse)) return Value();
     Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
     Point q = inverse.apply(p);
     vm.set(a[0], "x", Value::number(q.x / 20));
     vm.set(a[0], "y", Value::number(q.y / 20));
     return Value();
+}
+
+// getBounds(targetSpace): the content's box in the target clip's coordinates (the clip's
+// own without one), in pixels; an empty clip answers the reference player's sentinel.
+Value mcGetBounds(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t) return Value();
+    Matrix m;
+    if (!a.empty()) {
+        auto space = vm.clipOf(a[0]);
+        if (!space) return Value();
+        Matrix inverse;
+        if (!toStage(space).invert(inverse)) return Value();
+        m = inverse * toStage(t);
+    }
+    Bounds b = contentBounds(*t).transformed(m);
+    Object* o = vm.newObject();
+    const char* names[4] = {"xMin", "xMax", "yMin", "yMax"};
+    double values[4] = {b.x0, b.x1, b.y0, b.y1};
+    for (int i = 0; i < 4; ++i)
+        vm.setOf(o, names[i], Value::number(b.empty() ? 6710886.35 : roundTwips(values[i] / 20)));
+    return Value::object(o);
+}
+
+// hitTest(x, y[, shapeFlag]) with a stage point, or hitTest(target) by overlapping boxes;
+// shapes count by their boxes.
+Value mcHitTest(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.empty()) return Value::boolean(false);
+    Bounds mine = contentBounds(*t).transformed(toStage(t));
+    if (mine.empty()) return Value::boolean(false);
+    if (a.size() >= 2) {
+        double x = vm.toNumber(a[0]) * 20, y = vm.toNumber(a[1]) * 20;
+        return Value::boolean(x >= mine.x0 && x <= mine.x1 && y >= mine.y0 && y <= mine.y1);
+    }
+    auto other = vm.clipOf(a[0]);
+    if (!other) return Value::boolean(false);
+    Bounds theirs = contentBounds(*other).transformed(toStage(other));
+    return Value::boolean(!theirs.empty() && mine.x0 <= theirs.x1 && theirs.x0 <= mine.x1 &&
+                          mine.y0 <= theirs.y1 && theirs.y0 <= mine.y1);
 }
 
 Value mcConstructor(Vm&, const Value&, Args&) { return Value(); }
@@ -384,6 +484,9 @@ void installClip(Vm& vm) {
         {"getBytesTotal", mcGetBytes},
         {"localToGlobal", mcLocalToGlobal},
         {"globalToLocal", mcGlobalToLocal},
+        {"getBounds", mcGetBounds},
+        {"getRect", mcGetBounds},
+        {"hitTest", mcHitTest},
     };
     for (const Method& m : methods) vm.defineFn(vm.clipProto, m.name, m.fn);
 }
