@@ -101,8 +101,9 @@ Value objectUnwatch(Vm& vm, const Value& self, Args& a) {
 Value objectRegisterClass(Vm& vm, const Value&, Args& a) {
     if (a.size() < 2) return Value::boolean(false);
     Value ctor = a[1];
-    vm.registerClass(vm.toString(a[0]), ctor.isObject() && ctor.o->isFunction() ? ctor.o : nullptr);
-    return Value::boolean(true);
+    bool function = ctor.isObject() && ctor.o->isFunction();
+    vm.registerClass(vm.toString(a[0]), function ? ctor.o : nullptr);
+    return Value::boolean(function);
 }
 
 Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
@@ -132,6 +133,15 @@ Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
 }
 
 // ---------------------------------------------------------------- Function
+
+// Function(x) hands x back; Function() makes an object that inherits nothing.
+Value functionCtor(Vm& vm, const Value& self, Args& a) {
+    if (!a.empty()) return a[0];
+    if (vm.constructing()) return self;
+    Object* o = vm.newObject();
+    o->proto = nullptr;
+    return Value::object(o);
+}
 
 Value functionCall(Vm& vm, const Value& self, Args& a) {
     Value thisArg = arg(a, 0);
@@ -680,7 +690,7 @@ void installBuiltins(Vm& vm) {
     vm.defineFn(objectClass, "registerClass", objectRegisterClass);
 
     Object* fp = vm.functionProto;
-    makeClass(vm, "Function", objectCtor, fp);
+    makeClass(vm, "Function", functionCtor, fp);
     vm.defineFn(fp, "call", functionCall);
     vm.defineFn(fp, "apply", functionApply);
 
