@@ -101,9 +101,11 @@ Value objectUnwatch(Vm& vm, const Value& self, Args& a) {
 Value objectRegisterClass(Vm& vm, const Value&, Args& a) {
     if (a.size() < 2) return Value::boolean(false);
     Value ctor = a[1];
+    // A function registers, null unregisters; anything else changes nothing.
     bool function = ctor.isObject() && ctor.o->isFunction();
+    if (!function && ctor.type != Type::kNull) return Value::boolean(false);
     vm.registerClass(vm.toString(a[0]), function ? ctor.o : nullptr);
-    return Value::boolean(function);
+    return Value::boolean(true);
 }
 
 Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
@@ -462,6 +464,12 @@ Value stringSubstr(Vm& vm, const Value& self, Args& a) {
     int64_t len = n - start;
     if (a.size() > 1 && !a[1].isUndefined()) {
         double d = vm.toNumber(a[1]);
+        // A negative length counts back from the end of the string; one that reaches the
+        // end or beyond takes nothing.
+        if (d < 0) {
+            d += n;
+            if (start + d >= n) d = 0;
+        }
         len = std::isnan(d) ? 0 : static_cast<int64_t>(std::max(0.0, std::min<double>(d, n - start)));
     }
     return Value::string(encodeUtf8(s.substr(start, len)));

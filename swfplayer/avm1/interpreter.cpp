@@ -311,10 +311,6 @@ namespace {
 // GetProperty/SetProperty index; one that is not a number in range names no property.
 int propertyIndex(double d) { return d > -1 && d < 2147483648.0 ? static_cast<int>(d) : -1; }
 
-Value numberOrSwf4(int version, bool b) {
-    return version <= 4 ? Value::number(b ? 1 : 0) : Value::boolean(b);
-}
-
 }  // namespace
 
 void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
@@ -399,13 +395,13 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kEquals: {
         Value bv = c.pop(), av = c.pop();
         double a = num(av), b = num(bv);
-        c.push(numberOrSwf4(version_, a == b));
+        c.push(Value::boolean(a == b));
         break;
     }
     case kLess: {
         Value bv = c.pop(), av = c.pop();
         double a = num(av), b = num(bv);
-        c.push(numberOrSwf4(version_, a < b));
+        c.push(Value::boolean(a < b));
         break;
     }
     case kAnd:
@@ -420,14 +416,14 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             a = toBoolean(av);
             b = toBoolean(bv);
         }
-        c.push(numberOrSwf4(version_, op.code == kAnd ? a && b : a || b));
+        c.push(Value::boolean(op.code == kAnd ? a && b : a || b));
         break;
     }
     case kNot: {
         Value v = c.pop();
         if (version_ <= 4) {
             double d = num(v);
-            c.push(Value::number(d == 0 || std::isnan(d) ? 1 : 0));
+            c.push(Value::boolean(d == 0 || std::isnan(d)));
         } else {
             c.push(Value::boolean(!toBoolean(v)));
         }
@@ -436,19 +432,19 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kStringEquals: {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
-        c.push(numberOrSwf4(version_, a == b));
+        c.push(Value::boolean(a == b));
         break;
     }
     case kStringLess: {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
-        c.push(numberOrSwf4(version_, a < b));
+        c.push(Value::boolean(a < b));
         break;
     }
     case kStringGreater: {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
-        c.push(numberOrSwf4(version_, a > b));
+        c.push(Value::boolean(a > b));
         break;
     }
     case kStringLength:

@@ -124,6 +124,7 @@ std::string Vm::toString(const Value& v) {
     case Type::kNull:
         return "null";
     case Type::kBool:
+        if (version_ <= 4) return v.b ? "1" : "0";  // SWF 4 has no booleans, only 1 and 0
         return v.b ? "true" : "false";
     case Type::kNumber:
         return formatNumber(v.n);
