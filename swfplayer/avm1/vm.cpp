@@ -163,22 +163,21 @@ bool Vm::toBoolean(const Value& v) {
 Value Vm::toPrimitive(const Value& v, bool hintString) {
     if (!v.isObject()) return v;
     Object* o = v.o;
-    if (o->kind == Kind::kClip && !hintString) {
-        // Clips without a valueOf of their own convert as their path.
-        Value f = getOf(o, "valueOf", v);
-        if (!f.isObject() || !f.o->isFunction()) return Value::string(dotPath(clipOf(v)));
-    }
     const char* order[2] = {"valueOf", "toString"};
     if (hintString) std::swap(order[0], order[1]);
+    bool callable = false;
     for (const char* name : order) {
         Value f = getOf(o, name, v);
         if (!f.isObject() || !f.o->isFunction()) continue;
+        callable = true;
         Args none;
         Value r = call(f, v, none);
         if (!r.isObject()) return r;
-        if (r.o == o && o->kind == Kind::kClip) return Value::string(dotPath(clipOf(v)));
+        // A clip that is its own value stays an object (NaN as a number).
+        if (r.o == o && o->kind == Kind::kClip && !hintString) return v;
     }
-    return v;
+    // An object with neither method converts as undefined when a number is wanted.
+    return callable || hintString ? v : Value();
 }
 
 Object* Vm::toObject(const Value& v) {
