@@ -597,9 +597,12 @@ Value mathRandom(Vm&, const Value&, Args&) {
 
 // ---------------------------------------------------------------- globals
 
-Value globalIsNaN(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isnan(vm.toNumber(arg(a, 0)))); }
+// A missing argument is NaN, whatever undefined converts to in the movie's version.
+Value globalIsNaN(Vm& vm, const Value&, Args& a) {
+    return Value::boolean(a.empty() || std::isnan(vm.toNumber(a[0])));
+}
 Value globalIsFinite(Vm& vm, const Value&, Args& a) {
-    return Value::boolean(std::isfinite(vm.toNumber(arg(a, 0))));
+    return Value::boolean(!a.empty() && std::isfinite(vm.toNumber(a[0])));
 }
 Value globalParseInt(Vm& vm, const Value&, Args& a) {
     int radix = a.size() > 1 ? static_cast<int>(vm.toNumber(a[1])) : 0;

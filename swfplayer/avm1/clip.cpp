@@ -266,6 +266,9 @@ std::shared_ptr<Timeline> self(Vm& vm, const Value& v) { return vm.clipOf(v); }
 
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
+// The deepest depth a script may move a clip to.
+constexpr int32_t kMaxScriptDepth = 2130690044;
+
 // A script depth d is display-list depth d + 16384; depths past the 32-bit range name no clip.
 bool inDepthRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0 - 16384; }
 
@@ -345,6 +348,7 @@ Value mcRemoveMovieClip(Vm& vm, const Value& s, Args&) {
 
 Value mcGetDepth(Vm& vm, const Value& s, Args&) {
     auto t = self(vm, s);
+    if (t && !t->parent.lock()) return Value::number(-16384);  // the root is level 0
     return t && t->placed ? Value::number(t->depth - 16384) : Value();
 }
 
@@ -367,15 +371,20 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, Args& a) {
 
 Value mcSwapDepths(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
-    if (!t || a.empty()) return Value();
+    if (!t || a.empty() || a[0].isUndefined()) return Value();
     int32_t depth;
-    if (auto other = vm.clipOf(a[0])) {
+    // A clip, or a path to one, names a sibling to swap with.
+    auto other = vm.clipOf(a[0]);
+    if (!other && a[0].isString()) other = vm.resolvePath(t, a[0].str());
+    if (other) {
         if (other->parent.lock() != t->parent.lock()) return Value();
         depth = other->depth;
     } else {
-        double d = vm.toNumber(a[0]);
-        if (!inDepthRange(d)) return Value();
-        depth = static_cast<int32_t>(d) + 16384;
+        // Depths wrap to 32 bits as integers do (NaN is 0); those outside the range scripts
+        // may use leave the clip where it is.
+        int32_t d = toInt32(vm.toNumber(a[0]));
+        if (d < -16384 || d > kMaxScriptDepth) return Value();
+        depth = d + 16384;
     }
     vm.stage().moveClip(t, depth);
     return Value();
