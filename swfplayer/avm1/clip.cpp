@@ -439,7 +439,7 @@ Value mcGetBounds(Vm& vm, const Value& s, Args& a) {
     const char* names[4] = {"xMin", "xMax", "yMin", "yMax"};
     double values[4] = {b.x0, b.x1, b.y0, b.y1};
     for (int i = 0; i < 4; ++i)
-        vm.setOf(o, names[i], Value::number(b.empty() ? 6710886.35 : roundTwips(values[i] / 20)));
+        vm.setOf(o, names[i], Value::number(b.empty() ? 6710886.4 : roundTwips(values[i] / 20)));
     return Value::object(o);
 }
 
@@ -459,6 +459,10 @@ Value mcHitTest(Vm& vm, const Value& s, Args& a) {
     Bounds theirs = contentBounds(*other).transformed(toStage(other));
     return Value::boolean(!theirs.empty() && mine.x0 <= theirs.x1 && theirs.x0 <= mine.x1 &&
                           mine.y0 <= theirs.y1 && theirs.y0 <= mine.y1);
+}
+
+Value mcGetSwfVersion(Vm& vm, const Value& s, Args&) {
+    return self(vm, s) ? Value::number(vm.version()) : Value();
 }
 
 Value mcConstructor(Vm&, const Value&, Args&) { return Value(); }
@@ -496,6 +500,7 @@ void installClip(Vm& vm) {
         {"getBounds", mcGetBounds},
         {"getRect", mcGetBounds},
         {"hitTest", mcHitTest},
+        {"getSWFVersion", mcGetSwfVersion},
     };
     for (const Method& m : methods) vm.defineFn(vm.clipProto, m.name, m.fn);
 }

@@ -621,6 +621,13 @@ void Vm::runTimelineScript(const std::shared_ptr<const Program>& p,
         c.self = Value::object(clip->script);
         c.registers = &globalRegisters_;
         c.locals = clip->script;
+        // Timeline scripts share one operand stack: what one leaves, the next finds.
+        c.stack = std::move(timelineStack_);
+        struct Keep {
+            Context& c;
+            std::vector<Value>& stack;
+            ~Keep() { stack = std::move(c.stack); }
+        } keep{c, timelineStack_};
         execute(c, 0, static_cast<uint32_t>(p->ops.size()));
     });
 }
@@ -738,6 +745,7 @@ void Vm::collect() {
         for (const Value& v : i.args) markValue(work, v);
     }
     for (const Value& v : globalRegisters_) markValue(work, v);
+    for (const Value& v : timelineStack_) markValue(work, v);
     stage_.forEachClip([&](Timeline& t) { markObject(work, t.script); });
     while (!work.empty()) {
         Object* o = work.back();

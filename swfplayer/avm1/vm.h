@@ -194,6 +194,7 @@ private:
     bool constructing_ = false;
     std::string stopReason_;
     std::vector<Value> globalRegisters_;
+    std::vector<Value> timelineStack_;
 };
 
 // Installs the built-in classes and global functions (builtins.cpp, clip.cpp).
