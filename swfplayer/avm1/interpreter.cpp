@@ -120,10 +120,18 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
     const FunctionDef& def = sf.program->functions[sf.def];
     if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
     ++depth_;
+    // arguments.caller is the script function running when this one was called.
+    Object* caller = runningFunction_;
+    runningFunction_ = fn;
     struct Unwind {
         unsigned& d;
-        ~Unwind() { --d; }
-    } unwind{depth_};
+        Object*& running;
+        Object* caller;
+        ~Unwind() {
+            --d;
+            running = caller;
+        }
+    } unwind{depth_, runningFunction_, caller};
 
     Context c;
     c.program = sf.program;
@@ -144,6 +152,7 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
         if (!arguments) {
             arguments = newArray(args);
             define(arguments, "callee", Value::object(fn));
+            define(arguments, "caller", caller ? Value::object(caller) : Value::null());
         }
         return Value::object(arguments);
     };

@@ -195,6 +195,7 @@ private:
     std::string stopReason_;
     std::vector<Value> globalRegisters_;
     std::vector<Value> timelineStack_;
+    Object* runningFunction_ = nullptr;  // the innermost script function being run
 };
 
 // Installs the built-in classes and global functions (builtins.cpp, clip.cpp).
