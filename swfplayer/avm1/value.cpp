@@ -58,12 +58,16 @@ std::string formatNumberRadix(double d, int radix) {
     if (radix == 10 || radix < 2 || radix > 36) return formatNumber(d);
     int32_t i = std::isfinite(d) ? toInt32(d) : INT32_MIN;
     bool negative = i < 0;
-    uint32_t u = negative ? 0u - static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
+    // Digits of the negated value in 32-bit integers: the most negative one stays negative
+    // and its digits fall below '0', as the reference player prints them (NaN included).
+    int32_t v = negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(i)) : i;
     std::string out;
     do {
-        out.insert(out.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[u % radix]);
-        u /= radix;
-    } while (u);
+        int32_t digit = v % radix;
+        out.insert(out.begin(), digit >= 0 ? "0123456789abcdefghijklmnopqrstuvwxyz"[digit]
+                                           : static_cast<char>('0' + digit));
+        v /= radix;
+    } while (v);
     if (negative) out.insert(out.begin(), '-');
     return out;
 }
