@@ -72,7 +72,7 @@ struct Bench {
 };
 
 Bench arithmetic() {
-    const double n = 2e6;
+    const double n = 1e6;
     Actions run;
     run.push({0}).storeRegister(2).record(kPop);
     loop(run, 1, n, [](Actions& a) {
@@ -81,7 +81,7 @@ Bench arithmetic() {
     }, "l");
     run.push({r(2)}).record(kReturn);
     return {"arithmetic loop", programMovie([](Actions&) {}, run),
-            "function run() { var s = 0; for (var i = 0; i < 2e6; i++) s = (s + i * 3) % 1000003;"
+            "function run() { var s = 0; for (var i = 0; i < 1e6; i++) s = (s + i * 3) % 1000003;"
             " return s; }"};
 }
 
@@ -118,7 +118,7 @@ Bench calls() {
 }
 
 Bench strings() {
-    const double n = 2e5;
+    const double n = 1e5;
     Actions run;
     run.push({""}).storeRegister(2).record(kPop).push({0}).storeRegister(3).record(kPop);
     loop(run, 1, n, [](Actions& a) {
@@ -131,7 +131,7 @@ Bench strings() {
     }, "l");
     run.push({r(3), r(2), "length"}).record(kGetMember).record(kAdd2).record(kReturn);
     return {"string building", programMovie([](Actions&) {}, run),
-            "function run() { var s = '', t = 0; for (var i = 0; i < 2e5; i++) {"
+            "function run() { var s = '', t = 0; for (var i = 0; i < 1e5; i++) {"
             " s = s + 'ab' + (i % 10); if (s.length > 1000) { t += s.length; s = ''; } }"
             " return t + s.length; }"};
 }
