@@ -101,7 +101,10 @@ Value objectUnwatch(Vm& vm, const Value& self, Args& a) {
 Value objectRegisterClass(Vm& vm, const Value&, Args& a) {
     if (a.size() < 2) return Value::boolean(false);
     Value ctor = a[1];
-    vm.registerClass(vm.toString(a[0]), ctor.isObject() && ctor.o->isFunction() ? ctor.o : nullptr);
+    // A function registers, null unregisters; anything else changes nothing.
+    bool function = ctor.isObject() && ctor.o->isFunction();
+    if (!function && ctor.type != Type::kNull) return Value::boolean(false);
+    vm.registerClass(vm.toString(a[0]), function ? ctor.o : nullptr);
     return Value::boolean(true);
 }
 
@@ -132,6 +135,15 @@ Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
 }
 
 // ---------------------------------------------------------------- Function
+
+// Function(x) hands x back; Function() makes an object that inherits nothing.
+Value functionCtor(Vm& vm, const Value& self, Args& a) {
+    if (!a.empty()) return a[0];
+    if (vm.constructing()) return self;
+    Object* o = vm.newObject();
+    o->proto = nullptr;
+    return Value::object(o);
+}
 
 Value functionCall(Vm& vm, const Value& self, Args& a) {
     Value thisArg = arg(a, 0);
@@ -452,6 +464,12 @@ Value stringSubstr(Vm& vm, const Value& self, Args& a) {
     int64_t len = n - start;
     if (a.size() > 1 && !a[1].isUndefined()) {
         double d = vm.toNumber(a[1]);
+        // A negative length counts back from the end of the string; one that reaches the
+        // end or beyond takes nothing.
+        if (d < 0) {
+            d += n;
+            if (start + d >= n) d = 0;
+        }
         len = std::isnan(d) ? 0 : static_cast<int64_t>(std::max(0.0, std::min<double>(d, n - start)));
     }
     return Value::string(encodeUtf8(s.substr(start, len)));
@@ -564,35 +582,27 @@ Value mathAtan2(Vm& vm, const Value&, Args& a) {
 Value mathPow(Vm& vm, const Value&, Args& a) {
     return Value::number(std::pow(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
 }
-Value mathMax(Vm& vm, const Value&, Args& a) {
-    if (a.empty()) return Value::number(-INFINITY);
-    double r = -INFINITY;
-    for (const Value& v : a) {
-        double d = vm.toNumber(v);
-        if (std::isnan(d)) return Value::number(NAN);
-        r = std::max(r, d);
-    }
-    return Value::number(r);
+// Math.max and Math.min compare two numbers: a missing second one is NaN.
+Value minOrMax(Vm& vm, Args& a, bool max) {
+    if (a.empty()) return Value::number(max ? -INFINITY : INFINITY);
+    double x = vm.toNumber(a[0]), y = vm.toNumber(arg(a, 1));
+    if (std::isnan(x) || std::isnan(y)) return Value::number(NAN);
+    return Value::number(max ? std::max(x, y) : std::min(x, y));
 }
-Value mathMin(Vm& vm, const Value&, Args& a) {
-    if (a.empty()) return Value::number(INFINITY);
-    double r = INFINITY;
-    for (const Value& v : a) {
-        double d = vm.toNumber(v);
-        if (std::isnan(d)) return Value::number(NAN);
-        r = std::min(r, d);
-    }
-    return Value::number(r);
-}
+Value mathMax(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, true); }
+Value mathMin(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, false); }
 Value mathRandom(Vm&, const Value&, Args&) {
     return Value::number(static_cast<double>(std::rand()) / (static_cast<double>(RAND_MAX) + 1));
 }
 
 // ---------------------------------------------------------------- globals
 
-Value globalIsNaN(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isnan(vm.toNumber(arg(a, 0)))); }
+// A missing argument is NaN, whatever undefined converts to in the movie's version.
+Value globalIsNaN(Vm& vm, const Value&, Args& a) {
+    return Value::boolean(a.empty() || std::isnan(vm.toNumber(a[0])));
+}
 Value globalIsFinite(Vm& vm, const Value&, Args& a) {
-    return Value::boolean(std::isfinite(vm.toNumber(arg(a, 0))));
+    return Value::boolean(!a.empty() && std::isfinite(vm.toNumber(a[0])));
 }
 Value globalParseInt(Vm& vm, const Value&, Args& a) {
     int radix = a.size() > 1 ? static_cast<int>(vm.toNumber(a[1])) : 0;
@@ -691,7 +701,7 @@ void installBuiltins(Vm& vm) {
     vm.defineFn(objectClass, "registerClass", objectRegisterClass);
 
     Object* fp = vm.functionProto;
-    makeClass(vm, "Function", objectCtor, fp);
+    makeClass(vm, "Function", functionCtor, fp);
     vm.defineFn(fp, "call", functionCall);
     vm.defineFn(fp, "apply", functionApply);
 

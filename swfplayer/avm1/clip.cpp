@@ -4,6 +4,7 @@
 
 #include "swfplayer/avm1/textfieldclass.h"
 
+#include "swfplayer/character.h"
 #include "swfplayer/displaylist.h"
 
 #include <cmath>
@@ -108,6 +109,50 @@ bool placementSet(Vm& vm, Instance& inst, int index, const Value& v) {
     return true;
 }
 
+// What an instance draws, in the coordinates m maps it to (twips). Text fields count by
+// their declared box; masks do not count.
+Bounds instanceBounds(const Instance& inst, const Matrix& m) {
+    Bounds b;
+    if (!inst.character) return b;
+    switch (inst.character->kind) {
+    case CharacterKind::kShape:
+        return static_cast<const ShapeCharacter*>(inst.character)->shape.bounds.transformed(m);
+    case CharacterKind::kText:
+        return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(m);
+    case CharacterKind::kEditText: {
+        const TwipRect& r = static_cast<const EditTextCharacter*>(inst.character)->def.bounds;
+        b.add(Point{double(r.xmin), double(r.ymin)});
+        b.add(Point{double(r.xmax), double(r.ymax)});
+        return b.transformed(m);
+    }
+    default:
+        break;
+    }
+    if (inst.morph) return inst.morph->bounds.transformed(m);
+    if (inst.sprite)
+        for (const auto& [depth, child] : inst.sprite->displayList)
+            if (child.clipDepth == 0) b.add(instanceBounds(child, m * child.matrix));
+    return b;
+}
+
+// A clip's content in its own coordinates.
+Bounds contentBounds(const Timeline& t) {
+    Bounds b;
+    for (const auto& [depth, child] : t.displayList)
+        if (child.clipDepth == 0) b.add(instanceBounds(child, child.matrix));
+    return b;
+}
+
+// Clip coordinates to the stage's.
+Matrix toStage(const std::shared_ptr<Timeline>& t) {
+    Matrix m;
+    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
+    return m;
+}
+
+// The clip's content in its parent's coordinates.
+Bounds boundsInParent(Timeline& t) { return contentBounds(t).transformed(matrixOf(t)); }
+
 }  // namespace
 
 bool placedGet(Vm&, const Instance& inst, const std::string& name, Value& out) {
@@ -136,7 +181,11 @@ Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index)
     case kTotalFrames:
     case kFramesLoaded: return Value::number(t->def.frameCount());
     case kWidth:
-    case kHeight: return Value::number(0);
+    case kHeight: {
+        Bounds b = boundsInParent(*t);
+        if (b.empty()) return Value::number(0);
+        return Value::number(roundTwips((index == kWidth ? b.x1 - b.x0 : b.y1 - b.y0) / 20));
+    }
     case kTarget: return Value::string(vm.slashPath(t));
     case kName: return Value::string(t->name);
     case kDropTarget: return Value::string("");
@@ -161,6 +210,20 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
     Instance& inst = *t->placed;
     if (index == kName) {
         inst.name = t->name = vm.toString(v);
+        vm.stage().markChanged();
+        return;
+    }
+    if (index == kWidth || index == kHeight) {
+        // A new size scales the clip along that axis of its own.
+        const double d = vm.toNumber(v);
+        const Bounds b = contentBounds(*t);
+        const double extent = index == kWidth ? b.x1 - b.x0 : b.y1 - b.y0;
+        if (!std::isfinite(d) || d < 0 || b.empty() || extent <= 0) return;
+        Matrix& m = inst.matrix;
+        const double scale = d * 20 / extent * 100;
+        if (index == kWidth) rebuildMatrix(m, scale, yscale(m), rotation(m));
+        else rebuildMatrix(m, xscale(m), scale, rotation(m));
+        inst.scripted = true;
         vm.stage().markChanged();
         return;
     }
@@ -238,6 +301,9 @@ namespace {
 std::shared_ptr<Timeline> self(Vm& vm, const Value& v) { return vm.clipOf(v); }
 
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+
+// The deepest depth a script may move a clip to.
+constexpr int32_t kMaxScriptDepth = 2130690044;
 
 // A script depth d is display-list depth d + 16384; depths past the 32-bit range name no clip.
 bool inDepthRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0 - 16384; }
@@ -318,6 +384,7 @@ Value mcRemoveMovieClip(Vm& vm, const Value& s, Args&) {
 
 Value mcGetDepth(Vm& vm, const Value& s, Args&) {
     auto t = self(vm, s);
+    if (t && !t->parent.lock()) return Value::number(-16384);  // the root is level 0
     return t && t->placed ? Value::number(t->depth - 16384) : Value();
 }
 
@@ -340,15 +407,20 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, Args& a) {
 
 Value mcSwapDepths(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
-    if (!t || a.empty()) return Value();
+    if (!t || a.empty() || a[0].isUndefined()) return Value();
     int32_t depth;
-    if (auto other = vm.clipOf(a[0])) {
+    // A clip, or a path to one, names a sibling to swap with.
+    auto other = vm.clipOf(a[0]);
+    if (!other && a[0].isString()) other = vm.resolvePath(t, a[0].str());
+    if (other) {
         if (other->parent.lock() != t->parent.lock()) return Value();
         depth = other->depth;
     } else {
-        double d = vm.toNumber(a[0]);
-        if (!inDepthRange(d)) return Value();
-        depth = static_cast<int32_t>(d) + 16384;
+        // Depths wrap to 32 bits as integers do (NaN is 0); those outside the range scripts
+        // may use leave the clip where it is.
+        int32_t d = toInt32(vm.toNumber(a[0]));
+        if (d < -16384 || d > kMaxScriptDepth) return Value();
+        depth = d + 16384;
     }
     vm.stage().moveClip(t, depth);
     return Value();
@@ -365,8 +437,7 @@ Value mcGetBytes(Vm& vm, const Value& s, Args&) {
 Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty() || !a[0].isObject()) return Value();
-    Matrix m;
-    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
+    Matrix m = toStage(t);
     Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
     Point q = m.apply(p);
     vm.set(a[0], "x", Value::number(q.x / 20));
@@ -377,14 +448,57 @@ Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
 Value mcGlobalToLocal(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty() || !a[0].isObject()) return Value();
-    Matrix m, inverse;
-    for (auto at = t; at && at->placed; at = at->parent.lock()) m = at->placed->matrix * m;
-    if (!m.invert(inverse)) return Value();
+    Matrix inverse;
+    if (!toStage(t).invert(inverse)) return Value();
     Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
     Point q = inverse.apply(p);
     vm.set(a[0], "x", Value::number(q.x / 20));
     vm.set(a[0], "y", Value::number(q.y / 20));
     return Value();
+}
+
+// getBounds(targetSpace): the content's box in the target clip's coordinates (the clip's
+// own without one), in pixels; an empty clip answers the reference player's sentinel.
+Value mcGetBounds(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t) return Value();
+    Matrix m;
+    if (!a.empty()) {
+        auto space = vm.clipOf(a[0]);
+        if (!space) return Value();
+        Matrix inverse;
+        if (!toStage(space).invert(inverse)) return Value();
+        m = inverse * toStage(t);
+    }
+    Bounds b = contentBounds(*t).transformed(m);
+    Object* o = vm.newObject();
+    const char* names[4] = {"xMin", "xMax", "yMin", "yMax"};
+    double values[4] = {b.x0, b.x1, b.y0, b.y1};
+    for (int i = 0; i < 4; ++i)
+        vm.setOf(o, names[i], Value::number(b.empty() ? 6710886.4 : roundTwips(values[i] / 20)));
+    return Value::object(o);
+}
+
+// hitTest(x, y[, shapeFlag]) with a stage point, or hitTest(target) by overlapping boxes;
+// shapes count by their boxes.
+Value mcHitTest(Vm& vm, const Value& s, Args& a) {
+    auto t = self(vm, s);
+    if (!t || a.empty()) return Value::boolean(false);
+    Bounds mine = contentBounds(*t).transformed(toStage(t));
+    if (mine.empty()) return Value::boolean(false);
+    if (a.size() >= 2) {
+        double x = vm.toNumber(a[0]) * 20, y = vm.toNumber(a[1]) * 20;
+        return Value::boolean(x >= mine.x0 && x <= mine.x1 && y >= mine.y0 && y <= mine.y1);
+    }
+    auto other = vm.clipOf(a[0]);
+    if (!other) return Value::boolean(false);
+    Bounds theirs = contentBounds(*other).transformed(toStage(other));
+    return Value::boolean(!theirs.empty() && mine.x0 <= theirs.x1 && theirs.x0 <= mine.x1 &&
+                          mine.y0 <= theirs.y1 && theirs.y0 <= mine.y1);
+}
+
+Value mcGetSwfVersion(Vm& vm, const Value& s, Args&) {
+    return self(vm, s) ? Value::number(vm.version()) : Value();
 }
 
 Value mcConstructor(Vm&, const Value&, Args&) { return Value(); }
@@ -419,6 +533,10 @@ void installClip(Vm& vm) {
         {"getBytesTotal", mcGetBytes},
         {"localToGlobal", mcLocalToGlobal},
         {"globalToLocal", mcGlobalToLocal},
+        {"getBounds", mcGetBounds},
+        {"getRect", mcGetBounds},
+        {"hitTest", mcHitTest},
+        {"getSWFVersion", mcGetSwfVersion},
     };
     for (const Method& m : methods) vm.defineFn(vm.clipProto, m.name, m.fn);
 }

@@ -8,12 +8,13 @@ namespace swf::avm1 {
 
 struct Vm::Context {
     std::shared_ptr<const Program> program;
-    std::vector<Value> pool;
+    std::shared_ptr<const std::vector<Value>> pool;  // the constant pool in force
     std::vector<Object*> scope;  // [0] the timeline's clip, innermost last; _global follows
     Value self;
     std::shared_ptr<Timeline> original, target;
     std::vector<Value>* registers = nullptr;
-    Object* locals = nullptr;  // where DefineLocal puts variables
+    Object* locals = nullptr;  // where DefineLocal puts variables; made on demand in a call
+    size_t localsAt = 0;       // its place in the scope chain
     Object* home = nullptr;    // the prototype the running method was found on (for super)
     Object* callee = nullptr;
     std::vector<Value> stack;

@@ -107,15 +107,31 @@ void Vm::setVariable(Context& c, const std::string& name, const Value& v) {
     if (!c.scope.empty()) setOf(c.scope[0], name, v);
 }
 
+Object* Vm::localsOf(Context& c) {
+    if (!c.locals) {
+        c.locals = allocate(Kind::kPlain, nullptr);
+        c.scope.insert(c.scope.begin() + static_cast<ptrdiff_t>(c.localsAt), c.locals);
+    }
+    return c.locals;
+}
+
 Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
     const ScriptFunction& sf = *fn->script;
     const FunctionDef& def = sf.program->functions[sf.def];
     if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
     ++depth_;
+    // arguments.caller is the script function running when this one was called.
+    Object* caller = runningFunction_;
+    runningFunction_ = fn;
     struct Unwind {
         unsigned& d;
-        ~Unwind() { --d; }
-    } unwind{depth_};
+        Object*& running;
+        Object* caller;
+        ~Unwind() {
+            --d;
+            running = caller;
+        }
+    } unwind{depth_, runningFunction_, caller};
 
     Context c;
     c.program = sf.program;
@@ -125,9 +141,9 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
     c.home = home;
     auto base = sf.base.lock();
     c.original = c.target = base;
-    Object* activation = allocate(Kind::kPlain, nullptr);
-    c.scope.push_back(activation);
-    c.locals = activation;
+    // The activation object holds the function's local variables; a function that keeps
+    // everything in registers never needs one (see localsOf).
+    c.localsAt = c.scope.size();
     c.self = self;
     if (self.isUndefined() && base) c.self = Value::object(base->script);
 
@@ -136,6 +152,7 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
         if (!arguments) {
             arguments = newArray(args);
             define(arguments, "callee", Value::object(fn));
+            define(arguments, "caller", caller ? Value::object(caller) : Value::null());
         }
         return Value::object(arguments);
     };
@@ -166,18 +183,19 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
             if (parent) preload(0x80, Value::object(clipObject(parent)));
         }
         preload(0x100, Value::object(global));
-        if (!(def.flags & 0x08)) define(activation, "arguments", argumentsObject(), 0);
-        if (!(def.flags & 0x20) && version_ >= 6) define(activation, "super", superObject(), 0);
+        if (!(def.flags & 0x08)) define(localsOf(c), "arguments", argumentsObject(), 0);
+        if (!(def.flags & 0x20) && version_ >= 6) define(localsOf(c), "super", superObject(), 0);
         for (size_t i = 0; i < def.params.size(); ++i) {
             Value v = i < args.size() ? args[i] : Value();
             uint8_t reg = def.paramRegs[i];
             if (reg && reg < registers.size())
                 registers[reg] = v;
             else if (!reg)
-                define(activation, sf.program->strings[def.params[i]], v, 0);
+                define(localsOf(c), sf.program->strings[def.params[i]], v, 0);
         }
         c.registers = &registers;
     } else {
+        Object* activation = localsOf(c);
         define(activation, "arguments", argumentsObject(), 0);
         if (version_ >= 6) define(activation, "super", superObject(), 0);
         for (size_t i = 0; i < def.params.size(); ++i)
@@ -189,12 +207,109 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
     return c.result;
 }
 
+// The few operations that make up most of a loop, kept out of step() so that they cost no
+// more than a switch case: pushes, register stores, branches and arithmetic and comparisons
+// of numbers (worked on the stack in place). False: step() does it.
+inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
+    const Program& p = *c.program;
+    const Op& op = p.ops[pc];
+    std::vector<Value>& s = c.stack;
+    size_t n = s.size();
+    switch (op.code) {
+    case kPush:
+        for (uint32_t i = 0; i < op.b; ++i) {
+            const PushItem& item = p.pushes[op.a + i];
+            switch (item.kind) {
+            case PushItem::kString:
+                c.push(p.stringValues[item.index]);
+                break;
+            case PushItem::kNumber:
+                c.push(Value::number(item.number));
+                break;
+            case PushItem::kNull:
+                c.push(Value::null());
+                break;
+            case PushItem::kUndefined:
+                c.push(Value());
+                break;
+            case PushItem::kRegister:
+                c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index]
+                                                                       : Value());
+                break;
+            case PushItem::kBool:
+                c.push(Value::boolean(item.number != 0));
+                break;
+            case PushItem::kConstant:
+                c.push(c.pool && item.index < c.pool->size() ? (*c.pool)[item.index] : Value());
+                break;
+            }
+        }
+        break;
+    case kPop:
+        c.pop();
+        break;
+    case kStoreRegister:
+        if (c.registers && op.a < c.registers->size()) (*c.registers)[op.a] = n ? s[n - 1] : Value();
+        break;
+    case kJump:
+        // A branch outside the running block ends the block.
+        pc = op.a == kNoTarget || op.a > end ? end : op.a;
+        return true;
+    case kIf:
+        if (version_ <= 4 || n == 0 || s[n - 1].type != Type::kBool) return false;
+        {
+            bool taken = s[n - 1].b;
+            s.pop_back();
+            if (taken) {
+                pc = op.a == kNoTarget || op.a > end ? end : op.a;
+                return true;
+            }
+        }
+        break;
+    case kIncrement:
+    case kDecrement:
+        if (n == 0 || !s[n - 1].isNumber()) return false;
+        s[n - 1].n += op.code == kIncrement ? 1 : -1;
+        break;
+    case kAdd:
+    case kAdd2:
+    case kSubtract:
+    case kMultiply:
+    case kModulo:
+    case kLess2:
+    case kGreater: {
+        if (n < 2 || !s[n - 1].isNumber() || !s[n - 2].isNumber()) return false;
+        double b = s[n - 1].n;
+        Value& a = s[n - 2];
+        switch (op.code) {
+        case kAdd:
+        case kAdd2: a.n += b; break;
+        case kSubtract: a.n -= b; break;
+        case kMultiply: a.n *= b; break;
+        case kModulo: a.n = std::fmod(a.n, b); break;
+        default:
+            if (std::isnan(a.n) || std::isnan(b))
+                a = Value();
+            else
+                a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+            break;
+        }
+        s.pop_back();
+        break;
+    }
+    default:
+        return false;
+    }
+    ++pc;
+    return true;
+}
+
 Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
     uint32_t pc = begin;
     end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
     while (pc < end && !c.returned) {
         if (++opsSinceCheck_ >= 4096) checkTime();
-        step(c, pc, end);
+        if (!quickStep(c, pc, end)) step(c, pc, end);
         if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
     }
     return c.result;
@@ -204,10 +319,6 @@ namespace {
 
 // GetProperty/SetProperty index; one that is not a number in range names no property.
 int propertyIndex(double d) { return d > -1 && d < 2147483648.0 ? static_cast<int>(d) : -1; }
-
-Value numberOrSwf4(int version, bool b) {
-    return version <= 4 ? Value::number(b ? 1 : 0) : Value::boolean(b);
-}
 
 }  // namespace
 
@@ -293,13 +404,13 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kEquals: {
         Value bv = c.pop(), av = c.pop();
         double a = num(av), b = num(bv);
-        c.push(numberOrSwf4(version_, a == b));
+        c.push(Value::boolean(a == b));
         break;
     }
     case kLess: {
         Value bv = c.pop(), av = c.pop();
         double a = num(av), b = num(bv);
-        c.push(numberOrSwf4(version_, a < b));
+        c.push(Value::boolean(a < b));
         break;
     }
     case kAnd:
@@ -314,14 +425,14 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             a = toBoolean(av);
             b = toBoolean(bv);
         }
-        c.push(numberOrSwf4(version_, op.code == kAnd ? a && b : a || b));
+        c.push(Value::boolean(op.code == kAnd ? a && b : a || b));
         break;
     }
     case kNot: {
         Value v = c.pop();
         if (version_ <= 4) {
             double d = num(v);
-            c.push(Value::number(d == 0 || std::isnan(d) ? 1 : 0));
+            c.push(Value::boolean(d == 0 || std::isnan(d)));
         } else {
             c.push(Value::boolean(!toBoolean(v)));
         }
@@ -330,26 +441,26 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kStringEquals: {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
-        c.push(numberOrSwf4(version_, a == b));
+        c.push(Value::boolean(a == b));
         break;
     }
     case kStringLess: {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
-        c.push(numberOrSwf4(version_, a < b));
+        c.push(Value::boolean(a < b));
         break;
     }
     case kStringGreater: {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
-        c.push(numberOrSwf4(version_, a > b));
+        c.push(Value::boolean(a > b));
         break;
     }
     case kStringLength:
     case kMBStringLength: {
         std::string s = toString(c.pop());
         c.push(Value::number(static_cast<double>(
-            op.code == kMBStringLength || version_ >= 6 ? decodeUtf8(s).size() : s.size())));
+            op.code == kMBStringLength || version_ >= 6 ? utf8Length(s) : s.size())));
         break;
     }
     case kStringExtract:
@@ -369,9 +480,6 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         c.push(Value::string(encodeUtf8(s.substr(start, n))));
         break;
     }
-    case kPop:
-        c.pop();
-        break;
     case kToInteger: {
         double d = num(c.pop());
         c.push(Value::number(version_ <= 4 ? std::trunc(std::isnan(d) ? 0 : d) : toInt32(d)));
@@ -517,15 +625,17 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kDefineLocal: {
         Value v = c.pop();
         std::string name = toString(c.pop());
-        if (c.locals == c.scope.front())
+        Object* locals = localsOf(c);
+        if (locals == c.scope.front())
             setVariable(c, name, v);
         else
-            define(c.locals, name, v, 0);
+            define(locals, name, v, 0);
         break;
     }
     case kDefineLocal2: {
         std::string name = toString(c.pop());
-        if (!hasProperty(c.locals, name)) define(c.locals, name, Value(), 0);
+        Object* locals = localsOf(c);
+        if (!hasProperty(locals, name)) define(locals, name, Value(), 0);
         break;
     }
     case kCallFunction: {
@@ -564,12 +674,11 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kInitObject: {
         double count = num(c.pop());
         Object* o = newObject();
-        std::vector<std::pair<std::string, Value>> pairs;
+        // Properties are made as they come off the stack: the last one written first.
         for (double i = 0; i < count && i < kMaxScriptStack; ++i) {
             Value v = c.pop();
-            pairs.emplace_back(toString(c.pop()), v);
+            setOf(o, toString(c.pop()), v);
         }
-        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) setOf(o, it->first, it->second);
         c.push(Value::object(o));
         break;
     }
@@ -759,7 +868,13 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         case kBitXor: r = a ^ b; break;
         case kBitLShift: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
         case kBitRShift: r = a >> (b & 31); break;
-        default: r = toUint32(ad) >> (b & 31); break;
+        default:
+            // Players before SWF 9 hand the unsigned result back as a signed integer.
+            if (version_ >= 9)
+                r = toUint32(ad) >> (b & 31);
+            else
+                r = toInt32(toUint32(ad) >> (b & 31));
+            break;
         }
         c.push(Value::number(r));
         break;
@@ -808,13 +923,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         if (foldCase(url.substr(0, 10)) == "fscommand:") fscommand(url.substr(10), target);
         break;
     }
-    case kStoreRegister:
-        if (c.registers && op.a < c.registers->size())
-            (*c.registers)[op.a] = c.stack.empty() ? Value() : c.stack.back();
-        break;
     case kConstantPool:
-        c.pool.clear();
-        for (uint32_t i = 0; i < op.b; ++i) c.pool.push_back(Value::string(p.strings[op.a + i]));
+        c.pool = std::make_shared<const std::vector<Value>>(p.stringValues.begin() + op.a,
+                                                            p.stringValues.begin() + op.a + op.b);
         break;
     case kWaitForFrame:
     case kWaitForFrame2:
@@ -831,6 +942,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         sf->def = op.a;
         sf->begin = pc;
         sf->end = std::min(op.b, end);
+        localsOf(c);  // a closure shares the activation its definer has, from now on
         sf->scope = c.scope;
         sf->base = c.original;
         sf->pool = c.pool;
@@ -915,38 +1027,6 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         pc = finallyEnd;
         break;
     }
-    case kPush:
-        for (uint32_t i = 0; i < op.b; ++i) {
-            const PushItem& item = p.pushes[op.a + i];
-            switch (item.kind) {
-            case PushItem::kString:
-                c.push(Value::string(p.strings[item.index]));
-                break;
-            case PushItem::kNumber:
-                c.push(Value::number(item.number));
-                break;
-            case PushItem::kNull:
-                c.push(Value::null());
-                break;
-            case PushItem::kUndefined:
-                c.push(Value());
-                break;
-            case PushItem::kRegister:
-                c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index]
-                                                                       : Value());
-                break;
-            case PushItem::kBool:
-                c.push(Value::boolean(item.number != 0));
-                break;
-            case PushItem::kConstant:
-                c.push(item.index < c.pool.size() ? c.pool[item.index] : Value());
-                break;
-            }
-        }
-        break;
-    case kJump:
-        branch(op.a);
-        break;
     case kIf: {
         Value v = c.pop();
         bool cond;

@@ -67,7 +67,7 @@ struct ScriptFunction {
     uint32_t begin = 0, end = 0;    // body ops
     std::vector<Object*> scope;     // outermost first, without _global
     std::weak_ptr<Timeline> base;   // the clip the function was defined on
-    std::vector<Value> pool;        // the constant pool in force at definition
+    std::shared_ptr<const std::vector<Value>> pool;  // the constant pool at definition
 };
 
 class Object {

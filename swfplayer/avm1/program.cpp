@@ -258,6 +258,8 @@ std::shared_ptr<const Program> decodeActions(BitReader r, size_t& budget) {
             break;
         }
     }
+    p->stringValues.reserve(p->strings.size());
+    for (const std::string& s : p->strings) p->stringValues.push_back(Value::string(s));
     return p;
 }
 

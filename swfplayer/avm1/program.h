@@ -4,6 +4,7 @@
 // interpreter never looks at bytes again.
 #pragma once
 
+#include "swfplayer/avm1/value.h"
 #include "swfplayer/bitreader.h"
 
 #include <cstdint>
@@ -157,6 +158,7 @@ struct Program {
     std::vector<Op> ops;
     std::vector<PushItem> pushes;
     std::vector<std::string> strings;
+    std::vector<Value> stringValues;  // the same strings as values: pushes share them
     std::vector<FunctionDef> functions;
     std::vector<TryDef> tries;
 };

@@ -58,12 +58,16 @@ std::string formatNumberRadix(double d, int radix) {
     if (radix == 10 || radix < 2 || radix > 36) return formatNumber(d);
     int32_t i = std::isfinite(d) ? toInt32(d) : INT32_MIN;
     bool negative = i < 0;
-    uint32_t u = negative ? 0u - static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
+    // Digits of the negated value in 32-bit integers: the most negative one stays negative
+    // and its digits fall below '0', as the reference player prints them (NaN included).
+    int32_t v = negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(i)) : i;
     std::string out;
     do {
-        out.insert(out.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[u % radix]);
-        u /= radix;
-    } while (u);
+        int32_t digit = v % radix;
+        out.insert(out.begin(), digit >= 0 ? "0123456789abcdefghijklmnopqrstuvwxyz"[digit]
+                                           : static_cast<char>('0' + digit));
+        v /= radix;
+    } while (v);
     if (negative) out.insert(out.begin(), '-');
     return out;
 }
@@ -197,48 +201,56 @@ uint32_t toUint32(double d) {
     return static_cast<uint32_t>(d);
 }
 
+char32_t nextUtf8(const std::string& s, size_t& i) {
+    unsigned char c = s[i];
+    char32_t cp;
+    int extra;
+    if (c < 0x80) {
+        cp = c;
+        extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1F;
+        extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0F;
+        extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+        cp = c & 0x07;
+        extra = 3;
+    } else {
+        ++i;  // a stray byte stands for itself
+        return c;
+    }
+    if (i + extra >= s.size()) {  // cut short by the end
+        ++i;
+        return c;
+    }
+    for (int k = 1; k <= extra; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+            ++i;
+            return c;
+        }
+    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += extra + 1;
+    return cp;
+}
+
 std::u32string decodeUtf8(const std::string& s) {
     std::u32string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        char32_t cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            out += c;  // a stray byte stands for itself
-            ++i;
-            continue;
-        }
-        if (extra && i + extra >= s.size()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) valid = false;
-        if (!valid) {
-            out += c;
-            ++i;
-            continue;
-        }
-        for (int k = 1; k <= extra; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += cp;
-        i += extra + 1;
-    }
+    for (size_t i = 0; i < s.size();) out += nextUtf8(s, i);
     return out;
+}
+
+size_t utf8Length(const std::string& s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) {
+        if (static_cast<unsigned char>(s[i]) < 0x80)
+            ++i;
+        else
+            nextUtf8(s, i);
+    }
+    return n;
 }
 
 void appendUtf8(std::string& out, char32_t c) {

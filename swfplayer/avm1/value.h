@@ -78,6 +78,10 @@ uint32_t toUint32(double d);
 
 // UTF-8 helpers for string methods that count characters.
 std::u32string decodeUtf8(const std::string& s);
+// One character at byte i, moving i past it.
+char32_t nextUtf8(const std::string& s, size_t& i);
+// Characters of a string, as decodeUtf8 counts them.
+size_t utf8Length(const std::string& s);
 std::string encodeUtf8(const std::u32string& s);
 void appendUtf8(std::string& out, char32_t c);
 

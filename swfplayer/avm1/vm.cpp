@@ -127,6 +127,7 @@ std::string Vm::toString(const Value& v) {
     case Type::kNull:
         return "null";
     case Type::kBool:
+        if (version_ <= 4) return v.b ? "1" : "0";  // SWF 4 has no booleans, only 1 and 0
         return v.b ? "true" : "false";
     case Type::kNumber:
         return formatNumber(v.n);
@@ -165,22 +166,21 @@ bool Vm::toBoolean(const Value& v) {
 Value Vm::toPrimitive(const Value& v, bool hintString) {
     if (!v.isObject()) return v;
     Object* o = v.o;
-    if (o->kind == Kind::kClip && !hintString) {
-        // Clips without a valueOf of their own convert as their path.
-        Value f = getOf(o, "valueOf", v);
-        if (!f.isObject() || !f.o->isFunction()) return Value::string(dotPath(clipOf(v)));
-    }
     const char* order[2] = {"valueOf", "toString"};
     if (hintString) std::swap(order[0], order[1]);
+    bool callable = false;
     for (const char* name : order) {
         Value f = getOf(o, name, v);
         if (!f.isObject() || !f.o->isFunction()) continue;
+        callable = true;
         Args none;
         Value r = call(f, v, none);
         if (!r.isObject()) return r;
-        if (r.o == o && o->kind == Kind::kClip) return Value::string(dotPath(clipOf(v)));
+        // A clip that is its own value stays an object (NaN as a number).
+        if (r.o == o && o->kind == Kind::kClip && !hintString) return v;
     }
-    return v;
+    // An object with neither method converts as undefined when a number is wanted.
+    return callable || hintString ? v : Value();
 }
 
 Object* Vm::toObject(const Value& v) {
@@ -264,7 +264,7 @@ Value Vm::get(const Value& object, const std::string& name) {
     if (object.isNullish()) return Value();
     if (object.isString() && (caseless() ? foldCase(name) == "length" : name == "length"))
         return Value::number(static_cast<double>(
-            version_ >= 6 ? decodeUtf8(object.str()).size() : object.str().size()));
+            version_ >= 6 ? utf8Length(object.str()) : object.str().size()));
     Object* proto = object.type == Type::kString   ? stringProto
                     : object.type == Type::kNumber ? numberProto
                                                    : booleanProto;
@@ -286,7 +286,7 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
         if (!o) return Value();
     }
     std::string k = key(name);
-    if (k == "__proto__") return Value::object(o->proto);
+    if (k == "__proto__") return o->proto ? Value::object(o->proto) : Value();
     Object* at = o;
     for (int hops = 0; at && hops < kMaxProtoChain; ++hops) {
         Property* p = at->find(k);
@@ -453,7 +453,9 @@ std::vector<std::string> Vm::enumerate(Object* o) {
     for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at->kind == Kind::kArray)
             for (size_t i = 0; i < at->elements.size(); ++i) add(std::to_string(i));
-        for (const Property& p : at->properties()) {
+        // Newest first, as the reference player lists them.
+        for (auto it = at->properties().rbegin(); it != at->properties().rend(); ++it) {
+            const Property& p = *it;
             if (!p.live) continue;
             if (p.flags & kDontEnum) {
                 seen.push_back(key(p.name));  // shadows inherited names
@@ -622,6 +624,13 @@ void Vm::runTimelineScript(const std::shared_ptr<const Program>& p,
         c.self = Value::object(clip->script);
         c.registers = &globalRegisters_;
         c.locals = clip->script;
+        // Timeline scripts share one operand stack: what one leaves, the next finds.
+        c.stack = std::move(timelineStack_);
+        struct Keep {
+            Context& c;
+            std::vector<Value>& stack;
+            ~Keep() { stack = std::move(c.stack); }
+        } keep{c, timelineStack_};
         execute(c, 0, static_cast<uint32_t>(p->ops.size()));
     });
 }
@@ -739,6 +748,7 @@ void Vm::collect() {
         for (const Value& v : i.args) markValue(work, v);
     }
     for (const Value& v : globalRegisters_) markValue(work, v);
+    for (const Value& v : timelineStack_) markValue(work, v);
     stage_.forEachClip([&](Timeline& t) {
         markObject(work, t.script);
         for (auto& [depth, inst] : t.displayList)

@@ -160,6 +160,8 @@ private:
     Object* allocate(Kind kind, Object* proto);
     Value execute(Context& c, uint32_t begin, uint32_t end);
     void step(Context& c, uint32_t& pc, uint32_t end);
+    bool quickStep(Context& c, uint32_t& pc, uint32_t end);
+    Object* localsOf(Context& c);
     Value callScript(Object* fn, const Value& self, Args& args, Object* home);
     void runGuarded(const std::function<void()>& body);
     void checkTime();
@@ -192,6 +194,8 @@ private:
     bool constructing_ = false;
     std::string stopReason_;
     std::vector<Value> globalRegisters_;
+    std::vector<Value> timelineStack_;
+    Object* runningFunction_ = nullptr;  // the innermost script function being run
 };
 
 // Installs the built-in classes and global functions (builtins.cpp, clip.cpp).

@@ -15,6 +15,7 @@
 using fixtures::movieOf;
 using swfwriter::Actions;
 using swfwriter::Bytes;
+using swfwriter::PushValue;
 
 namespace {
 
@@ -103,6 +104,37 @@ TEST(ActionDecoder, PushDecodesEveryTypeAndARecordCutShortEndsTheList) {
     EXPECT_EQ(p->pushes[3].number, 1);
     EXPECT_EQ(p->pushes[4].number, 1.5);
     EXPECT_EQ(p->pushes[5].number, -1);
+}
+
+// The SWF writer's script assembler, run by the interpreter: branches to labels before and
+// after them, registers, and functions of both kinds with their arguments.
+TEST(ScriptAssembler, LoopsAndFunctionsRunAsWritten) {
+    using namespace swf::avm1;
+    // function twice(n) { return n * 2; }
+    Actions twice;
+    twice.push({"n"}).record(kGetVariable).push({2}).record(kMultiply).record(kReturn);
+    // function2 sum(r1 = a, r2 = b) { return a + b; }
+    Actions sum;
+    sum.push({PushValue::reg(1), PushValue::reg(2)}).record(kAdd2).record(kReturn);
+    // i = 0; s = ""; while (i < 4) { s = s + twice(i); i++; } trace(s); trace(sum(1.5, 2));
+    Actions script;
+    script.defineFunction("twice", {"n"}, twice);
+    script.defineFunction2("sum", 3, 0x2A, {{1, "a"}, {2, "b"}}, sum);
+    script.push({0}).storeRegister(1).record(kPop).push({"s", ""}).record(kSetVariable);
+    script.jump("test").label("body");
+    script.push({"s", "s"}).record(kGetVariable).push({PushValue::reg(1), 1, "twice"});
+    script.record(kCallFunction).record(kAdd2).record(kSetVariable);
+    script.push({PushValue::reg(1)}).record(kIncrement).storeRegister(1).record(kPop);
+    script.label("test").push({PushValue::reg(1), 4}).record(kLess2).ifTrue("body");
+    script.push({"s"}).record(kGetVariable).record(kTrace);
+    script.push({2, 1.5, 2, "sum"}).record(kCallFunction).record(kTrace);
+    auto movie = movieOf([&](swfwriter::Movie& w) {
+        w.doAction(script);
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, (std::vector<std::string>{"0246", "3.5"}));
 }
 
 // Push type 0: a string, zero-terminated.

@@ -1,6 +1,7 @@
 // Fixture movies of our SWF writer, and where their shapes land on a window of a given size.
 #pragma once
 
+#include "swfplayer/avm1/program.h"
 #include "swfwriter/moviewriter.h"
 
 #include <windows.h>
@@ -50,6 +51,52 @@ inline std::vector<uint8_t> tracingMovie() {
     const std::string push = std::string(1, '\0') + kTraceTextUtf8 + '\0'; // Push: one string
     movie.doAction(Actions().record(0x96, Bytes(push.begin(), push.end())).record(0x26)); // Trace
     movie.showFrame();
+    movie.showFrame();
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
+// How a script moves the square of scriptedMotionMovie.
+enum class Mover { kEnterFrame, kInterval };
+
+// One frame, so that only a script can move anything: the square of twoFrameMovie inside a
+// sprite named "box", which a script moves between the left (x 0) and the right (x 200)
+// place on every onEnterFrame, or every 250 ms by setInterval.
+inline std::vector<uint8_t> scriptedMotionMovie(Mover mover) {
+    using namespace swfwriter;
+    namespace op = swf::avm1;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    Shape square({FillStyle::solid(Rgba{0xE0, 0x20, 0x20, 255})}, {});
+    square.fill1(1).rect(50 * 20, 100 * 20, 150 * 20, 200 * 20);
+    movie.defineShape(1, square, 1);
+    TagStream sprite;
+    sprite.placeObject(1, 1, Matrix::translate(0, 0));
+    sprite.showFrame();
+    sprite.end();
+    movie.defineSprite(2, sprite);
+    Place box;
+    box.depth = 1;
+    box.character = 2;
+    box.matrix = Matrix::translate(0, 0);
+    box.name = "box";
+    movie.placeObject2(box);
+    // clip._x = 200 - clip._x, the clip being `this` or `box`.
+    const char* clip = mover == Mover::kEnterFrame ? "this" : "box";
+    Actions swap;
+    swap.push({clip}).record(op::kGetVariable).push({"_x", 200, clip}).record(op::kGetVariable);
+    swap.push({"_x"}).record(op::kGetMember).record(op::kSubtract).record(op::kSetMember);
+    Actions script;
+    if (mover == Mover::kEnterFrame) {
+        // box.onEnterFrame = function () { ... };
+        script.push({"box"}).record(op::kGetVariable).push({"onEnterFrame"});
+        script.defineFunction("", {}, swap).record(op::kSetMember);
+    } else {
+        // setInterval(function () { ... }, 250);
+        script.push({250}).defineFunction("", {}, swap).push({2, "setInterval"});
+        script.record(op::kCallFunction).record(op::kPop);
+    }
+    movie.doAction(script);
     movie.showFrame();
     movie.end();
     return movie.finish(Compression::kZlib);

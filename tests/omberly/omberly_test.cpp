@@ -238,6 +238,25 @@ TEST_F(OmberlyTest, MovieTracesGoToTheTraceViewer) {
     EXPECT_EQ(viewer.records().front().text(), L"run screen saver");
 }
 
+// A movie that moves its clip by script shows it in both places: the frame never changes,
+// so the square only moves when the saver runs the movie's scripts.
+class OmberlyScriptedMotion : public OmberlyTest, public ::testing::WithParamInterface<fixtures::Mover> {};
+
+TEST_P(OmberlyScriptedMotion, ScriptsMoveTheClipsOnTheScreen) {
+    makeSaver(fixtures::scriptedMotionMovie(GetParam()));
+    HWND window;
+    Process p = startFullScreen(&window);
+    expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    closeWithKey(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, OmberlyScriptedMotion,
+                         ::testing::Values(fixtures::Mover::kEnterFrame, fixtures::Mover::kInterval),
+                         [](const ::testing::TestParamInfo<fixtures::Mover>& info) {
+                             return std::string(info.param == fixtures::Mover::kEnterFrame ? "OnEnterFrame"
+                                                                                           : "SetInterval");
+                         });
+
 // A registered control plays the movie; where none can be had, because no server of its
 // class is registered or the registered server file cannot be loaded, the control linked
 // into the screensaver plays it through the same container. Which one played shows in the

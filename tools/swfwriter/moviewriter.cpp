@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace swfwriter {
@@ -27,18 +28,109 @@ Actions& Actions::setTarget(const std::string& path) {
 }
 
 Actions& Actions::record(uint8_t code, const Bytes& payload) {
-    w_.ui8(code);
+    BitWriter w;
+    w.ui8(code);
     if (code >= 0x80) {
-        w_.ui16(static_cast<uint16_t>(payload.size()));
-        w_.bytes(payload);
+        w.ui16(static_cast<uint16_t>(payload.size()));
+        w.bytes(payload);
     }
+    const Bytes& b = w.data();
+    out_.insert(out_.end(), b.begin(), b.end());
     return *this;
 }
 
+Actions& Actions::push(std::initializer_list<PushValue> values) {
+    BitWriter p;
+    for (const PushValue& v : values) {
+        p.ui8(v.type);
+        switch (v.type) {
+        case 0:
+            p.string(v.text);
+            break;
+        case 4:
+        case 5:
+            p.ui8(static_cast<uint8_t>(v.number));
+            break;
+        case 6: {
+            // A double is stored as two little-endian halves, the high half first.
+            uint64_t bits;
+            std::memcpy(&bits, &v.number, sizeof bits);
+            p.ui32(static_cast<uint32_t>(bits >> 32));
+            p.ui32(static_cast<uint32_t>(bits));
+            break;
+        }
+        default:
+            p.ui32(static_cast<uint32_t>(static_cast<int32_t>(v.number)));
+            break;
+        }
+    }
+    return record(0x96, p.data());
+}
+
+Actions& Actions::storeRegister(uint8_t r) { return record(0x87, Bytes{r}); }
+
+Actions& Actions::label(const std::string& name) {
+    labels_.emplace_back(name, out_.size());
+    return *this;
+}
+
+Actions& Actions::branch(uint8_t code, const std::string& target) {
+    record(code, Bytes{0, 0});
+    branches_.emplace_back(target, out_.size() - 2);
+    return *this;
+}
+
+Actions& Actions::defineFunction(const std::string& name, const std::vector<std::string>& params,
+                                 const Actions& body) {
+    Bytes code = body.code();
+    BitWriter p;
+    p.string(name);
+    p.ui16(static_cast<uint16_t>(params.size()));
+    for (const std::string& param : params) p.string(param);
+    p.ui16(static_cast<uint16_t>(code.size()));
+    record(0x9B, p.data());
+    out_.insert(out_.end(), code.begin(), code.end());
+    return *this;
+}
+
+Actions& Actions::defineFunction2(const std::string& name, uint8_t registerCount, uint16_t flags,
+                                  const std::vector<std::pair<uint8_t, std::string>>& params,
+                                  const Actions& body) {
+    Bytes code = body.code();
+    BitWriter p;
+    p.string(name);
+    p.ui16(static_cast<uint16_t>(params.size()));
+    p.ui8(registerCount);
+    p.ui16(flags);
+    for (const auto& [reg, param] : params) {
+        p.ui8(reg);
+        p.string(param);
+    }
+    p.ui16(static_cast<uint16_t>(code.size()));
+    record(0x8E, p.data());
+    out_.insert(out_.end(), code.begin(), code.end());
+    return *this;
+}
+
+Bytes Actions::code() const {
+    Bytes out = out_;
+    for (const auto& [target, at] : branches_) {
+        auto label = std::find_if(labels_.begin(), labels_.end(),
+                                  [&](const auto& l) { return l.first == target; });
+        if (label == labels_.end()) throw std::invalid_argument("no label " + target);
+        // Offsets count from the end of the branch record.
+        auto offset = static_cast<int16_t>(static_cast<ptrdiff_t>(label->second) -
+                                           static_cast<ptrdiff_t>(at + 2));
+        out[at] = static_cast<uint8_t>(offset);
+        out[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(offset) >> 8);
+    }
+    return out;
+}
+
 Bytes Actions::bytes() const {
-    BitWriter copy = w_;
-    copy.ui8(0);
-    return copy.data();
+    Bytes out = code();
+    out.push_back(0);
+    return out;
 }
 
 void TagStream::tag(uint16_t code, const Bytes& body, bool longForm) {

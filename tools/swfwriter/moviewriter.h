@@ -4,7 +4,10 @@
 
 #include "swfwriter/shapewriter.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace swfwriter {
 
@@ -43,23 +46,68 @@ enum TagCode : uint16_t {
     kDefineSceneAndFrameLabelData = 86,
 };
 
-// ACTIONRECORDs of the timeline-control subset; bytes() ends the list.
+// One value of a Push record.
+struct PushValue {
+    PushValue(const char* s) : type(0), text(s) {}
+    PushValue(std::string s) : type(0), text(std::move(s)) {}
+    PushValue(double d) : type(6), number(d) {}
+    PushValue(int i) : type(7), number(i) {}
+    static PushValue reg(uint8_t r) {
+        PushValue v(0);
+        v.type = 4;
+        v.number = r;
+        return v;
+    }
+    static PushValue boolean(bool b) {
+        PushValue v(0);
+        v.type = 5;
+        v.number = b;
+        return v;
+    }
+    uint8_t type;  // the Push record's type byte
+    std::string text;
+    double number = 0;
+};
+
+// ACTIONRECORDs. Besides the timeline-control helpers, a small assembler for script
+// fixtures: pushes, named branch targets, register stores and function definitions whose
+// bodies are Actions of their own. bytes() ends the list.
 class Actions {
 public:
-    Actions& nextFrame() { return op(0x04); }
-    Actions& previousFrame() { return op(0x05); }
-    Actions& play() { return op(0x06); }
-    Actions& stop() { return op(0x07); }
+    Actions& nextFrame() { return record(0x04); }
+    Actions& previousFrame() { return record(0x05); }
+    Actions& play() { return record(0x06); }
+    Actions& stop() { return record(0x07); }
     Actions& gotoFrame(uint16_t zeroBasedFrame);
     Actions& gotoLabel(const std::string& label);
     Actions& setTarget(const std::string& path);
-    // Any other record, for skipping tests: code ≥ 0x80 gets a length and the payload.
+    // Any other record: code ≥ 0x80 gets a length and the payload.
     Actions& record(uint8_t code, const Bytes& payload = {});
+
+    Actions& push(std::initializer_list<PushValue> values);
+    Actions& storeRegister(uint8_t r);
+    // A branch target here; jump() and ifTrue() may name it before or after it is placed.
+    Actions& label(const std::string& name);
+    Actions& jump(const std::string& target) { return branch(0x99, target); }
+    Actions& ifTrue(const std::string& target) { return branch(0x9D, target); }
+    // DefineFunction: parameters by name.
+    Actions& defineFunction(const std::string& name, const std::vector<std::string>& params,
+                            const Actions& body);
+    // DefineFunction2: each parameter in a register (0: by name), preload/suppress flags.
+    Actions& defineFunction2(const std::string& name, uint8_t registerCount, uint16_t flags,
+                             const std::vector<std::pair<uint8_t, std::string>>& params,
+                             const Actions& body);
+
+    // The records with branches resolved, without the end marker.
+    Bytes code() const;
     Bytes bytes() const;
 
 private:
-    Actions& op(uint8_t code) { return record(code); }
-    BitWriter w_;
+    Actions& branch(uint8_t code, const std::string& target);
+
+    Bytes out_;
+    std::vector<std::pair<std::string, size_t>> labels_;
+    std::vector<std::pair<std::string, size_t>> branches_;  // target, offset of the SI16
 };
 
 // PlaceObject2/3 fields; absent optionals are not written.

@@ -1,0 +1,377 @@
+// Script speed: script-heavy programs run by our interpreter against the same programs in
+// JavaScript run by duktape (`duk`), as a ratio within one run (below 1: we are faster), and
+// the frame time at 1920×1080 of a movie that moves 500 clips by script, against its frame
+// period. The movies are written here with the SWF writer's script assembler, as a compiler
+// would write them: each program is a function whose locals live in registers.
+//
+// The machine is shared, so each subject runs in several rounds interleaved with the others,
+// and the fastest round counts. Both sides print a checksum of their work, which must agree.
+//   swf_script_speed [--rounds N] [--duk PATH] [--only NAME-SUBSTRING]
+#include "swfplayer/avm1/program.h"
+#include "swfplayer/avm1/vm.h"
+#include "swfplayer/displaylist.h"
+#include "swfplayer/player.h"
+#include "swfplayer/tracerun.h"
+#include "swfwriter/moviewriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <tuple>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using swfwriter::Actions;
+using swfwriter::PushValue;
+using namespace swf::avm1;
+
+PushValue r(uint8_t n) { return PushValue::reg(n); }
+
+// DefineFunction2 flags: no `this`, `arguments` or `super` objects; with `this` in register 1.
+constexpr uint16_t kSuppressAll = 0x2A;
+constexpr uint16_t kThisInR1 = 0x29;
+
+// i = 0; while (i < n) { body; i++ } with i in register `i`.
+void loop(Actions& a, uint8_t i, double n, const std::function<void(Actions&)>& body,
+          const std::string& name) {
+    a.push({0}).storeRegister(i).record(kPop).jump(name + "Test").label(name + "Body");
+    body(a);
+    a.push({r(i)}).record(kIncrement).storeRegister(i).record(kPop);
+    a.label(name + "Test").push({r(i), n}).record(kLess2).ifTrue(name + "Body");
+}
+
+// Frame 1 defines `run` (and helpers) and traces run().
+std::shared_ptr<const swf::Movie> programMovie(const std::function<void(Actions&)>& defineHelpers,
+                                               const Actions& run) {
+    swfwriter::Movie m(8, swfwriter::Rect{0, 8000, 0, 6000}, 30);
+    m.tag(65, swfwriter::Bytes{0, 1, 5, 0});  // ScriptLimits: 256 calls deep, 5 s
+    Actions a;
+    defineHelpers(a);
+    a.defineFunction2("run", 8, kSuppressAll, {}, run);
+    a.push({0, "run"}).record(kCallFunction).record(kTrace);
+    m.doAction(a);
+    m.showFrame();
+    m.end();
+    auto bytes = m.finish();
+    return swf::Movie::load(bytes.data(), bytes.size());
+}
+
+struct Bench {
+    const char* name;
+    std::shared_ptr<const swf::Movie> movie;
+    std::string js;
+};
+
+Bench arithmetic() {
+    const double n = 1e6;
+    Actions run;
+    run.push({0}).storeRegister(2).record(kPop);
+    loop(run, 1, n, [](Actions& a) {
+        a.push({r(2), r(1), 3}).record(kMultiply).record(kAdd2).push({1000003}).record(kModulo);
+        a.storeRegister(2).record(kPop);
+    }, "l");
+    run.push({r(2)}).record(kReturn);
+    return {"arithmetic loop", programMovie([](Actions&) {}, run),
+            "function run() { var s = 0; for (var i = 0; i < 1e6; i++) s = (s + i * 3) % 1000003;"
+            " return s; }"};
+}
+
+Bench properties() {
+    const double n = 5e5;
+    Actions run;
+    run.push({"x", 0, "y", 1, 2}).record(kInitObject).storeRegister(3).record(kPop);
+    loop(run, 1, n, [](Actions& a) {
+        a.push({r(3), "x", r(3), "x"}).record(kGetMember).push({r(3), "y"}).record(kGetMember);
+        a.record(kAdd2).push({1}).record(kAdd2).record(kSetMember);
+        a.push({r(3), "y", r(3), "x"}).record(kGetMember).push({255}).record(kBitAnd).record(kSetMember);
+    }, "l");
+    run.push({r(3), "x"}).record(kGetMember).record(kReturn);
+    return {"property reads and writes", programMovie([](Actions&) {}, run),
+            "function run() { var o = {x: 0, y: 1}; for (var i = 0; i < 5e5; i++) {"
+            " o.x = o.x + o.y + 1; o.y = o.x & 255; } return o.x; }"};
+}
+
+Bench calls() {
+    const double n = 3e5;
+    Actions add;
+    add.push({r(1), r(2)}).record(kAdd2).record(kReturn);
+    Actions run;
+    run.push({0}).storeRegister(2).record(kPop);
+    loop(run, 1, n, [](Actions& a) {
+        a.push({r(1), r(2), 2, "add"}).record(kCallFunction).storeRegister(2).record(kPop);
+    }, "l");
+    run.push({r(2)}).record(kReturn);
+    return {"function calls",
+            programMovie([&](Actions& a) { a.defineFunction2("add", 3, kSuppressAll, {{1, "a"}, {2, "b"}}, add); },
+                         run),
+            "function add(a, b) { return a + b; }"
+            "function run() { var s = 0; for (var i = 0; i < 3e5; i++) s = add(s, i); return s; }"};
+}
+
+Bench strings() {
+    const double n = 1e5;
+    Actions run;
+    run.push({""}).storeRegister(2).record(kPop).push({0}).storeRegister(3).record(kPop);
+    loop(run, 1, n, [](Actions& a) {
+        a.push({r(2), "ab"}).record(kAdd2).push({r(1), 10}).record(kModulo).record(kAdd2);
+        a.storeRegister(2).record(kPop);
+        a.push({r(2), "length"}).record(kGetMember).push({1000}).record(kGreater).record(kNot).ifTrue("short");
+        a.push({r(3), r(2), "length"}).record(kGetMember).record(kAdd2).storeRegister(3).record(kPop);
+        a.push({""}).storeRegister(2).record(kPop);
+        a.label("short");
+    }, "l");
+    run.push({r(3), r(2), "length"}).record(kGetMember).record(kAdd2).record(kReturn);
+    return {"string building", programMovie([](Actions&) {}, run),
+            "function run() { var s = '', t = 0; for (var i = 0; i < 1e5; i++) {"
+            " s = s + 'ab' + (i % 10); if (s.length > 1000) { t += s.length; s = ''; } }"
+            " return t + s.length; }"};
+}
+
+Bench sorting() {
+    const double n = 2e4;
+    Actions cmp;
+    cmp.push({r(1), r(2)}).record(kSubtract).record(kReturn);
+    Actions run;
+    // a = []; x = 1; n times: x = x * 16807 % 2147483647; a.push(x % 100000); a.sort(cmp)
+    run.push({0}).record(kInitArray).storeRegister(3).record(kPop);
+    run.push({1}).storeRegister(2).record(kPop);
+    loop(run, 1, n, [](Actions& a) {
+        a.push({r(2), 16807}).record(kMultiply).push({2147483647}).record(kModulo).storeRegister(2).record(kPop);
+        a.push({r(2), 100000}).record(kModulo).push({1, r(3), "push"}).record(kCallMethod).record(kPop);
+    }, "l");
+    run.push({"cmp"}).record(kGetVariable).push({1, r(3), "sort"}).record(kCallMethod).record(kPop);
+    run.push({r(3), 0}).record(kGetMember).push({r(3), n / 2}).record(kGetMember).record(kAdd2);
+    run.push({r(3), n - 1}).record(kGetMember).record(kAdd2).record(kReturn);
+    return {"array sorting",
+            programMovie([&](Actions& a) { a.defineFunction2("cmp", 3, kSuppressAll, {{1, "a"}, {2, "b"}}, cmp); },
+                         run),
+            "function cmp(a, b) { return a - b; }"
+            "function run() { var a = [], x = 1; for (var i = 0; i < 2e4; i++) {"
+            " x = x * 16807 % 2147483647; a.push(x % 100000); } a.sort(cmp);"
+            " return a[0] + a[1e4] + a[2e4 - 1]; }"};
+}
+
+// A movie of `count` clips, each a 40-pixel square, moved by its onEnterFrame handler and
+// bouncing off the edges of a 1920×1080 stage; 30 frames per second.
+constexpr int kStageW = 1920, kStageH = 1080;
+constexpr double kFps = 30;
+
+std::vector<uint8_t> bouncingClips(int count) {
+    using namespace swfwriter;
+    Movie m(8, Rect{0, kStageW * 20, 0, kStageH * 20}, kFps);
+    m.setBackgroundColor(Rgba{0x10, 0x20, 0x40, 255});
+    Shape square({FillStyle::solid(Rgba{0xF0, 0xC0, 0x20, 255})}, {});
+    square.fill1(1).rect(0, 0, 40 * 20, 40 * 20);
+    m.defineShape(1, square, 1);
+    TagStream sprite;
+    sprite.placeObject(1, 1, Matrix::translate(0, 0));
+    sprite.showFrame();
+    sprite.end();
+    m.defineSprite(2, sprite);
+    Place dot;
+    dot.depth = 1;
+    dot.character = 2;
+    dot.matrix = Matrix::translate(-100 * 20, 0);
+    dot.name = "dot";
+    m.placeObject2(dot);
+    // function move() { x = this._x + this.vx; if (x < 0 || x > W) this.vx = -this.vx;
+    //                   this._x = x; and the same for _y, vy and H }
+    Actions move;
+    for (const auto& [pos, speed, limit] :
+         {std::make_tuple("_x", "vx", kStageW), std::make_tuple("_y", "vy", kStageH)}) {
+        std::string flip = std::string("flip") + pos, set = std::string("set") + pos;
+        move.push({r(1), pos}).record(kGetMember).push({r(1), speed}).record(kGetMember).record(kAdd2);
+        move.storeRegister(2).record(kPop);
+        move.push({r(2), 0}).record(kLess2).ifTrue(flip);
+        move.push({r(2), limit}).record(kGreater).ifTrue(flip).jump(set);
+        move.label(flip).push({r(1), speed, 0, r(1), speed}).record(kGetMember).record(kSubtract);
+        move.record(kSetMember);
+        move.label(set).push({r(1), pos, r(2)}).record(kSetMember);
+    }
+    // for (i = 0; i < count; i++) { c = dot.duplicateMovieClip("d" + i, i); c._x = i * 37 % W;
+    //   c._y = i * 53 % H; c.vx = i % 7 + 1; c.vy = i % 5 + 1; c.onEnterFrame = move; }
+    Actions a;
+    a.defineFunction2("move", 3, kThisInR1, {}, move);
+    loop(a, 1, count, [](Actions& b) {
+        b.push({r(1), "d", r(1)}).record(kAdd2).push({2, "dot"}).record(kGetVariable);
+        b.push({"duplicateMovieClip"}).record(kCallMethod).storeRegister(2).record(kPop);
+        b.push({r(2), "_x", r(1), 37}).record(kMultiply).push({kStageW}).record(kModulo).record(kSetMember);
+        b.push({r(2), "_y", r(1), 53}).record(kMultiply).push({kStageH}).record(kModulo).record(kSetMember);
+        b.push({r(2), "vx", r(1), 7}).record(kModulo).push({1}).record(kAdd2).record(kSetMember);
+        b.push({r(2), "vy", r(1), 5}).record(kModulo).push({1}).record(kAdd2).record(kSetMember);
+        b.push({r(2), "onEnterFrame", "move"}).record(kGetVariable).record(kSetMember);
+    }, "l");
+    m.doAction(a);
+    m.showFrame();
+    m.end();
+    return m.finish();
+}
+
+constexpr int kClipFrames = 300;
+
+Bench clips() {
+    auto bytes = bouncingClips(300);
+    return {"300 clips moved by onEnterFrame", swf::Movie::load(bytes.data(), bytes.size()),
+            "var clips = [];"
+            "function move() { var x = this._x + this.vx; if (x < 0 || x > 1920) this.vx = -this.vx;"
+            " this._x = x; var y = this._y + this.vy; if (y < 0 || y > 1080) this.vy = -this.vy;"
+            " this._y = y; }"
+            "for (var i = 0; i < 300; i++) clips.push({_x: i * 37 % 1920, _y: i * 53 % 1080,"
+            " vx: i % 7 + 1, vy: i % 5 + 1, onEnterFrame: move});"
+            "function run() { for (var f = 0; f < 300; f++) for (var j = 0; j < clips.length; j++)"
+            " clips[j].onEnterFrame(); return Math.round(clips[7]._x); }"};
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Our side: the program's trace line, or for the clip movie the frames played.
+double runOurs(const Bench& p, std::string& result, std::string& stopped) {
+    auto start = Clock::now();
+    if (std::strstr(p.name, "clips")) {
+        swf::Stage stage(p.movie);
+        for (int f = 0; f < kClipFrames; ++f) stage.advance();
+        double ms = msSince(start);
+        stopped = stage.vm().stopReason();
+        result.clear();
+        return ms;
+    }
+    swf::TraceRun run = swf::traceMovie(p.movie, 1);
+    double ms = msSince(start);
+    result = run.lines.empty() ? "(nothing)" : run.lines.front();
+    stopped = run.scriptsStopped;
+    return ms;
+}
+
+// duktape's side: the script times run() itself, so start-up and parsing are left out.
+double runDuk(const std::string& duk, const Bench& p, std::string& result) {
+    char path[] = "/tmp/swf_script_speedXXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    close(fd);
+    {
+        std::ofstream js(path);
+        js << p.js << "\nvar t0 = Date.now(); var r = run(); var t1 = Date.now();\n"
+           << "print(r); print(t1 - t0);\n";
+    }
+    std::string command = "'" + duk + "' " + path;
+    FILE* pipe = popen(command.c_str(), "r");
+    double ms = -1;
+    if (pipe) {
+        char line[256];
+        if (std::fgets(line, sizeof line, pipe)) {
+            result = line;
+            while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
+        }
+        if (std::fgets(line, sizeof line, pipe)) ms = std::atof(line);
+        pclose(pipe);
+    }
+    std::remove(path);
+    return ms;
+}
+
+std::string findDuk(const char* given) {
+    if (given) return given;
+    for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
+        std::string path = std::string(dir) + "/duk";
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 3;
+    const char* dukArg = nullptr;
+    const char* only = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--duk") == 0) dukArg = argv[i + 1];
+        if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+    }
+    std::string duk = findDuk(dukArg);
+    if (duk.empty()) std::printf("duk not found (package duktape): our times only\n");
+
+    std::vector<Bench> programs = {arithmetic(), properties(), calls(), strings(), sorting(), clips()};
+    if (only)
+        programs.erase(std::remove_if(programs.begin(), programs.end(),
+                                      [&](const Bench& b) { return !std::strstr(b.name, only); }),
+                       programs.end());
+    struct Times {
+        double ours = 1e300, theirs = 1e300;
+        std::string ourResult, theirResult, stopped;
+    };
+    std::vector<Times> times(programs.size());
+    int status = 0;
+    for (const Bench& p : programs)
+        if (!p.movie) {
+            std::fprintf(stderr, "%s: the movie does not load\n", p.name);
+            return 1;
+        }
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            Times& t = times[i];
+            t.ours = std::min(t.ours, runOurs(programs[i], t.ourResult, t.stopped));
+            if (!duk.empty()) {
+                double ms = runDuk(duk, programs[i], t.theirResult);
+                if (ms >= 0) t.theirs = std::min(t.theirs, ms);
+            }
+        }
+    }
+    std::printf("Scripts: ms for each program (fastest of %d rounds), ours against duktape\n", rounds);
+    std::printf("%-34s %10s %10s %8s\n", "program", "ours", "duktape", "ratio");
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const Times& t = times[i];
+        if (!t.stopped.empty()) {
+            std::printf("%-34s scripts stopped: %s\n", programs[i].name, t.stopped.c_str());
+            status = 1;
+            continue;
+        }
+        bool clipProgram = t.ourResult.empty();
+        if (!duk.empty() && !clipProgram && t.ourResult != t.theirResult) {
+            std::printf("%-34s results differ: ours %s, duktape %s\n", programs[i].name, t.ourResult.c_str(),
+                        t.theirResult.c_str());
+            status = 1;
+        }
+        if (duk.empty() || t.theirs >= 1e300)
+            std::printf("%-34s %10.1f %10s\n", programs[i].name, t.ours, "-");
+        else
+            std::printf("%-34s %10.1f %10.1f %8.2f\n", programs[i].name, t.ours, t.theirs,
+                        t.ours / std::max(t.theirs, 0.5));
+    }
+
+    if (only) return status;
+
+    // Frame time: advance and render 500 script-moved clips at 1920×1080.
+    auto bytes = bouncingClips(500);
+    auto movie = swf::Movie::load(bytes.data(), bytes.size());
+    swf::Player player(movie);
+    swf::Surface surface(kStageW, kStageH);
+    double best = 1e300, bestScript = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        for (int f = 0; f < 30; ++f) {
+            player.advance();
+            player.render(surface, swf::Quality::kHigh);
+        }
+        best = std::min(best, msSince(start) / 30);
+        start = Clock::now();
+        for (int f = 0; f < 30; ++f) player.advance();
+        bestScript = std::min(bestScript, msSince(start) / 30);
+    }
+    std::printf("500 clips moved by script at %dx%d: %.2f ms per frame (%.2f of it scripts and display "
+                "list), frame period %.1f ms\n",
+                kStageW, kStageH, best, bestScript, 1000 / kFps);
+    return status;
+}
