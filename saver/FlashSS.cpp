@@ -44,12 +44,13 @@ std::wstring Candidate(const std::wstring& folder, const std::wstring& fileName,
     return folder + stem + L"~" + std::to_wstring(n) + L".swf";
 }
 
-// A file that did not exist before, created for writing alone; null when the name is taken
+// A file that did not exist before, created for writing alone; empty when the name is taken
 // (by a file or a folder) or the folder refuses it, with the reason in error.
-winapp::Owned<HANDLE, CloseHandle> CreateNewFile(const std::wstring& path, DWORD& error) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    return winapp::Owned<HANDLE, CloseHandle>(file == INVALID_HANDLE_VALUE ? nullptr : file);
+winapp::FileHandle CreateNewFile(const std::wstring& path, DWORD& error) {
+    winapp::FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    error = file ? ERROR_SUCCESS : GetLastError();
+    return file;
 }
 
 bool NameTaken(const std::wstring& path, DWORD error) {
@@ -63,7 +64,7 @@ bool WriteNewFile(const std::wstring& folder, const std::wstring& fileName, cons
                   std::wstring& path, DWORD& error) {
     for (int n = 1; n <= kNamesPerFolder; ++n) {
         path = Candidate(folder, fileName, n);
-        winapp::Owned<HANDLE, CloseHandle> file = CreateNewFile(path, error);
+        winapp::FileHandle file = CreateNewFile(path, error);
         if (!file) {
             if (NameTaken(path, error)) continue;
             return false;
@@ -80,22 +81,6 @@ bool WriteNewFile(const std::wstring& folder, const std::wstring& fileName, cons
     }
     return false;
 }
-
-// The saver window's own device context (its class has CS_OWNDC), released on every path.
-class WindowDC {
-public:
-    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
-    ~WindowDC() {
-        if (dc_) ReleaseDC(window_, dc_);
-    }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
 
 // Results of creating a control by its class identifier that mean no server of the class can
 // be had: none is registered, or the registered one cannot be loaded.
@@ -191,7 +176,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
 
 void FlashOnTimer(HWND window) {
     if (!MovieControl) return;
-    WindowDC dc(window);
+    const winapp::WindowDc dc(window); // its own (the class has CS_OWNDC), released on every path
     if (!dc.get()) return;
     // Whatever the control changes in the window's own context is undone.
     const int saved = SaveDC(dc.get());
