@@ -4,14 +4,10 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace flashcontrol {
 
 // The module of the control's window class.
 HMODULE Module();
-// The full path of a module's file (null: the program's), however long; empty on failure.
-std::wstring ModuleFileName(HMODULE module);
 // Objects and IClassFactory::LockServer hold the module in memory while they live.
 void LockModule();
 void UnlockModule();

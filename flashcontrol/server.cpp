@@ -6,6 +6,7 @@
 #include "handles.h"
 #include "module.h"
 #include "registration.h"
+#include "systemtext.h"
 
 #include <olectl.h>
 
@@ -49,7 +50,7 @@ ClassFactory gFactory;
 // HKEY_CLASSES_ROOT, or the user's own classes for "user".
 HRESULT withClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring&)) {
     return Guarded([&] {
-        const std::wstring path = ModuleFileName(Module());
+        const std::wstring path = winapp::ModulePath(Module());
         if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
         if (!scope || _wcsicmp(scope, L"user") != 0) return action(HKEY_CLASSES_ROOT, path);
         HKEY opened = nullptr;

@@ -46,7 +46,7 @@ void DropLastChars(std::string& text, int count) {
 }
 
 std::wstring GetTempDir() {
-    return winapp::SystemText([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
+    return winapp::TemporaryFolder();
 }
 
 std::wstring GetWindowsDir() {

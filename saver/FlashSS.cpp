@@ -8,6 +8,7 @@
 #include "olecontainer.h"
 #include "payload.h"
 #include "streams.h"
+#include "systemtext.h"
 #include "textconv.h"
 #include "wincontrol.h"
 
@@ -25,16 +26,6 @@ std::unique_ptr<winapp::OleControl> MovieControl;
 
 // Names tried in each folder before the next one: the usual name and numbered variants.
 constexpr int kNamesPerFolder = 10;
-
-std::wstring TempFolder() {
-    // The folder's name may be longer than any fixed buffer: ask for its length first.
-    const DWORD size = GetTempPathW(0, nullptr);
-    if (size == 0) return {};
-    std::wstring folder(size, L'\0');
-    const DWORD n = GetTempPathW(size, folder.data());
-    folder.resize(n < size ? n : 0);
-    return folder;
-}
 
 // Candidate n of a folder (with its trailing separator) for the usual file name: n 1 is the
 // name itself, n 2 and on "<stem>~n.swf".
@@ -136,11 +127,11 @@ bool ExtractMovie(std::wstring& path) {
     } catch (const winapp::EResNotFound&) {
         return false;
     }
-    const std::wstring usual = MovieFilePath(flashcontrol::ModuleFileName(nullptr));
+    const std::wstring usual = MovieFilePath(winapp::ProgramPath());
     const size_t slash = usual.find_last_of(L"\\:");
     const std::wstring programFolder = usual.substr(0, slash + 1), fileName = usual.substr(slash + 1);
     DWORD error = ERROR_SUCCESS;
-    for (const std::wstring& folder : {programFolder, TempFolder()})
+    for (const std::wstring& folder : {programFolder, winapp::TemporaryFolder()})
         if (!folder.empty() && WriteNewFile(folder, fileName, *movie, path, error)) return true;
     const std::string shown = winapp::WideToAnsi(path);
     path.clear();

@@ -3,6 +3,7 @@
 #include "PlatformFamily.h"
 #include "ScreenSaver.h"
 #include "handles.h"
+#include "systemtext.h"
 
 #include <string>
 
@@ -23,16 +24,6 @@ bool PasswordProtectionOn(HKEY desktop) {
     return RegQueryValueExA(desktop, "ScreenSaveUsePassword", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
                             &size) == ERROR_SUCCESS &&
            value != 0;
-}
-
-std::wstring SystemDirectory() {
-    // Sized from the answer: the folder's name may be longer than any fixed buffer.
-    const UINT size = GetSystemDirectoryW(nullptr, 0);
-    if (size == 0) return {};
-    std::wstring folder(size, L'\0');
-    const UINT length = GetSystemDirectoryW(folder.data(), size);
-    folder.resize(length < size ? length : 0);
-    return folder;
 }
 
 } // namespace
@@ -80,7 +71,7 @@ int VerifySaverPassword(HWND window) {
 bool InPasswordDialog() { return PasswordDialogOpen; }
 
 void ChangeSaverPassword() {
-    std::wstring path = SystemDirectory();
+    std::wstring path = winapp::SystemFolder();
     if (!path.empty() && path.back() != L'\\') path += L'\\';
     path += L"MPR.DLL";
     const winapp::Module mpr(LoadLibraryW(path.c_str()));

@@ -19,8 +19,14 @@ std::wstring SystemText(const std::function<DWORD(wchar_t*, DWORD)>& get) {
     }
 }
 
-std::wstring ProgramPath() {
-    return SystemText([](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+std::wstring ModulePath(HMODULE module) {
+    return SystemText([module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
+}
+
+std::wstring ProgramPath() { return ModulePath(nullptr); }
+
+std::wstring TemporaryFolder() {
+    return SystemText([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
 }
 
 std::wstring SystemFolder() {

@@ -15,8 +15,12 @@ namespace winapp {
 // gives an empty text.
 std::wstring SystemText(const std::function<DWORD(wchar_t* buffer, DWORD size)>& get);
 
+// The full path of a loaded module's file (null: the running program's).
+std::wstring ModulePath(HMODULE module);
 // The full path of the running program file.
 std::wstring ProgramPath();
+// The temporary folder, with its trailing backslash; empty when the system gives none.
+std::wstring TemporaryFolder();
 // The system folder (System32), without a trailing backslash; empty when the system gives none.
 std::wstring SystemFolder();
 
