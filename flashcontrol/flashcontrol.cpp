@@ -9,6 +9,7 @@
 #include "monitorareas.h"
 #include "swfplayer/limits.h"
 #include "textconv.h"
+#include "windowclass.h"
 
 #include <olectl.h>
 
@@ -30,13 +31,12 @@ const SIZEL kNaturalExtent{8467, 6350};
 
 bool registerWindowClass(WNDPROC proc) {
     WNDCLASSA wc{};
-    if (GetClassInfoA(Module(), kWindowClass, &wc)) return true;
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = proc;
     wc.hInstance = Module();
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = kWindowClass;
-    return RegisterClassA(&wc) != 0;
+    return winapp::RegisterClassIfAbsent(wc);
 }
 
 // The failure of a call, told to the caller the way dispatch interfaces tell it.

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "streams.h"
 #include "textconv.h"
+#include "windowclass.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,14 +51,13 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 void RegisterWindowClass(const char* name, WNDPROC proc) {
     WNDCLASSA wc{};
-    if (GetClassInfoA(GetModuleHandleA(nullptr), name, &wc)) return;
     wc.lpfnWndProc = proc;
     wc.cbWndExtra = sizeof(LONG_PTR); // kFontSlot
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = name;
-    if (!RegisterClassA(&wc)) throw Error(format("Cannot register the window class %s. %s", name,
+    if (!RegisterClassIfAbsent(wc)) throw Error(format("Cannot register the window class %s. %s", name,
                                                  systemErrorText(GetLastError()).c_str()));
 }
 

@@ -1,6 +1,7 @@
 #include "wincontrol.h"
 
 #include "errors.h"
+#include "windowclass.h"
 
 namespace winapp {
 
@@ -10,12 +11,11 @@ const char kClassName[] = "TWinControl";
 
 void registerClass(HINSTANCE instance) {
     WNDCLASSA wc{};
-    if (GetClassInfoA(instance, kClassName, &wc)) return;
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = kClassName;
-    if (!RegisterClassA(&wc)) throw Error(systemErrorText(GetLastError()));
+    if (!RegisterClassIfAbsent(wc)) throw Error(systemErrorText(GetLastError()));
 }
 
 } // namespace
