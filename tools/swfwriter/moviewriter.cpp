@@ -114,7 +114,9 @@ Actions& Actions::defineFunction2(const std::string& name, uint8_t registerCount
 
 Bytes Actions::code() const {
     Bytes out = out_;
-    for (const auto& [target, at] : branches_) {
+    for (const auto& branch : branches_) {
+        const std::string& target = branch.first;
+        const size_t at = branch.second;
         auto label = std::find_if(labels_.begin(), labels_.end(),
                                   [&](const auto& l) { return l.first == target; });
         if (label == labels_.end()) throw std::invalid_argument("no label " + target);
