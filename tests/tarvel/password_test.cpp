@@ -67,9 +67,16 @@ void expectPlace(HWND control, const Scale& s, int left, int top, int width, int
     }
 }
 
+// The form fits its panels again after a panel is shown or hidden; the installer does that
+// just after the panel's own change, which the test may see first.
+void expectClientHeight(const PasswordDialog& d, int height) {
+    EXPECT_TRUE(driver::waitUntil([&] { return driver::clientRect(d.form).bottom == height; }))
+        << driver::clientRect(d.form).bottom << " instead of " << height;
+}
+
 void expectCheckingState(const PasswordDialog& d, const Scale& s) {
     EXPECT_FALSE(IsWindowVisible(d.pnlNewPin));
-    EXPECT_EQ(driver::clientRect(d.form).bottom, s(57) + s(52));
+    expectClientHeight(d, s(57) + s(52));
     expectPlace(d.Panel3, s, 0, 57, 328, 52, "Panel3 under Panel1");
     EXPECT_EQ(driver::windowText(d.btnModify), "Modify password");
     EXPECT_EQ(driver::windowText(d.lblOld), "Enter password:");
@@ -124,7 +131,7 @@ TEST_F(TarvelTest, PasswordDialogHasItsStoredLayoutAtTheSystemsDpi) {
         // stands in edtNew stays.
         press(d.btnModify);
         ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
-        EXPECT_EQ(driver::clientRect(d.form).bottom, s(57) + s(48) + s(52));
+        expectClientHeight(d, s(57) + s(48) + s(52));
         expectPlace(d.pnlNewPin, s, 0, 57, 328, 48, "pnlNewPin shown");
         expectPlace(d.Panel3, s, 0, 105, 328, 52, "Panel3 under pnlNewPin");
         EXPECT_EQ(driver::windowText(d.btnModify), "Return");
