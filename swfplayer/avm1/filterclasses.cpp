@@ -290,27 +290,26 @@ void writeFilter(Vm& vm, Object* o, const Filter& f) {
     auto type = [&] {
         vm.setOf(o, "type", Value::string(f.inner ? "inner" : f.onTop ? "full" : "outer"));
     };
+    // A drop shadow is a glow moved by its offset, which may also hide the object.
+    auto glow = [&] {
+        w.color("color", "alpha", f.colors[0]);
+        blur();
+        w.number("strength", f.strength);
+        w.number("quality", f.passes);
+        w.flag("inner", f.inner);
+        w.flag("knockout", f.knockout);
+    };
     switch (f.kind) {
     case FilterKind::kBlur:
         blur();
         break;
     case FilterKind::kDropShadow:
         offset();
-        w.color("color", "alpha", f.colors[0]);
-        blur();
-        w.number("strength", f.strength);
-        w.number("quality", f.passes);
-        w.flag("inner", f.inner);
-        w.flag("knockout", f.knockout);
+        glow();
         w.flag("hideObject", !f.compositeSource);
         return;
     case FilterKind::kGlow:
-        w.color("color", "alpha", f.colors[0]);
-        blur();
-        w.number("strength", f.strength);
-        w.number("quality", f.passes);
-        w.flag("inner", f.inner);
-        w.flag("knockout", f.knockout);
+        glow();
         return;
     case FilterKind::kBevel:
         offset();
