@@ -46,8 +46,8 @@ echo "demo: no movie control is registered"
 rm -f screenshot.png
 wine "$TITLE.scr" /s &
 saver=$!
-sleep 4
-wine "$SCREENSHOT" screenshot.png
+sleep 2
+wine "$SCREENSHOT" screenshot.png WindowsScreenSaverClass "Screen Saver"
 xdotool key space
 wait "$saver" || { echo "demo: the screensaver ended with an error" >&2; exit 1; }
 [ -s screenshot.png ] || { echo "demo: no screenshot was taken" >&2; exit 1; }
