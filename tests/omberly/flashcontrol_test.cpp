@@ -11,6 +11,7 @@
 #include "monitorareas.h"
 #include "olecontainer.h"
 #include "playback.h"
+#include "waveout.h"
 #include "swfplayer/limits.h"
 
 #include <gtest/gtest.h>
@@ -442,7 +443,7 @@ TEST(MonitorAreas, OneAreaPerMonitorTheClientCoversElseTheWholeClient) {
 // Monitors of two sizes: each shows the whole movie in "show all" at its own size, each size
 // is rendered once, and what no monitor shows is black.
 TEST(MonitorPictures, EachAreaShowsTheWholeMovieRenderedOncePerSize) {
-    flashcontrol::Playback playback;
+    flashcontrol::Playback playback(flashcontrol::OpenWaveOut);
     const auto movie = fixtures::twoFrameMovie();
     std::string why;
     ASSERT_TRUE(playback.Load(movie.data(), movie.size(), &why)) << why;
