@@ -2,9 +2,10 @@
 // StartSound does) to the moment a device that plays in real time begins to play it, and to
 // the moment its first buffer is handed to the device; for the control's buffering and two
 // others, each with the UI thread idle and with it rendering the sample movie at 1920 × 1080
-// without pause. Goal: under 100 ms. Also counted: the times the device ran dry (underruns).
-// The device's own delay (the system's mixer, the sound card) comes on top and is not measured
-// here: Wine's null device has no clock of its own.
+// without pause. Goal: under 100 ms. Also counted: the device's turns that found no buffer
+// (underruns); on a loaded machine they include turns that the device's own thread, woken
+// late, judged after the fact. The device's own delay (the system's mixer, the sound card)
+// comes on top and is not measured here: Wine's null device has no clock of its own.
 #include "audiooutput.h"
 #include "benchutil.h"
 #include "swfplayer/player.h"
@@ -43,8 +44,9 @@ struct Heard {
     int underruns = 0;
 };
 
-// A device that plays its queue in real time on a thread of its own: each buffer starts where
-// the previous one ended, or at once when the queue ran dry.
+// A device that plays in real time on a clock of its own, as a sound card does: from its first
+// buffer on, one buffer's time after another. A buffer that was not queued when its turn came
+// is late (an underrun: the device plays silence for that turn) and plays in the next one.
 class RealTimeDevice final : public flashcontrol::AudioDevice {
 public:
     RealTimeDevice(const AudioBuffering& buffering, Heard& heard)
@@ -78,29 +80,28 @@ private:
         double queuedMs;
     };
 
+    // Judged by the times the buffers were queued, so that this thread waking late under load
+    // does not make the device late.
     void Run() {
         const double bufferMs = 1000.0 * double(buffering_.frames) / flashcontrol::kAudioRate;
-        double endMs = 0;
-        bool started = false;
         std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            if (queue_.empty() && started && !soundHeard_) ++heard_.underruns;
-            changed_.wait(hold, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            const Buffer buffer = queue_.front();
-            const double startMs = std::max(bench::nowMs(), endMs);
-            started = true;
-            if (buffer.sound && !soundHeard_) {
+        changed_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        for (double turnMs = queue_.front().queuedMs; !stop_; turnMs += bufferMs) {
+            const bool ready = !queue_.empty() && queue_.front().queuedMs <= turnMs;
+            if (ready && queue_.front().sound && !soundHeard_) {
                 soundHeard_ = true;
-                heard_.handedMs = buffer.queuedMs;
-                heard_.playedMs = startMs;
+                heard_.handedMs = queue_.front().queuedMs;
+                heard_.playedMs = turnMs;
             }
-            endMs = startMs + bufferMs;
+            if (!ready && !soundHeard_) ++heard_.underruns;
             hold.unlock();
-            while (bench::nowMs() < endMs) Sleep(1);
+            while (bench::nowMs() < turnMs + bufferMs) Sleep(1);
             hold.lock();
-            queue_.pop_front();
-            SetEvent(played_.get());
+            if (ready) {
+                queue_.pop_front();
+                SetEvent(played_.get());
+            }
         }
     }
 
