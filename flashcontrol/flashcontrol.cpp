@@ -9,6 +9,7 @@
 #include "monitorareas.h"
 #include "swfplayer/limits.h"
 #include "textconv.h"
+#include "waveout.h"
 #include "windowclass.h"
 
 #include <olectl.h>
@@ -93,20 +94,23 @@ private:
 
 } // namespace
 
-HRESULT CreateControl(REFIID riid, void** out) {
+HRESULT CreateControl(REFIID riid, void** out) { return CreateControl(riid, out, OpenWaveOut); }
+
+HRESULT CreateControl(REFIID riid, void** out, const AudioDeviceOpener& openAudio) {
     if (!out) return E_POINTER;
     *out = nullptr;
     // The constructor allocates as well.
     return Guarded([&] {
-        auto* control = new FlashControl();
+        auto* control = new FlashControl(openAudio);
         const HRESULT hr = control->QueryInterface(riid, out);
         control->Release();
         return hr;
     });
 }
 
-FlashControl::FlashControl()
+FlashControl::FlashControl(AudioDeviceOpener openAudio)
     : extent_(kNaturalExtent),
+      playback_(std::move(openAudio)),
       events_(this, DIID__IShockwaveFlashEvents, true),
       propertyNotify_(this, IID_IPropertyNotifySink, false) {
     LockModule();
@@ -125,6 +129,7 @@ STDMETHODIMP FlashControl::QueryInterface(REFIID riid, void** out) {
     else if (riid == IID_IPersist || riid == IID_IPersistStreamInit) *out = static_cast<IPersistStreamInit*>(this);
     else if (riid == IID_IDispatch || riid == IID_IShockwaveFlash) *out = static_cast<IDispatch*>(this);
     else if (riid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
+    else if (riid == IID_IMovieSound) *out = static_cast<IMovieSound*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -216,7 +221,7 @@ HRESULT FlashControl::ActivateInPlace(HWND parent, LPCRECT position) {
         inPlaceSite_.Reset();
         return FAILED(hr) ? hr : E_FAIL;
     }
-    UpdateTimer();
+    UpdatePlaying();
     return S_OK;
 }
 
@@ -289,7 +294,7 @@ STDMETHODIMP FlashControl::InitNew() {
     return Guarded([&] {
         properties_.Reset();
         playback_.Unload();
-        UpdateTimer();
+        UpdatePlaying();
         return S_OK;
     });
 }
@@ -382,7 +387,7 @@ HRESULT FlashControl::PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* ex
         break;
     }
     case DISPID_Playing:
-        UpdateTimer();
+        UpdatePlaying();
         break;
     case DISPID_FrameNum:
         playback_.GoToFrame(int(properties_.Long(DISPID_FrameNum)));
@@ -402,7 +407,7 @@ HRESULT FlashControl::PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* ex
 HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) {
     if (path.empty()) {
         playback_.Unload();
-        UpdateTimer();
+        UpdatePlaying();
         return S_OK;
     }
     std::vector<uint8_t> bytes;
@@ -420,7 +425,7 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     if (!playback_.Load(bytes.data(), bytes.size(), &why))
         return raise(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
     clockStart_ = GetTickCount64();
-    UpdateTimer();
+    UpdatePlaying();
     if (window_) InvalidateRect(window_, nullptr, FALSE);
     VARIANT state;
     VariantInit(&state);
@@ -446,14 +451,28 @@ STDMETHODIMP FlashControl::FindConnectionPoint(REFIID iid, IConnectionPoint** ou
     return S_OK;
 }
 
+// ---- IMovieSound -----------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::AllowSound(BOOL allowed) {
+    return Guarded([&] {
+        soundAllowed_ = allowed != FALSE;
+        UpdatePlaying();
+        return S_OK;
+    });
+}
+
 // ---- the window ------------------------------------------------------------------------
 
 // The movie runs on a window timer at its frame interval while the control has a window
-// and is playing; the player's clock decides how many frames each tick advances.
-void FlashControl::UpdateTimer() {
-    if (!window_) return;
-    if (playback_.Loaded() && properties_.Bool(DISPID_Playing)) SetTimer(window_, kFrameTimer, playback_.FrameIntervalMs(), nullptr);
-    else KillTimer(window_, kFrameTimer);
+// and is playing; the player's clock decides how many frames each tick advances. Its sound
+// plays over the same time, when allowed.
+void FlashControl::UpdatePlaying() {
+    const bool playing = window_ && playback_.Loaded() && properties_.Bool(DISPID_Playing);
+    if (window_) {
+        if (playing) SetTimer(window_, kFrameTimer, playback_.FrameIntervalMs(), nullptr);
+        else KillTimer(window_, kFrameTimer);
+    }
+    playback_.SetSound(playing && soundAllowed_);
 }
 
 void FlashControl::OnTimer() {
@@ -501,7 +520,11 @@ LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wPar
             return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            if (self->window_ == window) self->window_ = nullptr;
+            if (self->window_ == window) {
+                // Also when a host destroys its window before the control: the sound ends with it.
+                self->window_ = nullptr;
+                self->UpdatePlaying();
+            }
             break;
         default:
             break;

@@ -1,10 +1,12 @@
 // The movie control: an ActiveX control that is activated in place, makes its own child
 // window, takes the property Movie as a file path (read whole before the put returns),
 // plays the movie by itself at its frame rate, and draws its current picture over its
-// whole size into the device context that comes with WM_ERASEBKGND / WM_PAINT.
+// whole size into the device context that comes with WM_ERASEBKGND / WM_PAINT. While the
+// movie plays in its window it plays the movie's sound, unless its host said not to.
 #pragma once
 
 #include "connectionpoint.h"
+#include "moviesound.h"
 #include "playback.h"
 #include "properties.h"
 
@@ -20,9 +22,10 @@ class FlashControl : public IOleObject,
                      public IOleControl,
                      public IPersistStreamInit,
                      public IDispatch,
-                     public IConnectionPointContainer {
+                     public IConnectionPointContainer,
+                     public IMovieSound {
 public:
-    FlashControl();
+    explicit FlashControl(AudioDeviceOpener openAudio);
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
@@ -86,6 +89,9 @@ public:
     STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** out) override;
     STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
 
+    // IMovieSound
+    STDMETHODIMP AllowSound(BOOL allowed) override;
+
 private:
     virtual ~FlashControl();
 
@@ -95,7 +101,7 @@ private:
     HRESULT GetProperty(DISPID id, VARIANT* result);
     HRESULT PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* exception);
     HRESULT LoadMovie(const std::wstring& path, EXCEPINFO* exception);
-    void UpdateTimer();
+    void UpdatePlaying();
     void OnTimer();
     void Paint(HDC dc);
 
@@ -108,6 +114,7 @@ private:
     HWND window_ = nullptr;
     Properties properties_;
     Playback playback_;
+    bool soundAllowed_ = true;
     ULONGLONG clockStart_ = 0;
     ConnectionPoint events_;
     ConnectionPoint propertyNotify_;

@@ -22,10 +22,16 @@ void traceLine(const std::string& utf8) {
 
 } // namespace
 
+Playback::Playback(AudioDeviceOpener openAudio) : openAudio_(std::move(openAudio)) {}
+
+Playback::~Playback() = default;
+
 bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
     auto movie = swf::Movie::load(data, size, why);
     if (!movie) return false;
-    player_ = std::make_unique<swf::Player>(std::move(movie), traceLine);
+    auto player = std::make_unique<swf::Player>(std::move(movie), traceLine);
+    SetSound(false);
+    player_ = std::move(player);
     // Each player reads the families its text fields use once.
     player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     MarkStale();
@@ -34,6 +40,7 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
 }
 
 void Playback::Unload() {
+    SetSound(false);
     player_.reset();
     MarkStale();
 }
@@ -67,6 +74,24 @@ void Playback::GoToFrame(int frame) {
 void Playback::SetQuality(swf::Quality quality) {
     if (quality_ != quality) MarkStale();
     quality_ = quality;
+}
+
+void Playback::SetSound(bool on) {
+    if (!on || !player_) {
+        audio_.reset();
+    } else if (!audio_) {
+        try {
+            AudioSource& source = *this;
+            audio_ = std::make_unique<AudioOutput>(source, openAudio_);
+        } catch (...) {
+            // No thread for the sound: the movie plays silently, as without a device.
+        }
+    }
+}
+
+void Playback::Mix(int16_t* out, size_t frames) {
+    // The player does not mix the movie's sounds yet: it plays silence.
+    std::fill_n(out, frames * kAudioChannels, int16_t(0));
 }
 
 const swf::Surface& Playback::Prepare(int width, int height) {

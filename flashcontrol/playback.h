@@ -1,8 +1,10 @@
-// The movie behind the control: the player, its clock and the cached pictures, one for each
-// size it is shown at (a window across monitors of two sizes shows it at both). A picture is
-// rendered again only when the movie has changed; every other paint copies the cached one.
+// The movie behind the control: the player, its clock, its sound and the cached pictures, one
+// for each size it is shown at (a window across monitors of two sizes shows it at both). A
+// picture is rendered again only when the movie has changed; every other paint copies the
+// cached one.
 #pragma once
 
+#include "audiooutput.h"
 #include "swfplayer/player.h"
 
 #include <windows.h>
@@ -13,8 +15,14 @@
 
 namespace flashcontrol {
 
-class Playback {
+class Playback : private AudioSource {
 public:
+    // The sound goes to the devices that openAudio makes.
+    explicit Playback(AudioDeviceOpener openAudio);
+    ~Playback();
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
     // Replaces the movie with the file's bytes; false (and why) when they cannot be played.
     bool Load(const uint8_t* data, size_t size, std::string* why);
     void Unload();
@@ -29,6 +37,10 @@ public:
     // Plays from the start up to that zero-based frame.
     void GoToFrame(int frame);
     void SetQuality(swf::Quality quality);
+    // Plays what the movie plays while on and a movie is loaded; off stops it at once. A
+    // sound that cannot start (no device, no thread) leaves the movie silent.
+    void SetSound(bool on);
+    bool SoundOn() const { return audio_ != nullptr; }
 
     // Draws the current picture over each area (in dc's coordinates), rendered once for each
     // size among them, and fills what lies between the areas of a width × height window
@@ -45,8 +57,12 @@ private:
     };
     const swf::Surface& Prepare(int width, int height);
     void MarkStale();
+    // On the audio thread, which runs only while player_ stays the same.
+    void Mix(int16_t* out, size_t frames) override;
 
+    AudioDeviceOpener openAudio_;
     std::unique_ptr<swf::Player> player_;
+    std::unique_ptr<AudioOutput> audio_; // after player_: it stops before the player goes
     std::vector<Picture> pictures_;
     swf::Quality quality_ = swf::Quality::kHigh;
     bool changed_ = true; // the movie changed since the last paint

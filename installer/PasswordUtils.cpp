@@ -42,15 +42,7 @@ std::wstring ReadStoredPin(HMODULE module) {
     }
 }
 
-bool ReadModifyAllowed(HMODULE module) {
-    try {
-        winapp::ResourceStream resource(module, payload::kPasswordChangeAllowed);
-        unsigned char flag = 0;
-        return resource.Read(&flag, 1) == 1 && flag != 0;
-    } catch (const winapp::EResNotFound&) {
-        return false;
-    }
-}
+bool ReadModifyAllowed(HMODULE module) { return winapp::ResourceFlag(module, payload::kPasswordChangeAllowed); }
 
 int WriteStoredPin(const std::wstring& path, const std::wstring& pin) {
     if (!RetryWithin([&] { return CanOpenReadWrite(path); }, kWriteAccessLimitMs, WaitLimit::MoreThan)) return 0;

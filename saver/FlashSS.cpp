@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "handles.h"
 #include "module.h"
+#include "moviesound.h"
 #include "olecontainer.h"
 #include "payload.h"
 #include "streams.h"
@@ -111,6 +112,14 @@ std::unique_ptr<winapp::OleControl> CreateMovieControl() {
     return std::make_unique<winapp::OleControl>(object.Get(), DIID__IShockwaveFlashEvents);
 }
 
+// Our control keeps the movie silent when told before the movie loads; another maker's has
+// no such switch and is left as it is.
+void Silence(const winapp::OleControl& control) {
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieSound> sound;
+    if (SUCCEEDED(control.QueryInterface(flashcontrol::IID_IMovieSound, reinterpret_cast<void**>(sound.GetAddressOf()))))
+        sound->AllowSound(FALSE);
+}
+
 } // namespace
 
 std::wstring MovieFilePath(const std::wstring& programPath) {
@@ -152,6 +161,10 @@ void FlashOnCreate(HWND window, SaverMode mode) {
         if (!ExtractMovie(movieFile)) return;
         MovieHost = std::make_unique<winapp::WinControl>(window, RECT{0, 0, 1, 1});
         MovieControl = CreateMovieControl();
+        // The preview in the Display control panel is always silent.
+        // A build made with "saverpack saver --mute" carries that flag beside its movie.
+        if (mode == smPreview || winapp::ResourceFlag(GetModuleHandleA(nullptr), payload::kMute))
+            Silence(*MovieControl);
         MovieControl->SetWidth(width);
         MovieControl->SetHeight(height);
         MovieControl->SetParentWindow(MovieHost->Handle());

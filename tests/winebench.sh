@@ -18,6 +18,13 @@ export WINEDEBUG=-all
 # recording rundll32.exe into the system folder: Wine must run that file, not its own.
 export WINEDLLOVERRIDES="mscoree,mshtml=;rundll32.exe=n,b"
 SCREEN_SIZE=${BENCH_SCREEN:-1024x768x24}
+# Sound: Wine's ALSA driver reads the system's configuration and then this file, which a test
+# that listens to the saver writes while it runs (a device that records into a file of the
+# test's). Wine hands the Unix environment of the first program on to every program it starts,
+# while variables set on the Windows side never reach a program's Unix libraries: the file's
+# name has to be set here. A file left by an interrupted run is removed.
+export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$BUILD/wine-alsa.conf"
+rm -f "$BUILD/wine-alsa.conf"
 
 xvfb_pid=""
 server_pid=""

@@ -46,6 +46,10 @@ public:
     // The control's own window, or null before activation and after it is gone.
     HWND Handle() const { return window_; }
 
+    // Another interface of the control, for what its dispatch interface does not offer;
+    // E_NOINTERFACE as the control answers when it has none.
+    HRESULT QueryInterface(REFIID iid, void** out) const { return object_->QueryInterface(iid, out); }
+
     // Property put through IDispatch::Invoke with the named argument DISPID_PROPERTYPUT.
     void SetProperty(DISPID id, const VARIANT& value);
     void SetProperty(DISPID id, const std::wstring& text);

@@ -71,6 +71,16 @@ size_t ResourceStream::Read(void* buffer, size_t count) {
 
 size_t ResourceStream::Write(const void*, size_t) { return 0; }
 
+bool ResourceFlag(HMODULE module, const wchar_t* name) {
+    try {
+        ResourceStream resource(module, name);
+        unsigned char flag = 0;
+        return resource.Read(&flag, 1) == 1 && flag != 0;
+    } catch (const EResNotFound&) {
+        return false;
+    }
+}
+
 // ---- FileStream ------------------------------------------------------------------------
 
 FileStream::FileStream(const std::wstring& path, Mode mode) {

@@ -67,6 +67,10 @@ private:
     int64_t position_ = 0;
 };
 
+// A one-byte raw-data resource used as a switch: true when the module has it and its first
+// byte is not 0. A damaged one raises EReadError as ResourceStream does.
+bool ResourceFlag(HMODULE module, const wchar_t* name);
+
 // A file opened with CreateFile. Creating raises EFCreateError
 // "Cannot create file \"%s\". %s", opening EFOpenError "Cannot open file \"%s\". %s".
 class FileStream : public Stream {

@@ -10,7 +10,11 @@
 #include "handles.h"
 #include "monitorareas.h"
 #include "olecontainer.h"
+#include "createcontrol.h"
+#include "moviesound.h"
 #include "playback.h"
+#include "recordingdevice.h"
+#include "waveout.h"
 #include "swfplayer/limits.h"
 
 #include <gtest/gtest.h>
@@ -442,7 +446,7 @@ TEST(MonitorAreas, OneAreaPerMonitorTheClientCoversElseTheWholeClient) {
 // Monitors of two sizes: each shows the whole movie in "show all" at its own size, each size
 // is rendered once, and what no monitor shows is black.
 TEST(MonitorPictures, EachAreaShowsTheWholeMovieRenderedOncePerSize) {
-    flashcontrol::Playback playback;
+    flashcontrol::Playback playback(flashcontrol::OpenWaveOut);
     const auto movie = fixtures::twoFrameMovie();
     std::string why;
     ASSERT_TRUE(playback.Load(movie.data(), movie.size(), &why)) << why;
@@ -460,6 +464,135 @@ TEST(MonitorPictures, EachAreaShowsTheWholeMovieRenderedOncePerSize) {
     EXPECT_EQ(canvas.at(900, 200), 0u) << "below the smaller monitor";
     playback.Paint(canvas.dc(), 1000, 300, areas);
     EXPECT_EQ(playback.RenderCount(), 2u) << "an unchanged movie is copied, not rendered";
+}
+
+} // namespace
+
+// ---- sound ---------------------------------------------------------------------------------
+
+namespace {
+
+// Our control linked in, its sound going to a recording, hosted in a window of the test's.
+class ControlSoundTest : public ::testing::Test {
+public: // the cases of ControlSoundStops act on it
+    void SetUp() override {
+        CoInitialize(nullptr);
+        parent = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        Microsoft::WRL::ComPtr<IOleObject> object;
+        ASSERT_EQ(flashcontrol::CreateControl(IID_IOleObject, reinterpret_cast<void**>(object.GetAddressOf()),
+                                              recording::opener(rec)),
+                  S_OK);
+        control = std::make_unique<winapp::OleControl>(object.Get(), DIID__IShockwaveFlashEvents);
+        control->SetWidth(200);
+        control->SetHeight(150);
+    }
+    void TearDown() override {
+        control.reset();
+        if (IsWindow(parent)) DestroyWindow(parent);
+        CoUninitialize();
+    }
+
+    void load() {
+        driver::writeFile(dir.file("fixture.swf"), fixtures::twoFrameMovie());
+        control->SetProperty(DISPID_Movie, driver::widen(dir.file("fixture.swf")));
+    }
+    void allowSound(bool allowed) {
+        Microsoft::WRL::ComPtr<flashcontrol::IMovieSound> sound;
+        ASSERT_EQ(control->QueryInterface(flashcontrol::IID_IMovieSound, reinterpret_cast<void**>(sound.GetAddressOf())),
+                  S_OK);
+        EXPECT_EQ(sound->AllowSound(allowed ? TRUE : FALSE), S_OK);
+    }
+    static VARIANT boolean(bool value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BOOL;
+        v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+        return v;
+    }
+    // The n-th device opened receives frames.
+    bool deviceReceives(int n) {
+        return driver::waitUntil([&] {
+            const recording::Recording::State s = rec->state();
+            return s.samplesByDevice.size() >= size_t(n) && s.samplesByDevice[size_t(n - 1)] > 0;
+        });
+    }
+
+    TempDir dir;
+    HWND parent = nullptr;
+    // It plays 20 buffers as they come, then keeps its queue full until it closes.
+    std::shared_ptr<recording::Recording> rec = std::make_shared<recording::Recording>(20);
+    std::unique_ptr<winapp::OleControl> control;
+};
+
+TEST_F(ControlSoundTest, MovieInItsWindowPlaysItsSoundAndAMovieWithoutSoundPlaysSilence) {
+    control->SetParentWindow(parent);
+    load();
+    ASSERT_TRUE(deviceReceives(1));
+    const recording::Recording::State s = rec->state();
+    EXPECT_EQ(s.opens, 1);
+    EXPECT_EQ(s.closes, 0);
+    EXPECT_TRUE(std::all_of(s.samples.begin(), s.samples.end(), [](int16_t v) { return v == 0; }));
+}
+
+// Whatever ends the movie's run in its window closes the device before the call returns; a
+// movie that runs again opens another.
+struct SoundStop {
+    const char* what;
+    std::function<void(ControlSoundTest&)> stop;
+    std::function<void(ControlSoundTest&)> resume; // null: nothing plays again
+};
+
+class ControlSoundStops : public ControlSoundTest, public ::testing::WithParamInterface<SoundStop> {};
+
+TEST_P(ControlSoundStops, DeviceClosesAtOnce) {
+    control->SetParentWindow(parent);
+    load();
+    ASSERT_TRUE(deviceReceives(1));
+    GetParam().stop(*this);
+    EXPECT_EQ(rec->state().closes, 1);
+    Sleep(200);
+    EXPECT_EQ(rec->state().opens, 1) << "nothing opens it again";
+    if (!GetParam().resume) return;
+    GetParam().resume(*this);
+    EXPECT_TRUE(deviceReceives(2));
+}
+
+// The sound of a movie replaced by another stops before the new movie's starts.
+TEST_F(ControlSoundTest, AnotherMovieClosesTheDeviceAndOpensANewOne) {
+    control->SetParentWindow(parent);
+    load();
+    ASSERT_TRUE(deviceReceives(1));
+    load();
+    EXPECT_EQ(rec->state().closes, 1);
+    EXPECT_TRUE(deviceReceives(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControlSoundStops,
+    ::testing::Values(
+        SoundStop{"Stopped", [](ControlSoundTest& t) { t.control->SetProperty(DISPID_Playing, ControlSoundTest::boolean(false)); },
+                  [](ControlSoundTest& t) { t.control->SetProperty(DISPID_Playing, ControlSoundTest::boolean(true)); }},
+        SoundStop{"SoundNotAllowed", [](ControlSoundTest& t) { t.allowSound(false); },
+                  [](ControlSoundTest& t) { t.allowSound(true); }},
+        SoundStop{"MovieUnloaded", [](ControlSoundTest& t) { t.control->SetProperty(DISPID_Movie, std::wstring()); },
+                  [](ControlSoundTest& t) { t.load(); }},
+        SoundStop{"ControlReleased", [](ControlSoundTest& t) { t.control.reset(); }, nullptr},
+        SoundStop{"HostWindowDestroyed", [](ControlSoundTest& t) { DestroyWindow(t.parent); }, nullptr}),
+    [](const ::testing::TestParamInfo<SoundStop>& info) { return std::string(info.param.what); });
+
+// A movie that is not shown in a window of its own, or whose host said no before the load,
+// never opens the device.
+TEST_F(ControlSoundTest, NoSoundWithoutAWindowOrWhenNotAllowed) {
+    for (bool activated : {false, true}) {
+        SCOPED_TRACE(activated ? "in its window, sound not allowed" : "never activated");
+        if (activated) {
+            allowSound(false);
+            control->SetParentWindow(parent);
+        }
+        load();
+        Sleep(300);
+        EXPECT_EQ(rec->state().opens, 0);
+    }
 }
 
 } // namespace

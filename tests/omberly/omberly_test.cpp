@@ -131,11 +131,12 @@ protected:
     }();
 
     // The saver with that movie, made from the shipped screensaver or from another build.
-    void makeSaver(const std::vector<uint8_t>& movie, const std::string& from = driver::shipDir() + "Omberly.scr") {
+    void makeSaver(const std::vector<uint8_t>& movie, const std::string& from = driver::shipDir() + "Omberly.scr",
+                   const std::string& options = "") {
         driver::writeFile(dir.file("movie.bin"), movie);
         const long code = driver::runAndWait(driver::shipDir() + "saverpack.exe",
                                              "saver --movie " + inQuotes(dir.file("movie.bin")) + " --out " + inQuotes(saver) +
-                                                 " --from " + inQuotes(from),
+                                                 " --from " + inQuotes(from) + options,
                                              30000);
         ASSERT_EQ(code, 0);
         DeleteFileA(dir.file("movie.bin").c_str());
@@ -365,6 +366,122 @@ TEST_F(OmberlyTest, PathsOutsideTheAnsiCodePagePlay) {
         for (const std::wstring& f : taken) RemoveDirectoryW(f.c_str());
     }
 }
+
+// ---- sound ---------------------------------------------------------------------------------
+
+// Wine's own conversions of a path between its Unix and its Windows side; the result is
+// allocated on the process heap.
+template <class Result>
+Result* wineConversion(const char* function, const char* unixOrDos, const wchar_t* dos) {
+    const FARPROC f = GetProcAddress(GetModuleHandleA("kernel32.dll"), function);
+    if (!f) return nullptr;
+    if (unixOrDos) return reinterpret_cast<Result*(CDECL*)(const char*)>(reinterpret_cast<void (*)()>(f))(unixOrDos);
+    return reinterpret_cast<Result*(CDECL*)(const wchar_t*)>(reinterpret_cast<void (*)()>(f))(dos);
+}
+
+std::string unixPath(const std::string& path) {
+    char* unix = wineConversion<char>("wine_get_unix_file_name", nullptr, driver::widen(path).c_str());
+    if (!unix) return {};
+    const std::string result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+std::string windowsPath(const std::string& unixPath) {
+    wchar_t* dos = wineConversion<wchar_t>("wine_get_dos_file_name", unixPath.c_str(), nullptr);
+    if (!dos) return {};
+    char ansi[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, dos, -1, ansi, sizeof ansi, nullptr, nullptr);
+    HeapFree(GetProcessHeap(), 0, dos);
+    return ansi;
+}
+
+// Wine plays through the audio driver named in its settings. With "alsa", the saver's ALSA
+// gets its default device from the file that the bench names last in ALSA_CONFIG_PATH, which
+// we write: a device that writes every frame it gets into a file of the test's and discards
+// it. With "" Wine has no audio device at all. Both hold while the object lives.
+class SoundDevice {
+public:
+    SoundDevice(const TempDir& dir, const char* driver)
+        : recordingFile_(dir.file("sound.raw")),
+          driver_(HKEY_CURRENT_USER, "Software\\Wine\\Drivers", "Audio", REG_SZ,
+                  std::vector<uint8_t>(driver, driver + strlen(driver) + 1)) {
+        char paths[4096] = {};
+        const DWORD n = GetEnvironmentVariableA("ALSA_CONFIG_PATH", paths, sizeof paths);
+        const std::string list(paths, n < sizeof paths ? n : 0);
+        config_ = windowsPath(list.substr(list.find_last_of(':') + 1));
+        EXPECT_FALSE(config_.empty()) << "the bench names the configuration in ALSA_CONFIG_PATH";
+        const std::string text = "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" +
+                                 unixPath(recordingFile_) +
+                                 "\"\n  format \"raw\"\n}\n";
+        if (!config_.empty()) driver::writeFile(config_, text.data(), text.size());
+    }
+    ~SoundDevice() {
+        if (!config_.empty()) DeleteFileA(config_.c_str());
+    }
+    SoundDevice(const SoundDevice&) = delete;
+    SoundDevice& operator=(const SoundDevice&) = delete;
+
+    // Bytes of 16-bit stereo the device has received so far.
+    uint64_t recorded() const {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExA(recordingFile_.c_str(), GetFileExInfoStandard, &data)) return 0;
+        return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+
+private:
+    std::string recordingFile_;
+    driver::RegistryValue driver_;
+    std::string config_;
+};
+
+// The movie's sound reaches the audio device in a full-screen run only: not in the preview, not
+// in a build made with --mute; and a machine without any device plays the movie all the same.
+struct SoundRun {
+    const char* what;
+    bool preview;
+    bool muted;
+    const char* driver;
+    bool heard;
+};
+
+class OmberlySound : public OmberlyTest, public ::testing::WithParamInterface<SoundRun> {};
+
+TEST_P(OmberlySound, ReachesTheDeviceInAFullScreenRunOnly) {
+    const SoundRun& c = GetParam();
+    makeSaver(fixtures::twoFrameMovie(), driver::shipDir() + "Omberly.scr", c.muted ? " --mute" : "");
+    const SoundDevice device(dir, c.driver);
+    // A quarter of a second of 16-bit stereo at 44.1 kHz.
+    constexpr uint64_t kQuarterSecond = 44100 * 4 / 4;
+    if (c.preview) {
+        HWND parent = CreateWindowExA(0, "STATIC", "Display", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 80, 400,
+                                      240, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        Process p = Process::start(saver, "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent)));
+        ASSERT_TRUE(driver::waitUntil([&] {
+            const HWND preview = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
+            return preview && !driver::fileExists(movieFile); // the movie is loaded
+        }));
+        Sleep(1500); // six frames of the movie
+        EXPECT_EQ(device.recorded(), 0u);
+        DestroyWindow(parent);
+        EXPECT_EQ(p.wait(15000), 0);
+        return;
+    }
+    HWND window;
+    Process p = startFullScreen(&window);
+    expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (c.heard) EXPECT_TRUE(driver::waitUntil([&] { return device.recorded() >= kQuarterSecond; }));
+    else EXPECT_EQ(device.recorded(), 0u);
+    closeWithKey(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OmberlySound,
+                         ::testing::Values(SoundRun{"FullScreen", false, false, "alsa", true},
+                                           SoundRun{"Preview", true, false, "alsa", false},
+                                           SoundRun{"MutedBuild", false, true, "alsa", false},
+                                           SoundRun{"NoAudioDevice", false, false, "", false}),
+                         [](const ::testing::TestParamInfo<SoundRun>& info) { return std::string(info.param.what); });
 
 // Wine does not show on the screen what a process draws into a child of another process's
 // window, so the preview is checked by its windows: the one-pixel host in the preview's

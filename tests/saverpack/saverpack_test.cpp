@@ -72,10 +72,10 @@ protected:
     std::wstring path(const char* name) const { return driver::widen(dir.file(name)); }
 
     // A movie file and a screensaver made from it.
-    std::wstring makeSaver(const std::vector<uint8_t>& movie) {
+    std::wstring makeSaver(const std::vector<uint8_t>& movie, const std::wstring& options = L"") {
         driver::writeFile(dir.file("movie.swf"), movie);
         const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " + inQuotes(path("My.scr")) +
-                                 L" --from " + inQuotes(plainProgram()));
+                                 L" --from " + inQuotes(plainProgram()) + options);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return path("My.scr");
     }
@@ -90,7 +90,16 @@ TEST_F(SaverpackTest, SaverCarriesTheMovieByteForByte) {
     ASSERT_EQ(res.count(L"SWF"), 1u);
     EXPECT_EQ(res.at(L"SWF").bytes, movie);
     EXPECT_EQ(res.at(L"SWF").language, 0);
+    EXPECT_EQ(res.count(L"SWFMUTE"), 0u) << "the sound plays unless --mute is given";
     EXPECT_FALSE(driver::fileExists(dir.file("My.scr.saverpack-tmp")));
+}
+
+TEST_F(SaverpackTest, MuteKeepsItsFlagBesideTheMovie) {
+    const auto res = rcdataOf(makeSaver(kSmallestMovie, L" --mute"));
+    EXPECT_EQ(res.at(L"SWF").bytes, kSmallestMovie);
+    ASSERT_EQ(res.count(L"SWFMUTE"), 1u);
+    EXPECT_EQ(res.at(L"SWFMUTE").bytes, std::vector<uint8_t>{1});
+    EXPECT_EQ(res.at(L"SWFMUTE").language, 0);
 }
 
 TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
@@ -256,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaverpackHelp, ExplainsEveryOption) {
     const auto r = saverpack(L"--help");
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--movie", "--out", "--from", "--saver", "--title", "--password", "--allow-change",
+    for (const char* option : {"--movie", "--out", "--mute", "--from", "--saver", "--title", "--password", "--allow-change",
                                "--lang", "render", "--frame", "--width", "--height", "--quality", "Examples"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }

@@ -36,10 +36,13 @@ namespace {
 const char kUsage[] =
     "saverpack - makes a screensaver and its installer from a movie, and previews the movie\n"
     "\n"
-    "  saverpack saver --movie MOVIE.swf --out NAME.scr [--from Omberly.scr]\n"
+    "  saverpack saver --movie MOVIE.swf --out NAME.scr [--mute] [--from Omberly.scr]\n"
     "      Copies the screensaver program with the movie inside (resource \"SWF\").\n"
     "      --movie   the SWF movie the screensaver plays\n"
     "      --out     the screensaver file to write\n"
+    "      --mute    the screensaver plays the movie without its sound (resource\n"
+    "                \"SWFMUTE\"); without it, the sound plays full screen, never in\n"
+    "                the preview of the Display control panel\n"
     "      --from    the plain screensaver program (default: Omberly.scr beside saverpack)\n"
     "\n"
     "  saverpack installer --saver NAME.scr --title TEXT --out SETUP.exe\n"
@@ -217,9 +220,10 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
 }
 
 void packSaver(const std::vector<std::wstring>& args) {
-    const Options o(args, {L"movie", L"out", L"from"}, {});
+    const Options o(args, {L"movie", L"out", L"from"}, {L"mute"});
     const std::wstring from = o.optional(L"from", besideThisProgram(L"Omberly.scr"));
     std::vector<Resource> resources{{payload::kMovie, nonEmptyFile(o.required(L"movie"))}};
+    if (o.flags.count(L"mute")) resources.push_back({payload::kMute, {1}});
     // A saver that cannot play its movie shows black: refuse it, and tell the author what
     // the movie holds that the saver will not show.
     const std::vector<uint8_t>& swfBytes = resources[0].bytes;
