@@ -22,6 +22,7 @@
 
 #include "swfplayer/movie.h"
 #include "swfplayer/renderer.h"
+#include "swfplayer/soundmixer.h"
 #include "swfplayer/surface.h"
 
 #include <functional>

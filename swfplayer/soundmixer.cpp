@@ -75,18 +75,12 @@ bool SoundMixer::playing(const SoundSamples* sound) const {
     return std::any_of(voices_.begin(), voices_.end(), [sound](const Voice& v) { return !v.stream && v.sound == sound; });
 }
 
-void SoundMixer::stopSound(const SoundSamples* sound, Owner owner) {
+void SoundMixer::stopEvents(const SoundSamples* sound, Owner owner) {
     std::lock_guard<std::mutex> lock(mutex_);
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                  [&](const Voice& v) {
-                                     return !v.stream && v.sound == sound && (!owner || v.owner == owner);
+                                     return !v.stream && (!sound || v.sound == sound) && (!owner || v.owner == owner);
                                  }),
-                  voices_.end());
-}
-
-void SoundMixer::stopOwner(Owner owner) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [owner](const Voice& v) { return v.owner == owner; }),
                   voices_.end());
 }
 
@@ -136,6 +130,12 @@ std::optional<double> SoundMixer::streamPlayed(Owner owner) const {
 void SoundMixer::setTransform(Owner owner, const SoundTransform& t) {
     std::lock_guard<std::mutex> lock(mutex_);
     transforms_[owner] = t;
+}
+
+SoundTransform SoundMixer::transform(Owner owner) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = transforms_.find(owner);
+    return it == transforms_.end() ? SoundTransform() : it->second;
 }
 
 void SoundMixer::forget(Owner owner) {

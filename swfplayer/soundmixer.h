@@ -36,9 +36,9 @@ public:
     VoiceId startEvent(const SoundSamples* sound, const SoundInfo& info, Owner owner,
                        uint32_t offsetFrames = 0);
     bool playing(const SoundSamples* sound) const;
-    // Ends voices: of one sound (any owner when owner is null), of one owner, or all.
-    void stopSound(const SoundSamples* sound, Owner owner);
-    void stopOwner(Owner owner);
+    // Ends event voices of one sound (null: any) started by one owner (null: any).
+    void stopEvents(const SoundSamples* sound, Owner owner);
+    // Ends every voice, streams included.
     void stopAll();
     // Sample frames of its sound a voice has played in its current loop; none once it ended.
     std::optional<uint32_t> voicePosition(VoiceId id) const;
@@ -53,6 +53,7 @@ public:
 
     // The transform of an owner's voices (null: of all voices, applied on top).
     void setTransform(Owner owner, const SoundTransform& t);
+    SoundTransform transform(Owner owner) const;
     // An owner that goes away: its stream stops, its transform is dropped, and its event
     // sounds play on as the movie's.
     void forget(Owner owner);
