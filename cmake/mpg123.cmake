@@ -75,7 +75,7 @@ configure_file("${MPG123_GEN}/config.h.in" "${MPG123_GEN}/config.h")
 
 set(_src "${MPG123_SOURCE_DIR}/src/libmpg123")
 add_library(mpg123 STATIC
-  ${_src}/parse.c ${_src}/frame.c ${_src}/format.c ${_src}/dct64.c ${_src}/optimize.c
+  ${_src}/parse.c ${_src}/id3.c ${_src}/frame.c ${_src}/format.c ${_src}/dct64.c ${_src}/optimize.c
   ${_src}/readers.c ${_src}/tabinit.c ${_src}/libmpg123.c ${_src}/index.c ${_src}/layer3.c
   ${_src}/synth.c ${_src}/feature.c
   "${MPG123_SOURCE_DIR}/src/compat/compat.c" "${MPG123_SOURCE_DIR}/src/compat/compat_str.c")

@@ -251,7 +251,12 @@ void Stage::syncStream(Timeline& t) {
     const uint32_t last = t.streamFrame;
     t.streamFrame = t.frame;
     if (last == t.frame) return;
-    if (last && t.frame == last + 1 && sounds_.streamPlayed(&t)) return;  // plays on
+    if (last && t.frame == last + 1) {
+        // Plays on, unless nobody has been mixing it and the timeline ran ahead of it.
+        std::optional<double> played = sounds_.streamPlayed(&t);
+        double behind = played ? s->frameStart[t.frame - 1] - (s->frameStart[t.streamStartFrame - 1] + *played) : 0;
+        if (played && behind <= 2 * s->samples.rate / movie_->frameRate()) return;
+    }
     // Started, jumped or looped: the stream follows from this frame's block.
     if (s->hasBlock[t.frame - 1]) {
         sounds_.startStream(s, s->frameStart[t.frame - 1], &t);
