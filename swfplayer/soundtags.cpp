@@ -29,6 +29,14 @@ void keepWholeFrames(SoundSamples& s) {
     if (s.stereo && s.pcm.size() % 2) s.pcm.pop_back();
 }
 
+// The rest of the reader as uncompressed or ADPCM data of that format.
+void decodeWaveform(BitReader& r, const SoundFormat& f, std::vector<int16_t>& out, size_t maxValues) {
+    if (f.codec == kCodecAdpcm)
+        decodeAdpcm(r.sub(r.remaining()), f.stereo, out, maxValues);
+    else
+        decodePcm(r.current(), r.remaining(), f.sixteenBit, out, maxValues);
+}
+
 }  // namespace
 
 std::unique_ptr<SoundCharacter> readDefineSound(BitReader& r, size_t& budget, uint8_t& codec) {
@@ -42,15 +50,9 @@ std::unique_ptr<SoundCharacter> readDefineSound(BitReader& r, size_t& budget, ui
     s.stereo = f.stereo;
     const size_t channels = f.stereo ? 2 : 1;
     const size_t wanted = std::min(budget, static_cast<size_t>(sampleCount) * channels);
-    switch (f.codec) {
-    case kCodecPcmNative:
-    case kCodecPcmLittle:
-        decodePcm(r.current(), r.remaining(), f.sixteenBit, s.pcm, wanted);
-        break;
-    case kCodecAdpcm:
-        decodeAdpcm(r.sub(r.remaining()), f.stereo, s.pcm, wanted);
-        break;
-    case kCodecMp3: {
+    if (f.codec != kCodecMp3) {
+        decodeWaveform(r, f, s.pcm, wanted);
+    } else {
         // The first SeekSamples decoded samples are the coder's delay.
         size_t skip = static_cast<size_t>(std::max<int16_t>(r.si16(), 0)) * channels;
         if (!r.ok()) return nullptr;
@@ -59,8 +61,6 @@ std::unique_ptr<SoundCharacter> readDefineSound(BitReader& r, size_t& budget, ui
         if (decoder.rate()) s.rate = decoder.rate();
         s.pcm.erase(s.pcm.begin(), s.pcm.begin() + std::min(skip, s.pcm.size()));
         if (s.pcm.size() > wanted) s.pcm.resize(wanted);
-        break;
-    }
     }
     keepWholeFrames(s);
     budget -= std::min(budget, s.pcm.size());
@@ -98,25 +98,18 @@ void StreamBuilder::block(BitReader& r, uint32_t frame, size_t& budget) {
     SoundSamples& s = stream_->samples;
     const size_t valuesBefore = s.pcm.size();
     int64_t start = static_cast<int64_t>(s.frames());
-    switch (format_.codec) {
-    case kCodecPcmNative:
-    case kCodecPcmLittle:
-        decodePcm(r.current(), r.remaining(), format_.sixteenBit, s.pcm, budget);
-        break;
-    case kCodecAdpcm:
-        decodeAdpcm(r.sub(r.remaining()), format_.stereo, s.pcm, budget);
-        break;
-    case kCodecMp3: {
+    if (format_.codec != kCodecMp3) {
+        decodeWaveform(r, format_, s.pcm, budget);
+    } else {
         r.ui16();  // samples in this block
         int16_t seek = r.si16();
-        if (!r.ok()) break;
-        mp3_->feed(r.current(), r.remaining(), s.pcm, budget);
-        if (mp3_->rate()) s.rate = mp3_->rate();
-        // Where this frame's sound begins within the decoded run; the first block's
-        // SeekSamples is the coder's delay, which every later frame's value omits.
-        start += firstBlock_ ? seek : seek + latency_;
-        break;
-    }
+        if (r.ok()) {
+            mp3_->feed(r.current(), r.remaining(), s.pcm, budget);
+            if (mp3_->rate()) s.rate = mp3_->rate();
+            // Where this frame's sound begins within the decoded run; the first block's
+            // SeekSamples is the coder's delay, which every later frame's value omits.
+            start += firstBlock_ ? seek : seek + latency_;
+        }
     }
     keepWholeFrames(s);
     budget -= std::min(budget, s.pcm.size() - valuesBefore);
