@@ -112,6 +112,11 @@ TEST(AudioTest, EachFormatStartsAtItsFrameWithItsSamples) {
         ASSERT_EQ(wav.samples.size(), 2u * 44100);
         size_t start = 0;
         while (start < 44100 && wav.samples[2 * start] == 0 && wav.samples[2 * start + 1] == 0) ++start;
+        // The MP3 decoder's first samples are silent.
+        size_t lead = 0;
+        while (lead < c.left.size() && c.left[lead] == 0 && c.right[lead] == 0) ++lead;
+        ASSERT_GE(start, lead);
+        start -= lead;
         EXPECT_GE(start, 8820u) << "frame 3 begins at 0.2 s";
         EXPECT_LE(start, 8820u + swf::kAudioRunBufferFrames);
         ASSERT_LT(start + c.left.size(), 44100u);
@@ -129,7 +134,8 @@ TEST(AudioTest, UnplayedFormatIsNotedAndBadOptionsRefused) {
     const std::wstring movie = inQuotes(driver::widen(dir.file("movie.swf")));
     auto r = saverpack(L"audio " + movie + L" --seconds 1 --out " + inQuotes(driver::widen(out)));
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output, "saverpack: not played: Nellymoser sound: plays as silence\n");
+    // Standard error is a text stream on Windows.
+    EXPECT_EQ(r.output, "saverpack: not played: Nellymoser sound: plays as silence\r\n");
     Wav wav = readWav(out);
     ASSERT_EQ(wav.samples.size(), 2u * 44100);
     EXPECT_EQ(std::count(wav.samples.begin(), wav.samples.end(), 0), 2 * 44100);
@@ -138,8 +144,8 @@ TEST(AudioTest, UnplayedFormatIsNotedAndBadOptionsRefused) {
         const wchar_t* args;
         const char* error;
     } cases[] = {
-        {L" --seconds 0 --out x.wav", "saverpack: --seconds must be a whole number from 1 to 600, not \"0\"\n"},
-        {L" --out x.wav", "saverpack: --seconds is required (see saverpack --help)\n"},
+        {L" --seconds 0 --out x.wav", "saverpack: --seconds must be a whole number from 1 to 600, not \"0\"\r\n"},
+        {L" --out x.wav", "saverpack: --seconds is required (see saverpack --help)\r\n"},
     };
     for (const Case& c : cases) {
         r = saverpack(L"audio " + movie + c.args);
