@@ -2,13 +2,14 @@
 // test tone repeated) plus four event sounds (MP3, 22 kHz PCM, 11 kHz stereo PCM, 5.5 kHz
 // 8-bit PCM, each looping) mixed as the saver mixes them, in buffers of 1024 frames. Decoding
 // happens when the movie loads, mixing as it plays; both are given as a ratio to the 30 s of
-// sound they produce. The fastest of several rounds counts (the machine is shared).
+// sound they produce. Times are the process's CPU time, so that other work on a shared
+// machine does not count; the fastest of several rounds counts.
 //   swf_sound_cost [--rounds N]
 #include "swfplayer/player.h"
 #include "swfwriter/moviewriter.h"
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Milliseconds of CPU time this process has used.
+double cpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
 using namespace swfwriter;
 
 constexpr int kSeconds = 30;
@@ -93,9 +95,9 @@ int main(int argc, char** argv) {
     double bestLoad = 1e300, bestMix = 1e300;
     std::vector<int16_t> buffer(1024 * 2);
     for (int r = 0; r < rounds; ++r) {
-        auto t0 = Clock::now();
+        const double t0 = cpuMs();
         auto movie = swf::Movie::load(file.data(), file.size());
-        auto t1 = Clock::now();
+        const double loadMs = cpuMs() - t0;
         if (!movie) return 1;
         swf::Player player(movie);
         // The timeline is advanced as the saver does (its part is the renderer's cost), but
@@ -103,13 +105,13 @@ int main(int argc, char** argv) {
         double mixMs = 0, heardMs = 0;
         player.advanceTo(0);
         for (size_t done = 0; done < size_t(kSeconds) * swf::kAudioRate; done += 1024) {
-            auto m0 = Clock::now();
+            const double m0 = cpuMs();
             player.mixAudio(buffer.data(), 1024);
-            mixMs += std::chrono::duration<double, std::milli>(Clock::now() - m0).count();
+            mixMs += cpuMs() - m0;
             heardMs += 1024 * 1000.0 / swf::kAudioRate;
             player.advanceTo(heardMs);
         }
-        bestLoad = std::min(bestLoad, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bestLoad = std::min(bestLoad, loadMs);
         bestMix = std::min(bestMix, mixMs);
     }
     const double realMs = kSeconds * 1000.0;
