@@ -89,9 +89,11 @@ void Playback::SetSound(bool on) {
     }
 }
 
+static_assert(kAudioRate == swf::kAudioRate && kAudioChannels == 2, "the player mixes 44.1 kHz stereo");
+
 void Playback::Mix(int16_t* out, size_t frames) {
-    // The player does not mix the movie's sounds yet: it plays silence.
-    std::fill_n(out, frames * kAudioChannels, int16_t(0));
+    if (player_) player_->mixAudio(out, frames);
+    else std::fill_n(out, frames * kAudioChannels, int16_t(0));
 }
 
 const swf::Surface& Playback::Prepare(int width, int height) {

@@ -11,7 +11,16 @@
 
 namespace swf {
 
-enum class CharacterKind : uint8_t { kShape, kMorphShape, kSprite, kBitmap, kFont, kText, kEditText };
+enum class CharacterKind : uint8_t {
+    kShape,
+    kMorphShape,
+    kSprite,
+    kBitmap,
+    kFont,
+    kText,
+    kEditText,
+    kSound,  // SoundCharacter, soundtags.h
+};
 
 struct Character {
     explicit Character(CharacterKind k) : kind(k) {}

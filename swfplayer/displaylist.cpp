@@ -82,6 +82,7 @@ Stage::~Stage() {
 }
 
 void Stage::restart() {
+    sounds_.stopAll();
     early_.clear();
     queue_.clear();
     root_.reset();
@@ -99,6 +100,7 @@ void Stage::restart() {
     runFrame(root_, 0, true);
     runActions();
     avm1::syncTextVariables(*vm_);
+    forEachClip([this](Timeline& t) { syncStream(t); });
     ++changes_;
 }
 
@@ -169,6 +171,8 @@ void Stage::unload(const std::shared_ptr<Timeline>& t) {
         if (inst.sprite) unload(inst.sprite);
     t->removed = true;
     t->placed = nullptr;
+    sounds_.forget(t.get());
+    t->streamFrame = 0;
     bool handler = t->clipActions != nullptr;
     if (handler || t->script) early_.push_back({t, nullptr, kEventUnload, t});
 }
@@ -197,8 +201,10 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     ++changes_;
 }
 
-void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c) {
-    if (const auto* p = std::get_if<PlaceCommand>(&c)) {
+void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live) {
+    if (const auto* s = std::get_if<StartSoundCommand>(&c)) {
+        if (live) startSound(*t, *s);
+    } else if (const auto* p = std::get_if<PlaceCommand>(&c)) {
         place(t, *p);
     } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
         auto it = t->displayList.find(r->depth);
@@ -225,8 +231,46 @@ void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool qu
     // The frame's actions go ahead of the first frames of the sprites it places.
     if (queueActions) queueFrameActions(t, frame);
     auto [begin, end] = t->def.frameCommands(frame);
-    for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i]);
+    for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i], queueActions);
     t->frame = frame + 1;
+}
+
+void Stage::startSound(Timeline& t, const StartSoundCommand& s) {
+    sounds_.startEvent(s.sound, s.info, &t);
+}
+
+void Stage::syncStream(Timeline& t) {
+    const SoundStream* s = t.def.stream.get();
+    if (!s) return;
+    if (!t.playing || t.removed || t.frame == 0 || t.frame > s->hasBlock.size()) {
+        // A stopped timeline silences its stream; playing again restarts it there.
+        if (t.streamFrame) sounds_.stopStream(&t);
+        t.streamFrame = 0;
+        return;
+    }
+    const uint32_t last = t.streamFrame;
+    t.streamFrame = t.frame;
+    if (last == t.frame) return;
+    if (last && t.frame == last + 1) {
+        // Plays on, unless nobody has been mixing it and the timeline ran ahead of it.
+        std::optional<double> played = sounds_.streamPlayed(&t);
+        double behind = played ? s->frameStart[t.frame - 1] - (s->frameStart[t.streamStartFrame - 1] + *played) : 0;
+        if (played && behind <= 2 * s->samples.rate / movie_->frameRate()) return;
+    }
+    // Started, jumped or looped: the stream follows from this frame's block.
+    if (s->hasBlock[t.frame - 1]) {
+        sounds_.startStream(s, s->frameStart[t.frame - 1], &t);
+        t.streamStartFrame = t.frame;
+    } else {
+        sounds_.stopStream(&t);
+    }
+}
+
+std::optional<StreamClock> Stage::streamClock() const {
+    if (!root_ || !root_->def.stream || !root_->streamFrame) return std::nullopt;
+    std::optional<double> played = sounds_.streamPlayed(root_.get());
+    if (!played) return std::nullopt;
+    return StreamClock{root_->streamStartFrame, *played, root_->def.stream->samples.rate};
 }
 
 void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
@@ -451,6 +495,7 @@ void Stage::advance() {
     vm_->runIntervals();
     runActions();
     avm1::syncTextVariables(*vm_);
+    forEachClip([this](Timeline& t) { syncStream(t); });
     if (vm_->wantsCollect()) vm_->collect();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "swfplayer/movie.h"
+#include "swfplayer/soundmixer.h"
 
 #include <deque>
 #include <functional>
@@ -69,6 +70,19 @@ public:
     std::shared_ptr<const ClipActions> clipActions;
     bool loaded = false;   // its load event ran: enterFrame events run from now on
     bool removed = false;  // off the display list; only its unload handlers still run
+
+    // Its stream sound: the frame the stream voice was last matched to (0: none) and the
+    // frame it started on.
+    uint32_t streamFrame = 0;
+    uint32_t streamStartFrame = 0;
+};
+
+// Where the main timeline's stream sound is: its voice started on startFrame and has played
+// `played` samples at `rate`.
+struct StreamClock {
+    uint32_t startFrame = 0;
+    double played = 0;
+    uint32_t rate = 0;
 };
 
 class Stage {
@@ -111,6 +125,10 @@ public:
     void moveClip(const std::shared_ptr<Timeline>& t, int32_t depth);
     void markChanged() { ++changes_; }
 
+    // The sounds playing; the mixer is safe to call from another thread.
+    SoundMixer& sounds() { return sounds_; }
+    std::optional<StreamClock> streamClock() const;
+
     Rgba background() const { return background_; }
     // Grows whenever the display may have changed; equal values mean an identical picture.
     uint64_t changes() const { return changes_; }
@@ -125,7 +143,11 @@ private:
 
     void runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions);
     void queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame);
-    void execute(const std::shared_ptr<Timeline>& t, const Command& c);
+    // live: the frame is played, not passed on the way to a goto's destination (whose
+    // sounds do not start).
+    void execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live);
+    void startSound(Timeline& t, const StartSoundCommand& s);
+    void syncStream(Timeline& t);
     void place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p);
     Instance* create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p,
                      Instance* inheritFrom, bool byScript);
@@ -139,6 +161,8 @@ private:
     void runActions();
 
     std::shared_ptr<const Movie> movie_;
+    // Declared before the timelines, whose voices it holds, so that it outlives them.
+    SoundMixer sounds_;
     size_t liveInstances_ = 0;  // outlives every instance lease below
     std::shared_ptr<Timeline> root_;
     std::deque<QueuedActions> queue_;

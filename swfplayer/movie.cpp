@@ -3,6 +3,7 @@
 #include "swfplayer/avm1/program.h"
 #include "swfplayer/limits.h"
 #include "swfplayer/lzmabody.h"
+#include "swfplayer/soundtags.h"
 #include "swfplayer/tags.h"
 
 #include <zlib.h>
@@ -73,6 +74,7 @@ private:
     size_t commandBudget_ = kMaxCommands;
     size_t frameBudget_ = kMaxFrames;
     size_t pixelBudget_ = kMaxTotalBitmapPixels;
+    size_t soundBudget_ = kMaxSoundSamples;
     std::vector<uint8_t> jpegTables_;  // the first non-empty JPEGTables
     bool firstTag_ = true;
     bool sceneLabels_ = false;  // the main timeline's labels came from scene data
@@ -268,6 +270,7 @@ ActionList& MovieParser::frameActions(TimelineDef& timeline, bool init) {
 
 void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesting) {
     size_t frameStart = 0;
+    StreamBuilder sound;
     Tag tag;
     while (nextTag(stream, tag)) {
         bool first = firstTag_;
@@ -447,6 +450,31 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                 if (auto* p = std::get_if<PlaceCommand>(&c)) p->cxform = cx;
             continue;
         }
+        case kTagDefineSound: {
+            uint16_t id = r.ui16();
+            if (!r.ok() || character(id)) continue;
+            uint8_t codec = 0;
+            auto c = readDefineSound(r, soundBudget_, codec);
+            if (const char* note = unplayedCodecNote(codec)) unsupported(note);
+            if (c) define(id, std::move(c));
+            continue;
+        }
+        case kTagStartSound: {
+            const Character* c = character(r.ui16());
+            StartSoundCommand start;
+            if (!readSoundInfo(r, start.info) || !c || c->kind != CharacterKind::kSound) continue;
+            start.sound = &static_cast<const SoundCharacter*>(c)->sound;
+            addCommand(timeline, std::move(start));
+            continue;
+        }
+        // StartSound2 names an ActionScript 3 class, which this player does not run.
+        case kTagSoundStreamHead:
+        case kTagSoundStreamHead2:
+            if (const char* note = unplayedCodecNote(sound.head(r))) unsupported(note);
+            continue;
+        case kTagSoundStreamBlock:
+            sound.block(r, timeline.frameCount(), soundBudget_);
+            continue;
         case kTagDefineSprite: {
             uint16_t id = r.ui16();
             r.ui16();  // declared frame count: the ShowFrame tags are counted instead
@@ -469,6 +497,7 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
         while (!timeline.actions.empty() && timeline.actions.back().frame >= timeline.frameCount())
             timeline.actions.pop_back();
     }
+    timeline.stream = sound.finish(timeline.frameCount());
 }
 
 const Character* Movie::exported(const std::string& name) const {

@@ -15,6 +15,24 @@ double Player::frameInterval() const { return 1.0 / movie_->frameRate(); }
 
 int Player::advanceTo(double elapsedMs) {
     double interval = 1000.0 * frameInterval();
+    const uint64_t mixed = stage_->sounds().framesMixed();
+    if (mixed != framesMixed_) {
+        framesMixed_ = mixed;
+        lastMixMs_ = elapsedMs;
+        heardMixing_ = true;
+    }
+    const bool listened = heardMixing_ && elapsedMs - lastMixMs_ < kListenerTimeoutMs;
+    if (clockStarted_ && listened) {
+        if (std::optional<StreamClock> clock = stage_->streamClock()) {
+            // The frame the sound has reached; the clock takes over from now if it ends.
+            double reached = clock->startFrame + std::floor(clock->played * movie_->frameRate() / clock->rate);
+            double due = reached - stage_->root().frame;
+            int steps = due <= 0 ? 0 : due > kMaxCatchUpFrames ? kMaxCatchUpFrames : static_cast<int>(due);
+            for (int i = 0; i < steps; ++i) stage_->advance();
+            nextFrameMs_ = elapsedMs + interval;
+            return steps;
+        }
+    }
     // Start, or restart after the caller's clock went backwards.
     if (!clockStarted_ || elapsedMs < nextFrameMs_ - interval) {
         clockStarted_ = true;
@@ -31,6 +49,8 @@ int Player::advanceTo(double elapsedMs) {
         nextFrameMs_ += steps * interval;
     return steps;
 }
+
+void Player::mixAudio(int16_t* out, size_t frames) { stage_->sounds().mix(out, frames); }
 
 void Player::restart() {
     stage_->restart();

@@ -13,12 +13,16 @@
 // Rendering uses "show all": the stage is scaled uniformly to fit the surface and centred,
 // and the background colour fills the whole surface, including the bars beside the stage
 // (objects reaching beyond the stage are not cut off: they show in the bars).
-// A Player is not thread-safe; separate players may share one Movie across threads. Its
-// calls throw nothing but std::bad_alloc when memory runs out.
+// Sound: an audio thread calls mixAudio for what the movie plays. While the main timeline's
+// stream sound plays and someone mixes it, advanceTo follows the sound instead of the clock.
+// A Player is not thread-safe, except that mixAudio may run on another thread than its
+// other calls; separate players may share one Movie across threads. Its calls throw nothing
+// but std::bad_alloc when memory runs out.
 #pragma once
 
 #include "swfplayer/movie.h"
 #include "swfplayer/renderer.h"
+#include "swfplayer/soundmixer.h"
 #include "swfplayer/surface.h"
 
 #include <functional>
@@ -46,9 +50,18 @@ public:
     // frame interval that has passed. A late caller gets at most kMaxCatchUpFrames frames in
     // one call (the frames in between are never rendered); a longer backlog is dropped and
     // the clock restarts from now, so a slow machine plays slower instead of stalling.
-    // Returns the number of frames advanced.
+    // While the main timeline's stream sound is being mixed (mixAudio was called within
+    // kListenerTimeoutMs), the frame is the one the sound has reached instead: frames are
+    // skipped, up to kMaxCatchUpFrames per call, to catch up with it, and held while the
+    // sound is behind. Returns the number of frames advanced.
     int advanceTo(double elapsedMs);
     static constexpr int kMaxCatchUpFrames = 4;
+    static constexpr double kListenerTimeoutMs = 250;
+
+    // Overwrites `frames` stereo frames (kAudioRate, interleaved int16) with the next stretch
+    // of what the movie plays; silence when nothing plays. Safe to call from one audio thread
+    // while the player's other calls run on another; it never waits for a frame or a render.
+    void mixAudio(int16_t* out, size_t frames);
     // Back to frame 1 as after loading; the pacing clock restarts with the next advanceTo.
     void restart();
 
@@ -72,6 +85,9 @@ private:
     Renderer renderer_;
     bool clockStarted_ = false;
     double nextFrameMs_ = 0;
+    uint64_t framesMixed_ = 0;   // what the mixer had mixed at lastMixMs_
+    double lastMixMs_ = 0;
+    bool heardMixing_ = false;
     uint64_t renderedChanges_ = 0;
 };
 

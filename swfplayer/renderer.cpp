@@ -171,7 +171,8 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
         break;
     case CharacterKind::kBitmap:
     case CharacterKind::kFont:
-        break;  // bitmaps are placed by scripts only; fonts are never placed
+    case CharacterKind::kSound:
+        break;  // bitmaps are placed by scripts only; fonts and sounds are never drawn
     case CharacterKind::kText:
         drawGlyphs(static_cast<const TextCharacter*>(inst.character)->text.glyphs, m, cx,
                    maskMode);

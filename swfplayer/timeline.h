@@ -4,6 +4,7 @@
 
 #include "swfplayer/filters.h"
 #include "swfplayer/geometry.h"
+#include "swfplayer/sound.h"
 
 #include <memory>
 #include <optional>
@@ -65,7 +66,7 @@ struct BackgroundCommand {
     Rgba color;
 };
 
-using Command = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand>;
+using Command = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand, StartSoundCommand>;
 
 struct FrameActions {
     uint32_t frame = 0;  // zero-based
@@ -84,6 +85,7 @@ struct TimelineDef {
     std::vector<FrameActions> actions;  // ascending frame
     std::vector<FrameLabel> labels;     // first definition of a name wins
     bool hasEnd = false;                // an End tag closed the stream: the timeline loops
+    std::shared_ptr<const SoundStream> stream;  // its stream sound, if it has one
 
     uint32_t frameCount() const { return static_cast<uint32_t>(frameStarts.size()); }
     // Commands of a zero-based frame as [begin, end) indices into commands.

@@ -366,6 +366,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kStop:
         timelineOp([&](auto& t) { t->playing = false; });
         break;
+    case kStopSounds:
+        stage_.sounds().stopAll();
+        break;
     case kStartDrag:
         // Nothing is dragged in a screensaver: the operands are dropped.
         c.pop();

@@ -53,6 +53,7 @@ enum class Kind : uint8_t {
     kDate,
     kError,
     kColor,  // `primitive` holds the target
+    kSound,  // `sound` holds its state
     kTextField,  // `clip` holds the timeline it is placed on, `field` the field
     kSuper,  // `super`: lookups start above the running method's prototype
 };
@@ -85,6 +86,8 @@ public:
     std::vector<Value> elements;
     // Wrappers, Date, Error, Color.
     Value primitive;
+    // Sound objects (soundclass.cpp).
+    std::shared_ptr<struct SoundControl> sound;
     // Movie clips: the timeline the object stands for.
     std::weak_ptr<Timeline> clip;
     // Text fields: the field the object stands for.

@@ -24,6 +24,7 @@ Vm::Vm(Stage& stage, int version)
     installClip(*this);
     installEnvironment(*this);
     installTextField(*this);
+    installSoundClass(*this);
     installFilterClasses(*this);
 }
 

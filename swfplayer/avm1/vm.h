@@ -203,5 +203,6 @@ void installBuiltins(Vm& vm);
 void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
 void installTextField(Vm& vm);  // textfieldclass.cpp
+void installSoundClass(Vm& vm);  // soundclass.cpp
 
 }  // namespace swf::avm1

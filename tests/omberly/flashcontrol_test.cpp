@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace ShockwaveFlashObjects;
@@ -532,6 +533,28 @@ TEST_F(ControlSoundTest, MovieInItsWindowPlaysItsSoundAndAMovieWithoutSoundPlays
     EXPECT_EQ(s.opens, 1);
     EXPECT_EQ(s.closes, 0);
     EXPECT_TRUE(std::all_of(s.samples.begin(), s.samples.end(), [](int16_t v) { return v == 0; }));
+}
+
+// A movie that plays a sound (a level of 5000 on both channels, looping) gets it to the
+// device as the player mixes it.
+TEST_F(ControlSoundTest, MovieWithASoundReachesTheDevice) {
+    swfwriter::Movie m(8, swfwriter::Rect{0, 2000, 0, 2000}, 10.0);
+    swfwriter::Bytes level;
+    for (int i = 0; i < 441; ++i) level.insert(level.end(), {0x88, 0x13});  // 5000
+    m.defineSound(1, swfwriter::soundFormat(swfwriter::kPcmLittle, swfwriter::k44k, true, false), 441, level);
+    swfwriter::SoundStyle looping;
+    looping.loops = 65535;
+    m.startSound(1, looping);
+    m.showFrame();
+    driver::writeFile(dir.file("sound.swf"), m.finish());
+    control->SetParentWindow(parent);
+    control->SetProperty(DISPID_Movie, driver::widen(dir.file("sound.swf")));
+    ASSERT_TRUE(driver::waitUntil([&] {
+        const std::vector<int16_t> got = rec->state().samples;
+        return std::count(got.begin(), got.end(), int16_t(5000)) >= 2 * 441;
+    }));
+    const std::vector<int16_t> got = rec->state().samples;
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](int16_t v) { return v == 0 || v == 5000; }));
 }
 
 // Whatever ends the movie's run in its window closes the device before the call returns; a

@@ -15,6 +15,7 @@
 #include "text.h"
 #include "textconv.h"
 
+#include "swfplayer/audiorun.h"
 #include "swfplayer/tracerun.h"
 
 #include <fcntl.h>
@@ -80,6 +81,12 @@ const char kUsage[] =
     "      in which the movie calls fscommand(\"quit\").\n"
     "      --frames   1 to 1000000\n"
     "\n"
+    "  saverpack audio MOVIE.swf --seconds S --out FILE.wav\n"
+    "      Writes what the movie plays in its first S seconds as the screensaver mixes it\n"
+    "      (44.1 kHz, 16-bit stereo), its timeline running at its frame rate, scripts included.\n"
+    "      --seconds  1 to 600\n"
+    "      --out      the WAV file to write\n"
+    "\n"
     "Examples:\n"
     "  saverpack saver --movie Sunset.swf --out Sunset.scr\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe\n"
@@ -87,6 +94,7 @@ const char kUsage[] =
     "            --password \"open sesame\" --allow-change --lang german.txt\n"
     "  saverpack render Sunset.swf --frame 24 --width 1920 --height 1080 --out Sunset-24.png\n"
     "  saverpack trace Sunset.swf --frames 100\n"
+    "  saverpack audio Sunset.swf --seconds 30 --out Sunset.wav\n"
     "\n"
     "A language file holds one KEY=VALUE per line, for example:\n"
     "  LangId=German\n"
@@ -316,6 +324,22 @@ void traceMovie(std::vector<std::wstring> args) {
         std::fprintf(stderr, "saverpack: scripts were switched off: %s\n", run.scriptsStopped.c_str());
 }
 
+void recordMovieAudio(std::vector<std::wstring> args) {
+    if (args.empty() || args[0].rfind(L"--", 0) == 0)
+        throw PackError("audio needs the movie file first (see saverpack --help)");
+    const std::wstring file = args[0];
+    args.erase(args.begin());
+    const Options o(args, {L"seconds", L"out"}, {});
+    const int seconds = wholeNumber(o, L"seconds", 1, 600);
+    const std::wstring out = o.required(L"out");
+    const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
+    std::string why;
+    auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
+    if (!movie) throw PackError(Utf8(file) + " cannot be played: " + why);
+    saverpack::ReportUnsupported(*movie);
+    saverpack::WriteWholeFile(out, swf::encodeWav(swf::recordAudio(movie, seconds)));
+}
+
 void printLine(FILE* to, const std::string& text) {
     std::fputs(text.c_str(), to);
     std::fputc('\n', to);
@@ -345,6 +369,7 @@ int main() {
         else if (command == L"installer") packInstaller(args);
         else if (command == L"render") renderFrame(args);
         else if (command == L"trace") traceMovie(args);
+        else if (command == L"audio") recordMovieAudio(args);
         else throw PackError("unknown command " + Utf8(command) + " (see saverpack --help)");
         return 0;
     } catch (const std::exception& e) {

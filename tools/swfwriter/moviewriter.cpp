@@ -228,6 +228,24 @@ void TagStream::setBackgroundColor(Rgba c) { tag(kSetBackgroundColor, {c.r, c.g,
 
 void TagStream::end() { tag(kEnd, {}); }
 
+void TagStream::startSound(uint16_t sound, const SoundStyle& style) {
+    BitWriter w;
+    w.ui16(sound);
+    w.bytes(soundInfo(style));
+    tag(kStartSound, w.data());
+}
+
+void TagStream::soundStreamHead2(uint8_t format, uint16_t samplesPerBlock, int16_t latencySeek) {
+    BitWriter w;
+    w.ui8(format & 0x0F);
+    w.ui8(format);
+    w.ui16(samplesPerBlock);
+    if ((format >> 4) == kMp3) w.si16(latencySeek);
+    tag(kSoundStreamHead2, w.data());
+}
+
+void TagStream::soundStreamBlock(const Bytes& data) { tag(kSoundStreamBlock, data, true); }
+
 Movie::Movie(uint8_t version, Rect frameSize, double frameRate)
     : version_(version), frameSize_(frameSize), frameRate_(frameRate) {}
 
@@ -343,6 +361,25 @@ void Movie::defineBits(uint16_t id, const Bytes& imageWithoutTables) {
     w.ui16(id);
     w.bytes(imageWithoutTables);
     tag(kDefineBits, w.data(), true);
+}
+
+void Movie::defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const Bytes& data) {
+    BitWriter w;
+    w.ui16(id);
+    w.ui8(format);
+    w.ui32(sampleCount);
+    w.bytes(data);
+    tag(kDefineSound, w.data(), true);
+}
+
+void Movie::exportAssets(const std::vector<std::pair<uint16_t, std::string>>& names) {
+    BitWriter w;
+    w.ui16(static_cast<uint16_t>(names.size()));
+    for (const auto& [id, name] : names) {
+        w.ui16(id);
+        w.string(name);
+    }
+    tag(kExportAssets, w.data());
 }
 
 Bytes Movie::finish(Compression c) const {

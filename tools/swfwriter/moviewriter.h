@@ -3,6 +3,7 @@
 #pragma once
 
 #include "swfwriter/shapewriter.h"
+#include "swfwriter/soundwriter.h"
 
 #include <initializer_list>
 #include <string>
@@ -24,6 +25,9 @@ enum TagCode : uint16_t {
     kDefineText = 11,
     kDoAction = 12,
     kDefineFontInfo = 13,
+    kDefineSound = 14,
+    kStartSound = 15,
+    kSoundStreamBlock = 19,
     kDefineBitsLossless = 20,
     kDefineBitsJpeg2 = 21,
     kDefineShape2 = 22,
@@ -36,8 +40,10 @@ enum TagCode : uint16_t {
     kDefineEditText = 37,
     kDefineSprite = 39,
     kFrameLabel = 43,
+    kSoundStreamHead2 = 45,
     kDefineMorphShape = 46,
     kDefineFont2 = 48,
+    kExportAssets = 56,
     kFileAttributes = 69,
     kPlaceObject3 = 70,
     kDefineFont3 = 75,
@@ -157,6 +163,11 @@ public:
     void frameLabel(const std::string& name);
     void doAction(const Actions& actions);
     void setBackgroundColor(Rgba c);
+    void startSound(uint16_t sound, const SoundStyle& style = {});
+    // SoundStreamHead2 with the same playback and stream format (soundFormat's byte); MP3
+    // heads also get their LatencySeek.
+    void soundStreamHead2(uint8_t format, uint16_t samplesPerBlock, int16_t latencySeek = 0);
+    void soundStreamBlock(const Bytes& data);
     void end();
 
     // Frames counted from ShowFrame tags, for the header and sprite frame counts.
@@ -189,6 +200,9 @@ public:
     void defineBitsJpeg3(uint16_t id, const Bytes& image, const Bytes& alpha);
     void jpegTables(const Bytes& tables);
     void defineBits(uint16_t id, const Bytes& imageWithoutTables);
+    // data as the format stores it (MP3: SeekSamples, then the frames).
+    void defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const Bytes& data);
+    void exportAssets(const std::vector<std::pair<uint16_t, std::string>>& names);
 
     // The complete file; FrameCount is the number of ShowFrame tags written.
     Bytes finish(Compression c = Compression::kNone) const;

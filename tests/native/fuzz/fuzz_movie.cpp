@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes are loaded as a movie, played for a few frames (running its
-// scripts) and rendered in both qualities, with device fonts for its text fields.
+// libFuzzer target: any bytes are loaded as a movie (decoding its sounds), played for a few
+// frames (running its scripts, mixing its sound) and rendered in both qualities, with device
+// fonts for its text fields.
 #include "swfplayer/player.h"
 #include "swfplayer/truetype.h"
 
@@ -35,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     swf::Player player(movie);
     player.setDeviceFonts(fonts);
     swf::Surface surface(40, 30);
+    int16_t audio[2 * 2048];
     for (int i = 0; i < 4; ++i) {
         player.render(surface, i % 2 ? swf::Quality::kLow : swf::Quality::kHigh);
+        player.mixAudio(audio, 2048);
         player.advance();
     }
     return 0;
