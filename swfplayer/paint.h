@@ -62,7 +62,6 @@ public:
     void shade(int x, int y, int len, uint32_t* out) const override;
 
 private:
-    uint32_t texel(int x, int y) const;
     uint32_t transform(uint32_t premultiplied) const;
 
     const Bitmap& bitmap_;
