@@ -76,6 +76,8 @@ GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toG
         ramp_[i][1] = ramp[i].g;
         ramp_[i][2] = ramp[i].b;
         ramp_[i][3] = ramp[i].a;
+        for (int ch = 0; ch < 3; ++ch)
+            srgbRamp_[i][ch] = linearRgb_ ? static_cast<float>(toSrgb(ramp_[i][ch] / 255.0)) : 0.f;
     }
 }
 
@@ -126,8 +128,10 @@ void GradientPaint::shade(int x, int y, int len, uint32_t* out) const {
         i0 = std::clamp(i0, 0, 255);
         float c[4];
         for (int ch = 0; ch < 4; ++ch) c[ch] = ramp_[i0][ch] + (ramp_[i1][ch] - ramp_[i0][ch]) * f;
+        // Read at an entry, the colour is that entry's: its conversion was made once.
         if (linearRgb_)
-            for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<float>(toSrgb(c[ch] / 255.0));
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = f == 0.f ? srgbRamp_[i0][ch] : static_cast<float>(toSrgb(c[ch] / 255.0));
         for (int ch = 0; ch < 4; ++ch)
             c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
         float a = c[3] / 255.f;
