@@ -77,6 +77,23 @@ FileRead readWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, DW
     return FileRead::kRead;
 }
 
+// Milliseconds of a steady clock finer than the tick count (which moves in steps of up to
+// 16 ms, as long as a frame of a 60 fps movie).
+double ClockMs() {
+    LARGE_INTEGER now{}, frequency{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// The primary display's refresh period; 60 Hz where the driver does not tell (0 or 1 stand
+// for its default).
+double RefreshPeriodMs() {
+    const winapp::Owned<HDC, DeleteDC> screen(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+    const int hz = screen ? GetDeviceCaps(screen.get(), VREFRESH) : 0;
+    return 1000.0 / (hz > 1 ? hz : 60);
+}
+
 // BeginPaint and EndPaint of a WM_PAINT without a context of the caller's, on every path.
 class PaintScope {
 public:
@@ -424,7 +441,7 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     std::string why;
     if (!playback_.Load(bytes.data(), bytes.size(), &why))
         return raise(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
-    clockStart_ = GetTickCount64();
+    clockStartMs_ = ClockMs();
     UpdatePlaying();
     if (window_) InvalidateRect(window_, nullptr, FALSE);
     VARIANT state;
@@ -463,20 +480,35 @@ STDMETHODIMP FlashControl::AllowSound(BOOL allowed) {
 
 // ---- the window ------------------------------------------------------------------------
 
-// The movie runs on a window timer at its frame interval while the control has a window
-// and is playing; the player's clock decides how many frames each tick advances. Its sound
-// plays over the same time, when allowed.
+// The movie runs on a window timer at half its frame interval while the control has a
+// window and is playing; the player's clock decides how many frames each tick advances. Its
+// sound plays over the same time, when allowed.
 void FlashControl::UpdatePlaying() {
     const bool playing = window_ && playback_.Loaded() && properties_.Bool(DISPID_Playing);
     if (window_) {
-        if (playing) SetTimer(window_, kFrameTimer, playback_.FrameIntervalMs(), nullptr);
-        else KillTimer(window_, kFrameTimer);
+        if (playing) {
+            const double refreshMs = RefreshPeriodMs();
+            // A window timer is coarse: gaps of a whole refresh period would drop frames of a
+            // movie as fast as the display; three quarters of one still keep a faster movie
+            // near the display's rate.
+            minGapMs_ = playback_.FrameIntervalMs() < refreshMs ? 0.75 * refreshMs : 0;
+            SetTimer(window_, kFrameTimer, playback_.TickIntervalMs(), nullptr);
+        } else {
+            KillTimer(window_, kFrameTimer);
+        }
     }
     playback_.SetSound(playing && soundAllowed_);
 }
 
+// A new picture is shown as soon as the movie has one, but a movie faster than the display
+// is held near the display's rate: a picture it would never show is not rendered. One that
+// waits stays pending (the movie stays changed) for the next tick.
 void FlashControl::OnTimer() {
-    if (playback_.Tick(double(GetTickCount64() - clockStart_))) InvalidateRect(window_, nullptr, FALSE);
+    const double now = ClockMs();
+    if (!playback_.Tick(now - clockStartMs_)) return;
+    if (now - lastShownMs_ < minGapMs_) return;
+    lastShownMs_ = now;
+    InvalidateRect(window_, nullptr, FALSE);
 }
 
 void FlashControl::Paint(HDC dc) {

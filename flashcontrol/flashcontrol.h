@@ -115,7 +115,11 @@ private:
     Properties properties_;
     Playback playback_;
     bool soundAllowed_ = true;
-    ULONGLONG clockStart_ = 0;
+    double clockStartMs_ = 0;
+    double lastShownMs_ = -1e9; // when the window was last asked to show a new picture
+    // Shortest time between new pictures: none unless the movie's frames come faster than
+    // the display refreshes (read when the timer starts).
+    double minGapMs_ = 0;
     ConnectionPoint events_;
     ConnectionPoint propertyNotify_;
 };

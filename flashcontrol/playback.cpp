@@ -56,8 +56,8 @@ bool Playback::Tick(double elapsedMs) {
     return changed_;
 }
 
-unsigned Playback::FrameIntervalMs() const {
-    const double ms = player_ ? player_->frameInterval() * 1000.0 : 1000.0;
+unsigned Playback::TickIntervalMs() const {
+    const double ms = FrameIntervalMs() / 2;
     return unsigned(std::clamp(ms, double(USER_TIMER_MINIMUM), 60000.0));
 }
 

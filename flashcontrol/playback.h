@@ -30,8 +30,12 @@ public:
 
     // Moves the movie on to the clock's time; true when its picture changed.
     bool Tick(double elapsedMs);
-    // Milliseconds between frames, for the timer that calls Tick.
-    unsigned FrameIntervalMs() const;
+    // Milliseconds between frames; 1000 without a movie.
+    double FrameIntervalMs() const { return player_ ? player_->frameInterval() * 1000.0 : 1000.0; }
+    // Milliseconds between the timer's calls of Tick: half a frame (a window timer comes late
+    // by up to its granularity, and a tick that straddled two frames would skip one), no less
+    // than a window timer can do.
+    unsigned TickIntervalMs() const;
     // Zero-based frame of the main timeline; -1 without a movie.
     int CurrentFrame() const;
     // Plays from the start up to that zero-based frame.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,8 @@ namespace {
 // complete on-create and on-destroy.
 std::unique_ptr<winapp::WinControl> MovieHost;
 std::unique_ptr<winapp::OleControl> MovieControl;
+// The control asked to paint a new picture since the last tick, and the window has it.
+bool FramePaintedSinceTick = false;
 
 // Names tried in each folder before the next one: the usual name and numbered variants.
 constexpr int kNamesPerFolder = 10;
@@ -120,6 +123,18 @@ void Silence(const winapp::OleControl& control) {
         sound->AllowSound(FALSE);
 }
 
+// The control's picture, copied into the saver window.
+void PaintMovie(HWND window) {
+    if (!MovieControl) return;
+    const winapp::WindowDc dc(window); // its own (the class has CS_OWNDC), released on every path
+    if (!dc.get()) return;
+    // Whatever the control changes in the window's own context is undone.
+    const int saved = SaveDC(dc.get());
+    IntersectClipRect(dc.get(), 0, 0, MovieControl->Width(), MovieControl->Height());
+    MovieControl->PaintTo(dc.get()); // an error of the control's paint is discarded there
+    RestoreDC(dc.get(), saved);
+}
+
 } // namespace
 
 std::wstring MovieFilePath(const std::wstring& programPath) {
@@ -168,6 +183,12 @@ void FlashOnCreate(HWND window, SaverMode mode) {
         MovieControl->SetWidth(width);
         MovieControl->SetHeight(height);
         MovieControl->SetParentWindow(MovieHost->Handle());
+        // The control's own window shows one pixel: each new picture it paints there is
+        // copied into the saver window at once, at the movie's frame rate.
+        MovieControl->SetPaintListener([window] {
+            PaintMovie(window);
+            FramePaintedSinceTick = true;
+        });
         MovieControl->SetProperty(ShockwaveFlashObjects::DISPID_Movie, movieFile);
     } catch (...) {
         // No movie can be shown (out of memory included): the run goes on with the black
@@ -179,14 +200,11 @@ void FlashOnCreate(HWND window, SaverMode mode) {
 }
 
 void FlashOnTimer(HWND window) {
-    if (!MovieControl) return;
-    const winapp::WindowDc dc(window); // its own (the class has CS_OWNDC), released on every path
-    if (!dc.get()) return;
-    // Whatever the control changes in the window's own context is undone.
-    const int saved = SaveDC(dc.get());
-    IntersectClipRect(dc.get(), 0, 0, MovieControl->Width(), MovieControl->Height());
-    MovieControl->PaintTo(dc.get()); // an error of the control's paint is discarded there
-    RestoreDC(dc.get(), saved);
+    // A moving movie reached the window with its last frame; a still one (or a control
+    // that never asks to paint) is copied on each tick, which also restores the picture
+    // over whatever covered the window.
+    if (std::exchange(FramePaintedSinceTick, false)) return;
+    PaintMovie(window);
 }
 
 void FlashOnDestroy(HWND) {
@@ -194,6 +212,7 @@ void FlashOnDestroy(HWND) {
     // left only after both are gone.
     MovieControl.reset();
     MovieHost.reset();
+    FramePaintedSinceTick = false;
     CoUninitialize();
 }
 

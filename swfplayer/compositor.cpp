@@ -119,7 +119,7 @@ void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8
         if (c == 0) continue;
         uint32_t src = colors ? colors[i] : color;
         if (c == 255) {
-            dst[i] = over(src, dst[i]);
+            dst[i] = src >> 24 == 255 ? src : over(src, dst[i]);
         } else if (deferPartial) {
             addPartial(y, x + i, scalePixel(src, c));
         } else {

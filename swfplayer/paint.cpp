@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace swf {
 
@@ -73,6 +76,8 @@ GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toG
         ramp_[i][1] = ramp[i].g;
         ramp_[i][2] = ramp[i].b;
         ramp_[i][3] = ramp[i].a;
+        for (int ch = 0; ch < 3; ++ch)
+            srgbRamp_[i][ch] = linearRgb_ ? static_cast<float>(toSrgb(ramp_[i][ch] / 255.0)) : 0.f;
     }
 }
 
@@ -123,8 +128,10 @@ void GradientPaint::shade(int x, int y, int len, uint32_t* out) const {
         i0 = std::clamp(i0, 0, 255);
         float c[4];
         for (int ch = 0; ch < 4; ++ch) c[ch] = ramp_[i0][ch] + (ramp_[i1][ch] - ramp_[i0][ch]) * f;
+        // Read at an entry, the colour is that entry's: its conversion was made once.
         if (linearRgb_)
-            for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<float>(toSrgb(c[ch] / 255.0));
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = f == 0.f ? srgbRamp_[i0][ch] : static_cast<float>(toSrgb(c[ch] / 255.0));
         for (int ch = 0; ch < 4; ++ch)
             c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
         float a = c[3] / 255.f;
@@ -143,20 +150,6 @@ BitmapPaint::BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const Col
       repeat_(repeat),
       smooth_(smooth) {}
 
-uint32_t BitmapPaint::texel(int x, int y) const {
-    int w = bitmap_.width, h = bitmap_.height;
-    if (repeat_) {
-        x %= w;
-        y %= h;
-        if (x < 0) x += w;
-        if (y < 0) y += h;
-    } else {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-    }
-    return bitmap_.pixels[static_cast<size_t>(y) * w + x];
-}
-
 uint32_t BitmapPaint::transform(uint32_t px) const {
     // The colour transform applies to the straight colour.
     uint32_t a = px >> 24;
@@ -169,35 +162,146 @@ uint32_t BitmapPaint::transform(uint32_t px) const {
         cx_.apply(Rgba{straight(16), straight(8), straight(0), static_cast<uint8_t>(a)}));
 }
 
-void BitmapPaint::shade(int x, int y, int len, uint32_t* out) const {
-    Point q = inverse_.apply({x + 0.5, y + 0.5});
-    const double limit = 1e9;  // far outside any bitmap; keeps the conversions below defined
-    for (int i = 0; i < len; ++i, q.x += inverse_.a, q.y += inverse_.b) {
-        double u = std::clamp(q.x, -limit, limit), v = std::clamp(q.y, -limit, limit);
-        uint32_t c;
-        if (!smooth_) {
-            c = texel(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
+namespace {
+
+// Texels p00 p01 (one row) and p10 p11 (the next) mixed by the 8-bit fractions fx across and
+// fy down: each row first, per channel (p·(256 − f) + q·f) >> 8, then the two rows alike.
+inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy) {
+#if defined(__SSE2__)
+    // Both rows at once in 16-bit lanes: the low half of each register is the upper row.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p10))), zero);
+    const __m128i right = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p01)), _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
+    const __m128i rows = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - fx))),
+                      _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(fx)))),
+        8);
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(rows, _mm_set1_epi16(static_cast<short>(256 - fy))),
+                      _mm_mullo_epi16(_mm_unpackhi_epi64(rows, rows), _mm_set1_epi16(static_cast<short>(fy)))),
+        8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+#else
+    // Channel by channel, two at a time.
+    auto lerp = [](uint32_t p, uint32_t q, uint32_t w) {
+        uint32_t rb = ((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+        uint32_t ag = ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+        return rb | ag;
+    };
+    return lerp(lerp(p00, p01, fx), lerp(p10, p11, fx), fy);
+#endif
+}
+
+// One axis of the bitmap along a span: the coordinate of each pixel (already moved back by
+// half a texel when smoothed, so that its whole part is the first texel to read), stepped
+// without a matrix per pixel. A repeating axis keeps its coordinate within [0, size); a
+// clamped one is read within [−2, size + 2], where every texel index clamps as it would
+// from any coordinate further out.
+template <bool Repeat>
+class Axis {
+public:
+    Axis(double start, double step, int size) : size_(size) {
+        const double n = size;
+        if (Repeat) {
+            // Far out (or NaN from a degenerate matrix) the phase means nothing: start at 0.
+            pos_ = std::fabs(start) < 1e15 ? start - std::floor(start / n) * n : 0;
+            step_ = std::fabs(step) < 1e15 ? std::fmod(step, n) : 0;
+            if (!(pos_ >= 0 && pos_ < n)) pos_ = 0;
+        } else if (std::fabs(start) < 1e300 && std::fabs(step) < 1e300) {
+            pos_ = start;
+            step_ = step;
         } else {
-            u -= 0.5;
-            v -= 0.5;
-            double fu = std::floor(u), fv = std::floor(v);
-            int ix = static_cast<int>(fu), iy = static_cast<int>(fv);
-            uint32_t wx = static_cast<uint32_t>((u - fu) * 256),
-                     wy = static_cast<uint32_t>((v - fv) * 256);
-            auto lerp = [](uint32_t p, uint32_t q, uint32_t w) {
-                // Channel by channel, two at a time: p + (q − p)·w/256.
-                uint32_t rb =
-                    ((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
-                uint32_t ag =
-                    ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
-                return rb | ag;
-            };
-            uint32_t top = lerp(texel(ix, iy), texel(ix + 1, iy), wx);
-            uint32_t bottom = lerp(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx);
-            c = lerp(top, bottom, wy);
+            pos_ = step_ = 0;  // NaN or infinite from a degenerate matrix
         }
-        out[i] = identity_ ? c : transform(c);
     }
+    // Whole texel index (unwrapped for a clamped axis: may lie outside [0, size)) and the
+    // 8-bit fraction, then moves on by one pixel.
+    void next(int& index, uint32_t& fraction) {
+        // 32.32 fixed point of a value kept positive (a clamped axis is offset by 4), so that
+        // truncation is the floor.
+        const double u = Repeat ? pos_ : std::clamp(pos_, -2.0, size_ + 2.0) + 4;
+        const int64_t fixed = static_cast<int64_t>(u * 4294967296.0);
+        index = static_cast<int>(fixed >> 32) - (Repeat ? 0 : 4);
+        fraction = static_cast<uint32_t>(fixed >> 24) & 0xFF;
+        pos_ += step_;
+        if (Repeat) {
+            if (pos_ >= size_) pos_ -= size_;
+            else if (pos_ < 0) pos_ += size_;
+        }
+    }
+    // The texel indices i and i + 1 within the bitmap.
+    int first(int i) const { return Repeat ? (i >= size_ ? i - size_ : i) : std::clamp(i, 0, size_ - 1); }
+    int second(int i) const {
+        return Repeat ? (i + 1 >= size_ ? i + 1 - size_ : i + 1) : std::clamp(i + 1, 0, size_ - 1);
+    }
+
+private:
+    double pos_, step_;
+    int size_;
+};
+
+// Texels of a span starting at bitmap point q that moves by (du, dv) per pixel, as they
+// stand (no colour transform).
+template <bool Repeat, bool Smooth>
+void sampleSpan(const Bitmap& bitmap, Point q, double du, double dv, int len, uint32_t* out) {
+    const int w = bitmap.width;
+    const uint32_t* pixels = bitmap.pixels.data();
+    // Bilinear reads are centred between texels: half a texel back.
+    const double back = Smooth ? 0.5 : 0.0;
+    Axis<Repeat> across(q.x - back, du, w), down(q.y - back, dv, bitmap.height);
+    if (dv == 0) {
+        // Rows of the bitmap that stay the same along the span (no rotation or skew).
+        int iy;
+        uint32_t fy;
+        down.next(iy, fy);
+        const uint32_t* row = pixels + static_cast<size_t>(down.first(iy)) * w;
+        const uint32_t* below = pixels + static_cast<size_t>(down.second(iy)) * w;
+        for (int i = 0; i < len; ++i) {
+            int ix;
+            uint32_t fx;
+            across.next(ix, fx);
+            const int x0 = across.first(ix);
+            if (!Smooth) {
+                out[i] = row[x0];
+            } else {
+                const int x1 = across.second(ix);
+                out[i] = bilinear(row[x0], row[x1], below[x0], below[x1], fx, fy);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < len; ++i) {
+        int ix, iy;
+        uint32_t fx, fy;
+        across.next(ix, fx);
+        down.next(iy, fy);
+        const uint32_t* row = pixels + static_cast<size_t>(down.first(iy)) * w;
+        if (!Smooth) {
+            out[i] = row[across.first(ix)];
+        } else {
+            const uint32_t* below = pixels + static_cast<size_t>(down.second(iy)) * w;
+            const int x0 = across.first(ix), x1 = across.second(ix);
+            out[i] = bilinear(row[x0], row[x1], below[x0], below[x1], fx, fy);
+        }
+    }
+}
+
+}  // namespace
+
+void BitmapPaint::shade(int x, int y, int len, uint32_t* out) const {
+    const Point q = inverse_.apply({x + 0.5, y + 0.5});
+    const double du = inverse_.a, dv = inverse_.b;
+    if (repeat_) {
+        if (smooth_) sampleSpan<true, true>(bitmap_, q, du, dv, len, out);
+        else sampleSpan<true, false>(bitmap_, q, du, dv, len, out);
+    } else {
+        if (smooth_) sampleSpan<false, true>(bitmap_, q, du, dv, len, out);
+        else sampleSpan<false, false>(bitmap_, q, du, dv, len, out);
+    }
+    if (!identity_)
+        for (int i = 0; i < len; ++i) out[i] = transform(out[i]);
 }
 
 }  // namespace swf

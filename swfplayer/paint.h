@@ -51,6 +51,7 @@ private:
     Matrix inverse_;
     ColorTransform cx_;
     float ramp_[256][4];  // straight r, g, b, a (linear light when linearRgb_)
+    float srgbRamp_[256][3];  // a linear-light ramp's entries back in sRGB, as read unfiltered
 };
 
 class BitmapPaint : public Paint {
@@ -62,7 +63,6 @@ public:
     void shade(int x, int y, int len, uint32_t* out) const override;
 
 private:
-    uint32_t texel(int x, int y) const;
     uint32_t transform(uint32_t premultiplied) const;
 
     const Bitmap& bitmap_;

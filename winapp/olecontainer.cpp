@@ -384,6 +384,15 @@ void OleControl::Unsubclass() {
 LRESULT CALLBACK OleControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto next = reinterpret_cast<WNDPROC>(GetPropA(window, kNextProcProperty));
     if (!next) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_PAINT && !wParam) {
+        auto* self = static_cast<OleControl*>(GetPropA(window, kSubclassProperty));
+        if (self && self->paintListener_) {
+            try {
+                self->paintListener_();
+            } catch (...) {
+            }
+        }
+    }
     if (message == WM_NCDESTROY) {
         if (auto* self = static_cast<OleControl*>(GetPropA(window, kSubclassProperty))) self->Unsubclass();
         RemovePropA(window, kSubclassProperty);

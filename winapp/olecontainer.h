@@ -12,6 +12,7 @@
 #include <ole2.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <string>
 
 namespace winapp {
@@ -57,6 +58,11 @@ public:
     // Hands WM_ERASEBKGND, then WM_PAINT with dc in wParam straight to the control's own
     // window procedure. Does nothing before activation.
     void PaintTo(HDC dc);
+    // Called whenever the system asks the control's window to paint itself (the control
+    // invalidated it, as it does when it has a new picture), just before the control paints
+    // it: a container that shows the picture elsewhere copies it then. Any error it raises
+    // is discarded.
+    void SetPaintListener(std::function<void()> listener) { paintListener_ = std::move(listener); }
 
 private:
     class Site;
@@ -81,6 +87,7 @@ private:
     HWND parent_ = nullptr;
     HWND window_ = nullptr;
     WNDPROC originalProc_ = nullptr;
+    std::function<void()> paintListener_;
 };
 
 } // namespace winapp

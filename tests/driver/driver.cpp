@@ -717,6 +717,16 @@ Capture captureScreen() {
 
 uint32_t screenPixel(int x, int y) { return captureScreen(RECT{x, y, x + 1, y + 1}).at(0, 0); }
 
+std::vector<uint32_t> pixelColours(int x, int y, DWORD durationMs) {
+    std::vector<uint32_t> colours;
+    const ULONGLONG end = GetTickCount64() + durationMs;
+    while (GetTickCount64() < end) {
+        const uint32_t c = screenPixel(x, y);
+        if (colours.empty() || colours.back() != c) colours.push_back(c);
+    }
+    return colours;
+}
+
 int colorDistance(uint32_t a, uint32_t b) {
     int d = 0;
     for (int shift = 0; shift < 24; shift += 8)

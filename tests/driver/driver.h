@@ -232,6 +232,10 @@ struct Capture {
 Capture captureScreen(const RECT& area);
 Capture captureScreen();
 uint32_t screenPixel(int x, int y);
+// The colours one screen pixel shows over durationMs, read as fast as the screen allows: the
+// first, then each different one as it appears (each new frame of a movie that gives every
+// frame a colour of its own).
+std::vector<uint32_t> pixelColours(int x, int y, DWORD durationMs);
 // Per-channel distance of two 0x00RRGGBB colours: the largest channel difference.
 int colorDistance(uint32_t a, uint32_t b);
 // Writes a capture as a PNG file.

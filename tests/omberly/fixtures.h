@@ -102,6 +102,29 @@ inline std::vector<uint8_t> scriptedMotionMovie(Mover mover) {
     return movie.finish(Compression::kZlib);
 }
 
+// A movie whose every frame fills the stage with a colour of its own, so that a screen that
+// changes colour shows a new frame: frame i (from 0) is frameColour(i), 0x00RRGGBB.
+inline uint32_t frameColour(int i) { return uint32_t(0x10 + 7 * i) << 16 | uint32_t(0xF0 - 7 * i) << 8 | 0x40; }
+
+inline std::vector<uint8_t> colourFramesMovie(double framesPerSecond, int frames) {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, framesPerSecond);
+    for (int i = 0; i < frames; ++i) {
+        const uint32_t c = frameColour(i);
+        Shape fill({FillStyle::solid(Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255})}, {});
+        fill.fill1(1).rect(0, 0, kStageWidth * 20, kStageHeight * 20);
+        movie.defineShape(uint16_t(i + 1), fill, 1);
+        Place place;
+        place.depth = 1;
+        place.move = i > 0;
+        place.character = uint16_t(i + 1);
+        movie.placeObject2(place);
+        movie.showFrame();
+    }
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
 // Where a stage point lands in a window of that size under "show all".
 inline POINT onWindow(int width, int height, double stageX, double stageY) {
     const double scale = std::min(double(width) / kStageWidth, double(height) / kStageHeight);

@@ -222,6 +222,33 @@ TEST_F(OmberlyTest, FullScreenRunPlaysTheMovieWithoutItsFile) {
     closeWithKey(p);
 }
 
+// The screen follows a 30 fps movie frame by frame, not only on the saver's 50 ms tick (at
+// most 20 pictures a second): every frame fills the stage with a colour of its own, and the
+// screen's colours over 3 s must be frames in the movie's order, more than 22 a second.
+TEST_F(OmberlyTest, MovieReachesTheScreenAtItsFrameRate) {
+    constexpr int kFrames = 30;
+    makeSaver(fixtures::colourFramesMovie(30, kFrames));
+    HWND window;
+    Process p = startFullScreen(&window);
+    const POINT centre = fixtures::onWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 200, 150);
+    auto frameOf = [](uint32_t colour) {
+        for (int i = 0; i < kFrames; ++i)
+            if (fixtures::frameColour(i) == colour) return i;
+        return -1;
+    };
+    ASSERT_TRUE(driver::waitUntil([&] { return frameOf(driver::screenPixel(centre.x, centre.y)) >= 0; }, 10000));
+    const std::vector<uint32_t> seen = driver::pixelColours(centre.x, centre.y, 3000);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const int from = frameOf(seen[i - 1]), to = frameOf(seen[i]);
+        ASSERT_GE(to, 0) << std::hex << "a colour of no frame: " << seen[i];
+        // A slow machine may drop a frame now and then; the picture never goes back.
+        const int step = (to - from + kFrames) % kFrames;
+        EXPECT_TRUE(step >= 1 && step <= 3) << "frame " << from << " then " << to;
+    }
+    EXPECT_GT(seen.size() - 1, 66u) << "new pictures on the screen in 3 s";
+    closeWithKey(p);
+}
+
 // The movie's trace() lines reach the trace viewer beside the saver's own texts.
 TEST_F(OmberlyTest, MovieTracesGoToTheTraceViewer) {
     makeSaver(fixtures::tracingMovie());
