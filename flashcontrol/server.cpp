@@ -53,11 +53,10 @@ HRESULT withClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring
         const std::wstring path = winapp::ModulePath(Module());
         if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
         if (!scope || _wcsicmp(scope, L"user") != 0) return action(HKEY_CLASSES_ROOT, path);
-        HKEY opened = nullptr;
+        winapp::RegistryKey classes;
         const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
-                                            KEY_READ | KEY_WRITE, nullptr, &opened, nullptr);
+                                            KEY_READ | KEY_WRITE, nullptr, classes.put(), nullptr);
         if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-        const winapp::RegistryKey classes(opened);
         return action(classes.get(), path);
     });
 }

@@ -153,8 +153,7 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
         copy.Discard();
         return;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const winapp::ProcessHandles started(process); // nobody waits for it
     // Without our read end, a write to a copy that has ended fails instead of blocking.
     readEnd.reset();
 
