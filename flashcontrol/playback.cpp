@@ -1,10 +1,10 @@
-#include "playback.h"
+#include "flashcontrol/playback.h"
 
-#include "dib.h"
-#include "gdifonts.h"
-#include "qorLog.h"
 #include "swfplayer/limits.h"
-#include "textconv.h"
+#include "winapp/dib.h"
+#include "winapp/gdifonts.h"
+#include "winapp/textconv.h"
+#include "winapp/traceviewer.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ namespace {
 // A movie's trace() line goes to the screensaver's trace viewer, as its own texts do.
 void traceLine(const std::string& utf8) {
     const std::wstring text = winapp::Utf8ToWide(utf8);
-    if (!text.empty()) Trace(text);
+    if (!text.empty()) winapp::Trace(text);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The DLL's entry points: the class factory of the movie control, unloading, and
 // registration (regsvr32, and regsvr32 /n /i:user for one user).
-#include "ShockwaveFlashObjects_TLB.h"
-#include "comboundary.h"
-#include "createcontrol.h"
-#include "handles.h"
-#include "module.h"
-#include "registration.h"
-#include "systemtext.h"
+#include "flashcontrol/comboundary.h"
+#include "flashcontrol/createcontrol.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "flashcontrol/module.h"
+#include "flashcontrol/registration.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
 
 #include <olectl.h>
 

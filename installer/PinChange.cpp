@@ -1,14 +1,14 @@
-#include "PinChange.h"
+#include "installer/PinChange.h"
 
-#include "ExtractUtils.h"
-#include "PasswordUtils.h"
-#include "PrivateCopy.h"
-#include "errors.h"
-#include "handles.h"
-#include "qorfunction.h"
-#include "systemtext.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/ExtractUtils.h"
+#include "installer/PasswordUtils.h"
+#include "installer/PrivateCopy.h"
+#include "installer/qorfunction.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "PrivateCopy.h"
+#include "installer/PrivateCopy.h"
 
-#include "PasswordUtils.h"
+#include "installer/PasswordUtils.h"
 
 #include <aclapi.h>
 

@@ -4,7 +4,7 @@
 // beside it between the copy and the start.
 #pragma once
 
-#include "handles.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "qorfunction.h"
+#include "installer/qorfunction.h"
 
-#include "application.h"
-#include "errors.h"
-#include "handles.h"
-#include "systemtext.h"
-#include "textconv.h"
+#include "winapp/application.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
+#include "winapp/textconv.h"
 
 #include <objbase.h>
 #include <shellapi.h>

@@ -1,9 +1,9 @@
-#include "PasswordHook.h"
+#include "saver/PasswordHook.h"
 
-#include "PlatformFamily.h"
-#include "ScreenSaver.h"
-#include "handles.h"
-#include "systemtext.h"
+#include "saver/PlatformFamily.h"
+#include "saver/ScreenSaver.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
 
 #include <string>
 

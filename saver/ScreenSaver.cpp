@@ -1,11 +1,11 @@
-#include "ScreenSaver.h"
+#include "saver/ScreenSaver.h"
 
-#include "PasswordHook.h"
-#include "PlatformFamily.h"
-#include "commandline.h"
-#include "errors.h"
-#include "qorLog.h"
-#include "windowclass.h"
+#include "saver/PasswordHook.h"
+#include "saver/PlatformFamily.h"
+#include "saver/qorLog.h"
+#include "winapp/commandline.h"
+#include "winapp/errors.h"
+#include "winapp/windowclass.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "application.h"
+#include "winapp/application.h"
 
-#include "systemtext.h"
-#include "textconv.h"
-#include "windowclass.h"
+#include "winapp/systemtext.h"
+#include "winapp/textconv.h"
+#include "winapp/windowclass.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "errors.h"
+#include "winapp/errors.h"
 
-#include "handles.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "forms.h"
+#include "winapp/forms.h"
 
-#include "errors.h"
-#include "streams.h"
-#include "text.h"
-#include "textconv.h"
-#include "windowclass.h"
+#include "winapp/errors.h"
+#include "winapp/streams.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
+#include "winapp/windowclass.h"
 
 #include <algorithm>
 #include <cstdlib>

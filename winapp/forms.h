@@ -11,7 +11,7 @@
 // is shown. The windows are made when the form is shown modally and destroyed afterwards.
 #pragma once
 
-#include "handles.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 

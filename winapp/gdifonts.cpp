@@ -1,8 +1,8 @@
-#include "gdifonts.h"
+#include "winapp/gdifonts.h"
 
-#include "handles.h"
-#include "textconv.h"
 #include "swfplayer/truetype.h"
+#include "winapp/handles.h"
+#include "winapp/textconv.h"
 
 #include <vector>
 

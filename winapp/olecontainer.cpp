@@ -1,8 +1,8 @@
-#include "olecontainer.h"
+#include "winapp/olecontainer.h"
 
-#include "errors.h"
-#include "handles.h"
-#include "textconv.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/textconv.h"
 
 #include <ocidl.h>
 #include <olectl.h>

@@ -1,6 +1,6 @@
-#include "text.h"
+#include "winapp/text.h"
 
-#include "errors.h"
+#include "winapp/errors.h"
 
 #include <windows.h>
 

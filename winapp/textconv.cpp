@@ -1,4 +1,4 @@
-#include "textconv.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 

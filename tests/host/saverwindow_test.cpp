@@ -1,8 +1,8 @@
 // The saver window procedure in this process: one message at a time to a fresh window, and
 // what it must do, as an ordered log of the callbacks, the messages passed on, the posted
 // close and the posted quit. The real program's end-to-end tests prove the whole input path.
-#include "ScreenSaver.h"
 #include "driver.h"
+#include "saver/ScreenSaver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "render.h"
+#include "saverpack/render.h"
 
-#include "resourcepack.h"
-#include "gdifonts.h"
-#include "textconv.h"
+#include "saverpack/resourcepack.h"
 #include "swfplayer/player.h"
+#include "winapp/gdifonts.h"
+#include "winapp/textconv.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

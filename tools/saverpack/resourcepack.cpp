@@ -1,11 +1,11 @@
-#include "resourcepack.h"
+#include "saverpack/resourcepack.h"
 
-#include "errors.h"
-#include "handles.h"
-#include "textconv.h"
-#include "wholefile.h"
-#include "payload.h"
-#include "programresources.h"
+#include "resources/payload.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/programresources.h"
+#include "winapp/textconv.h"
+#include "winapp/wholefile.h"
 
 #include <windows.h>
 

@@ -2,19 +2,19 @@
 // program, and the screensaver, its title and the optional password, change flag and
 // language table into a copy of the installer. For the movie's author it also draws a frame
 // of a movie as the screensaver shows it.
-#include "render.h"
-#include "resourcepack.h"
+#include "saverpack/render.h"
+#include "saverpack/resourcepack.h"
 
-#include "ExtractUtils.h"
-#include "dllsearch.h"
-#include "errors.h"
-#include "handles.h"
-#include "payload.h"
-#include "qorClasses.h"
-#include "qorfunction.h"
-#include "systemtext.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/ExtractUtils.h"
+#include "installer/qorClasses.h"
+#include "installer/qorfunction.h"
+#include "resources/payload.h"
+#include "winapp/dllsearch.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 #include "swfplayer/audiorun.h"
 #include "swfplayer/tracerun.h"
