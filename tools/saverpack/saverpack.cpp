@@ -330,7 +330,7 @@ void recordMovieAudio(std::vector<std::wstring> args) {
     const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(Utf8(file) + " cannot be played: " + why);
+    if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
     saverpack::ReportUnsupported(*movie);
     saverpack::WriteWholeFile(out, swf::encodeWav(swf::recordAudio(movie, seconds)));
 }
