@@ -1,4 +1,4 @@
-#include "audiooutput.h"
+#include "flashcontrol/audiooutput.h"
 
 #include <system_error>
 #include <utility>

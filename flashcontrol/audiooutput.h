@@ -3,7 +3,7 @@
 // record what the system's device would receive.
 #pragma once
 
-#include "handles.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "connectionpoint.h"
+#include "flashcontrol/connectionpoint.h"
 
-#include "comboundary.h"
+#include "flashcontrol/comboundary.h"
 
 #include <olectl.h>
 

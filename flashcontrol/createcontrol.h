@@ -2,7 +2,7 @@
 // class factory hands out, and what a program that links the control in creates itself.
 #pragma once
 
-#include "audiooutput.h"
+#include "flashcontrol/audiooutput.h"
 
 #include <windows.h>
 

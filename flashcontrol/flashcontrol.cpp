@@ -1,16 +1,17 @@
-#include "flashcontrol.h"
+#include "flashcontrol/flashcontrol.h"
 
-#include "ShockwaveFlashObjects_TLB.h"
-#include "comboundary.h"
-#include "createcontrol.h"
-#include "errors.h"
-#include "handles.h"
-#include "module.h"
-#include "monitorareas.h"
+#include "flashcontrol/comboundary.h"
+#include "flashcontrol/createcontrol.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "flashcontrol/module.h"
+#include "flashcontrol/monitorareas.h"
+#include "flashcontrol/waveout.h"
 #include "swfplayer/limits.h"
-#include "textconv.h"
-#include "waveout.h"
-#include "windowclass.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/textconv.h"
+#include "winapp/wholefile.h"
+#include "winapp/windowclass.h"
 
 #include <olectl.h>
 
@@ -51,32 +52,6 @@ HRESULT raise(EXCEPINFO* exception, const std::wstring& description) {
     return DISP_E_EXCEPTION;
 }
 
-enum class FileRead { kRead, kTooLarge, kFailed };
-
-// The whole file; kFailed with the system's error code. A file larger than the player takes
-// is refused before anything is allocated for it: even compressed, its movie would be larger.
-FileRead readWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD& error) {
-    const winapp::Owned<HANDLE, CloseHandle> file([&] {
-        const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        return h == INVALID_HANDLE_VALUE ? nullptr : h;
-    }());
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size)) {
-        error = GetLastError();
-        return FileRead::kFailed;
-    }
-    if (uint64_t(size.QuadPart) > swf::kMaxMovieBytes) return FileRead::kTooLarge;
-    bytes.resize(size_t(size.QuadPart));
-    DWORD read = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size())) {
-        error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-        return FileRead::kFailed;
-    }
-    return FileRead::kRead;
-}
-
 // Milliseconds of a steady clock finer than the tick count (which moves in steps of up to
 // 16 ms, as long as a frame of a 60 fps movie).
 double ClockMs() {
@@ -93,21 +68,6 @@ double RefreshPeriodMs() {
     const int hz = screen ? GetDeviceCaps(screen.get(), VREFRESH) : 0;
     return 1000.0 / (hz > 1 ? hz : 60);
 }
-
-// BeginPaint and EndPaint of a WM_PAINT without a context of the caller's, on every path.
-class PaintScope {
-public:
-    explicit PaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
-    ~PaintScope() { EndPaint(window_, &paint_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC dc() const { return dc_; }
-
-private:
-    HWND window_;
-    PAINTSTRUCT paint_{};
-    HDC dc_ = nullptr;
-};
 
 } // namespace
 
@@ -429,13 +389,13 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     }
     std::vector<uint8_t> bytes;
     DWORD error = 0;
-    switch (readWholeFile(path, bytes, error)) {
-    case FileRead::kFailed:
+    switch (winapp::ReadWholeFile(path, swf::kMaxMovieBytes, bytes, error)) {
+    case winapp::FileRead::kFailed:
         return raise(exception, L"Cannot open the movie \"" + path + L"\". " + winapp::AnsiToWide(winapp::systemErrorText(error)));
-    case FileRead::kTooLarge:
+    case winapp::FileRead::kTooLarge:
         return raise(exception, L"The movie \"" + path + L"\" cannot be played: the file is larger than " +
                                     std::to_wstring(swf::kMaxMovieBytes >> 20) + L" MB.");
-    case FileRead::kRead:
+    case winapp::FileRead::kRead:
         break;
     }
     std::string why;
@@ -546,8 +506,8 @@ LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wPar
             if (wParam) {
                 self->Paint(reinterpret_cast<HDC>(wParam));
             } else {
-                const PaintScope paint(window);
-                self->Paint(paint.dc());
+                const winapp::PaintScope paint(window);
+                self->Paint(paint.get());
             }
             return 0;
         case WM_NCDESTROY:

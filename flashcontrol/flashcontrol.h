@@ -5,10 +5,10 @@
 // movie plays in its window it plays the movie's sound, unless its host said not to.
 #pragma once
 
-#include "connectionpoint.h"
-#include "moviesound.h"
-#include "playback.h"
-#include "properties.h"
+#include "flashcontrol/connectionpoint.h"
+#include "flashcontrol/moviesound.h"
+#include "flashcontrol/playback.h"
+#include "flashcontrol/properties.h"
 
 #include <windows.h>
 #include <ocidl.h>

@@ -1,4 +1,4 @@
-#include "module.h"
+#include "flashcontrol/module.h"
 
 // The linker's symbol for the image this code is linked into: the DLL or the program.
 extern "C" IMAGE_DOS_HEADER __ImageBase;

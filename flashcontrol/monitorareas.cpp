@@ -1,4 +1,4 @@
-#include "monitorareas.h"
+#include "flashcontrol/monitorareas.h"
 
 #include <algorithm>
 

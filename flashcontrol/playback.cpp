@@ -1,9 +1,10 @@
-#include "playback.h"
+#include "flashcontrol/playback.h"
 
-#include "dib.h"
-#include "gdifonts.h"
-#include "qorLog.h"
 #include "swfplayer/limits.h"
+#include "winapp/dib.h"
+#include "winapp/gdifonts.h"
+#include "winapp/textconv.h"
+#include "winapp/traceviewer.h"
 
 #include <algorithm>
 
@@ -13,11 +14,8 @@ namespace {
 
 // A movie's trace() line goes to the screensaver's trace viewer, as its own texts do.
 void traceLine(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    if (n <= 0) return;
-    std::wstring text(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), n);
-    Trace(text);
+    const std::wstring text = winapp::Utf8ToWide(utf8);
+    if (!text.empty()) winapp::Trace(text);
 }
 
 } // namespace

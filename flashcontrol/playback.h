@@ -4,7 +4,7 @@
 // cached one.
 #pragma once
 
-#include "audiooutput.h"
+#include "flashcontrol/audiooutput.h"
 #include "swfplayer/player.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "properties.h"
+#include "flashcontrol/properties.h"
 
-#include "ShockwaveFlashObjects_TLB.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
 
 #include <cwchar>
 #include <iterator>

@@ -1,7 +1,7 @@
-#include "registration.h"
+#include "flashcontrol/registration.h"
 
-#include "ShockwaveFlashObjects_TLB.h"
-#include "handles.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "winapp/handles.h"
 
 #include <olectl.h>
 

@@ -1,12 +1,12 @@
 // The DLL's entry points: the class factory of the movie control, unloading, and
 // registration (regsvr32, and regsvr32 /n /i:user for one user).
-#include "ShockwaveFlashObjects_TLB.h"
-#include "comboundary.h"
-#include "createcontrol.h"
-#include "handles.h"
-#include "module.h"
-#include "registration.h"
-#include "systemtext.h"
+#include "flashcontrol/comboundary.h"
+#include "flashcontrol/createcontrol.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "flashcontrol/module.h"
+#include "flashcontrol/registration.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
 
 #include <olectl.h>
 
@@ -53,11 +53,10 @@ HRESULT withClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring
         const std::wstring path = winapp::ModulePath(Module());
         if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
         if (!scope || _wcsicmp(scope, L"user") != 0) return action(HKEY_CLASSES_ROOT, path);
-        HKEY opened = nullptr;
+        winapp::RegistryKey classes;
         const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
-                                            KEY_READ | KEY_WRITE, nullptr, &opened, nullptr);
+                                            KEY_READ | KEY_WRITE, nullptr, classes.put(), nullptr);
         if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-        const winapp::RegistryKey classes(opened);
         return action(classes.get(), path);
     });
 }

@@ -1,4 +1,4 @@
-#include "waveout.h"
+#include "flashcontrol/waveout.h"
 
 #include <mmsystem.h>
 

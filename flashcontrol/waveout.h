@@ -2,7 +2,7 @@
 // Wine implements: the default device (the wave mapper converts to what it takes).
 #pragma once
 
-#include "audiooutput.h"
+#include "flashcontrol/audiooutput.h"
 
 namespace flashcontrol {
 

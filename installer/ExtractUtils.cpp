@@ -1,12 +1,12 @@
-#include "ExtractUtils.h"
+#include "installer/ExtractUtils.h"
 
-#include "UserPasswordFrm.h"
-#include "errors.h"
-#include "payload.h"
-#include "qorfunction.h"
-#include "streams.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/qorfunction.h"
+#include "installer/UserPasswordFrm.h"
+#include "resources/payload.h"
+#include "winapp/errors.h"
+#include "winapp/streams.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // password dialog's texts and fonts.
 #pragma once
 
-#include "qorClasses.h"
+#include "installer/qorClasses.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
-#include "PasswordUtils.h"
+#include "installer/PasswordUtils.h"
 
-#include "errors.h"
-#include "handles.h"
-#include "payload.h"
-#include "programresources.h"
-#include "qorfunction.h"
-#include "streams.h"
+#include "installer/qorfunction.h"
+#include "resources/payload.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/programresources.h"
+#include "winapp/streams.h"
 
 namespace {
 

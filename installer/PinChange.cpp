@@ -1,14 +1,14 @@
-#include "PinChange.h"
+#include "installer/PinChange.h"
 
-#include "ExtractUtils.h"
-#include "PasswordUtils.h"
-#include "PrivateCopy.h"
-#include "errors.h"
-#include "handles.h"
-#include "qorfunction.h"
-#include "systemtext.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/ExtractUtils.h"
+#include "installer/PasswordUtils.h"
+#include "installer/PrivateCopy.h"
+#include "installer/qorfunction.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 
@@ -153,8 +153,7 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
         copy.Discard();
         return;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const winapp::ProcessHandles started(process); // nobody waits for it
     // Without our read end, a write to a copy that has ended fails instead of blocking.
     readEnd.reset();
 

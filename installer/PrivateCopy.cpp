@@ -1,28 +1,26 @@
-#include "PrivateCopy.h"
+#include "installer/PrivateCopy.h"
 
-#include "PasswordUtils.h"
+#include "installer/PasswordUtils.h"
 
 #include <aclapi.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 // The SID of the account that the process runs under, and whether its token is elevated.
 bool ProcessAccount(std::vector<uint8_t>& sid, bool& elevated) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    const std::unique_ptr<void, decltype(&CloseHandle)> owner(token, CloseHandle);
+    winapp::KernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<uint8_t> user(size);
-    if (!size || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return false;
+    if (!size || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return false;
     const PSID account = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
     sid.assign(static_cast<uint8_t*>(account), static_cast<uint8_t*>(account) + GetLengthSid(account));
     TOKEN_ELEVATION elevation{};
     DWORD got = 0;
-    elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &got) && elevation.TokenIsElevated;
+    elevated = GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &got) && elevation.TokenIsElevated;
     return true;
 }
 
@@ -49,7 +47,7 @@ EXPLICIT_ACCESSW Grant(std::vector<uint8_t>& sid, DWORD rights) {
 LocalAcl PrivateFolderAcl(PSID account, bool elevated) {
     std::vector<uint8_t> administrators = WellKnownSid(WinBuiltinAdministratorsSid);
     std::vector<uint8_t> system = WellKnownSid(WinLocalSystemSid);
-    if (administrators.empty() || system.empty()) return nullptr;
+    if (administrators.empty() || system.empty()) return {};
     std::vector<uint8_t> accountSid(static_cast<uint8_t*>(account),
                                     static_cast<uint8_t*>(account) + GetLengthSid(account));
     std::vector<EXPLICIT_ACCESSW> entries;
@@ -60,9 +58,9 @@ LocalAcl PrivateFolderAcl(PSID account, bool elevated) {
     } else {
         entries.push_back(Grant(accountSid, GENERIC_ALL));
     }
-    PACL acl = nullptr;
-    if (SetEntriesInAclW(ULONG(entries.size()), entries.data(), nullptr, &acl) != ERROR_SUCCESS) return nullptr;
-    return LocalAcl(acl);
+    LocalAcl acl;
+    if (SetEntriesInAclW(ULONG(entries.size()), entries.data(), nullptr, acl.put()) != ERROR_SUCCESS) return {};
+    return acl;
 }
 
 bool CreatePrivateFolder(const std::wstring& folder) {

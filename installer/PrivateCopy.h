@@ -4,11 +4,10 @@
 // beside it between the copy and the start.
 #pragma once
 
-#include "handles.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 class PrivateCopy {
@@ -31,10 +30,7 @@ private:
     bool created_ = false;
 };
 
-struct LocalFreer {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-using LocalAcl = std::unique_ptr<ACL, LocalFreer>;
+using LocalAcl = winapp::LocalMemory<ACL>;
 
 // Who may change the folder: the installer's own account, and when it runs elevated the
 // administrators and SYSTEM instead (an elevated copy must not be writable by the user's

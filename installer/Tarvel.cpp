@@ -2,17 +2,17 @@
 //   (anything else)                 the user's start: password, question, installation
 //   ModifyPin "installer"           the temporary copy of a password change
 //   ModifiedPin "copy" 1|0          the installer started again after a password change
-#include "ExtractUtils.h"
-#include "PasswordUtils.h"
-#include "PinChange.h"
-#include "UserPasswordFrm.h"
-#include "application.h"
-#include "commandline.h"
-#include "dllsearch.h"
-#include "errorreport.h"
-#include "qorfunction.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/ExtractUtils.h"
+#include "installer/PasswordUtils.h"
+#include "installer/PinChange.h"
+#include "installer/qorfunction.h"
+#include "installer/UserPasswordFrm.h"
+#include "winapp/application.h"
+#include "winapp/commandline.h"
+#include "winapp/dllsearch.h"
+#include "winapp/errorreport.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "UserPasswordFrm.h"
+#include "installer/UserPasswordFrm.h"
 
-#include "PinChange.h"
-#include "application.h"
-#include "qorfunction.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/PinChange.h"
+#include "installer/qorfunction.h"
+#include "winapp/application.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 std::string ModifyPinText = "Modify password";
 std::string OldPinText = "Old password:";

@@ -2,7 +2,7 @@
 // starts a change of the password.
 #pragma once
 
-#include "forms.h"
+#include "winapp/forms.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "qorClasses.h"
+#include "installer/qorClasses.h"
 
-#include "errors.h"
+#include "winapp/errors.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // after another, with no header, count or end mark.
 #pragma once
 
-#include "stringlist.h"
+#include "winapp/stringlist.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,10 @@
-#include "qorfunction.h"
+#include "installer/qorfunction.h"
 
-#include "application.h"
-#include "errors.h"
-#include "systemtext.h"
-#include "textconv.h"
+#include "winapp/application.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
+#include "winapp/textconv.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -62,12 +63,10 @@ std::wstring GetShortPath(const std::wstring& path) {
 std::string NewGuidString() {
     GUID guid{}; // stays all zero when no GUID can be made
     CoCreateGuid(&guid);
-    LPOLESTR text = nullptr;
-    const HRESULT hr = StringFromCLSID(guid, &text);
+    winapp::CoTaskMemory<wchar_t> text;
+    const HRESULT hr = StringFromCLSID(guid, text.put());
     if (FAILED(hr)) throw winapp::EOleError(winapp::systemErrorText(DWORD(hr)), hr);
-    const std::string result = winapp::WideToAnsi(text);
-    CoTaskMemFree(text);
-    return result;
+    return winapp::WideToAnsi(text.get());
 }
 
 std::wstring MakeTempFileName(const std::wstring& extension) {
@@ -90,8 +89,7 @@ void InstallScreenSaverFile(const std::wstring& path) {
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const winapp::ProcessHandles started(process); // nobody waits for it
 }
 
 std::wstring ScramblePin(const std::wstring& text) {

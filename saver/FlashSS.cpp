@@ -1,17 +1,17 @@
-#include "FlashSS.h"
+#include "saver/FlashSS.h"
 
-#include "ShockwaveFlashObjects_TLB.h"
-#include "createcontrol.h"
-#include "errors.h"
-#include "handles.h"
-#include "module.h"
-#include "moviesound.h"
-#include "olecontainer.h"
-#include "payload.h"
-#include "streams.h"
-#include "systemtext.h"
-#include "textconv.h"
-#include "wincontrol.h"
+#include "flashcontrol/createcontrol.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "flashcontrol/module.h"
+#include "flashcontrol/moviesound.h"
+#include "resources/payload.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/olecontainer.h"
+#include "winapp/streams.h"
+#include "winapp/systemtext.h"
+#include "winapp/textconv.h"
+#include "winapp/wincontrol.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,13 +20,19 @@
 
 namespace {
 
-// The one-pixel window that holds the control's window at the saver window's top-left
-// corner, and the control itself, as large as the saver window. Both exist only between a
-// complete on-create and on-destroy.
-std::unique_ptr<winapp::WinControl> MovieHost;
-std::unique_ptr<winapp::OleControl> MovieControl;
-// The control asked to paint a new picture since the last tick, and the window has it.
-bool FramePaintedSinceTick = false;
+// The movie of a saver window: the one-pixel window that holds the control's window at the
+// saver window's top-left corner, and the control itself, as large as the saver window. It is
+// bound to the saver window (a window property) from a complete on-create to on-destroy. The
+// control's window is a child of the host's: the control goes first.
+struct Movie {
+    std::unique_ptr<winapp::WinControl> host;
+    std::unique_ptr<winapp::OleControl> control;
+    // The control asked to paint a new picture since the last tick, and the window has it.
+    bool paintedSinceTick = false;
+};
+constexpr wchar_t kMovieProperty[] = L"OmberlyMovie";
+
+Movie* MovieOf(HWND window) { return static_cast<Movie*>(GetPropW(window, kMovieProperty)); }
 
 // Names tried in each folder before the next one: the usual name and numbered variants.
 constexpr int kNamesPerFolder = 10;
@@ -124,14 +130,13 @@ void Silence(const winapp::OleControl& control) {
 }
 
 // The control's picture, copied into the saver window.
-void PaintMovie(HWND window) {
-    if (!MovieControl) return;
+void PaintMovie(HWND window, const Movie& movie) {
     const winapp::WindowDc dc(window); // its own (the class has CS_OWNDC), released on every path
     if (!dc.get()) return;
     // Whatever the control changes in the window's own context is undone.
     const int saved = SaveDC(dc.get());
-    IntersectClipRect(dc.get(), 0, 0, MovieControl->Width(), MovieControl->Height());
-    MovieControl->PaintTo(dc.get()); // an error of the control's paint is discarded there
+    IntersectClipRect(dc.get(), 0, 0, movie.control->Width(), movie.control->Height());
+    movie.control->PaintTo(dc.get()); // an error of the control's paint is discarded there
     RestoreDC(dc.get(), saved);
 }
 
@@ -174,45 +179,48 @@ void FlashOnCreate(HWND window, SaverMode mode) {
     std::wstring movieFile; // set only when this run created it
     try {
         if (!ExtractMovie(movieFile)) return;
-        MovieHost = std::make_unique<winapp::WinControl>(window, RECT{0, 0, 1, 1});
-        MovieControl = CreateMovieControl();
+        auto movie = std::make_unique<Movie>();
+        movie->host = std::make_unique<winapp::WinControl>(window, RECT{0, 0, 1, 1});
+        movie->control = CreateMovieControl();
         // The preview in the Display control panel is always silent.
         // A build made with "saverpack saver --mute" carries that flag beside its movie.
         if (mode == smPreview || winapp::ResourceFlag(GetModuleHandleA(nullptr), payload::kMute))
-            Silence(*MovieControl);
-        MovieControl->SetWidth(width);
-        MovieControl->SetHeight(height);
-        MovieControl->SetParentWindow(MovieHost->Handle());
+            Silence(*movie->control);
+        movie->control->SetWidth(width);
+        movie->control->SetHeight(height);
+        movie->control->SetParentWindow(movie->host->Handle());
         // The control's own window shows one pixel: each new picture it paints there is
-        // copied into the saver window at once, at the movie's frame rate.
-        MovieControl->SetPaintListener([window] {
-            PaintMovie(window);
-            FramePaintedSinceTick = true;
+        // copied into the saver window at once, at the movie's frame rate. The listener lives
+        // in the control, which the movie owns.
+        Movie* const bound = movie.get();
+        bound->control->SetPaintListener([window, bound] {
+            PaintMovie(window, *bound);
+            bound->paintedSinceTick = true;
         });
-        MovieControl->SetProperty(ShockwaveFlashObjects::DISPID_Movie, movieFile);
+        movie->control->SetProperty(ShockwaveFlashObjects::DISPID_Movie, movieFile);
+        if (SetPropW(window, kMovieProperty, movie.get())) movie.release();
     } catch (...) {
         // No movie can be shown (out of memory included): the run goes on with the black
         // window, as without a movie.
-        MovieControl.reset();
-        MovieHost.reset();
     }
     if (!movieFile.empty()) DeleteFileW(movieFile.c_str());
 }
 
 void FlashOnTimer(HWND window) {
+    Movie* movie = MovieOf(window);
+    if (!movie) return;
     // A moving movie reached the window with its last frame; a still one (or a control
     // that never asks to paint) is copied on each tick, which also restores the picture
     // over whatever covered the window.
-    if (std::exchange(FramePaintedSinceTick, false)) return;
-    PaintMovie(window);
+    if (std::exchange(movie->paintedSinceTick, false)) return;
+    PaintMovie(window, *movie);
 }
 
-void FlashOnDestroy(HWND) {
-    // The control's window is a child of the host's: the control goes first, and COM is
-    // left only after both are gone.
-    MovieControl.reset();
-    MovieHost.reset();
-    FramePaintedSinceTick = false;
+void FlashOnDestroy(HWND window) {
+    {
+        const std::unique_ptr<Movie> movie(static_cast<Movie*>(RemovePropW(window, kMovieProperty)));
+    }
+    // COM is left only after the control and its host are gone.
     CoUninitialize();
 }
 

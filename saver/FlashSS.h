@@ -6,7 +6,7 @@
 // is preferred; where none can be had, the program's own copy of our control plays the movie.
 #pragma once
 
-#include "ScreenSaver.h"
+#include "saver/ScreenSaver.h"
 
 #include <string>
 

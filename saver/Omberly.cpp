@@ -1,10 +1,10 @@
 // The screensaver program: the application object with its hidden window is made first, as
 // every program of ours starts; then the host runs the mode of the command line with the
 // movie's callbacks and a tick every 50 ms.
-#include "FlashSS.h"
-#include "application.h"
-#include "dllsearch.h"
-#include "errorreport.h"
+#include "saver/FlashSS.h"
+#include "winapp/application.h"
+#include "winapp/dllsearch.h"
+#include "winapp/errorreport.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     winapp::LoadDllsFromSystemFolderOnly();

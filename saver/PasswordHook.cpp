@@ -1,9 +1,9 @@
-#include "PasswordHook.h"
+#include "saver/PasswordHook.h"
 
-#include "PlatformFamily.h"
-#include "ScreenSaver.h"
-#include "handles.h"
-#include "systemtext.h"
+#include "saver/PlatformFamily.h"
+#include "saver/ScreenSaver.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace {
 using VerifyScreenSavePwdFunction = BOOL(WINAPI*)(HWND owner);
 using PwdChangePasswordFunction = DWORD(WINAPI*)(const char* providerKey, HWND parent, DWORD, DWORD);
 
-HMODULE PasswordModule = nullptr;
+winapp::Module PasswordModule;
 VerifyScreenSavePwdFunction PasswordVerifier = nullptr;
 bool PasswordDialogOpen = false;
 
@@ -36,22 +36,20 @@ void SetSaverRunning(bool on) {
 void LoadPasswordHook() {
     if (!IsWin9xFamily()) return;
     if (PasswordModule) UnloadPasswordHook();
-    HKEY opened = nullptr;
-    if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &opened) != ERROR_SUCCESS) return;
-    const winapp::RegistryKey desktop(opened);
+    winapp::RegistryKey desktop;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", desktop.put()) != ERROR_SUCCESS) return;
     if (!PasswordProtectionOn(desktop.get())) return;
     // The plain name, as the 9x family's own screensavers load it: the system's search order.
-    PasswordModule = LoadLibraryA("PASSWORD.CPL");
+    PasswordModule.reset(LoadLibraryA("PASSWORD.CPL"));
     if (!PasswordModule) return;
-    PasswordVerifier = winapp::ProcAddress<VerifyScreenSavePwdFunction>(PasswordModule, "VerifyScreenSavePwd");
+    PasswordVerifier = winapp::ProcAddress<VerifyScreenSavePwdFunction>(PasswordModule.get(), "VerifyScreenSavePwd");
     if (PasswordVerifier) SetSaverRunning(true);
     else UnloadPasswordHook();
 }
 
 void UnloadPasswordHook() {
     if (!IsWin9xFamily() || !PasswordModule) return;
-    FreeLibrary(PasswordModule);
-    PasswordModule = nullptr;
+    PasswordModule.reset();
     PasswordVerifier = nullptr;
     SetSaverRunning(false);
 }

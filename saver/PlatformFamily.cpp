@@ -1,4 +1,4 @@
-#include "PlatformFamily.h"
+#include "saver/PlatformFamily.h"
 
 #include <windows.h>
 

@@ -1,14 +1,14 @@
-#include "ScreenSaver.h"
+#include "saver/ScreenSaver.h"
 
-#include "PasswordHook.h"
-#include "PlatformFamily.h"
-#include "commandline.h"
-#include "errors.h"
-#include "qorLog.h"
+#include "saver/PasswordHook.h"
+#include "saver/PlatformFamily.h"
+#include "saver/qorLog.h"
+#include "winapp/commandline.h"
+#include "winapp/errors.h"
+#include "winapp/windowclass.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -17,23 +17,6 @@ constexpr char kSaverClass[] = "WindowsScreenSaverClass";
 constexpr char kFullScreenName[] = "Screen Saver";
 constexpr UINT_PTR kTimerId = 1;
 constexpr int kMouseSlack = 5; // pixels the pointer may wander on each axis before the saver closes
-
-// The host state; it lives as long as the process.
-SaverMode CurrentMode = smChangePassword;
-SaverCreateCallback OnSaverCreate = nullptr;
-SaverWindowCallback OnSaverTimer = nullptr;
-SaverWindowCallback OnSaverDestroy = nullptr;
-int TimerInterval = 0;
-bool TimerActive = false;
-POINT StartCursorPos{0, 0};
-bool SaverDestroyed = false;
-// An error of a callback: stopped at the window procedure, since it must not pass through the
-// system's code, and raised again by the message loop.
-std::exception_ptr CallbackError;
-
-void RaiseCallbackError() {
-    if (CallbackError) std::rethrow_exception(std::exchange(CallbackError, nullptr));
-}
 
 SaverMode ModeFromCommandLine() {
     if (ParamSwitchIs('C')) return smConfigure;
@@ -50,38 +33,59 @@ struct PasswordHookGuard {
     PasswordHookGuard& operator=(const PasswordHookGuard&) = delete;
 };
 
+SaverWindowState* StateOf(HWND window) {
+    return reinterpret_cast<SaverWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
 // A preview or full-screen run: the saver window, its timer and the program's only message loop.
-void RunSaverWindow() {
-    const HWND parent = CurrentMode == smPreview ? ParamWindow(2) : nullptr;
-    const HWND window = CreateSaverWindow(parent);
-    RaiseCallbackError();
+void RunSaverWindow(SaverWindowState& state) {
+    const HWND parent = state.Mode() == smPreview ? ParamWindow(2) : nullptr;
+    const HWND window = CreateSaverWindow(parent, state);
+    state.RaiseCallbackError();
     if (!window) return;
     StartSaverTimer(window);
-    if (CurrentMode != smPreview) SetForegroundWindow(window);
+    if (state.Mode() != smPreview) SetForegroundWindow(window);
     // Serves every window of the thread, the movie control's included.
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
-        RaiseCallbackError();
+        state.RaiseCallbackError();
     }
-    RaiseCallbackError();
+    state.RaiseCallbackError();
 }
 
-void SetStartCursorPos() {
+} // namespace
+
+SaverWindowState::SaverWindowState(SaverMode mode, SaverCreateCallback onCreate, SaverWindowCallback onTimer,
+                                   SaverWindowCallback onDestroy, int interval, WNDPROC passOn)
+    : mode_(mode), onCreate_(onCreate), onTimer_(onTimer), onDestroy_(onDestroy), interval_(interval),
+      passOn_(passOn) {}
+
+SaverWindowState::~SaverWindowState() {
+    if (!window_) return;
+    StopTimer(window_);
+    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+}
+
+void SaverWindowState::RaiseCallbackError() {
+    if (callbackError_) std::rethrow_exception(std::exchange(callbackError_, nullptr));
+}
+
+void SaverWindowState::SetStartCursorPos() {
     POINT now;
-    if (GetCursorPos(&now)) StartCursorPos = now;
+    if (GetCursorPos(&now)) startCursorPos_ = now;
 }
 
-bool MovedBeyondSlack() {
+bool SaverWindowState::MovedBeyondSlack() const {
     POINT now;
     if (!GetCursorPos(&now)) return false;
-    return std::abs(now.x - StartCursorPos.x) > kMouseSlack || std::abs(now.y - StartCursorPos.y) > kMouseSlack;
+    return std::abs(now.x - startCursorPos_.x) > kMouseSlack || std::abs(now.y - startCursorPos_.y) > kMouseSlack;
 }
 
 // The input rules of a full-screen run; true when the message is handled. Input never closes
 // the window directly: the posted WM_CLOSE comes back through the loop to the WM_CLOSE rule.
-bool HandleSaverInput(HWND window, UINT message, WPARAM wParam) {
+bool SaverWindowState::HandleInput(HWND window, UINT message, WPARAM wParam) {
     switch (message) {
     case WM_ACTIVATE:
         if (wParam == 0) return false;
@@ -120,17 +124,17 @@ bool HandleSaverInput(HWND window, UINT message, WPARAM wParam) {
     }
 }
 
-void DestroySaver(HWND window) {
+void SaverWindowState::Destroy(HWND window) {
     // A preview whose parent another program destroys can get a second WM_DESTROY while
     // on-destroy pumps messages; on-destroy runs once all the same.
-    if (SaverDestroyed) return;
-    SaverDestroyed = true;
-    StopSaverTimer(window);
-    if (OnSaverDestroy) OnSaverDestroy(window);
+    if (destroyed_) return;
+    destroyed_ = true;
+    StopTimer(window);
+    if (onDestroy_) onDestroy_(window);
     PostQuitMessage(0);
 }
 
-LRESULT HandleSaverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT SaverWindowState::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (InPasswordDialog()) {
         switch (message) {
         case WM_CLOSE:
@@ -139,33 +143,46 @@ LRESULT HandleSaverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         case WM_DESTROY:
             // Whatever destroys the window now, the run must still end.
-            DestroySaver(window);
+            Destroy(window);
             return 0;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return passOn_(window, message, wParam, lParam);
         }
     }
     switch (message) {
     case WM_CREATE:
-        if (OnSaverCreate) OnSaverCreate(window, CurrentMode);
+        if (onCreate_) onCreate_(window, mode_);
         return 0;
     case WM_DESTROY:
-        DestroySaver(window);
+        Destroy(window);
         return 0;
     case WM_TIMER:
-        if (wParam == kTimerId && OnSaverTimer) {
-            OnSaverTimer(window);
+        if (wParam == kTimerId && onTimer_) {
+            onTimer_(window);
             return 0;
         }
         break;
     default:
-        if (CurrentMode == smSaver && HandleSaverInput(window, message, wParam)) return 0;
+        if (mode_ == smSaver && HandleInput(window, message, wParam)) return 0;
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return passOn_(window, message, wParam, lParam);
 }
 
-} // namespace
+bool SaverWindowState::StartTimer(HWND window) {
+    timerActive_ = onTimer_ && interval_ > 0 && SetTimer(window, kTimerId, UINT(interval_), nullptr) != 0;
+    return timerActive_;
+}
+
+void SaverWindowState::StopTimer(HWND window) {
+    if (!timerActive_) return;
+    KillTimer(window, kTimerId);
+    // Ticks already queued would otherwise reach on-timer after on-destroy.
+    MSG pending;
+    while (PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    }
+    timerActive_ = false;
+}
 
 bool ParamSwitchIs(char letter) {
     std::string argument = winapp::ParamStr(1);
@@ -183,27 +200,24 @@ HWND ParamWindow(int index) {
 SaverMode RunScreenSaver(SaverCreateCallback onCreate, SaverWindowCallback onTimer, SaverWindowCallback onDestroy,
                          SaverWindowCallback onConfigure, int interval) {
     Trace(L"run screen saver");
-    CurrentMode = ModeFromCommandLine();
-    if (CurrentMode == smChangePassword) {
+    const SaverMode mode = ModeFromCommandLine();
+    if (mode == smChangePassword) {
         // Only the 9x family has a screensaver password to change. On the NT family the run
         // ends here: a full-screen window without input rules could never be closed.
         if (IsWin9xFamily()) ChangeSaverPassword();
-    } else if (CurrentMode == smConfigure) {
+    } else if (mode == smConfigure) {
         if (onConfigure) onConfigure(GetForegroundWindow());
     } else {
-        OnSaverCreate = onCreate;
-        OnSaverTimer = onTimer;
-        OnSaverDestroy = onDestroy;
-        TimerInterval = interval;
+        SaverWindowState state(mode, onCreate, onTimer, onDestroy, interval);
         LoadPasswordHook();
         const PasswordHookGuard unloadHook;
-        RunSaverWindow();
+        RunSaverWindow(state);
     }
     Trace(L"end screen saver");
-    return CurrentMode;
+    return mode;
 }
 
-HWND CreateSaverWindow(HWND parent) {
+HWND CreateSaverWindow(HWND parent, SaverWindowState& state) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC;
@@ -240,31 +254,37 @@ HWND CreateSaverWindow(HWND parent) {
         width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
         height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     }
-    if (!RegisterClassA(&windowClass)) return nullptr;
+    if (!winapp::RegisterClassIfAbsent(windowClass)) return nullptr;
     return CreateWindowExA(exStyle, kSaverClass, name, style, left, top, width, height, parent, nullptr, instance,
-                           nullptr);
+                           &state);
 }
 
 LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<SaverWindowState*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        created->window_ = window;
+    }
+    SaverWindowState* state = StateOf(window);
+    if (!state) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        state->window_ = nullptr;
+    }
+    // An error of a callback must not pass through the system's code: the loop raises it again.
     try {
-        return HandleSaverMessage(window, message, wParam, lParam);
+        return state->HandleMessage(window, message, wParam, lParam);
     } catch (...) {
-        if (!CallbackError) CallbackError = std::current_exception();
+        if (!state->callbackError_) state->callbackError_ = std::current_exception();
         return 0;
     }
 }
 
 bool StartSaverTimer(HWND window) {
-    TimerActive = OnSaverTimer && TimerInterval > 0 && SetTimer(window, kTimerId, UINT(TimerInterval), nullptr) != 0;
-    return TimerActive;
+    SaverWindowState* state = StateOf(window);
+    return state && state->StartTimer(window);
 }
 
 void StopSaverTimer(HWND window) {
-    if (!TimerActive) return;
-    KillTimer(window, kTimerId);
-    // Ticks already queued would otherwise reach on-timer after on-destroy.
-    MSG pending;
-    while (PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-    }
-    TimerActive = false;
+    if (SaverWindowState* state = StateOf(window)) state->StopTimer(window);
 }

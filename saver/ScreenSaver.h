@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 enum SaverMode : unsigned char { smChangePassword = 0, smPreview = 1, smConfigure = 2, smSaver = 3 };
 
 // Host callbacks; any may be null, and a null callback is never called.
@@ -24,9 +26,55 @@ bool ParamSwitchIs(char letter);
 // argument is missing or not a number.
 HWND ParamWindow(int index);
 
+// One preview or full-screen run of the saver window: what the run was started with, fixed
+// for the run, and what the window procedure keeps between messages. CreateSaverWindow binds
+// it to the window it makes; the window procedure and the timer reach it from there.
+class SaverWindowState {
+public:
+    // passOn takes the messages that the window does not handle: DefWindowProcA.
+    SaverWindowState(SaverMode mode, SaverCreateCallback onCreate, SaverWindowCallback onTimer,
+                     SaverWindowCallback onDestroy, int interval, WNDPROC passOn = DefWindowProcA);
+    // A window still bound when the run ends early (an error) is let go: no callback follows.
+    ~SaverWindowState();
+    SaverWindowState(const SaverWindowState&) = delete;
+    SaverWindowState& operator=(const SaverWindowState&) = delete;
+
+    SaverMode Mode() const { return mode_; }
+    bool TimerActive() const { return timerActive_; }
+    // The reference point of the mouse-move rule, in screen coordinates; (0, 0) until set.
+    POINT StartCursorPos() const { return startCursorPos_; }
+    // An error that a callback raised inside the window procedure, where it must stop, raised
+    // again by the message loop.
+    void RaiseCallbackError();
+
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool StartTimer(HWND window);
+    void StopTimer(HWND window);
+
+private:
+    friend LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool HandleInput(HWND window, UINT message, WPARAM wParam);
+    void SetStartCursorPos();
+    bool MovedBeyondSlack() const;
+    void Destroy(HWND window);
+
+    const SaverMode mode_;
+    const SaverCreateCallback onCreate_;
+    const SaverWindowCallback onTimer_;
+    const SaverWindowCallback onDestroy_;
+    const int interval_;
+    const WNDPROC passOn_;
+    bool timerActive_ = false;
+    POINT startCursorPos_{0, 0};
+    bool destroyed_ = false;
+    HWND window_ = nullptr; // the window bound to this state, from WM_NCCREATE to WM_NCDESTROY
+    std::exception_ptr callbackError_;
+};
+
 // The full-screen saver window (parent null) or the preview child filling parent's client
-// area; null when another full-screen saver window exists or the window cannot be made.
-HWND CreateSaverWindow(HWND parent);
+// area, bound to state; null when another full-screen saver window exists or the window
+// cannot be made.
+HWND CreateSaverWindow(HWND parent, SaverWindowState& state);
 LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The host timer (identifier 1) that calls on-timer; StartSaverTimer tells whether it runs.

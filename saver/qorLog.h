@@ -1,7 +1,7 @@
-// The screensaver's one diagnostic output: each text goes at once to a trace viewer window
-// (class "TTraceForm") if one is open on the desktop, as one WM_COPYDATA message of UTF-16.
+// The screensaver's one diagnostic output: the trace channel, which it shares with the movie
+// control (winapp/traceviewer.h).
 #pragma once
 
-#include <string>
+#include "winapp/traceviewer.h"
 
-void Trace(const std::wstring& text);
+using winapp::Trace;

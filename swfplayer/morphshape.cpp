@@ -23,62 +23,6 @@ uint32_t readCount(BitReader& r) {
     return n == 0xFF ? r.ui16() : n;
 }
 
-bool readMorphFill(BitReader& r, MorphFillStyle& out) {
-    uint8_t type = r.ui8();
-    FillStyle &s = out.start, &e = out.end;
-    s = e = FillStyle();
-    switch (type) {
-    case 0x00:
-        s.color = readRgba(r);
-        e.color = readRgba(r);
-        return true;
-    case 0x10:
-    case 0x12:
-    case 0x13: {
-        s.kind = e.kind = type == 0x10   ? FillKind::kLinear
-                          : type == 0x12 ? FillKind::kRadial
-                                         : FillKind::kFocal;
-        s.matrix = readMatrix(r);
-        e.matrix = readMatrix(r);
-        uint8_t head = r.ui8();
-        // The header byte is decoded as a gradient's: spread and interpolation bits count.
-        unsigned spread = head >> 6;
-        Spread mode = spread == 1 ? Spread::kReflect : spread == 2 ? Spread::kRepeat : Spread::kPad;
-        s.gradient.spread = e.gradient.spread = mode;
-        s.gradient.linearRgb = e.gradient.linearRgb = (head >> 4 & 3) == 1;
-        for (unsigned i = 0; i < (head & 15u) && r.ok(); ++i) {
-            GradientStop a, b;
-            a.ratio = r.ui8();
-            a.color = readRgba(r);
-            b.ratio = r.ui8();
-            b.color = readRgba(r);
-            s.gradient.stops.push_back(a);
-            e.gradient.stops.push_back(b);
-        }
-        if (type == 0x13) {
-            s.gradient.focalPoint = std::clamp(r.fixed8(), -0.998, 0.998);
-            e.gradient.focalPoint = std::clamp(r.fixed8(), -0.998, 0.998);
-        }
-        normalizeGradient(s.gradient);
-        normalizeGradient(e.gradient);
-        return true;
-    }
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
-        s.kind = e.kind = FillKind::kBitmap;
-        s.bitmapId = e.bitmapId = r.ui16();
-        s.matrix = readMatrix(r);
-        e.matrix = readMatrix(r);
-        s.repeat = e.repeat = !(type & 1);
-        s.smooth = e.smooth = !(type & 2);
-        return true;
-    default:
-        return false;
-    }
-}
-
 double mix(double a, double b, double k) { return a + (b - a) * k; }
 
 uint8_t mix8(uint8_t a, uint8_t b, double k) {
@@ -136,7 +80,7 @@ bool readMorphShape(BitReader& r, int version, MorphShape& out, size_t& edgeBudg
     uint32_t fillCount = readCount(r);
     for (uint32_t i = 0; i < fillCount && r.ok(); ++i) {
         MorphFillStyle f;
-        if (!readMorphFill(r, f)) return false;
+        if (!readFillRecord(r, true, f.start, &f.end)) return false;
         out.fills.push_back(f);
     }
     uint32_t lineCount = readCount(r);
@@ -149,7 +93,7 @@ bool readMorphShape(BitReader& r, int version, MorphShape& out, size_t& edgeBudg
             if (l.start.join == Join::kMiter) l.start.miterLimit = r.fixed8();
             if (l.start.hasFill) {
                 MorphFillStyle f;
-                if (!readMorphFill(r, f)) return false;
+                if (!readFillRecord(r, true, f.start, &f.end)) return false;
                 l.start.fill = f.start;
                 l.end.fill = f.end;
             } else {

@@ -1,6 +1,7 @@
 #include "swfplayer/styles.h"
 
 #include "swfplayer/records.h"
+#include "swfplayer/swfcodes.h"
 
 #include <algorithm>
 
@@ -20,6 +21,19 @@ uint32_t readCount(BitReader& r, bool extendedAllowed) {
 
 Rgba readColor(BitReader& r, bool withAlpha) { return withAlpha ? readRgba(r) : readRgb(r); }
 
+void decodeGradientHead(uint8_t head, Gradient& out) {
+    const unsigned spread = head >> 6, interpolation = (head >> 4) & 3;
+    out.spread = spread == 1 ? Spread::kReflect : spread == 2 ? Spread::kRepeat : Spread::kPad;
+    out.linearRgb = interpolation == 1;
+}
+
+GradientStop readGradientStop(BitReader& r, bool withAlpha) {
+    GradientStop s;
+    s.ratio = r.ui8();
+    s.color = readColor(r, withAlpha);
+    return s;
+}
+
 Cap capFrom(unsigned v) { return v == 1 ? Cap::kNone : v == 2 ? Cap::kSquare : Cap::kRound; }
 
 }  // namespace
@@ -29,49 +43,58 @@ void normalizeGradient(Gradient& g) {
 }
 
 void readGradient(BitReader& r, bool withAlpha, Gradient& out) {
-    uint8_t head = r.ui8();
-    unsigned spread = head >> 6, interpolation = (head >> 4) & 3;
-    out.spread = spread == 1 ? Spread::kReflect : spread == 2 ? Spread::kRepeat : Spread::kPad;
-    out.linearRgb = interpolation == 1;
-    unsigned count = head & 15;
+    const uint8_t head = r.ui8();
+    decodeGradientHead(head, out);
     out.stops.clear();
-    for (unsigned i = 0; i < count && r.ok(); ++i) {
-        GradientStop s;
-        s.ratio = r.ui8();
-        s.color = readColor(r, withAlpha);
-        out.stops.push_back(s);
-    }
+    for (unsigned i = 0; i < (head & 15u) && r.ok(); ++i) out.stops.push_back(readGradientStop(r, withAlpha));
     normalizeGradient(out);
 }
 
-bool readFillStyle(BitReader& r, bool withAlpha, FillStyle& out) {
-    uint8_t type = r.ui8();
-    out = FillStyle();
+bool readFillRecord(BitReader& r, bool withAlpha, FillStyle& start, FillStyle* end) {
+    // A morph record writes each field twice in a row, for the start and then the end.
+    FillStyle* const states[] = {&start, end};
+    const int n = end ? 2 : 1;
+    const uint8_t type = r.ui8();
+    for (int i = 0; i < n; ++i) *states[i] = FillStyle();
     switch (type) {
-    case 0x00:
-        out.color = readColor(r, withAlpha);
+    case kFillSolid:
+        for (int i = 0; i < n; ++i) states[i]->color = readColor(r, withAlpha);
         return true;
-    case 0x10:
-    case 0x12:
-    case 0x13:
-        out.kind = type == 0x10   ? FillKind::kLinear
-                   : type == 0x12 ? FillKind::kRadial
-                                  : FillKind::kFocal;
-        out.matrix = readMatrix(r);
-        readGradient(r, withAlpha, out.gradient);
-        if (type == 0x13)
-            out.gradient.focalPoint = std::clamp(r.fixed8(), -kMaxFocalPoint, kMaxFocalPoint);
+    case kFillLinearGradient:
+    case kFillRadialGradient:
+    case kFillFocalGradient: {
+        const FillKind kind = type == kFillLinearGradient   ? FillKind::kLinear
+                              : type == kFillRadialGradient ? FillKind::kRadial
+                                                            : FillKind::kFocal;
+        for (int i = 0; i < n; ++i) {
+            states[i]->kind = kind;
+            states[i]->matrix = readMatrix(r);
+        }
+        // One header byte for both states: spread and interpolation bits count in each.
+        const uint8_t head = r.ui8();
+        for (int i = 0; i < n; ++i) decodeGradientHead(head, states[i]->gradient);
+        for (unsigned stop = 0; stop < (head & 15u) && r.ok(); ++stop)
+            for (int i = 0; i < n; ++i) states[i]->gradient.stops.push_back(readGradientStop(r, withAlpha));
+        if (type == kFillFocalGradient)
+            for (int i = 0; i < n; ++i)
+                states[i]->gradient.focalPoint = std::clamp(r.fixed8(), -kMaxFocalPoint, kMaxFocalPoint);
+        for (int i = 0; i < n; ++i) normalizeGradient(states[i]->gradient);
         return true;
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
-        out.kind = FillKind::kBitmap;
-        out.bitmapId = r.ui16();
-        out.matrix = readMatrix(r);
-        out.repeat = !(type & 1);
-        out.smooth = !(type & 2);
+    }
+    case kFillRepeatingBitmap:
+    case kFillClippedBitmap:
+    case kFillRepeatingBitmapHard:
+    case kFillClippedBitmapHard: {
+        const uint16_t bitmapId = r.ui16();
+        for (int i = 0; i < n; ++i) {
+            states[i]->kind = FillKind::kBitmap;
+            states[i]->bitmapId = bitmapId;
+            states[i]->matrix = readMatrix(r);
+            states[i]->repeat = !(type & 1);
+            states[i]->smooth = !(type & 2);
+        }
         return true;
+    }
     default:
         return false;
     }
@@ -83,7 +106,7 @@ bool readFillStyles(BitReader& r, int shapeVersion, std::vector<FillStyle>& out)
     // Every style takes at least one byte: never reserve from the count alone.
     for (uint32_t i = 0; i < count && r.ok(); ++i) {
         FillStyle f;
-        if (!readFillStyle(r, shapeVersion >= 3, f)) return false;
+        if (!readFillRecord(r, shapeVersion >= 3, f, nullptr)) return false;
         out.push_back(f);
     }
     return r.ok();
@@ -112,7 +135,7 @@ bool readLineStyles(BitReader& r, int shapeVersion, std::vector<LineStyle>& out)
             decodeLineFlags(r.ui16(), l);
             if (l.join == Join::kMiter) l.miterLimit = r.fixed8();
             if (l.hasFill) {
-                if (!readFillStyle(r, true, l.fill)) return false;
+                if (!readFillRecord(r, true, l.fill, nullptr)) return false;
                 if (l.fill.kind == FillKind::kSolid) {
                     l.color = l.fill.color;
                     l.hasFill = false;

@@ -47,11 +47,13 @@ struct LineStyle {
     FillStyle fill;  // when hasFill: the paint of the stroke
 };
 
-// Shape versions 1–4 (DefineShape … DefineShape4); morph shapes read their own layout.
+// Shape versions 1–4 (DefineShape … DefineShape4).
 bool readFillStyles(BitReader& r, int shapeVersion, std::vector<FillStyle>& out);
 bool readLineStyles(BitReader& r, int shapeVersion, std::vector<LineStyle>& out);
-// One FILLSTYLE; false for an unknown type (the rest of the array is then unreadable).
-bool readFillStyle(BitReader& r, bool withAlpha, FillStyle& out);
+// One FILLSTYLE into start (end null), or one MORPHFILLSTYLE into its start and end states;
+// false for an unknown type (the rest of the array is then unreadable). Morph colours are
+// always RGBA.
+bool readFillRecord(BitReader& r, bool withAlpha, FillStyle& start, FillStyle* end);
 // GRADIENT header byte and records (focal point not included).
 void readGradient(BitReader& r, bool withAlpha, Gradient& out);
 // Substitutes solid black for a gradient without stops.

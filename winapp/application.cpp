@@ -1,7 +1,8 @@
-#include "application.h"
+#include "winapp/application.h"
 
-#include "systemtext.h"
-#include "textconv.h"
+#include "winapp/systemtext.h"
+#include "winapp/textconv.h"
+#include "winapp/windowclass.h"
 
 #include <vector>
 
@@ -96,7 +97,7 @@ Application::Application() {
     if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = kWindowClass;
-    RegisterClassA(&wc);
+    RegisterClassIfAbsent(wc);
     // A caption and a system menu so that the title shows where the system shows it; no size
     // and never shown.
     const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;

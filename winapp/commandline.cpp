@@ -1,7 +1,7 @@
-#include "commandline.h"
+#include "winapp/commandline.h"
 
-#include "systemtext.h"
-#include "textconv.h"
+#include "winapp/systemtext.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "dllsearch.h"
+#include "winapp/dllsearch.h"
 
-#include "handles.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 

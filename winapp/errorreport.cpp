@@ -1,8 +1,8 @@
-#include "errorreport.h"
+#include "winapp/errorreport.h"
 
-#include "errors.h"
-#include "systemtext.h"
-#include "textconv.h"
+#include "winapp/errors.h"
+#include "winapp/systemtext.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 

@@ -1,4 +1,6 @@
-#include "errors.h"
+#include "winapp/errors.h"
+
+#include "winapp/handles.h"
 
 #include <windows.h>
 
@@ -24,12 +26,11 @@ std::string format(const char* pattern, ...) {
 }
 
 std::string systemErrorText(unsigned long code) {
-    char* buffer = nullptr;
+    LocalMemory<char> buffer;
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text(buffer ? buffer : "", n);
-    LocalFree(buffer);
+                                   nullptr, code, 0, reinterpret_cast<LPSTR>(buffer.put()), 0, nullptr);
+    std::string text(buffer ? buffer.get() : "", n);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;
 }

@@ -1,9 +1,10 @@
-#include "forms.h"
+#include "winapp/forms.h"
 
-#include "errors.h"
-#include "streams.h"
-#include "textconv.h"
-#include "windowclass.h"
+#include "winapp/errors.h"
+#include "winapp/streams.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
+#include "winapp/windowclass.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -111,13 +112,8 @@ std::vector<std::string> Words(const char* resource, int number, const std::stri
 std::vector<LayoutLine> ParseLayout(const char* resource, const std::string& text) {
     std::vector<LayoutLine> lines;
     int number = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : SplitLines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == ';') continue;
 
@@ -156,9 +152,8 @@ bool Boolean(const char* resource, int line, const std::string& text) {
 
 // The dots per inch of the screen as the system sets it for the user.
 int SystemDpi() {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen) ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : 96;
 }
 
@@ -321,10 +316,12 @@ void Control::FontChanged() {
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = font_.Charset;
         lstrcpynA(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
-        HFONT previous = fontHandle_;
-        fontHandle_ = CreateFontIndirectA(&lf);
-        SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
-        if (previous) DeleteObject(previous);
+        {
+            // The window lets go of the old font before it is freed.
+            const GdiObject previous = std::move(fontHandle_);
+            fontHandle_.reset(CreateFontIndirectA(&lf));
+            SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_.get()), TRUE);
+        }
         Adjust();
     }
     if (auto* container = dynamic_cast<WinControl*>(this)) container->ParentFontChanged();
@@ -350,8 +347,7 @@ void Control::CreateHandle(HWND parentWindow) {
 
 void Control::DestroyHandle() {
     window_ = nullptr;
-    if (fontHandle_) DeleteObject(fontHandle_);
-    fontHandle_ = nullptr;
+    fontHandle_.reset();
     if (auto* container = dynamic_cast<WinControl*>(this))
         for (Control* child : container->controls_) child->DestroyHandle();
 }
@@ -401,14 +397,14 @@ void Panel::CreateHandle(HWND parentWindow) {
 }
 
 void Label::Adjust() {
-    HDC dc = GetDC(window_);
-    const HGDIOBJ previous = SelectObject(dc, fontHandle_);
     SIZE extent{};
-    GetTextExtentPoint32A(dc, caption_.c_str(), int(caption_.size()), &extent);
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, previous);
-    ReleaseDC(window_, dc);
+    {
+        const WindowDc dc(window_);
+        const SelectedObject font(dc.get(), fontHandle_.get());
+        GetTextExtentPoint32A(dc.get(), caption_.c_str(), int(caption_.size()), &extent);
+        GetTextMetricsA(dc.get(), &metrics);
+    }
     SetBounds(left_, top_, extent.cx, metrics.tmHeight);
 }
 

@@ -11,6 +11,8 @@
 // is shown. The windows are made when the form is shown modally and destroyed afterwards.
 #pragma once
 
+#include "winapp/handles.h"
+
 #include <windows.h>
 
 #include <exception>
@@ -84,7 +86,7 @@ protected:
     std::string name_;
     std::string caption_;
     winapp::Font font_;
-    HFONT fontHandle_ = nullptr;
+    GdiObject fontHandle_;
     HWND window_ = nullptr;
     int id_ = 0;
     bool visible_ = true;

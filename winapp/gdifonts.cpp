@@ -1,38 +1,12 @@
-#include "gdifonts.h"
+#include "winapp/gdifonts.h"
 
-#include "handles.h"
 #include "swfplayer/truetype.h"
+#include "winapp/handles.h"
+#include "winapp/textconv.h"
 
 #include <vector>
 
 namespace winapp {
-
-namespace {
-
-using Dc = Owned<HDC, DeleteDC>;
-using GdiObject = Owned<HGDIOBJ, DeleteObject>;
-
-std::wstring Utf8ToWide(const std::string& text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
-
-// Puts the previous object back into the DC when it goes.
-class Selection {
-public:
-    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    ~Selection() { SelectObject(dc_, previous_); }
-    Selection(const Selection&) = delete;
-    Selection& operator=(const Selection&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
-} // namespace
 
 std::shared_ptr<const swf::Font> GdiFonts::find(const std::string& family, bool bold, bool italic) {
     const std::wstring name = Utf8ToWide(family);
@@ -45,9 +19,9 @@ std::shared_ptr<const swf::Font> GdiFonts::find(const std::string& family, bool 
     lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     name.copy(lf.lfFaceName, name.size());
     GdiObject font(CreateFontIndirectW(&lf));
-    Dc dc(CreateCompatibleDC(nullptr));
+    MemoryDc dc(CreateCompatibleDC(nullptr));
     if (!font || !dc) return nullptr;
-    Selection selected(dc.get(), font.get());
+    const SelectedObject selected(dc.get(), font.get());
     // GDI hands out a substitute for a family it lacks: that is not the font asked for.
     wchar_t face[LF_FACESIZE] = {};
     GetTextFaceW(dc.get(), LF_FACESIZE, face);

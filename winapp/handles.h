@@ -63,6 +63,27 @@ using KernelHandle = Owned<HANDLE, CloseHandle>;
 using FileHandle = Owned<HANDLE, CloseHandle, InvalidIsEmpty>;
 // Fonts, brushes, bitmaps and the other objects that DeleteObject frees.
 using GdiObject = Owned<HGDIOBJ, DeleteObject>;
+// A device context of our own making (CreateCompatibleDC).
+using MemoryDc = Owned<HDC, DeleteDC>;
+// Memory that the system allocated for us and LocalFree returns (FormatMessage,
+// CommandLineToArgvW, security descriptors and lists).
+template <class T>
+using LocalMemory = Owned<T*, LocalFree>;
+// Memory that COM allocated for us (StringFromCLSID and the like).
+template <class T>
+using CoTaskMemory = Owned<T*, CoTaskMemFree>;
+
+// The two handles that CreateProcess gives, closed together.
+class ProcessHandles {
+public:
+    explicit ProcessHandles(const PROCESS_INFORMATION& started)
+        : process_(started.hProcess), thread_(started.hThread) {}
+    HANDLE process() const { return process_.get(); }
+
+private:
+    KernelHandle process_;
+    KernelHandle thread_;
+};
 
 // A window's device context from GetDC, released to that window.
 class WindowDc {
@@ -94,6 +115,43 @@ public:
 private:
     HDC dc_;
     HGDIOBJ previous_;
+};
+
+// BeginPaint and EndPaint of one WM_PAINT.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    ~PaintScope() { EndPaint(window_, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// What a dispatch interface tells of a failed call: its texts are freed with it.
+class ExceptionInfo {
+public:
+    ExceptionInfo() = default;
+    ~ExceptionInfo() {
+        SysFreeString(info_.bstrSource);
+        SysFreeString(info_.bstrDescription);
+        SysFreeString(info_.bstrHelpFile);
+    }
+    ExceptionInfo(const ExceptionInfo&) = delete;
+    ExceptionInfo& operator=(const ExceptionInfo&) = delete;
+    EXCEPINFO* get() { return &info_; }
+    const EXCEPINFO* operator->() const { return &info_; }
+    // Fills the texts in where the callee left that for later.
+    void FillIn() {
+        if (info_.pfnDeferredFillIn) info_.pfnDeferredFillIn(&info_);
+    }
+
+private:
+    EXCEPINFO info_{};
 };
 
 // A change of a program file's resources, discarded unless committed.

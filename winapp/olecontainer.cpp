@@ -1,7 +1,8 @@
-#include "olecontainer.h"
+#include "winapp/olecontainer.h"
 
-#include "errors.h"
-#include "textconv.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/textconv.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -27,9 +28,8 @@ void check(HRESULT hr) {
 }
 
 int logicalPixelsPerInch(bool horizontal) {
-    HDC screen = GetDC(nullptr);
-    const int ppi = GetDeviceCaps(screen, horizontal ? LOGPIXELSX : LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    const int ppi = GetDeviceCaps(screen.get(), horizontal ? LOGPIXELSX : LOGPIXELSY);
     return ppi > 0 ? ppi : 96;
 }
 
@@ -317,15 +317,13 @@ void OleControl::SetProperty(DISPID id, const VARIANT& value) {
     VARIANT argument = value; // Invoke does not change its arguments
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&argument, &named, 1, 1};
-    EXCEPINFO exception{};
-    const HRESULT hr = dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, &exception, nullptr);
+    ExceptionInfo exception;
+    const HRESULT hr =
+        dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, exception.get(), nullptr);
     if (hr == DISP_E_EXCEPTION) {
-        if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-        std::string message = exception.bstrDescription ? WideToAnsi(exception.bstrDescription) : std::string();
-        const HRESULT code = exception.scode ? exception.scode : hr;
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrDescription);
-        SysFreeString(exception.bstrHelpFile);
+        exception.FillIn();
+        const std::string message = exception->bstrDescription ? WideToAnsi(exception->bstrDescription) : std::string();
+        const HRESULT code = exception->scode ? exception->scode : hr;
         raise(message.empty() ? hresultText(code) : message, code);
     }
     check(hr);

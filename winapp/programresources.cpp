@@ -1,7 +1,7 @@
-#include "programresources.h"
+#include "winapp/programresources.h"
 
-#include "handles.h"
-#include "streams.h"
+#include "winapp/handles.h"
+#include "winapp/streams.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "streams.h"
+#include "winapp/streams.h"
 
-#include "errors.h"
-#include "textconv.h"
+#include "winapp/errors.h"
+#include "winapp/textconv.h"
 
 #include <algorithm>
 #include <cstring>

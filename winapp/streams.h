@@ -2,7 +2,7 @@
 // raise an error, and seek. Memory, file and read-only resource streams.
 #pragma once
 
-#include "handles.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "stringlist.h"
+#include "winapp/stringlist.h"
 
-#include "errors.h"
+#include "winapp/errors.h"
 
 #include <cstring>
 

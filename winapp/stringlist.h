@@ -3,7 +3,7 @@
 // list supplies the storage.
 #pragma once
 
-#include "streams.h"
+#include "winapp/streams.h"
 
 #include <exception>
 #include <string>

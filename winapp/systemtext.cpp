@@ -1,4 +1,4 @@
-#include "systemtext.h"
+#include "winapp/systemtext.h"
 
 #include <algorithm>
 

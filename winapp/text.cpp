@@ -1,6 +1,6 @@
-#include "text.h"
+#include "winapp/text.h"
 
-#include "errors.h"
+#include "winapp/errors.h"
 
 #include <windows.h>
 
@@ -33,6 +33,19 @@ void Wipe(std::string& text) {
 void Wipe(std::wstring& text) {
     SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
     text.clear();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 } // namespace winapp

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace winapp {
 
@@ -13,6 +14,10 @@ bool SameText(const std::wstring& a, const std::wstring& b);
 // Overwrites a string's characters before it is emptied, for passwords.
 void Wipe(std::string& text);
 void Wipe(std::wstring& text);
+
+// The lines of a text broken at "\n", each without a "\r" at its end; line n is element n - 1.
+// A last line break ends the last line and starts none.
+std::vector<std::string> SplitLines(const std::string& text);
 
 } // namespace winapp
 

@@ -1,24 +1,33 @@
-#include "textconv.h"
+#include "winapp/textconv.h"
 
 #include <windows.h>
 
 namespace winapp {
 
-std::wstring AnsiToWide(const std::string& text) {
+namespace {
+
+std::wstring CodePageToWide(UINT codePage, const std::string& text) {
     if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
+    if (n > 0) MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), out.data(), n);
     return out;
 }
 
-std::string WideToAnsi(const std::wstring& text) {
+std::string WideToCodePage(UINT codePage, const std::wstring& text) {
     if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    if (n > 0) WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
+
+} // namespace
+
+std::wstring AnsiToWide(const std::string& text) { return CodePageToWide(CP_ACP, text); }
+std::string WideToAnsi(const std::wstring& text) { return WideToCodePage(CP_ACP, text); }
+std::wstring Utf8ToWide(const std::string& text) { return CodePageToWide(CP_UTF8, text); }
+std::string WideToUtf8(const std::wstring& text) { return WideToCodePage(CP_UTF8, text); }
 
 bool WideToCodePageExact(unsigned codePage, const std::wstring& text, std::string& out) {
     out.clear();

@@ -9,6 +9,9 @@ namespace winapp {
 
 std::wstring AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
+// UTF-8, for texts of the movie player and of the tool's output; invalid bytes become U+FFFD.
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::wstring& text);
 
 // The text in a code page only when every character has its own form there (no default
 // character, no best fit); false otherwise. UTF-8 and the other code pages that refuse the

@@ -1,7 +1,7 @@
-#include "wincontrol.h"
+#include "winapp/wincontrol.h"
 
-#include "errors.h"
-#include "windowclass.h"
+#include "winapp/errors.h"
+#include "winapp/windowclass.h"
 
 namespace winapp {
 

@@ -1,4 +1,4 @@
-#include "windowclass.h"
+#include "winapp/windowclass.h"
 
 namespace winapp {
 

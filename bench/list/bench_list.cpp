@@ -2,7 +2,7 @@
 // 100,000 entries. The sort is timed on shuffled, already sorted and all-equal names, and
 // its growth between sizes is set against n log n and n squared, in time and in compares.
 #include "benchclock.h"
-#include "qorClasses.h"
+#include "installer/qorClasses.h"
 
 #include <windows.h>
 

@@ -83,7 +83,7 @@ swfwriter::FontDesc benchFont() {
 std::vector<uint8_t> staticTextMovie() {
     swfwriter::Movie m(10, swfwriter::Rect{0, 16000, 0, 12000}, 30);
     m.setBackgroundColor({16, 32, 64, 255});
-    m.tag(swfwriter::kDefineFont3, swfwriter::defineFont2(1, benchFont()));
+    m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, benchFont()));
     std::vector<swfwriter::TextRecord> records;
     for (int line = 0; line < 40; ++line) {
         swfwriter::TextRecord r;
@@ -95,7 +95,7 @@ std::vector<uint8_t> staticTextMovie() {
         for (int i = 0; i < 50; ++i) r.glyphs.push_back({static_cast<uint32_t>((line + i) % 95), 310});
         records.push_back(r);
     }
-    m.tag(swfwriter::kDefineText2,
+    m.tag(swf::kTagDefineText2,
           swfwriter::defineText(2, {0, 16000, 0, 12000}, {}, records, 2));
     swfwriter::Place p;
     p.character = 2;
@@ -115,7 +115,7 @@ std::vector<uint8_t> textFieldMovie() {
     std::string text;
     while (text.size() < 6000) text += "The quick brown fox jumps over the lazy dog. ";
     f.text = text;
-    m.tag(swfwriter::kDefineEditText, swfwriter::defineEditText(1, f));
+    m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(1, f));
     swfwriter::Place p;
     p.character = 1;
     m.placeObject2(p);
@@ -174,7 +174,7 @@ std::vector<uint8_t> movingSprites(bool cached) {
     line.width = 60;
     line.color = {0, 0, 0, 255};
     swfwriter::Shape s({swfwriter::FillStyle::gradientFill(
-                           swfwriter::kRadialGradient,
+                           swf::kFillRadialGradient,
                            swfwriter::Matrix::transform(0.06, 0.06, 0, 1200, 1200), g)},
                        {line});
     s.fill1(1).line(1).ellipse(1200, 1200, 1100, 900);

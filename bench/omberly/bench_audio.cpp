@@ -6,8 +6,8 @@
 // (underruns); on a loaded machine they include turns that the device's own thread, woken
 // late, judged after the fact. The device's own delay (the system's mixer, the sound card)
 // comes on top and is not measured here: Wine's null device has no clock of its own.
-#include "audiooutput.h"
 #include "benchutil.h"
+#include "flashcontrol/audiooutput.h"
 #include "swfplayer/player.h"
 
 #include <mmsystem.h>

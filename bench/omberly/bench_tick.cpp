@@ -1,11 +1,11 @@
 // The cost of one tick (the control's paint of its current picture into the saver window's
 // device context) for a full-screen and a preview-sized window, as a ratio to filling and
 // blitting a blank frame of the same size in the same run. Goal: at most 1.5×.
-#include "ShockwaveFlashObjects_TLB.h"
 #include "benchutil.h"
-#include "dib.h"
-#include "olecontainer.h"
-#include "textconv.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "winapp/dib.h"
+#include "winapp/olecontainer.h"
+#include "winapp/textconv.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "driver.h"
 
-#include "dib.h"
+#include "winapp/dib.h"
 
 #include <gtest/gtest.h>
 #include <psapi.h>

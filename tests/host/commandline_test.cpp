@@ -1,7 +1,7 @@
 // How a command line falls into arguments: blanks and control characters separate, double
 // quotes group and vanish, nothing is an escape; a pair of quotes before an argument is
 // skipped, and the arguments end at the first empty one. Both programs split alike.
-#include "commandline.h"
+#include "winapp/commandline.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 // HOSTPROG_INTERVAL (the timer interval, default 50), HOSTPROG_NO_CALLBACKS (all null) and
 // HOSTPROG_FAIL_IN ("create", "tick" or "destroy": that callback records its line, then raises
 // an error).
-#include "ScreenSaver.h"
-#include "errorreport.h"
-#include "errors.h"
 #include "recordline.h"
+#include "saver/ScreenSaver.h"
+#include "winapp/errorreport.h"
+#include "winapp/errors.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The run modes through the real program: each command line selects a mode, and each mode
 // makes what it should (a configure call, a window, an error report, nothing).
-#include "ScreenSaver.h"
+#include "saver/ScreenSaver.h"
 #include "saverprogram.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The 9x family's screensaver password through the real program, made to see the 9x family
 // by its file name, with a PASSWORD.CPL of our own beside it that asks with a message box.
-#include "ScreenSaver.h"
+#include "saver/ScreenSaver.h"
 #include "saverprogram.h"
 
 #include <gtest/gtest.h>

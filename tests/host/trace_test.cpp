@@ -1,6 +1,6 @@
 // Trace in this process against the driver's trace viewer on a thread of its own (the exact
 // bytes of the message, nothing for an empty text), and the two texts of a real run.
-#include "qorLog.h"
+#include "saver/qorLog.h"
 #include "saverprogram.h"
 
 #include <gtest/gtest.h>

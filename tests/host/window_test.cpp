@@ -1,6 +1,6 @@
 // The full-screen saver window through the real program: what it looks like to other
 // programs, its ticks, and which real input closes it.
-#include "ScreenSaver.h"
+#include "saver/ScreenSaver.h"
 #include "saverprogram.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The payload: the title and the screensaver read from the running program's resources (a
 // probe copy with the resources of each case), and the name of the installed file.
-#include "ExtractUtils.h"
-#include "errors.h"
 #include "fixtures.h"
-#include "qorfunction.h"
-#include "textconv.h"
+#include "installer/ExtractUtils.h"
+#include "installer/qorfunction.h"
+#include "winapp/errors.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 

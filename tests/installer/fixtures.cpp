@@ -1,7 +1,7 @@
 #include "fixtures.h"
 
-#include "PasswordUtils.h"
-#include "errors.h"
+#include "installer/PasswordUtils.h"
+#include "winapp/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The owners of platform handles: empty by default and after a move from them, each handle
 // freed exactly once (on reset, on assignment and at the end), released ones never.
 #include "fixtures.h"
-#include "handles.h"
-#include "programresources.h"
+#include "winapp/handles.h"
+#include "winapp/programresources.h"
 
 #include <gtest/gtest.h>
 

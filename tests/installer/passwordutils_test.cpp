@@ -1,9 +1,9 @@
 // The stored password: reading the two resources, rewriting SWFPIN in a real program file
 // (and removing it), and the waits on files that other processes hold.
-#include "PasswordUtils.h"
 #include "fixtures.h"
-#include "programresources.h"
-#include "qorfunction.h"
+#include "installer/PasswordUtils.h"
+#include "installer/qorfunction.h"
+#include "winapp/programresources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Where an elevated installer may load code from: the private folder of its temporary copy,
 // held shut until the copy has started, and DLLs from the system folder only.
-#include "PrivateCopy.h"
 #include "fixtures.h"
-#include "qorfunction.h"
-#include "textconv.h"
+#include "installer/PrivateCopy.h"
+#include "installer/qorfunction.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 //   probe title | extract PATH | install PATH | pin | msgbox TITLE TEXT BUTTONS ICON DEFAULT
 //         | loaddll NAME (as the programs start: DLLs from the system folder only)
 //         | loaddll-plain NAME (with the system's default search)
-#include "ExtractUtils.h"
-#include "PasswordUtils.h"
-#include "application.h"
-#include "dllsearch.h"
-#include "errors.h"
-#include "qorfunction.h"
-#include "textconv.h"
+#include "installer/ExtractUtils.h"
+#include "installer/PasswordUtils.h"
+#include "installer/qorfunction.h"
+#include "winapp/application.h"
+#include "winapp/dllsearch.h"
+#include "winapp/errors.h"
+#include "winapp/textconv.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,7 +1,7 @@
 // The name-value list: entries, growth, search, sort, events, errors and its byte format.
-#include "errors.h"
 #include "fixtures.h"
-#include "qorClasses.h"
+#include "installer/qorClasses.h"
+#include "winapp/errors.h"
 
 #include <gtest/gtest.h>
 

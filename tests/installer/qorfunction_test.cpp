@@ -1,8 +1,8 @@
 // The installer's general helpers: the message box's flags and real boxes, the string and
 // path helpers, and the two process starters caught by a recording program.
 #include "fixtures.h"
-#include "qorfunction.h"
-#include "textconv.h"
+#include "installer/qorfunction.h"
+#include "winapp/textconv.h"
 
 #include <shlobj.h>
 

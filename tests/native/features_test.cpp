@@ -31,7 +31,7 @@ void expectNear(uint32_t actual, uint32_t expected, int tolerance, const char* w
 // A 100×100 px square filled with bitmap `id` drawn 10× larger than its pixels (or at
 // the given matrix), on a white stage.
 std::shared_ptr<const swf::Movie> bitmapMovie(const std::function<void(Movie&)>& defineBitmap,
-                                              uint8_t fillType = kClippedBitmapHard,
+                                              uint8_t fillType = swf::kFillClippedBitmapHard,
                                               Matrix m = Matrix::transform(200, 200, 0, 0, 0)) {
     return movieOf([&](Movie& w) {
         defineBitmap(w);
@@ -83,14 +83,14 @@ TEST(BitmapFills, LosslessFormats) {
 TEST(BitmapFills, RepeatingFillsWrapAndSmoothingBlendsNeighbours) {
     Bytes xrgb = {0, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0};  // red blue / blue red
     auto define = [&](Movie& w) { w.defineBitsLossless(1, false, 5, 2, 2, {}, xrgb); };
-    swf::Surface repeat = render(bitmapMovie(define, kRepeatingBitmapHard));
+    swf::Surface repeat = render(bitmapMovie(define, swf::kFillRepeatingBitmapHard));
     EXPECT_EQ(rgb(repeat, 25, 5), 0xFF0000u);  // third column: wrapped to the first
     EXPECT_EQ(rgb(repeat, 35, 5), 0x0000FFu);
     EXPECT_EQ(rgb(repeat, 25, 25), 0xFF0000u);
-    swf::Surface clipped = render(bitmapMovie(define, kClippedBitmapHard));
+    swf::Surface clipped = render(bitmapMovie(define, swf::kFillClippedBitmapHard));
     EXPECT_EQ(rgb(clipped, 25, 5), 0x0000FFu);
     // Smoothed fills blend across texel borders at high quality only.
-    auto smooth = bitmapMovie(define, kClippedBitmap);
+    auto smooth = bitmapMovie(define, swf::kFillClippedBitmap);
     uint32_t border = rgb(render(smooth, swf::Quality::kHigh), 10, 5);
     EXPECT_GT(channel(border, 16), 60);
     EXPECT_GT(channel(border, 0), 60);
@@ -142,7 +142,7 @@ TEST(BitmapFills, JpegTagsAndAlpha) {
         };
         double texel = 20.0 * 16 / image.width;  // twips
         for (const Case& c : cases) {
-            auto m = bitmapMovie(c.define, kClippedBitmapHard, Matrix::transform(texel, texel, 0, 0, 0));
+            auto m = bitmapMovie(c.define, swf::kFillClippedBitmapHard, Matrix::transform(texel, texel, 0, 0, 0));
             ASSERT_TRUE(m) << c.what;
             swf::Surface s = render(m);
             // Red over white at the given alpha; JPEG colours are close, not exact.
@@ -156,7 +156,7 @@ TEST(BitmapFills, JpegTagsAndAlpha) {
 
 TEST(BitmapFills, BitmapDefinedAfterTheShapeIsFoundWhenDrawn) {
     auto m = movieOf([](Movie& w) {
-        Shape s({FillStyle::bitmap(kClippedBitmapHard, 7, Matrix::transform(20, 20, 0, 0, 0))}, {});
+        Shape s({FillStyle::bitmap(swf::kFillClippedBitmapHard, 7, Matrix::transform(20, 20, 0, 0, 0))}, {});
         s.fill1(1).rect(0, 0, 2000, 2000);
         w.defineShape(2, s);
         w.defineBitsLossless(7, false, 5, 1, 1, {}, {0, 0, 255, 0});
@@ -234,18 +234,18 @@ TEST(Gradients, RadialAndFocalWithSpreadModes) {
         });
     };
     auto grey = [](const swf::Surface& s, int x, int y) { return channel(rgb(s, x, y), 0); };
-    swf::Surface pad = render(movie(kRadialGradient, 0, 0));
+    swf::Surface pad = render(movie(swf::kFillRadialGradient, 0, 0));
     EXPECT_LE(grey(pad, 50, 50), 10);
     EXPECT_NEAR(grey(pad, 62, 50), 128, 10);  // half way out
     EXPECT_NEAR(grey(pad, 50, 37), 128, 10);  // round: the same upwards
     EXPECT_GE(grey(pad, 90, 50), 250);        // padded beyond the circle
-    swf::Surface reflect = render(movie(kRadialGradient, 1, 0));
+    swf::Surface reflect = render(movie(swf::kFillRadialGradient, 1, 0));
     EXPECT_NEAR(grey(reflect, 87, 50), 128, 12);  // coming back down past the circle
-    swf::Surface repeat = render(movie(kRadialGradient, 2, 0));
+    swf::Surface repeat = render(movie(swf::kFillRadialGradient, 2, 0));
     EXPECT_NEAR(grey(repeat, 87, 50), 128, 12);  // starting again past the circle
     EXPECT_LE(grey(repeat, 76, 50), 15);
     // A focal point to the right: darkest there, and the edge still reaches white.
-    swf::Surface focal = render(movie(kFocalGradient, 0, 0.75));
+    swf::Surface focal = render(movie(swf::kFillFocalGradient, 0, 0.75));
     EXPECT_LT(grey(focal, 68, 50), grey(focal, 50, 50));
     EXPECT_LT(grey(focal, 68, 50), 20);
     EXPECT_GE(grey(focal, 76, 50), 245);

@@ -41,12 +41,12 @@ Movie richMovie() {
     l.width = 40;
     l.join = 2;
     l.fill = FillStyle::gradientFill(
-        kRadialGradient, Matrix::transform(0.05, 0.05, 0, 500, 500),
+        swf::kFillRadialGradient, Matrix::transform(0.05, 0.05, 0, 500, 500),
         Gradient{2, 1, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 128}}}, 0});
     Shape s(
         {FillStyle::solid({255, 0, 0, 128}),
          FillStyle::gradientFill(
-             kFocalGradient, Matrix::transform(0.03, 0.03, 0.5, 900, 900),
+             swf::kFillFocalGradient, Matrix::transform(0.03, 0.03, 0.5, 900, 900),
              Gradient{1,
                       0,
                       {{0, {0, 255, 0, 255}}, {128, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}},
@@ -148,26 +148,26 @@ TEST(Malformed, HugeDeclaredCountsAndLengthsAreBounded) {
         Bytes file;
     } cases[] = {
         {"65535 fill styles in a few bytes",
-         tagged(kDefineShape3, withRect({0xFF, 0xFF, 0xFF, 0x00}), true)},
+         tagged(swf::kTagDefineShape3, withRect({0xFF, 0xFF, 0xFF, 0x00}), true)},
         {"65535 line styles",
-         tagged(kDefineShape3, withRect({0x00, 0xFF, 0xFF, 0xFF, 0x14, 0x00}), true)},
+         tagged(swf::kTagDefineShape3, withRect({0x00, 0xFF, 0xFF, 0xFF, 0x14, 0x00}), true)},
         {"15 gradient stops announced, one present",
-         tagged(kDefineShape3, withRect({0x01, 0x10, 0x00, 0x0F, 0x00, 1, 2, 3, 4}), true)},
+         tagged(swf::kTagDefineShape3, withRect({0x01, 0x10, 0x00, 0x0F, 0x00, 1, 2, 3, 4}), true)},
         {"shape records without an end",
-         tagged(kDefineShape, withRect({0x00, 0x00, 0x11, 0xFF, 0xFF, 0xFF, 0xFF}), true)},
-        {"31-bit move deltas", tagged(kDefineShape,
+         tagged(swf::kTagDefineShape, withRect({0x00, 0x00, 0x11, 0xFF, 0xFF, 0xFF, 0xFF}), true)},
+        {"31-bit move deltas", tagged(swf::kTagDefineShape,
                                       withRect({0x00, 0x00, 0x00, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF,
                                                 0xFF, 0xFF, 0xFF, 0xFF, 0x00}),
                                       true)},
         {"sprite declaring 65535 frames",
-         tagged(kDefineSprite, {1, 0, 0xFF, 0xFF, 0x40, 0x00}, true)},
-        {"actions with a length past the tag", tagged(kDoAction, {0x81, 0xFF, 0xFF, 0x00}, false)},
+         tagged(swf::kTagDefineSprite, {1, 0, 0xFF, 0xFF, 0x40, 0x00}, true)},
+        {"actions with a length past the tag", tagged(swf::kTagDoAction, {0x81, 0xFF, 0xFF, 0x00}, false)},
         {"place with a name that never ends",
-         tagged(kPlaceObject2, {0x22, 1, 0, 1, 0, 'a', 'b'}, false)},
+         tagged(swf::kTagPlaceObject2, {0x22, 1, 0, 1, 0, 'a', 'b'}, false)},
         {"filter list running past the tag",
-         tagged(kPlaceObject3, {0x02, 0x01, 1, 0, 1, 0, 0xFF, 5, 200, 200}, false)},
+         tagged(swf::kTagPlaceObject3, {0x02, 0x01, 1, 0, 1, 0, 0xFF, 5, 200, 200}, false)},
         {"lossless bitmap of 65535×65535",
-         tagged(kDefineBitsLossless, {1, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C}, false)},
+         tagged(swf::kTagDefineBitsLossless, {1, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C}, false)},
     };
     for (const Case& c : cases) EXPECT_TRUE(exercise(c.file)) << c.what;
 
@@ -217,7 +217,7 @@ TEST(Malformed, JpegHuffmanTablesWithTooManySymbolsAreRefused) {
         if (stretchLength) bad[dht + 2] = bad[dht + 3] = 0xFF;
         Movie w = newMovie();
         w.defineBitsJpeg2(1, bad);
-        Shape s({FillStyle::bitmap(kClippedBitmapHard, 1, Matrix::transform(20, 20, 0, 0, 0))}, {});
+        Shape s({FillStyle::bitmap(swf::kFillClippedBitmapHard, 1, Matrix::transform(20, 20, 0, 0, 0))}, {});
         s.fill1(1).rect(0, 0, 2000, 2000);
         w.defineShape(2, s);
         w.placeObject2(placeNew(1, 2));

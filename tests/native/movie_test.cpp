@@ -113,12 +113,12 @@ TEST(TagStream, UnknownTagsAreSkippedAndTagsAfterTheLastFrameNeverRun) {
     auto m = movieOf([](Movie& w) {
         w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
         w.tag(200, Bytes{1, 2, 3, 4, 5});         // unknown
-        w.tag(kDefineShape, Bytes(70, 0), true);  // long form, garbage body: only this tag fails
+        w.tag(swf::kTagDefineShape, Bytes(70, 0), true);  // long form, garbage body: only this tag fails
         w.placeObject2(placeNew(1, 1));
         w.showFrame();
         w.removeObject2(1);  // after the last ShowFrame
         w.end();
-        w.tag(kShowFrame, {});  // after End: never read
+        w.tag(swf::kTagShowFrame, {});  // after End: never read
     });
     ASSERT_TRUE(m);
     EXPECT_EQ(m->frameCount(), 1u);
@@ -242,7 +242,7 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
     LineStyle filled = l;
     filled.join = 1;
     filled.fill = FillStyle::gradientFill(
-        kLinearGradient, Matrix(),
+        swf::kFillLinearGradient, Matrix(),
         Gradient{1, 1, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0});
     Shape s({FillStyle::solid({1, 2, 3, 4})}, {l, filled});
     s.fill1(1).line(1).rect(0, 0, 100, 100);
@@ -255,7 +255,7 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
         writeRect(b, s.bounds());
         b.ui8(0x04);
         b.bytes(s.encodeWithStyle(4));
-        w.tag(kDefineShape4, b.data());
+        w.tag(swf::kTagDefineShape4, b.data());
     });
     ASSERT_TRUE(m);
     const swf::Shape& shape = shapeOf(*m, 1);
@@ -283,9 +283,9 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
 TEST(DefineShape, GradientStopsKeepTheirOrderAndEmptyGradientsBecomeBlack) {
     Gradient unsorted{
         0, 0, {{200, {1, 1, 1, 255}}, {10, {2, 2, 2, 255}}, {100, {3, 3, 3, 255}}}, 0};
-    Shape s({FillStyle::gradientFill(kRadialGradient, Matrix(), unsorted),
-             FillStyle::gradientFill(kLinearGradient, Matrix(), Gradient{}),
-             FillStyle::gradientFill(kFocalGradient, Matrix(), Gradient{0, 0, {{0, {}}}, -1.0})},
+    Shape s({FillStyle::gradientFill(swf::kFillRadialGradient, Matrix(), unsorted),
+             FillStyle::gradientFill(swf::kFillLinearGradient, Matrix(), Gradient{}),
+             FillStyle::gradientFill(swf::kFillFocalGradient, Matrix(), Gradient{0, 0, {{0, {}}}, -1.0})},
             {});
     s.fill1(1).rect(0, 0, 10, 10);
     auto m = movieOf([&](Movie& w) { w.defineShape(1, s, 3); });
@@ -302,6 +302,42 @@ TEST(DefineShape, GradientStopsKeepTheirOrderAndEmptyGradientsBecomeBlack) {
     EXPECT_EQ(fills[2].kind, swf::FillKind::kFocal);
     EXPECT_GT(fills[2].gradient.focalPoint, -1.0);  // kept inside the circle
     EXPECT_LT(fills[2].gradient.focalPoint, -0.99);
+}
+
+// Shapes and morph shapes read their fill styles alike: a focal point on the circle (±1, where
+// the gradient has no finite value on the far side) is kept just inside it; any other is kept.
+TEST(FillStyles, FocalPointsOfShapesAndMorphShapesAreKeptInsideTheCircle) {
+    const struct {
+        double written, readLow, readHigh;
+    } cases[] = {{1.0, 0.99, 0.999}, {-1.0, -0.999, -0.99}, {0.5, 0.5, 0.5}, {0.0, 0.0, 0.0}, {-0.25, -0.25, -0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const Gradient gradient{0, 0, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}}, c.written};
+        Shape plain({FillStyle::gradientFill(swf::kFillFocalGradient, Matrix(), gradient)}, {});
+        plain.fill1(1).rect(0, 0, 10, 10);
+        MorphFillStyle morph;
+        morph.type = swf::kFillFocalGradient;
+        morph.startGradient = morph.endGradient = gradient;
+        morph.endGradient.focalPoint = 0.0;
+        Shape start(std::vector<FillStyle>(1), {}), end(std::vector<FillStyle>(1), {});
+        start.fill0(1).rect(0, 0, 10, 10);
+        end.rect(0, 0, 20, 20);
+        auto m = movieOf([&](Movie& w) {
+            w.defineShape(1, plain, 4);
+            w.defineMorphShape(2, {morph}, {}, start, end);
+        });
+        ASSERT_TRUE(m);
+        const double read = shapeOf(*m, 1).layers.at(0).fills.at(0).gradient.focalPoint;
+        EXPECT_GE(read, c.readLow);
+        EXPECT_LE(read, c.readHigh);
+        const swf::Character* character = m->character(2);
+        ASSERT_TRUE(character && character->kind == swf::CharacterKind::kMorphShape);
+        const auto& fill = static_cast<const swf::MorphShapeCharacter*>(character)->morph.fills.at(0);
+        EXPECT_EQ(fill.start.kind, swf::FillKind::kFocal);
+        EXPECT_EQ(fill.start.gradient.focalPoint, read) << "the same reading as the shape's";
+        EXPECT_EQ(fill.end.gradient.focalPoint, 0.0);
+        EXPECT_EQ(fill.end.gradient.stops.size(), 2u) << "the record ends where the writer ended it";
+    }
 }
 
 TEST(DefineShape, UnknownFillTypeDropsTheShapeAndRepeatedIdsKeepTheFirst) {
@@ -392,7 +428,7 @@ TEST(PlaceObject, Place3FiltersAreSteppedOverAndTheVisibleFlagNeedsVersion11) {
                 b.bytes(Bytes(5 * 2 + 19, 0));
                 b.ui8(9);  // blend mode: subtract
                 b.ui8(0);  // invisible
-                w.tag(kPlaceObject3, b.data());
+                w.tag(swf::kTagPlaceObject3, b.data());
                 w.showFrame();
             },
             version);
@@ -462,7 +498,7 @@ TEST(Timeline, SceneDataLabelsTheMainTimelineInsteadOfFrameLabels) {
         b.ui8(0xC8);
         b.ui8(0x01);
         b.string("Loop");
-        w.tag(kDefineSceneAndFrameLabelData, b.data());
+        w.tag(swf::kTagDefineSceneAndFrameLabelData, b.data());
         w.frameLabel("ignored");
         w.showFrame();
     });

@@ -108,7 +108,7 @@ TEST(Render, FillRulesEvenOddAndNonZero) {
                 b.ui8(nonZero ? 0x04 : 0);
             }
             b.bytes(s.encodeWithStyle(version));
-            w.tag(version == 4 ? kDefineShape4 : kDefineShape3, b.data());
+            w.tag(version == 4 ? swf::kTagDefineShape4 : swf::kTagDefineShape3, b.data());
             w.placeObject2(placeNew(1, 1));
             w.showFrame();
         });
@@ -236,7 +236,7 @@ TEST(Render, LinearGradientRunsAcrossItsSquare) {
     auto m = movieOf([](Movie& w) {
         Matrix g = Matrix::transform(2000.0 / 32768, 2000.0 / 32768, 0, 1000, 1000);
         Gradient black2white{0, 0, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0};
-        Shape s({FillStyle::gradientFill(kLinearGradient, g, black2white)}, {});
+        Shape s({FillStyle::gradientFill(swf::kFillLinearGradient, g, black2white)}, {});
         s.fill1(1).rect(0, 0, 2000, 2000);
         w.defineShape(1, s);
         w.placeObject2(placeNew(1, 1));

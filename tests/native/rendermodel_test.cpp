@@ -106,8 +106,8 @@ TEST(Gradients, StepsOfRadialAndFocalRampsFallWhereThePositionSaysUnderRotationA
         const char* name;
         uint8_t type;
         double focal;
-    } cases[] = {{"radial", kRadialGradient, 0}, {"focal", kFocalGradient, 0.5},
-                 {"focal, negative", kFocalGradient, -0.75}};
+    } cases[] = {{"radial", swf::kFillRadialGradient, 0}, {"focal", swf::kFillFocalGradient, 0.5},
+                 {"focal, negative", swf::kFillFocalGradient, -0.75}};
     for (const Case& c : cases) {
         Gradient gr = steps;
         gr.focalPoint = c.focal;
@@ -160,7 +160,7 @@ TEST(Masks, GradientsAndStrokesUnderAClipLayerKeepTheirColoursInsideOnly) {
         return movieOf([=](Movie& w) {
             w.setBackgroundColor(kOrange);
             Gradient gr{0, 0, {{0, {0, 0, 255, 255}}, {255, {255, 255, 0, 255}}}, 0};
-            Shape fill({FillStyle::gradientFill(kLinearGradient, Matrix::transform(2000.0 / 32768, 2000.0 / 32768, 0.3, 1000, 1000), gr)},
+            Shape fill({FillStyle::gradientFill(swf::kFillLinearGradient, Matrix::transform(2000.0 / 32768, 2000.0 / 32768, 0.3, 1000, 1000), gr)},
                        {});
             fill.fill1(1).rect(0, 0, 2000, 2000);
             w.defineShape(1, fill, 3);

@@ -33,7 +33,7 @@ swfwriter::FontDesc testFont(int unit, const std::string& name = "Box") {
 }
 
 void addFont(swfwriter::Movie& m, uint16_t id, int version, const std::string& name = "Box") {
-    m.tag(version == 3 ? swfwriter::kDefineFont3 : swfwriter::kDefineFont2,
+    m.tag(version == 3 ? swf::kTagDefineFont3 : swf::kTagDefineFont2,
           swfwriter::defineFont2(id, testFont(version == 3 ? 20 : 1, name)));
 }
 
@@ -68,7 +68,7 @@ std::shared_ptr<const swf::Movie> staticText(int fontVersion, int textVersion,
         r.x = 200;
         r.y = 600;
         r.glyphs = std::move(glyphs);
-        m.tag(textVersion == 2 ? swfwriter::kDefineText2 : swfwriter::kDefineText,
+        m.tag(textVersion == 2 ? swf::kTagDefineText2 : swf::kTagDefineText,
               swfwriter::defineText(2, {0, 2000, 0, 2000}, {}, {r}, textVersion));
         m.placeObject2(placeNew(1, 2));
         m.showFrame();
@@ -115,7 +115,7 @@ TEST(Fonts, OffsetsOutsideTheTagLeaveBlankGlyphs) {
     size_t firstOffset = 2 + 1 + 1 + 1 + 3 + 2;
     font[firstOffset] = 0xFF;
     font[firstOffset + 1] = 0xFF;
-    auto movie = movieOf([&](swfwriter::Movie& m) { m.tag(swfwriter::kDefineFont2, font); });
+    auto movie = movieOf([&](swfwriter::Movie& m) { m.tag(swf::kTagDefineFont2, font); });
     const auto* c = movie->character(1);
     ASSERT_TRUE(c && c->kind == swf::CharacterKind::kFont);
     const swf::Font& f = static_cast<const swf::FontCharacter*>(c)->font;
@@ -132,8 +132,8 @@ TEST(Fonts, TruncatedTagsLoadWithoutTheirText) {
     Bytes text = swfwriter::defineText(2, {0, 2000, 0, 2000}, {}, {{1, 400, Rgba{}, 0, 600, {{1, 400}}}}, 2);
     for (size_t cut = 0; cut < font.size(); cut += 7) {
         auto movie = movieOf([&](swfwriter::Movie& m) {
-            m.tag(swfwriter::kDefineFont3, Bytes(font.begin(), font.begin() + cut));
-            m.tag(swfwriter::kDefineText2, Bytes(text.begin(), text.begin() + cut % text.size()));
+            m.tag(swf::kTagDefineFont3, Bytes(font.begin(), font.begin() + cut));
+            m.tag(swf::kTagDefineText2, Bytes(text.begin(), text.begin() + cut % text.size()));
             m.placeObject2(placeNew(1, 2));
             m.showFrame();
         });
@@ -150,7 +150,7 @@ std::shared_ptr<const swf::Movie> field(swfwriter::EditText f, int fontVersion =
         f.height = 400;
         if (!f.color) f.color = Rgba{255, 0, 0, 255};
         if (f.bounds.xmax == 0) f.bounds = {0, 2000, 0, 2000};
-        m.tag(swfwriter::kDefineEditText, swfwriter::defineEditText(2, f));
+        m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
         m.placeObject2(placeNew(1, 2));
         m.showFrame();
     });
@@ -361,7 +361,7 @@ TEST(DeviceFonts, GenericNamesDrawWithTheInstalledFonts) {
         f.bounds = {0, 2000, 0, 2000};
         f.color = Rgba{255, 0, 0, 255};
         f.text = "Hello";
-        m.tag(swfwriter::kDefineEditText, swfwriter::defineEditText(2, f));
+        m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
         m.placeObject2(placeNew(1, 2));
         m.showFrame();
     });

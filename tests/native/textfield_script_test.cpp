@@ -70,7 +70,7 @@ std::vector<std::string> runField(const std::string& variable, const Script& set
             f.flags = flags;
             f.variable = variable;
             f.text = "init";
-            w.tag(swfwriter::kDefineEditText, swfwriter::defineEditText(1, f));
+            w.tag(swf::kTagDefineEditText, swfwriter::defineEditText(1, f));
             swfwriter::TagStream sprite;
             sprite.showFrame();
             sprite.end();

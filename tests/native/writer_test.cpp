@@ -84,9 +84,9 @@ TEST(Records, RectMatrixAndColourTransformLayouts) {
 TEST(TagStream, ShortAndLongHeaders) {
     TagStream s;
     s.showFrame();
-    s.tag(kDefineShape, Bytes(62, 0xEE));
-    s.tag(kDefineShape, Bytes(63, 0xEE));
-    s.tag(kDefineShape, Bytes(1, 0xEE), true);
+    s.tag(swf::kTagDefineShape, Bytes(62, 0xEE));
+    s.tag(swf::kTagDefineShape, Bytes(63, 0xEE));
+    s.tag(swf::kTagDefineShape, Bytes(1, 0xEE), true);
     const Bytes& b = s.bytes();
     ASSERT_EQ(b.size(), 2u + 2 + 62 + 6 + 63 + 6 + 1);
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 2), (Bytes{0x40, 0x00}));

@@ -1,8 +1,8 @@
 // The control's audio thread against a recording device and a source that counts: the frames
 // reach the device in the order they were mixed with none lost, a stop drops what is queued
 // and returns at once, and without a device (or while one is slow to open) nothing waits.
-#include "audiooutput.h"
 #include "driver.h"
+#include "flashcontrol/audiooutput.h"
 #include "recordingdevice.h"
 
 #include <gtest/gtest.h>

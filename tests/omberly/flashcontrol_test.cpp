@@ -1,21 +1,21 @@
 // Our movie control as its users meet it: registered with regsvr32, created by its class
 // identifier, its properties through IDispatch, a movie loaded from a file that is deleted
 // at once, and its picture painted into a device context that we hand it.
-#include "ShockwaveFlashObjects_TLB.h"
-#include "dib.h"
 #include "driver.h"
-#include "errors.h"
 #include "failalloc.h"
 #include "fixtures.h"
-#include "handles.h"
-#include "monitorareas.h"
-#include "olecontainer.h"
-#include "createcontrol.h"
-#include "moviesound.h"
-#include "playback.h"
+#include "flashcontrol/createcontrol.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "flashcontrol/monitorareas.h"
+#include "flashcontrol/moviesound.h"
+#include "flashcontrol/playback.h"
+#include "flashcontrol/waveout.h"
 #include "recordingdevice.h"
-#include "waveout.h"
 #include "swfplayer/limits.h"
+#include "winapp/dib.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/olecontainer.h"
 
 #include <gtest/gtest.h>
 

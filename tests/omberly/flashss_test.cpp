@@ -1,7 +1,7 @@
 // The movie unit's callbacks called directly, in a test program that carries no movie: the
 // movie file's name, the runs that create nothing, and COM entered and left once per run.
-#include "FlashSS.h"
 #include "driver.h"
+#include "saver/FlashSS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The ActiveX container against a recording control: each step of the container is one call
 // on our side, and the control's log must show exactly the calls the step stands for, in
 // their order. Failing calls of the control must come back as EOleError with a message.
-#include "errors.h"
-#include "olecontainer.h"
+#include "winapp/errors.h"
+#include "winapp/olecontainer.h"
 
 #include <gtest/gtest.h>
 #include <olectl.h>

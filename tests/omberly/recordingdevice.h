@@ -3,8 +3,8 @@
 // wait. What it saw outlives it in a Recording that the test holds.
 #pragma once
 
-#include "audiooutput.h"
-#include "handles.h"
+#include "flashcontrol/audiooutput.h"
+#include "winapp/handles.h"
 
 #include <climits>
 #include <memory>

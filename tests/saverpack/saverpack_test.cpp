@@ -1,9 +1,9 @@
 // saverpack writes the build resources into copies of programs: read them back through the
 // Windows resource functions and compare byte for byte; bad input must leave no output.
 #include "driver.h"
-#include "qorfunction.h"
+#include "installer/qorfunction.h"
 #include "saverpackrun.h"
-#include "textconv.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 

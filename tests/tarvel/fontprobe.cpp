@@ -4,8 +4,8 @@
 // then shows it and prints the font that each real window answers WM_GETFONT with:
 //   window|name|face|height|charset
 // Packed with saverpack like the installer and run with a chosen system language.
-#include "ExtractUtils.h"
-#include "UserPasswordFrm.h"
+#include "installer/ExtractUtils.h"
+#include "installer/UserPasswordFrm.h"
 
 #include <cstdio>
 

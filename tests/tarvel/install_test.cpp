@@ -2,7 +2,7 @@
 // the Display control panel, and the errors that end the installer with its error report.
 #include "tarvel_fixture.h"
 
-#include "programresources.h"
+#include "winapp/programresources.h"
 
 namespace {
 

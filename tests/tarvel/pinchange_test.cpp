@@ -2,12 +2,12 @@
 // modes of the change started by hand.
 #include "tarvel_fixture.h"
 
-#include "PasswordUtils.h"
-#include "PinChange.h"
-#include "PrivateCopy.h"
-#include "programresources.h"
-#include "qorfunction.h"
-#include "textconv.h"
+#include "installer/PasswordUtils.h"
+#include "installer/PinChange.h"
+#include "installer/PrivateCopy.h"
+#include "installer/qorfunction.h"
+#include "winapp/programresources.h"
+#include "winapp/textconv.h"
 
 namespace {
 

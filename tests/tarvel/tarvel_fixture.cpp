@@ -1,7 +1,7 @@
 #include "tarvel_fixture.h"
 
 #include "pefile.h"
-#include "programresources.h"
+#include "winapp/programresources.h"
 
 #include <algorithm>
 #include <cstring>

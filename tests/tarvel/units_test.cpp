@@ -1,11 +1,11 @@
 // The pure pieces of the installer's entry and password change: the command-line split, the
 // question's format, the change request's framing and the temporary-copy form.
-#include "PinChange.h"
-#include "commandline.h"
-#include "errors.h"
-#include "qorfunction.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/PinChange.h"
+#include "installer/qorfunction.h"
+#include "winapp/commandline.h"
+#include "winapp/errors.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 

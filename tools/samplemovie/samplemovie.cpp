@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     movie.defineShape(3, flower(5, 70, {230, 60, 90, 255}), 2);
     movie.defineShape(4, bar(260, 50, {90, 140, 255, 255}, {20, 40, 120, 255}), 2);
     movie.defineShape(5, flower(4, 30, {255, 255, 255, 255}), 2);
-    movie.tag(kDefineFont3, defineFont2(6, font));
-    movie.tag(kDefineText2, captionText(7, 6, font, caption));
+    movie.tag(swf::kTagDefineFont3, defineFont2(6, font));
+    movie.tag(swf::kTagDefineText2, captionText(7, 6, font, caption));
 
     const Actor starA{1, 10}, ringA{2, 20}, flowerA{3, 30}, barA{4, 5};
     for (int f = 0; f < kFrames; ++f) {

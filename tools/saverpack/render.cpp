@@ -1,8 +1,9 @@
-#include "render.h"
+#include "saverpack/render.h"
 
-#include "resourcepack.h"
-#include "gdifonts.h"
+#include "saverpack/resourcepack.h"
 #include "swfplayer/player.h"
+#include "winapp/gdifonts.h"
+#include "winapp/textconv.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -48,7 +49,7 @@ void RenderMovie(const RenderRequest& request) {
     const std::vector<uint8_t> bytes = ReadWholeFile(request.movie);
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(Utf8(request.movie) + " cannot be played: " + why);
+    if (!movie) throw PackError(winapp::WideToUtf8(request.movie) + " cannot be played: " + why);
     ReportUnsupported(*movie);
     swf::Player player(movie);
     player.setDeviceFonts(std::make_shared<winapp::GdiFonts>());

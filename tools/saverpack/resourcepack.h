@@ -32,11 +32,9 @@ void CheckIsPackedSaver(const std::wstring& path);
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
                                const std::vector<Resource>& resources);
 
+// The whole file; PackError when it cannot be read.
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 // Replaces the file at path with bytes, or leaves it as it was.
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
-
-// A path or text in UTF-8, for messages.
-std::string Utf8(const std::wstring& text);
 
 } // namespace saverpack

@@ -2,18 +2,19 @@
 // program, and the screensaver, its title and the optional password, change flag and
 // language table into a copy of the installer. For the movie's author it also draws a frame
 // of a movie as the screensaver shows it.
-#include "render.h"
-#include "resourcepack.h"
+#include "saverpack/render.h"
+#include "saverpack/resourcepack.h"
 
-#include "ExtractUtils.h"
-#include "dllsearch.h"
-#include "errors.h"
-#include "payload.h"
-#include "qorClasses.h"
-#include "qorfunction.h"
-#include "systemtext.h"
-#include "text.h"
-#include "textconv.h"
+#include "installer/ExtractUtils.h"
+#include "installer/qorClasses.h"
+#include "installer/qorfunction.h"
+#include "resources/payload.h"
+#include "winapp/dllsearch.h"
+#include "winapp/errors.h"
+#include "winapp/handles.h"
+#include "winapp/systemtext.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
 
 #include "swfplayer/audiorun.h"
 #include "swfplayer/tracerun.h"
@@ -30,7 +31,6 @@
 
 using saverpack::PackError;
 using saverpack::Resource;
-using saverpack::Utf8;
 
 namespace {
 
@@ -124,17 +124,17 @@ struct Options {
                 }
             for (const auto& v : valueNames)
                 if (a == L"--" + v) {
-                    if (i + 1 >= args.size()) throw PackError(Utf8(a) + " needs a value");
+                    if (i + 1 >= args.size()) throw PackError(winapp::WideToUtf8(a) + " needs a value");
                     values[v] = args[++i];
                     known = true;
                 }
-            if (!known) throw PackError("unknown option " + Utf8(a) + " (see saverpack --help)");
+            if (!known) throw PackError("unknown option " + winapp::WideToUtf8(a) + " (see saverpack --help)");
         }
     }
 
     const std::wstring& required(const std::wstring& name) const {
         auto it = values.find(name);
-        if (it == values.end()) throw PackError("--" + Utf8(name) + " is required (see saverpack --help)");
+        if (it == values.end()) throw PackError("--" + winapp::WideToUtf8(name) + " is required (see saverpack --help)");
         return it->second;
     }
 
@@ -146,7 +146,7 @@ struct Options {
 
 std::vector<uint8_t> nonEmptyFile(const std::wstring& path) {
     auto bytes = saverpack::ReadWholeFile(path);
-    if (bytes.empty()) throw PackError(Utf8(path) + " is empty");
+    if (bytes.empty()) throw PackError(winapp::WideToUtf8(path) + " is empty");
     return bytes;
 }
 
@@ -165,12 +165,12 @@ std::vector<uint8_t> titleBlock(const std::wstring& title, bool allowEmpty) {
         throw PackError("the title has " + std::to_string(title.size()) + " characters; at most 255 fit");
     if (title.find(L'\0') != std::wstring::npos) throw PackError("the title must not hold a NUL character");
     const std::string problem = TitleFileNameProblem(title);
-    if (!problem.empty()) throw PackError("the title \"" + Utf8(title) + "\" cannot name the installed file: " + problem);
+    if (!problem.empty()) throw PackError("the title \"" + winapp::WideToUtf8(title) + "\" cannot name the installed file: " + problem);
     if (!title.empty() && title.back() == L'.')
-        throw PackError("the title \"" + Utf8(title) + "\" ends in a dot, which Windows drops from file names");
+        throw PackError("the title \"" + winapp::WideToUtf8(title) + "\" ends in a dot, which Windows drops from file names");
     std::string ansi;
     if (!WideToAnsiExact(title, ansi))
-        throw PackError("the title \"" + Utf8(title) +
+        throw PackError("the title \"" + winapp::WideToUtf8(title) +
                         "\" holds a character that this system's ANSI code page lacks; the installer would show "
                         "and install it with \"?\" in its place");
     std::vector<uint8_t> block(512, 0);
@@ -186,16 +186,11 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
 
     TValueStringList table;
     size_t lineNumber = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : winapp::SplitLines(text)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
 
-        const std::string where = Utf8(path) + " line " + std::to_string(lineNumber);
+        const std::string where = winapp::WideToUtf8(path) + " line " + std::to_string(lineNumber);
         const size_t eq = line.find('=');
         if (eq == std::string::npos) throw PackError(where + ": no \"=\" between key and value");
         const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), int(line.size()), nullptr, 0);
@@ -210,14 +205,14 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
             throw PackError(where + ": a key or value is longer than 65535 bytes");
         table.AddValue(key, value);
     }
-    if (table.GetCount() == 0) throw PackError(Utf8(path) + " has no KEY=VALUE line");
+    if (table.GetCount() == 0) throw PackError(winapp::WideToUtf8(path) + " has no KEY=VALUE line");
     // The installer uses the question as a format with one string, the title; a question it
     // cannot use that way ends the installer with an error on the user's machine.
     const std::string question = table.ValueOf("RUI_SS_AskInstall");
     try {
         winapp::FormatOneString(question, "");
     } catch (const winapp::Error&) {
-        throw PackError(Utf8(path) + ": RUI_SS_AskInstall \"" + question +
+        throw PackError(winapp::WideToUtf8(path) + ": RUI_SS_AskInstall \"" + question +
                         "\" is no question the installer can show: it may hold one %s (the title) and %% for a "
                         "percent sign, nothing else after a %");
     }
@@ -237,7 +232,7 @@ void packSaver(const std::vector<std::wstring>& args) {
     const std::vector<uint8_t>& swfBytes = resources[0].bytes;
     std::string why;
     auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
-    if (!movie) throw PackError(Utf8(o.required(L"movie")) + " is not a playable SWF movie: " + why);
+    if (!movie) throw PackError(winapp::WideToUtf8(o.required(L"movie")) + " is not a playable SWF movie: " + why);
     saverpack::ReportUnsupported(*movie);
     saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
 }
@@ -275,8 +270,8 @@ int wholeNumber(const Options& o, const std::wstring& name, long long low, long 
         value = value * 10 + (text[i] - L'0');
     }
     if (!ok || value < low || value > high)
-        throw PackError("--" + Utf8(name) + " must be a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not \"" + Utf8(text) + "\"");
+        throw PackError("--" + winapp::WideToUtf8(name) + " must be a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not \"" + winapp::WideToUtf8(text) + "\"");
     return int(value);
 }
 
@@ -295,7 +290,7 @@ void renderFrame(std::vector<std::wstring> args) {
                         " pixels is too large; at most 8192 x 8192 pixels fit");
     const std::wstring quality = o.optional(L"quality", L"high");
     if (quality == L"low") request.quality = swf::Quality::kLow;
-    else if (quality != L"high") throw PackError("--quality must be low or high, not \"" + Utf8(quality) + "\"");
+    else if (quality != L"high") throw PackError("--quality must be low or high, not \"" + winapp::WideToUtf8(quality) + "\"");
     request.out = o.required(L"out");
     saverpack::RenderMovie(request);
 }
@@ -310,8 +305,8 @@ void traceMovie(std::vector<std::wstring> args) {
     const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(Utf8(file) + " cannot be played: " + why);
-    if (movie->actionScript3()) throw PackError(Utf8(file) + " cannot be played: its scripts are ActionScript 3");
+    if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
+    if (movie->actionScript3()) throw PackError(winapp::WideToUtf8(file) + " cannot be played: its scripts are ActionScript 3");
     const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames));
     // Bytes as they are: the lines are UTF-8 already.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -335,7 +330,7 @@ void recordMovieAudio(std::vector<std::wstring> args) {
     const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(Utf8(file) + " cannot be played: " + why);
+    if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
     saverpack::ReportUnsupported(*movie);
     saverpack::WriteWholeFile(out, swf::encodeWav(swf::recordAudio(movie, seconds)));
 }
@@ -350,13 +345,12 @@ void printLine(FILE* to, const std::string& text) {
 int main() {
     winapp::LoadDllsFromSystemFolderOnly();
     int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const winapp::LocalMemory<wchar_t*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     if (!argv) {
         printLine(stderr, "saverpack: cannot read the command line: out of memory");
         return 1;
     }
-    std::vector<std::wstring> args(argv + std::min(argc, 1), argv + argc);
-    LocalFree(argv);
+    std::vector<std::wstring> args(argv.get() + std::min(argc, 1), argv.get() + argc);
 
     if (args.empty() || args[0] == L"--help" || args[0] == L"-h" || args[0] == L"/?") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
@@ -370,7 +364,7 @@ int main() {
         else if (command == L"render") renderFrame(args);
         else if (command == L"trace") traceMovie(args);
         else if (command == L"audio") recordMovieAudio(args);
-        else throw PackError("unknown command " + Utf8(command) + " (see saverpack --help)");
+        else throw PackError("unknown command " + winapp::WideToUtf8(command) + " (see saverpack --help)");
         return 0;
     } catch (const std::exception& e) {
         printLine(stderr, std::string("saverpack: ") + e.what());

@@ -146,7 +146,7 @@ void TagStream::tag(uint16_t code, const Bytes& body, bool longForm) {
     w.bytes(body);
     const Bytes& b = w.data();
     data_.insert(data_.end(), b.begin(), b.end());
-    if (code == kShowFrame) ++frames_;
+    if (code == swf::kTagShowFrame) ++frames_;
 }
 
 void TagStream::placeObject(uint16_t character, uint16_t depth, const Matrix& m,
@@ -156,7 +156,7 @@ void TagStream::placeObject(uint16_t character, uint16_t depth, const Matrix& m,
     w.ui16(depth);
     writeMatrix(w, m);
     if (cx) writeCxForm(w, *cx, false);
-    tag(kPlaceObject, w.data());
+    tag(swf::kTagPlaceObject, w.data());
 }
 
 namespace {
@@ -184,7 +184,7 @@ void TagStream::placeObject2(const Place& p) {
     w.ui8(placeFlags(p));
     w.ui16(p.depth);
     writePlaceFields(w, p);
-    tag(kPlaceObject2, w.data());
+    tag(swf::kTagPlaceObject2, w.data());
 }
 
 void TagStream::placeObject3(const Place& p) {
@@ -198,41 +198,41 @@ void TagStream::placeObject3(const Place& p) {
     if (p.blendMode) w.ui8(*p.blendMode);
     if (p.bitmapCache) w.ui8(*p.bitmapCache);
     if (p.visibleFlag) w.ui8(p.visible ? 1 : 0);
-    tag(kPlaceObject3, w.data());
+    tag(swf::kTagPlaceObject3, w.data());
 }
 
 void TagStream::removeObject(uint16_t character, uint16_t depth) {
     BitWriter w;
     w.ui16(character);
     w.ui16(depth);
-    tag(kRemoveObject, w.data());
+    tag(swf::kTagRemoveObject, w.data());
 }
 
 void TagStream::removeObject2(uint16_t depth) {
     BitWriter w;
     w.ui16(depth);
-    tag(kRemoveObject2, w.data());
+    tag(swf::kTagRemoveObject2, w.data());
 }
 
-void TagStream::showFrame() { tag(kShowFrame, {}); }
+void TagStream::showFrame() { tag(swf::kTagShowFrame, {}); }
 
 void TagStream::frameLabel(const std::string& name) {
     BitWriter w;
     w.string(name);
-    tag(kFrameLabel, w.data());
+    tag(swf::kTagFrameLabel, w.data());
 }
 
-void TagStream::doAction(const Actions& actions) { tag(kDoAction, actions.bytes()); }
+void TagStream::doAction(const Actions& actions) { tag(swf::kTagDoAction, actions.bytes()); }
 
-void TagStream::setBackgroundColor(Rgba c) { tag(kSetBackgroundColor, {c.r, c.g, c.b}); }
+void TagStream::setBackgroundColor(Rgba c) { tag(swf::kTagSetBackgroundColor, {c.r, c.g, c.b}); }
 
-void TagStream::end() { tag(kEnd, {}); }
+void TagStream::end() { tag(swf::kTagEnd, {}); }
 
 void TagStream::startSound(uint16_t sound, const SoundStyle& style) {
     BitWriter w;
     w.ui16(sound);
     w.bytes(soundInfo(style));
-    tag(kStartSound, w.data());
+    tag(swf::kTagStartSound, w.data());
 }
 
 void TagStream::soundStreamHead2(uint8_t format, uint16_t samplesPerBlock, int16_t latencySeek) {
@@ -241,16 +241,16 @@ void TagStream::soundStreamHead2(uint8_t format, uint16_t samplesPerBlock, int16
     w.ui8(format);
     w.ui16(samplesPerBlock);
     if ((format >> 4) == kMp3) w.si16(latencySeek);
-    tag(kSoundStreamHead2, w.data());
+    tag(swf::kTagSoundStreamHead2, w.data());
 }
 
-void TagStream::soundStreamBlock(const Bytes& data) { tag(kSoundStreamBlock, data, true); }
+void TagStream::soundStreamBlock(const Bytes& data) { tag(swf::kTagSoundStreamBlock, data, true); }
 
 Movie::Movie(uint8_t version, Rect frameSize, double frameRate)
     : version_(version), frameSize_(frameSize), frameRate_(frameRate) {}
 
 void Movie::defineShape(uint16_t id, const Shape& shape, int shapeVersion) {
-    static const uint16_t codes[] = {kDefineShape, kDefineShape2, kDefineShape3, kDefineShape4};
+    static const uint16_t codes[] = {swf::kTagDefineShape, swf::kTagDefineShape2, swf::kTagDefineShape3, swf::kTagDefineShape4};
     BitWriter w;
     w.ui16(id);
     Rect b = shape.bounds();
@@ -268,7 +268,7 @@ void Movie::defineSprite(uint16_t id, const TagStream& timeline) {
     w.ui16(id);
     w.ui16(timeline.frameCount());
     w.bytes(timeline.bytes());
-    tag(kDefineSprite, w.data());
+    tag(swf::kTagDefineSprite, w.data());
 }
 
 void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fills,
@@ -283,10 +283,10 @@ void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fil
     if (fills.size() >= 0xFF) styles.ui16(static_cast<uint16_t>(fills.size()));
     for (const MorphFillStyle& f : fills) {
         styles.ui8(f.type);
-        if (f.type == kSolid) {
+        if (f.type == swf::kFillSolid) {
             writeColor(styles, f.startColor, true);
             writeColor(styles, f.endColor, true);
-        } else if (f.type >= kRepeatingBitmap) {
+        } else if (f.type >= swf::kFillRepeatingBitmap) {
             styles.ui16(f.bitmapId);
             writeMatrix(styles, f.startMatrix);
             writeMatrix(styles, f.endMatrix);
@@ -302,6 +302,10 @@ void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fil
                 const GradientStop& e = f.endGradient.stops.at(i);
                 styles.ui8(e.ratio);
                 writeColor(styles, e.color, true);
+            }
+            if (f.type == swf::kFillFocalGradient) {
+                styles.fixed8(f.startGradient.focalPoint);
+                styles.fixed8(f.endGradient.focalPoint);
             }
         }
     }
@@ -320,7 +324,7 @@ void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fil
     w.bytes(styleBytes);
     w.bytes(startEdges);
     w.bytes(end.encodeRecords(false));
-    tag(kDefineMorphShape, w.data());
+    tag(swf::kTagDefineMorphShape, w.data());
 }
 
 void Movie::defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint16_t width,
@@ -335,14 +339,14 @@ void Movie::defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint
     Bytes raw = colorTable;
     raw.insert(raw.end(), pixels.begin(), pixels.end());
     w.bytes(zlibCompress(raw));
-    tag(withAlpha ? kDefineBitsLossless2 : kDefineBitsLossless, w.data(), true);
+    tag(withAlpha ? swf::kTagDefineBitsLossless2 : swf::kTagDefineBitsLossless, w.data(), true);
 }
 
 void Movie::defineBitsJpeg2(uint16_t id, const Bytes& image) {
     BitWriter w;
     w.ui16(id);
     w.bytes(image);
-    tag(kDefineBitsJpeg2, w.data(), true);
+    tag(swf::kTagDefineBitsJpeg2, w.data(), true);
 }
 
 void Movie::defineBitsJpeg3(uint16_t id, const Bytes& image, const Bytes& alpha) {
@@ -351,16 +355,16 @@ void Movie::defineBitsJpeg3(uint16_t id, const Bytes& image, const Bytes& alpha)
     w.ui32(static_cast<uint32_t>(image.size()));
     w.bytes(image);
     w.bytes(zlibCompress(alpha));
-    tag(kDefineBitsJpeg3, w.data(), true);
+    tag(swf::kTagDefineBitsJpeg3, w.data(), true);
 }
 
-void Movie::jpegTables(const Bytes& tables) { tag(kJpegTables, tables, true); }
+void Movie::jpegTables(const Bytes& tables) { tag(swf::kTagJpegTables, tables, true); }
 
 void Movie::defineBits(uint16_t id, const Bytes& imageWithoutTables) {
     BitWriter w;
     w.ui16(id);
     w.bytes(imageWithoutTables);
-    tag(kDefineBits, w.data(), true);
+    tag(swf::kTagDefineBits, w.data(), true);
 }
 
 void Movie::defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const Bytes& data) {
@@ -369,7 +373,7 @@ void Movie::defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const
     w.ui8(format);
     w.ui32(sampleCount);
     w.bytes(data);
-    tag(kDefineSound, w.data(), true);
+    tag(swf::kTagDefineSound, w.data(), true);
 }
 
 void Movie::exportAssets(const std::vector<std::pair<uint16_t, std::string>>& names) {
@@ -379,7 +383,7 @@ void Movie::exportAssets(const std::vector<std::pair<uint16_t, std::string>>& na
         w.ui16(id);
         w.string(name);
     }
-    tag(kExportAssets, w.data());
+    tag(swf::kTagExportAssets, w.data());
 }
 
 Bytes Movie::finish(Compression c) const {

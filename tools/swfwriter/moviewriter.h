@@ -12,46 +12,6 @@
 
 namespace swfwriter {
 
-enum TagCode : uint16_t {
-    kEnd = 0,
-    kShowFrame = 1,
-    kDefineShape = 2,
-    kPlaceObject = 4,
-    kRemoveObject = 5,
-    kDefineBits = 6,
-    kJpegTables = 8,
-    kSetBackgroundColor = 9,
-    kDefineFont = 10,
-    kDefineText = 11,
-    kDoAction = 12,
-    kDefineFontInfo = 13,
-    kDefineSound = 14,
-    kStartSound = 15,
-    kSoundStreamBlock = 19,
-    kDefineBitsLossless = 20,
-    kDefineBitsJpeg2 = 21,
-    kDefineShape2 = 22,
-    kPlaceObject2 = 26,
-    kRemoveObject2 = 28,
-    kDefineShape3 = 32,
-    kDefineText2 = 33,
-    kDefineBitsJpeg3 = 35,
-    kDefineBitsLossless2 = 36,
-    kDefineEditText = 37,
-    kDefineSprite = 39,
-    kFrameLabel = 43,
-    kSoundStreamHead2 = 45,
-    kDefineMorphShape = 46,
-    kDefineFont2 = 48,
-    kExportAssets = 56,
-    kFileAttributes = 69,
-    kPlaceObject3 = 70,
-    kDefineFont3 = 75,
-    kDefineShape4 = 83,
-    kDefineMorphShape2 = 84,
-    kDefineSceneAndFrameLabelData = 86,
-};
-
 // One value of a Push record.
 struct PushValue {
     PushValue(const char* s) : type(0), text(s) {}
@@ -135,10 +95,10 @@ struct Place {
 
 // Start and end values of a morph style.
 struct MorphFillStyle {
-    uint8_t type = kSolid;
+    uint8_t type = swf::kFillSolid;
     Rgba startColor, endColor;
     Matrix startMatrix, endMatrix;
-    Gradient startGradient, endGradient;  // same number of stops
+    Gradient startGradient, endGradient;  // same number of stops; focal points for focal fills
     uint16_t bitmapId = 0;
 };
 
@@ -185,7 +145,7 @@ class Movie : public TagStream {
 public:
     Movie(uint8_t version, Rect frameSize, double frameRate);
 
-    void fileAttributes(uint8_t flags) { tag(kFileAttributes, {flags, 0, 0, 0}); }
+    void fileAttributes(uint8_t flags) { tag(swf::kTagFileAttributes, {flags, 0, 0, 0}); }
     // shapeVersion 1–4 gives DefineShape … DefineShape4.
     void defineShape(uint16_t id, const Shape& shape, int shapeVersion = 3);
     void defineSprite(uint16_t id, const TagStream& timeline);

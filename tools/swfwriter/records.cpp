@@ -22,12 +22,12 @@ void writeCount(BitWriter& w, size_t count, bool extendedAllowed) {
 void writeFillStyle(BitWriter& w, const FillStyle& f, bool withAlpha) {
     w.ui8(f.type);
     switch (f.type) {
-    case kSolid:
+    case swf::kFillSolid:
         writeColor(w, f.color, withAlpha);
         break;
-    case kLinearGradient:
-    case kRadialGradient:
-    case kFocalGradient: {
+    case swf::kFillLinearGradient:
+    case swf::kFillRadialGradient:
+    case swf::kFillFocalGradient: {
         writeMatrix(w, f.matrix);
         const Gradient& g = f.gradient;
         w.ui8(static_cast<uint8_t>((g.spread & 3) << 6 | (g.interpolation & 3) << 4 |
@@ -36,7 +36,7 @@ void writeFillStyle(BitWriter& w, const FillStyle& f, bool withAlpha) {
             w.ui8(s.ratio);
             writeColor(w, s.color, withAlpha);
         }
-        if (f.type == kFocalGradient) w.fixed8(g.focalPoint);
+        if (f.type == swf::kFillFocalGradient) w.fixed8(g.focalPoint);
         break;
     }
     default:  // bitmaps

@@ -1,6 +1,7 @@
 // The small records shared by many tags: RECT, MATRIX, CXFORM, colours and styles.
 #pragma once
 
+#include "swfplayer/swfcodes.h"
 #include "swfwriter/bitwriter.h"
 
 #include <optional>
@@ -47,19 +48,8 @@ struct Gradient {
     double focalPoint = 0;  // written only for focal fills
 };
 
-enum FillType : uint8_t {
-    kSolid = 0x00,
-    kLinearGradient = 0x10,
-    kRadialGradient = 0x12,
-    kFocalGradient = 0x13,
-    kRepeatingBitmap = 0x40,
-    kClippedBitmap = 0x41,
-    kRepeatingBitmapHard = 0x42,
-    kClippedBitmapHard = 0x43,
-};
-
 struct FillStyle {
-    uint8_t type = kSolid;
+    uint8_t type = swf::kFillSolid;
     Rgba color;     // solid
     Matrix matrix;  // gradient or bitmap matrix
     Gradient gradient;

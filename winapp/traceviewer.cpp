@@ -1,4 +1,4 @@
-#include "qorLog.h"
+#include "winapp/traceviewer.h"
 
 #include <windows.h>
 
@@ -10,6 +10,8 @@ namespace {
 constexpr UINT kViewerAnswerLimitMs = 1000;
 
 } // namespace
+
+namespace winapp {
 
 void Trace(const std::wstring& text) {
     // Looked up on every call: viewers come and go.
@@ -23,3 +25,5 @@ void Trace(const std::wstring& text) {
     SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
                         kViewerAnswerLimitMs, &answer);
 }
+
+} // namespace winapp

@@ -1,0 +1,76 @@
+// The numbers of the file format that the player reads and our writer writes: tag codes and
+// fill style types.
+#pragma once
+
+#include <cstdint>
+
+namespace swf {
+
+enum TagCode : uint16_t {
+    kTagEnd = 0,
+    kTagShowFrame = 1,
+    kTagDefineShape = 2,
+    kTagPlaceObject = 4,
+    kTagRemoveObject = 5,
+    kTagDefineBits = 6,
+    kTagDefineButton = 7,
+    kTagJpegTables = 8,
+    kTagSetBackgroundColor = 9,
+    kTagDefineFont = 10,
+    kTagDefineText = 11,
+    kTagDoAction = 12,
+    kTagDefineFontInfo = 13,
+    kTagDefineSound = 14,
+    kTagStartSound = 15,
+    kTagSoundStreamHead = 18,
+    kTagSoundStreamBlock = 19,
+    kTagDefineBitsLossless = 20,
+    kTagDefineBitsJpeg2 = 21,
+    kTagDefineShape2 = 22,
+    kTagDefineButtonCxform = 23,
+    kTagPlaceObject2 = 26,
+    kTagRemoveObject2 = 28,
+    kTagDefineShape3 = 32,
+    kTagDefineText2 = 33,
+    kTagDefineButton2 = 34,
+    kTagDefineBitsJpeg3 = 35,
+    kTagDefineBitsLossless2 = 36,
+    kTagDefineEditText = 37,
+    kTagDefineSprite = 39,
+    kTagFrameLabel = 43,
+    kTagSoundStreamHead2 = 45,
+    kTagDefineMorphShape = 46,
+    kTagDefineFont2 = 48,
+    kTagExportAssets = 56,
+    kTagDoInitAction = 59,
+    kTagDefineVideoStream = 60,
+    kTagVideoFrame = 61,
+    kTagDefineFontInfo2 = 62,
+    kTagScriptLimits = 65,
+    kTagFileAttributes = 69,
+    kTagPlaceObject3 = 70,
+    kTagDoAbcOld = 72,
+    kTagDefineFont3 = 75,
+    kTagDoAbc = 82,
+    kTagDefineShape4 = 83,
+    kTagDefineMorphShape2 = 84,
+    kTagDefineSceneAndFrameLabelData = 86,
+    kTagStartSound2 = 89,
+    kTagDefineBitsJpeg4 = 90,
+    kTagPlaceObject4 = 94,
+};
+
+// FILLSTYLE and MORPHFILLSTYLE types. A bitmap fill's bit 0 clips instead of repeating; bit 1
+// turns smoothing off.
+enum FillType : uint8_t {
+    kFillSolid = 0x00,
+    kFillLinearGradient = 0x10,
+    kFillRadialGradient = 0x12,
+    kFillFocalGradient = 0x13,
+    kFillRepeatingBitmap = 0x40,
+    kFillClippedBitmap = 0x41,
+    kFillRepeatingBitmapHard = 0x42,
+    kFillClippedBitmapHard = 0x43,
+};
+
+} // namespace swf
