@@ -6,15 +6,11 @@
 #include "winapp/systemtext.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
-using VerifyScreenSavePwdFunction = BOOL(WINAPI*)(HWND owner);
 using PwdChangePasswordFunction = DWORD(WINAPI*)(const char* providerKey, HWND parent, DWORD, DWORD);
-
-winapp::Module PasswordModule;
-VerifyScreenSavePwdFunction PasswordVerifier = nullptr;
-bool PasswordDialogOpen = false;
 
 bool PasswordProtectionOn(HKEY desktop) {
     // The value is read as raw bytes, whatever its type. The buffer is cleared first, so a
@@ -33,40 +29,37 @@ void SetSaverRunning(bool on) {
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, on ? 0xFFFFFFFFu : 0u, &previous, 0);
 }
 
-void LoadPasswordHook() {
+PasswordHook::PasswordHook() {
     if (!IsWin9xFamily()) return;
-    if (PasswordModule) UnloadPasswordHook();
     winapp::RegistryKey desktop;
     if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", desktop.put()) != ERROR_SUCCESS) return;
     if (!PasswordProtectionOn(desktop.get())) return;
     // The plain name, as the 9x family's own screensavers load it: the system's search order.
-    PasswordModule.reset(LoadLibraryA("PASSWORD.CPL"));
-    if (!PasswordModule) return;
-    PasswordVerifier = winapp::ProcAddress<VerifyScreenSavePwdFunction>(PasswordModule.get(), "VerifyScreenSavePwd");
-    if (PasswordVerifier) SetSaverRunning(true);
-    else UnloadPasswordHook();
+    winapp::Module module(LoadLibraryA("PASSWORD.CPL"));
+    if (!module) return;
+    verify_ = winapp::ProcAddress<VerifyFunction>(module.get(), "VerifyScreenSavePwd");
+    if (!verify_) return;
+    module_ = std::move(module);
+    SetSaverRunning(true);
 }
 
-void UnloadPasswordHook() {
-    if (!IsWin9xFamily() || !PasswordModule) return;
-    PasswordModule.reset();
-    PasswordVerifier = nullptr;
+PasswordHook::~PasswordHook() {
+    if (!module_) return;
+    module_.reset();
     SetSaverRunning(false);
 }
 
-int VerifySaverPassword(HWND window) {
-    if (!PasswordVerifier) return -1;
+int PasswordHook::Verify(HWND window) {
+    if (!verify_) return -1;
     // Set before the window leaves the topmost band and cleared after it is back, so the
     // window's reactions to both go past the input rules too.
-    PasswordDialogOpen = true;
+    dialogOpen_ = true;
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    const int result = PasswordVerifier(window);
+    const int result = verify_(window);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    PasswordDialogOpen = false;
+    dialogOpen_ = false;
     return result;
 }
-
-bool InPasswordDialog() { return PasswordDialogOpen; }
 
 void ChangeSaverPassword() {
     std::wstring path = winapp::SystemFolder();

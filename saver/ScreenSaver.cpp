@@ -25,14 +25,6 @@ SaverMode ModeFromCommandLine() {
     return smSaver;
 }
 
-// Unloads the password hook however the saver window's run ends.
-struct PasswordHookGuard {
-    PasswordHookGuard() = default;
-    ~PasswordHookGuard() { UnloadPasswordHook(); }
-    PasswordHookGuard(const PasswordHookGuard&) = delete;
-    PasswordHookGuard& operator=(const PasswordHookGuard&) = delete;
-};
-
 SaverWindowState* StateOf(HWND window) {
     return reinterpret_cast<SaverWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
@@ -58,9 +50,10 @@ void RunSaverWindow(SaverWindowState& state) {
 } // namespace
 
 SaverWindowState::SaverWindowState(SaverMode mode, SaverCreateCallback onCreate, SaverWindowCallback onTimer,
-                                   SaverWindowCallback onDestroy, int interval, WNDPROC passOn)
+                                   SaverWindowCallback onDestroy, int interval, WNDPROC passOn,
+                                   PasswordHook* passwordHook)
     : mode_(mode), onCreate_(onCreate), onTimer_(onTimer), onDestroy_(onDestroy), interval_(interval),
-      passOn_(passOn) {}
+      passOn_(passOn), passwordHook_(passwordHook) {}
 
 SaverWindowState::~SaverWindowState() {
     if (!window_) return;
@@ -92,7 +85,7 @@ bool SaverWindowState::HandleInput(HWND window, UINT message, WPARAM wParam) {
         SetStartCursorPos();
         return true;
     case WM_CLOSE:
-        if (IsWin9xFamily() && VerifySaverPassword(window) == 0) {
+        if (passwordHook_ && passwordHook_->Verify(window) == 0) {
             // Refused: the user may have moved the pointer to type; measure from here.
             SetStartCursorPos();
             return true;
@@ -135,7 +128,7 @@ void SaverWindowState::Destroy(HWND window) {
 }
 
 LRESULT SaverWindowState::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (InPasswordDialog()) {
+    if (passwordHook_ && passwordHook_->DialogOpen()) {
         switch (message) {
         case WM_CLOSE:
             // Queued or sent by another program while the password is asked: dropped, since
@@ -208,9 +201,8 @@ SaverMode RunScreenSaver(SaverCreateCallback onCreate, SaverWindowCallback onTim
     } else if (mode == smConfigure) {
         if (onConfigure) onConfigure(GetForegroundWindow());
     } else {
-        SaverWindowState state(mode, onCreate, onTimer, onDestroy, interval);
-        LoadPasswordHook();
-        const PasswordHookGuard unloadHook;
+        PasswordHook passwordHook;
+        SaverWindowState state(mode, onCreate, onTimer, onDestroy, interval, DefWindowProcA, &passwordHook);
         RunSaverWindow(state);
     }
     Trace(L"end screen saver");

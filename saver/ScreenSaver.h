@@ -7,6 +7,8 @@
 
 #include <exception>
 
+class PasswordHook;
+
 enum SaverMode : unsigned char { smChangePassword = 0, smPreview = 1, smConfigure = 2, smSaver = 3 };
 
 // Host callbacks; any may be null, and a null callback is never called.
@@ -31,9 +33,11 @@ HWND ParamWindow(int index);
 // it to the window it makes; the window procedure and the timer reach it from there.
 class SaverWindowState {
 public:
-    // passOn takes the messages that the window does not handle: DefWindowProcA.
+    // passOn takes the messages that the window does not handle: DefWindowProcA. A full-screen
+    // run asks passwordHook, when there is one, before it closes.
     SaverWindowState(SaverMode mode, SaverCreateCallback onCreate, SaverWindowCallback onTimer,
-                     SaverWindowCallback onDestroy, int interval, WNDPROC passOn = DefWindowProcA);
+                     SaverWindowCallback onDestroy, int interval, WNDPROC passOn = DefWindowProcA,
+                     PasswordHook* passwordHook = nullptr);
     // A window still bound when the run ends early (an error) is let go: no callback follows.
     ~SaverWindowState();
     SaverWindowState(const SaverWindowState&) = delete;
@@ -64,6 +68,7 @@ private:
     const SaverWindowCallback onDestroy_;
     const int interval_;
     const WNDPROC passOn_;
+    PasswordHook* const passwordHook_;
     bool timerActive_ = false;
     POINT startCursorPos_{0, 0};
     bool destroyed_ = false;
