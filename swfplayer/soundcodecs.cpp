@@ -7,10 +7,9 @@
 namespace swf {
 
 SoundFormat soundFormat(uint8_t byte) {
-    static const uint32_t kRates[4] = {5512, 11025, 22050, 44100};
     SoundFormat f;
     f.codec = byte >> 4;
-    f.rate = kRates[(byte >> 2) & 3];
+    f.rate = kSoundRateHz[(byte >> 2) & 3];
     f.sixteenBit = byte & 2;
     f.stereo = byte & 1;
     return f;

@@ -4,23 +4,13 @@
 #pragma once
 
 #include "swfplayer/bitreader.h"
+#include "swfplayer/swfcodes.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace swf {
-
-enum SoundCodec : uint8_t {
-    kCodecPcmNative = 0,
-    kCodecAdpcm = 1,
-    kCodecMp3 = 2,
-    kCodecPcmLittle = 3,
-    kCodecNelly16k = 4,
-    kCodecNelly8k = 5,
-    kCodecNelly = 6,
-    kCodecSpeex = 11,
-};
 
 // The format byte of DefineSound and of a stream head's second byte.
 struct SoundFormat {

@@ -1,5 +1,5 @@
-// The numbers of the file format that the player reads and our writer writes: tag codes and
-// fill style types.
+// The numbers of the file format that the player reads and our writer writes: tag codes,
+// fill style types and the fields of a sound's format byte.
 #pragma once
 
 #include <cstdint>
@@ -72,5 +72,21 @@ enum FillType : uint8_t {
     kFillRepeatingBitmapHard = 0x42,
     kFillClippedBitmapHard = 0x43,
 };
+
+// The codec in bits 4-7 of a sound's format byte (DefineSound, stream heads).
+enum SoundCodec : uint8_t {
+    kCodecPcmNative = 0,
+    kCodecAdpcm = 1,
+    kCodecMp3 = 2,
+    kCodecPcmLittle = 3,
+    kCodecNelly16k = 4,
+    kCodecNelly8k = 5,
+    kCodecNelly = 6,
+    kCodecSpeex = 11,
+};
+
+// The rate in bits 2-3 of that byte, and the rates in Hz they stand for.
+enum SoundRate : uint8_t { kRate5k = 0, kRate11k = 1, kRate22k = 2, kRate44k = 3 };
+inline constexpr uint32_t kSoundRateHz[4] = {5512, 11025, 22050, 44100};
 
 } // namespace swf

@@ -181,8 +181,8 @@ std::pair<long, long> audibleSpan(const std::vector<int16_t>& out) {
 // at frame 6 (0.5 s); frame 2 is passed over by a goto and its sound never starts.
 TEST(EventSounds, StartAndStopAtTheirFramesWithinOneBuffer) {
     auto movie = movieOf([](Movie& w) {
-        w.defineSound(1, soundFormat(kPcmLittle, k44k, true, false), 88200, pcm16(kLevel, 88200));
-        w.defineSound(2, soundFormat(kPcmLittle, k44k, true, false), 100, pcm16(-kLevel, 100));
+        w.defineSound(1, soundFormat(swf::kCodecPcmLittle, swf::kRate44k, true, false), 88200, pcm16(kLevel, 88200));
+        w.defineSound(2, soundFormat(swf::kCodecPcmLittle, swf::kRate44k, true, false), 100, pcm16(-kLevel, 100));
         w.doAction(Actions().gotoFrame(2).play());
         w.showFrame();
         w.startSound(2);  // frame 2: skipped
@@ -224,7 +224,7 @@ int16_t frameLevel(uint32_t f) { return static_cast<int16_t>(200 * (f % 100) + 1
 // per second spread over 12 fps (918 or 919 per block, as encoders spread them).
 std::shared_ptr<const swf::Movie> numberedStream() {
     Movie w(10, Rect{0, 2000, 0, 2000}, kStreamFps);
-    w.soundStreamHead2(soundFormat(kPcmLittle, k11k, true, false), kStreamRate / kStreamFps);
+    w.soundStreamHead2(soundFormat(swf::kCodecPcmLittle, swf::kRate11k, true, false), kStreamRate / kStreamFps);
     size_t written = 0;
     for (uint32_t f = 1; f <= kStreamFrames; ++f) {
         size_t upTo = size_t(f) * kStreamRate / kStreamFps;
@@ -283,7 +283,7 @@ TEST(StreamSound, WithoutListenerTheTimerPacesAndAStopSilencesTheStream) {
     EXPECT_EQ(buffer[0], frameLevel(10 * kStreamFps + 1));
 
     auto stopping = movieOf([](Movie& w) {
-        w.soundStreamHead2(soundFormat(kPcmLittle, k44k, true, false), 4410);
+        w.soundStreamHead2(soundFormat(swf::kCodecPcmLittle, swf::kRate44k, true, false), 4410);
         w.soundStreamBlock(pcm16(kLevel, 4410));
         w.showFrame();
         w.soundStreamBlock(pcm16(kLevel, 4410));
@@ -314,7 +314,7 @@ Actions& callOnS(Actions& a, const char* method, std::initializer_list<PushValue
 // plays twice at half volume; stopAllSounds on frame 3 ends it.
 TEST(SoundObject, AttachedSoundPlaysWithItsVolumeUntilStopAllSounds) {
     auto movie = movieOf([](Movie& w) {
-        w.defineSound(7, soundFormat(kPcmLittle, k22k, true, false), 2205, pcm16(kLevel, 2205));
+        w.defineSound(7, soundFormat(swf::kCodecPcmLittle, swf::kRate22k, true, false), 2205, pcm16(kLevel, 2205));
         w.exportAssets({{7, "beep"}});
         Actions a;
         a.push({"s", 0, "Sound"}).record(kNewObject).record(kSetVariable);
@@ -351,12 +351,12 @@ TEST(SoundObject, AttachedSoundPlaysWithItsVolumeUntilStopAllSounds) {
 
 TEST(SoundTags, UnplayedFormatsAreNotedAndHostileCountsAreBounded) {
     struct Case {
-        SoundCodec codec;
+        swf::SoundCodec codec;
         const char* note;
-    } cases[] = {{kNellymoser, "Nellymoser sound: plays as silence"}, {kSpeex, "Speex sound: plays as silence"}};
+    } cases[] = {{swf::kCodecNelly, "Nellymoser sound: plays as silence"}, {swf::kCodecSpeex, "Speex sound: plays as silence"}};
     for (const Case& c : cases) {
         auto movie = movieOf([&](Movie& w) {
-            w.defineSound(1, soundFormat(c.codec, k22k, true, false), 256, Bytes(64, 0x11));
+            w.defineSound(1, soundFormat(c.codec, swf::kRate22k, true, false), 256, Bytes(64, 0x11));
             w.startSound(1);
             w.showFrame();
         });
@@ -366,7 +366,7 @@ TEST(SoundTags, UnplayedFormatsAreNotedAndHostileCountsAreBounded) {
     }
     // Four billion samples declared, four bytes of data: two samples play.
     auto movie = movieOf([](Movie& w) {
-        w.defineSound(1, soundFormat(kPcmLittle, k44k, true, false), 0xFFFFFFFF, pcm16(kLevel, 2));
+        w.defineSound(1, soundFormat(swf::kCodecPcmLittle, swf::kRate44k, true, false), 0xFFFFFFFF, pcm16(kLevel, 2));
         w.startSound(1);
         w.showFrame();
     });

@@ -541,7 +541,7 @@ TEST_F(ControlSoundTest, MovieWithASoundReachesTheDevice) {
     swfwriter::Movie m(8, swfwriter::Rect{0, 2000, 0, 2000}, 10.0);
     swfwriter::Bytes level;
     for (int i = 0; i < 441; ++i) level.insert(level.end(), {0x88, 0x13});  // 5000
-    m.defineSound(1, swfwriter::soundFormat(swfwriter::kPcmLittle, swfwriter::k44k, true, false), 441, level);
+    m.defineSound(1, swfwriter::soundFormat(swf::kCodecPcmLittle, swf::kRate44k, true, false), 441, level);
     swfwriter::SoundStyle looping;
     looping.loops = 65535;
     m.startSound(1, looping);

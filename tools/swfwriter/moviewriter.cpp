@@ -240,7 +240,7 @@ void TagStream::soundStreamHead2(uint8_t format, uint16_t samplesPerBlock, int16
     w.ui8(format & 0x0F);
     w.ui8(format);
     w.ui16(samplesPerBlock);
-    if ((format >> 4) == kMp3) w.si16(latencySeek);
+    if ((format >> 4) == swf::kCodecMp3) w.si16(latencySeek);
     tag(swf::kTagSoundStreamHead2, w.data());
 }
 

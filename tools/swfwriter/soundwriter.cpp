@@ -2,7 +2,7 @@
 
 namespace swfwriter {
 
-uint8_t soundFormat(SoundCodec codec, SoundRate rate, bool sixteenBit, bool stereo) {
+uint8_t soundFormat(swf::SoundCodec codec, swf::SoundRate rate, bool sixteenBit, bool stereo) {
     return static_cast<uint8_t>(codec << 4 | rate << 2 | (sixteenBit ? 2 : 0) | (stereo ? 1 : 0));
 }
 

@@ -2,16 +2,14 @@
 // and MPEG audio files cut into their frames (stream blocks carry whole frames).
 #pragma once
 
+#include "swfplayer/swfcodes.h"
 #include "swfwriter/bitwriter.h"
 
 #include <optional>
 
 namespace swfwriter {
 
-enum SoundCodec : uint8_t { kPcmNative = 0, kAdpcm = 1, kMp3 = 2, kPcmLittle = 3, kNellymoser = 6, kSpeex = 11 };
-enum SoundRate : uint8_t { k5k = 0, k11k = 1, k22k = 2, k44k = 3 };
-
-uint8_t soundFormat(SoundCodec codec, SoundRate rate, bool sixteenBit, bool stereo);
+uint8_t soundFormat(swf::SoundCodec codec, swf::SoundRate rate, bool sixteenBit, bool stereo);
 
 struct SoundStyle {
     bool stop = false, noMultiple = false;

@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
 
     for (int bits = 2; bits <= 5; ++bits) {
         Movie w(8, Rect{0, 2000, 0, 2000}, 12);
-        w.defineSound(1, soundFormat(kAdpcm, k11k, true, bits % 2), 400, adpcmData(bits, bits % 2, 399));
+        w.defineSound(1, soundFormat(swf::kCodecAdpcm, swf::kRate11k, true, bits % 2), 400, adpcmData(bits, bits % 2, 399));
         w.startSound(1, shaped);
-        w.soundStreamHead2(soundFormat(kAdpcm, k5k, true, false), 100);
+        w.soundStreamHead2(soundFormat(swf::kCodecAdpcm, swf::kRate5k, true, false), 100);
         for (int f = 0; f < 3; ++f) {
             w.soundStreamBlock(adpcmData(bits, false, 99));
             w.showFrame();
@@ -60,13 +60,13 @@ int main(int argc, char** argv) {
     }
     {
         Movie w(8, Rect{0, 2000, 0, 2000}, 12);
-        w.defineSound(1, soundFormat(kPcmLittle, k22k, true, true), 64, Bytes(256, 0x35));
-        w.defineSound(2, soundFormat(kPcmNative, k5k, false, false), 64, Bytes(64, 0x90));
+        w.defineSound(1, soundFormat(swf::kCodecPcmLittle, swf::kRate22k, true, true), 64, Bytes(256, 0x35));
+        w.defineSound(2, soundFormat(swf::kCodecPcmNative, swf::kRate5k, false, false), 64, Bytes(64, 0x90));
         w.exportAssets({{1, "a"}, {2, "b"}});
         w.startSound(1, shaped);
         SoundStyle stop;
         stop.stop = true;
-        w.soundStreamHead2(soundFormat(kPcmLittle, k11k, false, true), 64);
+        w.soundStreamHead2(soundFormat(swf::kCodecPcmLittle, swf::kRate11k, false, true), 64);
         w.soundStreamBlock(Bytes(128, 0x70));
         w.showFrame();
         w.startSound(2);
@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
         Movie w(8, Rect{0, 2000, 0, 2000}, 12);
         Bytes event{0x40, 0x02};  // SeekSamples 576
         for (size_t i = 0; i < 3; ++i) event.insert(event.end(), mp3.frames[i].begin(), mp3.frames[i].end());
-        w.defineSound(1, soundFormat(kMp3, k22k, true, !mp3.stereo), 1200, event);
+        w.defineSound(1, soundFormat(swf::kCodecMp3, swf::kRate22k, true, !mp3.stereo), 1200, event);
         w.startSound(1, shaped);
-        w.soundStreamHead2(soundFormat(kMp3, k22k, true, mp3.stereo), 576, 100);
+        w.soundStreamHead2(soundFormat(swf::kCodecMp3, swf::kRate22k, true, mp3.stereo), 576, 100);
         for (size_t f = 0; f < 3; ++f) {
             Bytes block{0x40, 0x02, uint8_t(f * 30), 0};
             block.insert(block.end(), mp3.frames[f + 3].begin(), mp3.frames[f + 3].end());
