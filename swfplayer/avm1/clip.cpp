@@ -434,14 +434,17 @@ Value mcGetBytes(Vm& vm, const Value& s, Args&) {
     return self(vm, s) ? Value::number(1) : Value();
 }
 
+// Moves a point object's x and y, in pixels, through m, which maps twips.
+void movePointObject(Vm& vm, const Value& point, const Matrix& m) {
+    Point q = m.apply(Point{vm.toNumber(vm.get(point, "x")) * 20, vm.toNumber(vm.get(point, "y")) * 20});
+    vm.set(point, "x", Value::number(q.x / 20));
+    vm.set(point, "y", Value::number(q.y / 20));
+}
+
 Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty() || !a[0].isObject()) return Value();
-    Matrix m = toStage(t);
-    Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
-    Point q = m.apply(p);
-    vm.set(a[0], "x", Value::number(q.x / 20));
-    vm.set(a[0], "y", Value::number(q.y / 20));
+    movePointObject(vm, a[0], toStage(t));
     return Value();
 }
 
@@ -449,11 +452,7 @@ Value mcGlobalToLocal(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty() || !a[0].isObject()) return Value();
     Matrix inverse;
-    if (!toStage(t).invert(inverse)) return Value();
-    Point p{vm.toNumber(vm.get(a[0], "x")) * 20, vm.toNumber(vm.get(a[0], "y")) * 20};
-    Point q = inverse.apply(p);
-    vm.set(a[0], "x", Value::number(q.x / 20));
-    vm.set(a[0], "y", Value::number(q.y / 20));
+    if (toStage(t).invert(inverse)) movePointObject(vm, a[0], inverse);
     return Value();
 }
 

@@ -11,17 +11,6 @@ using namespace swfwriter;
 
 namespace {
 
-swf::Surface render(const std::shared_ptr<const swf::Movie>& m, swf::Quality q = swf::Quality::kLow,
-                    int frames = 1) {
-    swf::Player p(m);
-    for (int i = 1; i < frames; ++i) p.advance();
-    swf::Surface s(100, 100);
-    p.render(s, q);
-    return s;
-}
-
-int channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
-
 void expectNear(uint32_t actual, uint32_t expected, int tolerance, const char* what) {
     for (int shift : {16, 8, 0})
         EXPECT_NEAR(channel(actual, shift), channel(expected, shift), tolerance)
@@ -69,7 +58,7 @@ TEST(BitmapFills, LosslessFormats) {
     for (const Case& c : cases) {
         auto m = bitmapMovie(c.define);
         ASSERT_TRUE(m) << c.what;
-        swf::Surface s = render(m);
+        swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
         EXPECT_EQ(rgb(s, 5, 5), 0xFF0000u) << c.what;
         EXPECT_EQ(rgb(s, 15, 5), 0x00FF00u) << c.what;
         EXPECT_EQ(rgb(s, 5, 15), 0x0000FFu) << c.what;
@@ -83,18 +72,18 @@ TEST(BitmapFills, LosslessFormats) {
 TEST(BitmapFills, RepeatingFillsWrapAndSmoothingBlendsNeighbours) {
     Bytes xrgb = {0, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0};  // red blue / blue red
     auto define = [&](Movie& w) { w.defineBitsLossless(1, false, 5, 2, 2, {}, xrgb); };
-    swf::Surface repeat = render(bitmapMovie(define, swf::kFillRepeatingBitmapHard));
+    swf::Surface repeat = render(bitmapMovie(define, swf::kFillRepeatingBitmapHard), 100, 100, swf::Quality::kLow);
     EXPECT_EQ(rgb(repeat, 25, 5), 0xFF0000u);  // third column: wrapped to the first
     EXPECT_EQ(rgb(repeat, 35, 5), 0x0000FFu);
     EXPECT_EQ(rgb(repeat, 25, 25), 0xFF0000u);
-    swf::Surface clipped = render(bitmapMovie(define, swf::kFillClippedBitmapHard));
+    swf::Surface clipped = render(bitmapMovie(define, swf::kFillClippedBitmapHard), 100, 100, swf::Quality::kLow);
     EXPECT_EQ(rgb(clipped, 25, 5), 0x0000FFu);
     // Smoothed fills blend across texel borders at high quality only.
     auto smooth = bitmapMovie(define, swf::kFillClippedBitmap);
-    uint32_t border = rgb(render(smooth, swf::Quality::kHigh), 10, 5);
+    uint32_t border = rgb(render(smooth, 100, 100, swf::Quality::kHigh), 10, 5);
     EXPECT_GT(channel(border, 16), 60);
     EXPECT_GT(channel(border, 0), 60);
-    EXPECT_EQ(rgb(render(smooth, swf::Quality::kLow), 10, 5), 0x0000FFu);
+    EXPECT_EQ(rgb(render(smooth, 100, 100, swf::Quality::kLow), 10, 5), 0x0000FFu);
 }
 
 TEST(BitmapFills, JpegTagsAndAlpha) {
@@ -144,7 +133,7 @@ TEST(BitmapFills, JpegTagsAndAlpha) {
         for (const Case& c : cases) {
             auto m = bitmapMovie(c.define, swf::kFillClippedBitmapHard, Matrix::transform(texel, texel, 0, 0, 0));
             ASSERT_TRUE(m) << c.what;
-            swf::Surface s = render(m);
+            swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
             // Red over white at the given alpha; JPEG colours are close, not exact.
             int greenBlue = 255 - c.alpha;
             expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12,
@@ -164,7 +153,7 @@ TEST(BitmapFills, BitmapDefinedAfterTheShapeIsFoundWhenDrawn) {
         w.showFrame();
     });
     ASSERT_TRUE(m);
-    EXPECT_EQ(rgb(render(m), 50, 50), 0x00FF00u);
+    EXPECT_EQ(rgb(render(m, 100, 100, swf::Quality::kLow), 50, 50), 0x00FF00u);
 }
 
 TEST(MorphShapes, GeometryAndColourFollowTheRatio) {
@@ -186,8 +175,8 @@ TEST(MorphShapes, GeometryAndColourFollowTheRatio) {
         w.end();
     });
     ASSERT_TRUE(m);
-    swf::Surface first = render(m, swf::Quality::kLow, 1),
-                 middle = render(m, swf::Quality::kLow, 2), last = render(m, swf::Quality::kLow, 3);
+    swf::Surface first = render(m, 100, 100, swf::Quality::kLow, 1),
+                 middle = render(m, 100, 100, swf::Quality::kLow, 2), last = render(m, 100, 100, swf::Quality::kLow, 3);
     EXPECT_EQ(rgb(first, 10, 30), 0xFF0000u);
     EXPECT_EQ(rgb(first, 50, 30), 0xFFFFFFu);
     expectNear(rgb(middle, 50, 30), 0x800080u, 1, "halfway");
@@ -216,7 +205,7 @@ TEST(BlendModes, ModesCombineWithWhatLiesBelow) {
             w.showFrame();
         });
         ASSERT_TRUE(m);
-        expectNear(rgb(render(m), 50, 50), c.expected, 1, std::to_string(c.mode).c_str());
+        expectNear(rgb(render(m, 100, 100, swf::Quality::kLow), 50, 50), c.expected, 1, std::to_string(c.mode).c_str());
     }
 }
 
@@ -234,18 +223,18 @@ TEST(Gradients, RadialAndFocalWithSpreadModes) {
         });
     };
     auto grey = [](const swf::Surface& s, int x, int y) { return channel(rgb(s, x, y), 0); };
-    swf::Surface pad = render(movie(swf::kFillRadialGradient, 0, 0));
+    swf::Surface pad = render(movie(swf::kFillRadialGradient, 0, 0), 100, 100, swf::Quality::kLow);
     EXPECT_LE(grey(pad, 50, 50), 10);
     EXPECT_NEAR(grey(pad, 62, 50), 128, 10);  // half way out
     EXPECT_NEAR(grey(pad, 50, 37), 128, 10);  // round: the same upwards
     EXPECT_GE(grey(pad, 90, 50), 250);        // padded beyond the circle
-    swf::Surface reflect = render(movie(swf::kFillRadialGradient, 1, 0));
+    swf::Surface reflect = render(movie(swf::kFillRadialGradient, 1, 0), 100, 100, swf::Quality::kLow);
     EXPECT_NEAR(grey(reflect, 87, 50), 128, 12);  // coming back down past the circle
-    swf::Surface repeat = render(movie(swf::kFillRadialGradient, 2, 0));
+    swf::Surface repeat = render(movie(swf::kFillRadialGradient, 2, 0), 100, 100, swf::Quality::kLow);
     EXPECT_NEAR(grey(repeat, 87, 50), 128, 12);  // starting again past the circle
     EXPECT_LE(grey(repeat, 76, 50), 15);
     // A focal point to the right: darkest there, and the edge still reaches white.
-    swf::Surface focal = render(movie(swf::kFillFocalGradient, 0, 0.75));
+    swf::Surface focal = render(movie(swf::kFillFocalGradient, 0, 0.75), 100, 100, swf::Quality::kLow);
     EXPECT_LT(grey(focal, 68, 50), grey(focal, 50, 50));
     EXPECT_LT(grey(focal, 68, 50), 20);
     EXPECT_GE(grey(focal, 76, 50), 245);
@@ -275,7 +264,7 @@ TEST(Strokes, CapsAndJoinsOfLineStyle2) {
         l.startCap = l.endCap = cap;
         return strokeMovie(l, {{600, 1000}, {1400, 1000}});
     };
-    swf::Surface round = render(capped(0)), none = render(capped(1)), square = render(capped(2));
+    swf::Surface round = render(capped(0), 100, 100, swf::Quality::kLow), none = render(capped(1), 100, 100, swf::Quality::kLow), square = render(capped(2), 100, 100, swf::Quality::kLow);
     for (const swf::Surface* s : {&round, &none, &square}) EXPECT_EQ(rgb(*s, 50, 50), 0u);
     EXPECT_EQ(rgb(none, 28, 50), 0xFFFFFFu);
     EXPECT_EQ(rgb(round, 26, 50), 0u);
@@ -290,8 +279,8 @@ TEST(Strokes, CapsAndJoinsOfLineStyle2) {
         l.miterLimit = 3;
         return strokeMovie(l, {{400, 1000}, {1000, 1000}, {1000, 1600}});
     };
-    swf::Surface roundJoin = render(joined(0)), bevel = render(joined(1)),
-                 miter = render(joined(2));
+    swf::Surface roundJoin = render(joined(0), 100, 100, swf::Quality::kLow), bevel = render(joined(1), 100, 100, swf::Quality::kLow),
+                 miter = render(joined(2), 100, 100, swf::Quality::kLow);
     // The outer corner is at (55, 45): only the miter fills it.
     EXPECT_EQ(rgb(miter, 54, 45), 0u);
     EXPECT_EQ(rgb(bevel, 54, 45), 0xFFFFFFu);
@@ -307,7 +296,7 @@ TEST(Strokes, AFlatCornerKeepsTheFullWidthOnItsOuterSide) {
     // to the second's start passes x = 51.5 at y = 50.57, uncovering pixel (51, 50).
     LineStyle l;
     l.width = 400;
-    swf::Surface s = render(strokeMovie(l, {{210, 1209}, {1010, 1209}, {1810, 1409}}));
+    swf::Surface s = render(strokeMovie(l, {{210, 1209}, {1010, 1209}, {1810, 1409}}), 100, 100, swf::Quality::kLow);
     EXPECT_EQ(rgb(s, 51, 50), 0u);
     EXPECT_EQ(rgb(s, 51, 49), 0xFFFFFFu);
     EXPECT_EQ(rgb(s, 49, 50), 0u);

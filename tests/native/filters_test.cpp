@@ -63,7 +63,7 @@ swf::FilterImage square(int size, int x0, int y0, int x1, int y1, uint32_t color
     return img;
 }
 
-swf::Surface render(const std::shared_ptr<const swf::Movie>& m, int size, int frames = 1,
+swf::Surface renderSquare(const std::shared_ptr<const swf::Movie>& m, int size, int frames = 1,
                     swf::Player* reuse = nullptr) {
     std::unique_ptr<swf::Player> own;
     if (!reuse) own = std::make_unique<swf::Player>(m);
@@ -272,16 +272,16 @@ TEST(FilterRender, PlacedFilterDrawsBeyondTheObjectAndCacheFollowsChanges) {
     });
     ASSERT_TRUE(m);
     swf::Player p(m);
-    swf::Surface first = render(m, 100, 1, &p);
+    swf::Surface first = renderSquare(m, 100, 1, &p);
     EXPECT_EQ(rgb(first, 25, 30), 0x000000u);  // the object (20…40)
     EXPECT_EQ(rgb(first, 45, 30), 0x0000FFu);  // its shadow beyond its right edge
     EXPECT_EQ(rgb(first, 55, 30), 0xFFFFFFu);
-    swf::Surface moved = render(m, 100, 2, &p);
+    swf::Surface moved = renderSquare(m, 100, 2, &p);
     EXPECT_EQ(rgb(moved, 27, 30), 0x000000u);
     EXPECT_EQ(rgb(moved, 50, 30), 0x0000FFu);
     EXPECT_EQ(rgb(moved, 22, 30), 0xFFFFFFu);
     // The cached frame equals a fresh player's render of the same frame.
-    swf::Surface fresh = render(m, 100, 2);
+    swf::Surface fresh = renderSquare(m, 100, 2);
     int differing = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) differing += moved.pixel(x, y) != fresh.pixel(x, y);
@@ -312,8 +312,8 @@ TEST(FilterRender, CachedSpriteRedrawsWhenItsChildrenChange) {
     });
     ASSERT_TRUE(m);
     swf::Player p(m);
-    EXPECT_EQ(rgb(render(m, 100, 1, &p), 20, 20), 0xFF0000u);
-    EXPECT_EQ(rgb(render(m, 100, 2, &p), 20, 20), 0x008000u);
+    EXPECT_EQ(rgb(renderSquare(m, 100, 1, &p), 20, 20), 0xFF0000u);
+    EXPECT_EQ(rgb(renderSquare(m, 100, 2, &p), 20, 20), 0x008000u);
 }
 
 TEST(FilterRender, ImageIsSnappedByTheCornerOfTheObjectsBounds) {
@@ -355,7 +355,7 @@ TEST(FilterRender, CachedParentHoldsWhatAChildsFilterSpreads) {
         w.showFrame();
     });
     ASSERT_TRUE(m);
-    swf::Surface s = render(m, 100);
+    swf::Surface s = renderSquare(m, 100);
     EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
     uint32_t beyond = rgb(s, 64, 50);  // 4 pixels out: partly blue
     EXPECT_LT(beyond & 0xFF0000, 0xF00000u) << std::hex << beyond;
@@ -374,7 +374,7 @@ TEST(FilterRender, ColourTransformAppliesToTheFilteredImage) {
         w.showFrame();
     });
     ASSERT_TRUE(m);
-    swf::Surface s = render(m, 100);
+    swf::Surface s = renderSquare(m, 100);
     EXPECT_EQ(rgb(s, 30, 30), 0xFF0000u);
     EXPECT_EQ(rgb(s, 45, 30), 0xFF0000u);
 }
@@ -421,7 +421,7 @@ TEST(Buttons, UpStateRecordsDrawWithTheirTransforms) {
             w.showFrame();
         });
         ASSERT_TRUE(m);
-        swf::Surface s = render(m, 100);
+        swf::Surface s = renderSquare(m, 100);
         // Red (255,0,0) through the transform: v1 → (255,255,0), v2 → (0,0,255).
         EXPECT_EQ(rgb(s, 25, 15), v2 ? 0x0000FFu : 0xFFFF00u) << "v2 " << v2;
         EXPECT_EQ(rgb(s, 75, 15), 0xFFFFFFu) << "v2 " << v2;

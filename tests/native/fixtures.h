@@ -53,6 +53,19 @@ inline swfwriter::Place moveTo(uint16_t depth, const swfwriter::Matrix& m) {
     return p;
 }
 
+// Frame `frame` of a movie rendered on a w×h surface.
+inline swf::Surface render(const std::shared_ptr<const swf::Movie>& m, int w, int h,
+                           swf::Quality q = swf::Quality::kHigh, int frame = 1) {
+    swf::Player p(m);
+    for (int i = 1; i < frame; ++i) p.advance();
+    swf::Surface s(w, h);
+    p.render(s, q);
+    return s;
+}
+
+// One 8-bit channel of a 0xRRGGBB colour.
+inline int channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
+
 // Colour of a rendered pixel as 0xRRGGBB (the frame is opaque).
 inline uint32_t rgb(const swf::Surface& s, int x, int y) { return s.pixel(x, y) & 0xFFFFFF; }
 

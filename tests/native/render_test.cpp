@@ -9,16 +9,6 @@ using namespace swfwriter;
 
 namespace {
 
-swf::Surface render(const std::shared_ptr<const swf::Movie>& m, int w, int h,
-                    swf::Quality q = swf::Quality::kHigh, int frames = 1) {
-    swf::Player p(m);
-    for (int i = 1; i < frames; ++i) p.advance();
-    swf::Surface s(w, h);
-    p.render(s, q);
-    return s;
-}
-
-int channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 
 // Every pixel of the rectangle has the colour.
 void expectArea(const swf::Surface& s, int x0, int y0, int x1, int y1, uint32_t color) {

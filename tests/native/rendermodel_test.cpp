@@ -13,16 +13,6 @@ using namespace swfwriter;
 
 namespace {
 
-swf::Surface render(const std::shared_ptr<const swf::Movie>& m, swf::Quality q = swf::Quality::kHigh,
-                    int frame = 1, int w = 100, int h = 100) {
-    swf::Player p(m);
-    for (int i = 1; i < frame; ++i) p.advance();
-    swf::Surface s(w, h);
-    p.render(s, q);
-    return s;
-}
-
-int channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 
 void expectNear(uint32_t got, uint32_t want, int tolerance, const std::string& what) {
     for (int shift : {16, 8, 0})
@@ -87,7 +77,7 @@ TEST(LayerGroups, AlphaAndEraseChildrenPunchThroughTheirLayerWithTheirColourTran
             w.showFrame();
         });
         ASSERT_TRUE(m);
-        swf::Surface s = render(m);
+        swf::Surface s = render(m, 100, 100);
         expectNear(rgb(s, 50, 50), c.inside, 1, std::string(c.name) + " inside");
         expectNear(rgb(s, 10, 10), c.outside, 1, std::string(c.name) + " outside");
     }
@@ -120,7 +110,7 @@ TEST(Gradients, StepsOfRadialAndFocalRampsFallWhereThePositionSaysUnderRotationA
             w.showFrame();
         });
         ASSERT_TRUE(m);
-        swf::Surface s = render(m, swf::Quality::kLow);
+        swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
         swf::Matrix toGradient;
         ASSERT_TRUE((swf::Matrix::scale(0.05, 0.05) * stored(place) * stored(g)).invert(toGradient));
         double f = std::round(c.focal * 256) / 256;  // FIXED8
@@ -183,7 +173,7 @@ TEST(Masks, GradientsAndStrokesUnderAClipLayerKeepTheirColoursInsideOnly) {
             w.showFrame();
         });
     };
-    swf::Surface plain = render(movie(false)), masked = render(movie(true));
+    swf::Surface plain = render(movie(false), 100, 100), masked = render(movie(true), 100, 100);
     // Distance of a pixel centre from the stroke's middle line (the curve, finely cut).
     auto fromStroke = [](double x, double y) {
         double best = 1e9;
@@ -253,7 +243,7 @@ TEST(ColourTransforms, MultiplyAndAddTermsOnACurvedShape) {
             w.showFrame();
         });
         ASSERT_TRUE(m);
-        swf::Surface s = render(m);
+        swf::Surface s = render(m, 100, 100);
         EXPECT_EQ(rgb(s, 50, 50), c.inside) << c.name;
         EXPECT_EQ(rgb(s, 25, 45), c.inside) << c.name;
         EXPECT_EQ(rgb(s, 50, 5), 0xFFFFFFu) << c.name;
@@ -325,7 +315,7 @@ TEST(BitmapTimelines, TheFrameShowsTheBitmapItsTimelinePlacedThere) {
     for (swf::Quality q : {swf::Quality::kLow, swf::Quality::kHigh})
         for (int frame : {1, 50, 51, 450, 451, 500, 501, 600}) {
             auto [left, right] = colours((frame - 1) / 50);
-            swf::Surface s = render(m, q, frame);
+            swf::Surface s = render(m, 100, 100, q, frame);
             uint32_t l = uint32_t(left.r) << 16 | uint32_t(left.g) << 8 | left.b;
             uint32_t r = uint32_t(right.r) << 16 | uint32_t(right.g) << 8 | right.b;
             std::string at = "frame " + std::to_string(frame);
