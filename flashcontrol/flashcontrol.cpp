@@ -31,7 +31,7 @@ const UINT_PTR kFrameTimer = 1;
 // A newly placed control's size before its container sets one: 320 × 240 at 96 dpi.
 const SIZEL kNaturalExtent{8467, 6350};
 
-bool registerWindowClass(WNDPROC proc) {
+bool RegisterControlWindowClass(WNDPROC proc) {
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = proc;
@@ -42,7 +42,7 @@ bool registerWindowClass(WNDPROC proc) {
 }
 
 // The failure of a call, told to the caller the way dispatch interfaces tell it.
-HRESULT raise(EXCEPINFO* exception, const std::wstring& description) {
+HRESULT RaiseDispatchError(EXCEPINFO* exception, const std::wstring& description) {
     if (exception) {
         *exception = EXCEPINFO{};
         exception->bstrSource = SysAllocString(L"OmberlyFlash");
@@ -188,7 +188,7 @@ HRESULT FlashControl::ActivateInPlace(HWND parent, LPCRECT position) {
     if (!parent) return E_INVALIDARG;
     RECT area{0, 0, MulDiv(extent_.cx, 96, 2540), MulDiv(extent_.cy, 96, 2540)};
     if (position) area = *position;
-    if (!registerWindowClass(&FlashControl::WindowProc)) return HRESULT_FROM_WIN32(GetLastError());
+    if (!RegisterControlWindowClass(&FlashControl::WindowProc)) return HRESULT_FROM_WIN32(GetLastError());
     if (inPlaceSite_) inPlaceSite_->OnInPlaceActivate();
     window_ = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area.left, area.top,
                               area.right - area.left, area.bottom - area.top, parent, nullptr, Module(), this);
@@ -391,16 +391,16 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     DWORD error = 0;
     switch (winapp::ReadWholeFile(path, swf::kMaxMovieBytes, bytes, error)) {
     case winapp::FileRead::kFailed:
-        return raise(exception, L"Cannot open the movie \"" + path + L"\". " + winapp::AnsiToWide(winapp::systemErrorText(error)));
+        return RaiseDispatchError(exception, L"Cannot open the movie \"" + path + L"\". " + winapp::AnsiToWide(winapp::SystemErrorText(error)));
     case winapp::FileRead::kTooLarge:
-        return raise(exception, L"The movie \"" + path + L"\" cannot be played: the file is larger than " +
+        return RaiseDispatchError(exception, L"The movie \"" + path + L"\" cannot be played: the file is larger than " +
                                     std::to_wstring(swf::kMaxMovieBytes >> 20) + L" MB.");
     case winapp::FileRead::kRead:
         break;
     }
     std::string why;
     if (!playback_.Load(bytes.data(), bytes.size(), &why))
-        return raise(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
+        return RaiseDispatchError(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
     clockStartMs_ = ClockMs();
     UpdatePlaying();
     if (window_) InvalidateRect(window_, nullptr, FALSE);

@@ -13,7 +13,7 @@ namespace flashcontrol {
 namespace {
 
 // A movie's trace() line goes to the screensaver's trace viewer, as its own texts do.
-void traceLine(const std::string& utf8) {
+void TraceLine(const std::string& utf8) {
     const std::wstring text = winapp::Utf8ToWide(utf8);
     if (!text.empty()) winapp::Trace(text);
 }
@@ -27,7 +27,7 @@ Playback::~Playback() = default;
 bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
     auto movie = swf::Movie::load(data, size, why);
     if (!movie) return false;
-    auto player = std::make_unique<swf::Player>(std::move(movie), traceLine);
+    auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine);
     SetSound(false);
     player_ = std::move(player);
     // Each player reads the families its text fields use once.

@@ -48,7 +48,7 @@ const PropertyDefault kProperties[] = {
     {{DISPID_AllowNetworking, L"AllowNetworking", VT_BSTR}, 0, L"all"},
 };
 
-int indexOf(DISPID id) {
+int IndexOf(DISPID id) {
     for (size_t i = 0; i < std::size(kProperties); ++i)
         if (kProperties[i].info.id == id) return int(i);
     return -1;
@@ -57,7 +57,7 @@ int indexOf(DISPID id) {
 } // namespace
 
 const PropertyInfo* FindProperty(DISPID id) {
-    const int i = indexOf(id);
+    const int i = IndexOf(id);
     return i < 0 ? nullptr : &kProperties[i].info;
 }
 
@@ -89,7 +89,7 @@ void Properties::Reset() {
 }
 
 const VARIANT* Properties::Find(DISPID id) const {
-    const int i = indexOf(id);
+    const int i = IndexOf(id);
     return i < 0 ? nullptr : &values_[size_t(i)];
 }
 
@@ -102,7 +102,7 @@ HRESULT Properties::Get(DISPID id, VARIANT* out) const {
 }
 
 HRESULT Properties::Put(DISPID id, const VARIANT& value) {
-    const int i = indexOf(id);
+    const int i = IndexOf(id);
     if (i < 0) return DISP_E_MEMBERNOTFOUND;
     VARIANT converted;
     VariantInit(&converted);

@@ -48,7 +48,7 @@ public:
 ClassFactory gFactory;
 
 // HKEY_CLASSES_ROOT, or the user's own classes for "user".
-HRESULT withClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring&)) {
+HRESULT WithClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring&)) {
     return Guarded([&] {
         const std::wstring path = winapp::ModulePath(Module());
         if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
@@ -72,11 +72,11 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
 
 STDAPI DllCanUnloadNow() { return ModuleInUse() ? S_FALSE : S_OK; }
 
-STDAPI DllRegisterServer() { return withClassesKey(nullptr, RegisterControl); }
+STDAPI DllRegisterServer() { return WithClassesKey(nullptr, RegisterControl); }
 
-STDAPI DllUnregisterServer() { return withClassesKey(nullptr, UnregisterControl); }
+STDAPI DllUnregisterServer() { return WithClassesKey(nullptr, UnregisterControl); }
 
 // regsvr32 /n /i:user registers for the current user only.
 STDAPI DllInstall(BOOL install, LPCWSTR scope) {
-    return withClassesKey(scope, install ? RegisterControl : UnregisterControl);
+    return WithClassesKey(scope, install ? RegisterControl : UnregisterControl);
 }

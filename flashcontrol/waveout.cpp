@@ -33,7 +33,7 @@ public:
     // that order: the free ones are those from the next one to fill on.
     int FreeBuffers() override {
         int free = 0;
-        for (size_t i = 0; i < buffers_.size() && isFree(buffers_[(next_ + i) % buffers_.size()]); ++i) ++free;
+        for (size_t i = 0; i < buffers_.size() && IsFree(buffers_[(next_ + i) % buffers_.size()]); ++i) ++free;
         return free;
     }
 
@@ -59,7 +59,7 @@ private:
     };
 
     // The device sets WHDR_DONE from its own thread.
-    static bool isFree(const Buffer& b) {
+    static bool IsFree(const Buffer& b) {
         const DWORD flags = static_cast<const volatile DWORD&>(b.header.dwFlags);
         return !(flags & WHDR_PREPARED) || (flags & WHDR_DONE);
     }

@@ -62,7 +62,7 @@ std::string TitleFileNameProblem(const std::wstring& title) {
     for (wchar_t c : title) {
         if (c < 32) return "it holds a control character, which a file name cannot take";
         if (std::wstring(L"<>:\"/\\|?*").find(c) != std::wstring::npos)
-            return winapp::format("it holds the character %c, which a file name cannot take", char(c));
+            return winapp::Format("it holds the character %c, which a file name cannot take", char(c));
     }
     if (IsDeviceName(title)) return "it is the name of a device (such as NUL, CON, AUX, PRN, COM1 or LPT1)";
     return {};
@@ -71,9 +71,9 @@ std::string TitleFileNameProblem(const std::wstring& title) {
 std::wstring InstalledFilePath(const std::wstring& title) {
     const std::wstring path = GetWindowsDir() + title + L".SCR";
     if (!TitleFileNameProblem(title).empty())
-        throw winapp::EFCreateError(winapp::format("Cannot create file \"%s\". %s",
+        throw winapp::EFCreateError(winapp::Format("Cannot create file \"%s\". %s",
                                                    winapp::WideToAnsi(path).c_str(),
-                                                   winapp::systemErrorText(ERROR_INVALID_NAME).c_str()));
+                                                   winapp::SystemErrorText(ERROR_INVALID_NAME).c_str()));
     return path;
 }
 

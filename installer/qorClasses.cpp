@@ -25,7 +25,7 @@ bool ReadListString(winapp::Stream& stream, std::string& text) {
 // The format's 16-bit length field cannot hold a longer string.
 void CheckListString(const std::string& text) {
     if (text.size() > 0xFFFF)
-        throw winapp::EStringListError(winapp::format(
+        throw winapp::EStringListError(winapp::Format(
             "String of %u bytes is too long for the list's stream format", unsigned(text.size())));
 }
 

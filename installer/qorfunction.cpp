@@ -65,7 +65,7 @@ std::string NewGuidString() {
     CoCreateGuid(&guid);
     winapp::CoTaskMemory<wchar_t> text;
     const HRESULT hr = StringFromCLSID(guid, text.put());
-    if (FAILED(hr)) throw winapp::EOleError(winapp::systemErrorText(DWORD(hr)), hr);
+    if (FAILED(hr)) throw winapp::EOleError(winapp::SystemErrorText(DWORD(hr)), hr);
     return winapp::WideToAnsi(text.get());
 }
 

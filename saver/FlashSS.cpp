@@ -113,11 +113,11 @@ std::unique_ptr<winapp::OleControl> CreateMovieControl() {
     try {
         return std::make_unique<winapp::OleControl>(CLSID_ShockwaveFlash, DIID__IShockwaveFlashEvents);
     } catch (const winapp::EOleError& e) {
-        if (!NoServerFor(e.code())) throw;
+        if (!NoServerFor(e.Code())) throw;
     }
     Microsoft::WRL::ComPtr<IOleObject> object;
     const HRESULT hr = flashcontrol::CreateControl(IID_IOleObject, reinterpret_cast<void**>(object.GetAddressOf()));
-    if (FAILED(hr)) throw winapp::EOleError(winapp::systemErrorText(DWORD(hr)), hr);
+    if (FAILED(hr)) throw winapp::EOleError(winapp::SystemErrorText(DWORD(hr)), hr);
     return std::make_unique<winapp::OleControl>(object.Get(), DIID__IShockwaveFlashEvents);
 }
 
@@ -165,7 +165,7 @@ bool ExtractMovie(std::wstring& path) {
     const std::string shown = winapp::WideToAnsi(path);
     path.clear();
     throw winapp::EFCreateError(
-        winapp::format("Cannot create file \"%s\". %s", shown.c_str(), winapp::systemErrorText(error).c_str()));
+        winapp::Format("Cannot create file \"%s\". %s", shown.c_str(), winapp::SystemErrorText(error).c_str()));
 }
 
 void FlashOnCreate(HWND window, SaverMode mode) {

@@ -12,7 +12,7 @@ std::string UncaughtErrorText(const std::exception& error) {
     const auto* ours = dynamic_cast<const Error*>(&error);
     std::string module = WideToAnsi(ProgramPath());
     module = module.substr(module.find_last_of("\\/:") + 1);
-    return format("Exception %s in module %s.\n\n%s", ours ? ours->kind() : "Exception", module.c_str(),
+    return Format("Exception %s in module %s.\n\n%s", ours ? ours->Kind() : "Exception", module.c_str(),
                   error.what());
 }
 

@@ -12,7 +12,7 @@
 
 namespace winapp {
 
-std::string format(const char* pattern, ...) {
+std::string Format(const char* pattern, ...) {
     va_list args;
     va_start(args, pattern);
     va_list again;
@@ -25,7 +25,7 @@ std::string format(const char* pattern, ...) {
     return text;
 }
 
-std::string systemErrorText(unsigned long code) {
+std::string SystemErrorText(unsigned long code) {
     LocalMemory<char> buffer;
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -66,7 +66,7 @@ int StrToInt(const std::string& text) {
         if (negative) value = -value;
         if (base == 10 && (value < INT32_MIN || value > INT32_MAX)) ok = false;
     }
-    if (!ok) throw EConvertError(format("'%s' is not a valid integer value", text.c_str()));
+    if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", text.c_str()));
     return int(uint32_t(value));
 }
 

@@ -10,14 +10,14 @@ namespace winapp {
 class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
-    virtual const char* kind() const { return "Exception"; }
+    virtual const char* Kind() const { return "Exception"; }
 };
 
 #define WINAPP_ERROR_KIND(Name)                                          \
     class Name : public Error {                                          \
     public:                                                              \
         explicit Name(const std::string& message) : Error(message) {}    \
-        const char* kind() const override { return #Name; }              \
+        const char* Kind() const override { return #Name; }              \
     }
 
 WINAPP_ERROR_KIND(EConvertError);     // a text that is not a number
@@ -34,18 +34,18 @@ WINAPP_ERROR_KIND(EStringListError);  // a name-value list was misused
 class EOleError : public Error {
 public:
     explicit EOleError(const std::string& message, long code = 0) : Error(message), code_(code) {}
-    const char* kind() const override { return "EOleError"; }
-    long code() const { return code_; }
+    const char* Kind() const override { return "EOleError"; }
+    long Code() const { return code_; }
 
 private:
     long code_;
 };
 
 // printf-style formatting into a std::string, for error messages and texts.
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 // The system's text for an error code (GetLastError), without the trailing line break.
-std::string systemErrorText(unsigned long code);
+std::string SystemErrorText(unsigned long code);
 
 // A decimal signed 32-bit number, or EConvertError "'%s' is not a valid integer value".
 int StrToInt(const std::string& text);

@@ -18,7 +18,7 @@ constexpr char kPanelClass[] = "TPanel";
 
 HWND RootOf(HWND window) { return GetAncestor(window, GA_ROOT); }
 
-std::string className(HWND window) {
+std::string ClassNameOf(HWND window) {
     char name[64];
     const int n = GetClassNameA(window, name, sizeof name);
     return std::string(name, n > 0 ? size_t(n) : 0);
@@ -58,8 +58,8 @@ void RegisterWindowClass(const char* name, WNDPROC proc) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = name;
-    if (!RegisterClassIfAbsent(wc)) throw Error(format("Cannot register the window class %s. %s", name,
-                                                 systemErrorText(GetLastError()).c_str()));
+    if (!RegisterClassIfAbsent(wc)) throw Error(Format("Cannot register the window class %s. %s", name,
+                                                 SystemErrorText(GetLastError()).c_str()));
 }
 
 // ---- the layout text --------------------------------------------------------------------
@@ -71,7 +71,7 @@ struct LayoutLine {
 };
 
 [[noreturn]] void BadLayout(const char* resource, int line, const std::string& what) {
-    throw EReadError(format("Error reading %s line %d: %s", resource, line, what.c_str()));
+    throw EReadError(Format("Error reading %s line %d: %s", resource, line, what.c_str()));
 }
 
 // Splits one line into words; a double-quoted word may hold blanks and "" for a quote.
@@ -341,7 +341,7 @@ void Control::CreateHandle(HWND parentWindow) {
                               left_, top_, width_, height_, parentWindow,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), GetModuleHandleA(nullptr), nullptr);
     if (!window_)
-        throw Error(format("Error creating window %s. %s", name_.c_str(), systemErrorText(GetLastError()).c_str()));
+        throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
     FontChanged();
 }
 
@@ -434,7 +434,7 @@ Form::~Form() {
 }
 
 void Form::MissingComponent(const std::string& name) const {
-    throw EReadError(format("Error reading %s: no component %s", className_.c_str(), name.c_str()));
+    throw EReadError(Format("Error reading %s: no component %s", className_.c_str(), name.c_str()));
 }
 
 Button* Form::ButtonById(int id) const {
@@ -473,7 +473,7 @@ void Form::CreateWindowHandle(HWND owner) {
     window_ = CreateWindowExA(ExStyle(), className_.c_str(), caption_.c_str(), Style(), x, y, width, height, owner,
                               nullptr, GetModuleHandleA(nullptr), this);
     if (!window_)
-        throw Error(format("Error creating window %s. %s", name_.c_str(), systemErrorText(GetLastError()).c_str()));
+        throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
     FontChanged();
     CreateChildren();
 }
@@ -490,7 +490,7 @@ bool Form::DialogKey(const MSG& msg) {
     case VK_TAB:
         if (HWND next = GetNextDlgTabItem(window_, GetFocus(), GetKeyState(VK_SHIFT) < 0)) {
             SetFocus(next);
-            if (lstrcmpiA(className(next).c_str(), "Edit") == 0) SendMessageA(next, EM_SETSEL, 0, -1);
+            if (lstrcmpiA(ClassNameOf(next).c_str(), "Edit") == 0) SendMessageA(next, EM_SETSEL, 0, -1);
         }
         return true;
     case VK_RETURN: {

@@ -18,16 +18,16 @@ const char kNextProcProperty[] = "winapp.OleControl.next"; // the procedure that
 
 [[noreturn]] void raise(const std::string& message, HRESULT code = E_FAIL) { throw EOleError(message, code); }
 
-std::string hresultText(HRESULT hr) {
-    std::string text = systemErrorText(static_cast<unsigned long>(hr));
-    return text.empty() ? format("OLE error %08lX", static_cast<unsigned long>(hr)) : text;
+std::string HresultText(HRESULT hr) {
+    std::string text = SystemErrorText(static_cast<unsigned long>(hr));
+    return text.empty() ? Format("OLE error %08lX", static_cast<unsigned long>(hr)) : text;
 }
 
-void check(HRESULT hr) {
-    if (FAILED(hr)) raise(hresultText(hr), hr);
+void Check(HRESULT hr) {
+    if (FAILED(hr)) raise(HresultText(hr), hr);
 }
 
-int logicalPixelsPerInch(bool horizontal) {
+int LogicalPixelsPerInch(bool horizontal) {
     const WindowDc screen(nullptr);
     const int ppi = GetDeviceCaps(screen.get(), horizontal ? LOGPIXELSX : LOGPIXELSY);
     return ppi > 0 ? ppi : 96;
@@ -36,11 +36,11 @@ int logicalPixelsPerInch(bool horizontal) {
 } // namespace
 
 int PixelsToHimetric(int pixels, bool horizontal) {
-    return MulDiv(pixels, 2540, logicalPixelsPerInch(horizontal));
+    return MulDiv(pixels, 2540, LogicalPixelsPerInch(horizontal));
 }
 
 int HimetricToPixels(int himetric, bool horizontal) {
-    return MulDiv(himetric, logicalPixelsPerInch(horizontal), 2540);
+    return MulDiv(himetric, LogicalPixelsPerInch(horizontal), 2540);
 }
 
 // The event sink: an object of its own (its IDispatch is not the site's ambient one), whose
@@ -217,13 +217,13 @@ private:
 
 OleControl::OleControl(const CLSID& clsid, const IID& eventIid) : eventIid_(eventIid) {
     ComPtr<IOleObject> object;
-    check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IOleObject,
+    Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IOleObject,
                            reinterpret_cast<void**>(object.GetAddressOf())));
     Create(object.Get());
 }
 
 OleControl::OleControl(IOleObject* object, const IID& eventIid) : eventIid_(eventIid) {
-    if (!object) raise(hresultText(E_POINTER), E_POINTER);
+    if (!object) raise(HresultText(E_POINTER), E_POINTER);
     Create(object);
 }
 
@@ -279,14 +279,14 @@ void OleControl::SetParentWindow(HWND parent) {
 void OleControl::Activate(HWND parent) {
     parent_ = parent;
     IOleClientSite* site = static_cast<IOleClientSite*>(site_);
-    check(object_->SetClientSite(site));
-    if (persist_) check(persist_->InitNew());
+    Check(object_->SetClientSite(site));
+    if (persist_) Check(persist_->InitNew());
     propertyCookie_ = Connect(IID_IPropertyNotifySink, static_cast<IPropertyNotifySink*>(site_));
     eventCookie_ = Connect(eventIid_, site_->Events());
     ComPtr<IOleControl> control;
     if (SUCCEEDED(object_.As(&control))) control->OnAmbientPropertyChange(DISPID_UNKNOWN);
     RECT area{0, 0, width_, height_};
-    check(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, parent, &area));
+    Check(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, parent, &area));
     if (FAILED(object_.As(&inPlace_))) raise("The control has no in-place object");
     HWND window = nullptr;
     if (FAILED(inPlace_->GetWindow(&window)) || !window) raise("The control has no window");
@@ -313,7 +313,7 @@ void OleControl::Disconnect(const IID& iid, DWORD& cookie) {
 
 void OleControl::SetProperty(DISPID id, const VARIANT& value) {
     ComPtr<IDispatch> dispatch;
-    check(object_.As(&dispatch));
+    Check(object_.As(&dispatch));
     VARIANT argument = value; // Invoke does not change its arguments
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&argument, &named, 1, 1};
@@ -324,9 +324,9 @@ void OleControl::SetProperty(DISPID id, const VARIANT& value) {
         exception.FillIn();
         const std::string message = exception->bstrDescription ? WideToAnsi(exception->bstrDescription) : std::string();
         const HRESULT code = exception->scode ? exception->scode : hr;
-        raise(message.empty() ? hresultText(code) : message, code);
+        raise(message.empty() ? HresultText(code) : message, code);
     }
-    check(hr);
+    Check(hr);
 }
 
 void OleControl::SetProperty(DISPID id, const std::wstring& text) {
@@ -334,7 +334,7 @@ void OleControl::SetProperty(DISPID id, const std::wstring& text) {
     VariantInit(&value);
     value.vt = VT_BSTR;
     value.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
-    if (!value.bstrVal) raise(hresultText(E_OUTOFMEMORY), E_OUTOFMEMORY);
+    if (!value.bstrVal) raise(HresultText(E_OUTOFMEMORY), E_OUTOFMEMORY);
     try {
         SetProperty(id, value);
     } catch (...) {

@@ -56,9 +56,9 @@ ResourceStream::ResourceStream(HMODULE module, const wchar_t* name) {
     HRSRC info = FindResourceW(module, name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     HGLOBAL handle = info ? LoadResource(module, info) : nullptr;
     data_ = handle ? static_cast<const uint8_t*>(LockResource(handle)) : nullptr;
-    if (!data_) throw EResNotFound(format("Resource %s not found", WideToAnsi(name).c_str()));
+    if (!data_) throw EResNotFound(Format("Resource %s not found", WideToAnsi(name).c_str()));
     size_ = SizeofResource(module, info);
-    if (!IsReadableMemory(data_, size_)) throw EReadError(format("Resource %s is damaged", WideToAnsi(name).c_str()));
+    if (!IsReadableMemory(data_, size_)) throw EReadError(Format("Resource %s is damaged", WideToAnsi(name).c_str()));
 }
 
 size_t ResourceStream::Read(void* buffer, size_t count) {
@@ -88,14 +88,14 @@ FileStream::FileStream(const std::wstring& path, Mode mode) {
         file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_)
-            throw EFCreateError(format("Cannot create file \"%s\". %s", WideToAnsi(path).c_str(),
-                                       systemErrorText(GetLastError()).c_str()));
+            throw EFCreateError(Format("Cannot create file \"%s\". %s", WideToAnsi(path).c_str(),
+                                       SystemErrorText(GetLastError()).c_str()));
     } else {
         file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_)
-            throw EFOpenError(format("Cannot open file \"%s\". %s", WideToAnsi(path).c_str(),
-                                     systemErrorText(GetLastError()).c_str()));
+            throw EFOpenError(Format("Cannot open file \"%s\". %s", WideToAnsi(path).c_str(),
+                                     SystemErrorText(GetLastError()).c_str()));
     }
 }
 

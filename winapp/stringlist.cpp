@@ -59,7 +59,7 @@ void TStrings::SaveToFile(const std::string& path) const {
 }
 
 void TStrings::Error(const char* message, int data) {
-    throw EStringListError(std::strstr(message, "%d") ? format(message, data) : std::string(message));
+    throw EStringListError(std::strstr(message, "%d") ? Format(message, data) : std::string(message));
 }
 
 } // namespace winapp

@@ -9,24 +9,24 @@ namespace {
 
 const char kClassName[] = "TWinControl";
 
-void registerClass(HINSTANCE instance) {
+void RegisterControlClass(HINSTANCE instance) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = kClassName;
-    if (!RegisterClassIfAbsent(wc)) throw Error(systemErrorText(GetLastError()));
+    if (!RegisterClassIfAbsent(wc)) throw Error(SystemErrorText(GetLastError()));
 }
 
 } // namespace
 
 WinControl::WinControl(HWND parent, const RECT& bounds) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    registerClass(instance);
+    RegisterControlClass(instance);
     window_ = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
                               bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr, instance,
                               nullptr);
-    if (!window_) throw Error(systemErrorText(GetLastError()));
+    if (!window_) throw Error(SystemErrorText(GetLastError()));
 }
 
 WinControl::~WinControl() {

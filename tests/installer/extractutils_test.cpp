@@ -168,7 +168,7 @@ TEST(InstalledFilePath, IsTheWindowsFolderTheTitleAndSCR) {
 // a device is refused as a name that cannot be created.
 TEST(InstalledFilePath, RefusesATitleThatNamesNoFileInTheWindowsFolder) {
     const std::string windows = winapp::WideToAnsi(GetWindowsDir());
-    const std::string reason = winapp::systemErrorText(ERROR_INVALID_NAME);
+    const std::string reason = winapp::SystemErrorText(ERROR_INVALID_NAME);
     const struct {
         std::wstring title;
         std::string shownPath;

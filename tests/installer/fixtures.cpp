@@ -69,7 +69,7 @@ std::string createErrorText(const std::string& path) {
         CloseHandle(file);
         return "";
     }
-    return winapp::systemErrorText(error);
+    return winapp::SystemErrorText(error);
 }
 
 } // namespace fixtures

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const winapp::Error& error) {
-        std::printf("error:%s:%s\n", error.kind(), error.what());
+        std::printf("error:%s:%s\n", error.Kind(), error.what());
         return 1;
     }
 }

@@ -465,10 +465,10 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
             host.SetParentWindow(parent);
             ADD_FAILURE() << "no error";
         } catch (const winapp::EOleError& e) {
-            const std::string expected = c.expectedText ? c.expectedText : winapp::systemErrorText(DWORD(c.hr));
+            const std::string expected = c.expectedText ? c.expectedText : winapp::SystemErrorText(DWORD(c.hr));
             EXPECT_FALSE(expected.empty());
             EXPECT_EQ(e.what(), expected);
-            EXPECT_EQ(e.code(), c.hr);
+            EXPECT_EQ(e.Code(), c.hr);
         }
     }
 
@@ -480,7 +480,7 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
         ADD_FAILURE() << "no error";
     } catch (const winapp::EOleError& e) {
         EXPECT_STREQ(e.what(), "The movie cannot be played");
-        EXPECT_EQ(e.code(), E_FAIL) << "the code the control gave with its text";
+        EXPECT_EQ(e.Code(), E_FAIL) << "the code the control gave with its text";
     }
     control.fail["Invoke(102, 4, 0)"] = DISP_E_TYPEMISMATCH;
     control.exceptionText.clear();
@@ -488,7 +488,7 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
         host.SetProperty(102, std::wstring(L"x.swf"));
         ADD_FAILURE() << "no error";
     } catch (const winapp::EOleError& e) {
-        EXPECT_EQ(e.code(), DISP_E_TYPEMISMATCH);
+        EXPECT_EQ(e.Code(), DISP_E_TYPEMISMATCH);
     }
 }
 
@@ -500,9 +500,9 @@ TEST_F(OleContainerTest, UnregisteredClassRaisesTheSystemsMessage) {
         ADD_FAILURE() << "created";
     } catch (const winapp::EOleError& e) {
         // Wine's message table has no text for this code; then the code itself is the message.
-        const std::string text = winapp::systemErrorText(DWORD(REGDB_E_CLASSNOTREG));
+        const std::string text = winapp::SystemErrorText(DWORD(REGDB_E_CLASSNOTREG));
         EXPECT_EQ(e.what(), text.empty() ? std::string("OLE error 80040154") : text);
-        EXPECT_EQ(e.code(), REGDB_E_CLASSNOTREG);
+        EXPECT_EQ(e.Code(), REGDB_E_CLASSNOTREG);
     }
 }
 

@@ -16,14 +16,14 @@ namespace saverpack {
 
 namespace {
 
-void append(void* context, void* data, int size) {
+void AppendBytes(void* context, void* data, int size) {
     auto& png = *static_cast<std::vector<uint8_t>*>(context);
     const auto* bytes = static_cast<const uint8_t*>(data);
     png.insert(png.end(), bytes, bytes + size);
 }
 
 // The rendered frame is opaque: its premultiplied pixels are the colours as they stand.
-std::vector<uint8_t> encodePng(const swf::Surface& picture) {
+std::vector<uint8_t> EncodePng(const swf::Surface& picture) {
     std::vector<uint8_t> rgb;
     rgb.reserve(size_t(picture.width()) * size_t(picture.height()) * 3);
     for (int y = 0; y < picture.height(); ++y)
@@ -33,7 +33,7 @@ std::vector<uint8_t> encodePng(const swf::Surface& picture) {
             rgb.push_back(uint8_t(*p));
         }
     std::vector<uint8_t> png;
-    if (!stbi_write_png_to_func(append, &png, picture.width(), picture.height(), 3, rgb.data(), picture.width() * 3))
+    if (!stbi_write_png_to_func(AppendBytes, &png, picture.width(), picture.height(), 3, rgb.data(), picture.width() * 3))
         throw std::bad_alloc(); // the encoder's only failure
     return png;
 }
@@ -58,7 +58,7 @@ void RenderMovie(const RenderRequest& request) {
     try {
         swf::Surface picture(request.width, request.height);
         player.render(picture, request.quality);
-        png = encodePng(picture);
+        png = EncodePng(picture);
     } catch (const std::bad_alloc&) {
         throw PackError("not enough memory for a picture of " + std::to_string(request.width) + " x " +
                         std::to_string(request.height) + " pixels");

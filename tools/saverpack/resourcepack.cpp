@@ -14,8 +14,8 @@ namespace saverpack {
 namespace {
 
 // Why the last call failed, for the user.
-std::string reason() {
-    const std::string text = winapp::systemErrorText(GetLastError());
+std::string LastErrorReason() {
+    const std::string text = winapp::SystemErrorText(GetLastError());
     return text.empty() ? "unknown error" : text;
 }
 
@@ -31,7 +31,7 @@ public:
     const std::wstring& path() const { return path_; }
     void RenameToOutput() {
         if (!MoveFileExW(path_.c_str(), output_.c_str(), MOVEFILE_REPLACE_EXISTING))
-            throw PackError("cannot write " + winapp::WideToUtf8(output_) + ": " + reason());
+            throw PackError("cannot write " + winapp::WideToUtf8(output_) + ": " + LastErrorReason());
         kept_ = true;
     }
 
@@ -40,7 +40,7 @@ private:
     bool kept_ = false;
 };
 
-BOOL CALLBACK checkName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+BOOL CALLBACK CheckName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
     if (!IS_INTRESOURCE(name) && IsPayloadName(name)) {
         *reinterpret_cast<std::wstring*>(found) = name;
         return FALSE;
@@ -48,11 +48,11 @@ BOOL CALLBACK checkName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
     return TRUE;
 }
 
-void checkSourceIsPlain(const std::wstring& source) {
+void CheckSourceIsPlain(const std::wstring& source) {
     const winapp::Module module = winapp::LoadResourceImage(source);
-    if (!module) throw PackError(winapp::WideToUtf8(source) + " is not a Windows program: " + reason());
+    if (!module) throw PackError(winapp::WideToUtf8(source) + " is not a Windows program: " + LastErrorReason());
     std::wstring found;
-    EnumResourceNamesW(module.get(), MAKEINTRESOURCEW(10), checkName, reinterpret_cast<LONG_PTR>(&found));
+    EnumResourceNamesW(module.get(), MAKEINTRESOURCEW(10), CheckName, reinterpret_cast<LONG_PTR>(&found));
     if (!found.empty())
         throw PackError(winapp::WideToUtf8(source) + " already carries the resource " + winapp::WideToUtf8(found) +
                         "; start from the plain program");
@@ -84,24 +84,24 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
         throw PackError("cannot read " + winapp::WideToUtf8(path) + ": the file is too large");
     case winapp::FileRead::kFailed:
         SetLastError(error);
-        throw PackError("cannot read " + winapp::WideToUtf8(path) + ": " + reason());
+        throw PackError("cannot read " + winapp::WideToUtf8(path) + ": " + LastErrorReason());
     }
     return bytes;
 }
 
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
                                const std::vector<Resource>& resources) {
-    checkSourceIsPlain(source);
+    CheckSourceIsPlain(source);
     TemporaryOutput temporary(output);
     if (!CopyFileW(source.c_str(), temporary.path().c_str(), FALSE))
-        throw PackError("cannot write " + winapp::WideToUtf8(temporary.path()) + ": " + reason());
+        throw PackError("cannot write " + winapp::WideToUtf8(temporary.path()) + ": " + LastErrorReason());
 
     std::vector<winapp::ProgramResource> added;
     for (const Resource& r : resources)
         added.push_back({MAKEINTRESOURCEW(10) /* RT_RCDATA */, r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                          r.bytes});
     if (!winapp::UpdateProgramResources(temporary.path(), added))
-        throw PackError("cannot write the resources of " + winapp::WideToUtf8(temporary.path()) + ": " + reason());
+        throw PackError("cannot write the resources of " + winapp::WideToUtf8(temporary.path()) + ": " + LastErrorReason());
     temporary.RenameToOutput();
 }
 
@@ -110,11 +110,11 @@ void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
     {
         const winapp::FileHandle file(CreateFileW(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) throw PackError("cannot write " + winapp::WideToUtf8(path) + ": " + reason());
+        if (!file) throw PackError("cannot write " + winapp::WideToUtf8(path) + ": " + LastErrorReason());
         DWORD written = 0;
         if (!bytes.empty() &&
             (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
-            throw PackError("cannot write " + winapp::WideToUtf8(path) + ": " + reason());
+            throw PackError("cannot write " + winapp::WideToUtf8(path) + ": " + LastErrorReason());
     }
     temporary.RenameToOutput();
 }

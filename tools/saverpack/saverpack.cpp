@@ -103,7 +103,7 @@ const char kUsage[] =
 
 using winapp::WideToAnsiExact;
 
-std::wstring besideThisProgram(const wchar_t* name) {
+std::wstring BesideThisProgram(const wchar_t* name) {
     const std::wstring dir = winapp::ProgramPath();
     return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
 }
@@ -132,32 +132,32 @@ struct Options {
         }
     }
 
-    const std::wstring& required(const std::wstring& name) const {
+    const std::wstring& Required(const std::wstring& name) const {
         auto it = values.find(name);
         if (it == values.end()) throw PackError("--" + winapp::WideToUtf8(name) + " is required (see saverpack --help)");
         return it->second;
     }
 
-    std::wstring optional(const std::wstring& name, const std::wstring& fallback) const {
+    std::wstring Optional(const std::wstring& name, const std::wstring& fallback) const {
         auto it = values.find(name);
         return it == values.end() ? fallback : it->second;
     }
 };
 
-std::vector<uint8_t> nonEmptyFile(const std::wstring& path) {
+std::vector<uint8_t> NonEmptyFile(const std::wstring& path) {
     auto bytes = saverpack::ReadWholeFile(path);
     if (bytes.empty()) throw PackError(winapp::WideToUtf8(path) + " is empty");
     return bytes;
 }
 
-std::vector<uint8_t> utf16Bytes(const std::wstring& text) {
+std::vector<uint8_t> Utf16Bytes(const std::wstring& text) {
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     return std::vector<uint8_t>(p, p + text.size() * sizeof(wchar_t));
 }
 
 // The title as a block of 512 bytes: the UTF-16 text, then zeros. Refused here is every
 // title that the installer would refuse or turn into a file name other than the title.
-std::vector<uint8_t> titleBlock(const std::wstring& title, bool allowEmpty) {
+std::vector<uint8_t> TitleBlock(const std::wstring& title, bool allowEmpty) {
     if (title.empty() && !allowEmpty)
         throw PackError("the title is empty, which installs a file named \".SCR\"; give --allow-empty-title "
                         "if that is meant");
@@ -174,13 +174,13 @@ std::vector<uint8_t> titleBlock(const std::wstring& title, bool allowEmpty) {
                         "\" holds a character that this system's ANSI code page lacks; the installer would show "
                         "and install it with \"?\" in its place");
     std::vector<uint8_t> block(512, 0);
-    const auto text = utf16Bytes(title);
+    const auto text = Utf16Bytes(title);
     std::copy(text.begin(), text.end(), block.begin());
     return block;
 }
 
-std::vector<uint8_t> languageTable(const std::wstring& path) {
-    const auto bytes = nonEmptyFile(path);
+std::vector<uint8_t> LanguageTable(const std::wstring& path) {
+    const auto bytes = NonEmptyFile(path);
     std::string text(bytes.begin(), bytes.end());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 
@@ -222,28 +222,28 @@ std::vector<uint8_t> languageTable(const std::wstring& path) {
     return stream.Bytes();
 }
 
-void packSaver(const std::vector<std::wstring>& args) {
+void PackSaver(const std::vector<std::wstring>& args) {
     const Options o(args, {L"movie", L"out", L"from"}, {L"mute"});
-    const std::wstring from = o.optional(L"from", besideThisProgram(L"Omberly.scr"));
-    std::vector<Resource> resources{{payload::kMovie, nonEmptyFile(o.required(L"movie"))}};
+    const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Omberly.scr"));
+    std::vector<Resource> resources{{payload::kMovie, NonEmptyFile(o.Required(L"movie"))}};
     if (o.flags.count(L"mute")) resources.push_back({payload::kMute, {1}});
     // A saver that cannot play its movie shows black: refuse it, and tell the author what
     // the movie holds that the saver will not show.
     const std::vector<uint8_t>& swfBytes = resources[0].bytes;
     std::string why;
     auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
-    if (!movie) throw PackError(winapp::WideToUtf8(o.required(L"movie")) + " is not a playable SWF movie: " + why);
+    if (!movie) throw PackError(winapp::WideToUtf8(o.Required(L"movie")) + " is not a playable SWF movie: " + why);
     saverpack::ReportUnsupported(*movie);
-    saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
+    saverpack::WriteProgramWithResources(from, o.Required(L"out"), resources);
 }
 
-void packInstaller(const std::vector<std::wstring>& args) {
+void PackInstaller(const std::vector<std::wstring>& args) {
     const Options o(args, {L"saver", L"title", L"out", L"password", L"lang", L"from"},
                     {L"allow-change", L"allow-empty-title"});
-    const std::wstring from = o.optional(L"from", besideThisProgram(L"Tarvel.exe"));
-    const std::wstring& saver = o.required(L"saver");
-    std::vector<Resource> resources{{payload::kSaver, nonEmptyFile(saver)},
-                                    {payload::kTitle, titleBlock(o.required(L"title"), o.flags.count(L"allow-empty-title"))}};
+    const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Tarvel.exe"));
+    const std::wstring& saver = o.Required(L"saver");
+    std::vector<Resource> resources{{payload::kSaver, NonEmptyFile(saver)},
+                                    {payload::kTitle, TitleBlock(o.Required(L"title"), o.flags.count(L"allow-empty-title"))}};
     saverpack::CheckIsPackedSaver(saver);
     if (o.values.count(L"password")) {
         const std::wstring& password = o.values.at(L"password");
@@ -251,18 +251,18 @@ void packInstaller(const std::vector<std::wstring>& args) {
         if (password.empty()) throw PackError("--password needs a text; leave it out for no password");
         if (password.find(L'\0') != std::wstring::npos || !WideToAnsiExact(password, typed))
             throw PackError("the password holds characters that the password box cannot take on this system");
-        resources.push_back({payload::kPassword, utf16Bytes(ScramblePin(password))});
+        resources.push_back({payload::kPassword, Utf16Bytes(ScramblePin(password))});
     } else if (o.flags.count(L"allow-change")) {
         throw PackError("--allow-change needs --password");
     }
     if (o.flags.count(L"allow-change")) resources.push_back({payload::kPasswordChangeAllowed, {1}});
-    if (o.values.count(L"lang")) resources.push_back({payload::kLanguageTable, languageTable(o.values.at(L"lang"))});
-    saverpack::WriteProgramWithResources(from, o.required(L"out"), resources);
+    if (o.values.count(L"lang")) resources.push_back({payload::kLanguageTable, LanguageTable(o.values.at(L"lang"))});
+    saverpack::WriteProgramWithResources(from, o.Required(L"out"), resources);
 }
 
 // A whole decimal number from low to high, given for the option name.
-int wholeNumber(const Options& o, const std::wstring& name, long long low, long long high) {
-    const std::wstring& text = o.required(name);
+int WholeNumber(const Options& o, const std::wstring& name, long long low, long long high) {
+    const std::wstring& text = o.Required(name);
     long long value = 0;
     bool ok = !text.empty() && text.size() <= 10;
     for (size_t i = 0; ok && i < text.size(); ++i) {
@@ -275,33 +275,33 @@ int wholeNumber(const Options& o, const std::wstring& name, long long low, long 
     return int(value);
 }
 
-void renderFrame(std::vector<std::wstring> args) {
+void RenderFrame(std::vector<std::wstring> args) {
     if (args.empty() || args[0].rfind(L"--", 0) == 0)
         throw PackError("render needs the movie file first (see saverpack --help)");
     saverpack::RenderRequest request;
     request.movie = args[0];
     args.erase(args.begin());
     const Options o(args, {L"frame", L"width", L"height", L"quality", L"out"}, {});
-    request.frame = wholeNumber(o, L"frame", 1, saverpack::kMaxRenderFrame);
-    request.width = wholeNumber(o, L"width", 1, saverpack::kMaxRenderSide);
-    request.height = wholeNumber(o, L"height", 1, saverpack::kMaxRenderSide);
+    request.frame = WholeNumber(o, L"frame", 1, saverpack::kMaxRenderFrame);
+    request.width = WholeNumber(o, L"width", 1, saverpack::kMaxRenderSide);
+    request.height = WholeNumber(o, L"height", 1, saverpack::kMaxRenderSide);
     if (static_cast<long long>(request.width) * request.height > saverpack::kMaxRenderPixels)
         throw PackError("a picture of " + std::to_string(request.width) + " x " + std::to_string(request.height) +
                         " pixels is too large; at most 8192 x 8192 pixels fit");
-    const std::wstring quality = o.optional(L"quality", L"high");
+    const std::wstring quality = o.Optional(L"quality", L"high");
     if (quality == L"low") request.quality = swf::Quality::kLow;
     else if (quality != L"high") throw PackError("--quality must be low or high, not \"" + winapp::WideToUtf8(quality) + "\"");
-    request.out = o.required(L"out");
+    request.out = o.Required(L"out");
     saverpack::RenderMovie(request);
 }
 
-void traceMovie(std::vector<std::wstring> args) {
+void TraceMovie(std::vector<std::wstring> args) {
     if (args.empty() || args[0].rfind(L"--", 0) == 0)
         throw PackError("trace needs the movie file first (see saverpack --help)");
     const std::wstring file = args[0];
     args.erase(args.begin());
     const Options o(args, {L"frames"}, {});
-    const int frames = wholeNumber(o, L"frames", 1, saverpack::kMaxRenderFrame);
+    const int frames = WholeNumber(o, L"frames", 1, saverpack::kMaxRenderFrame);
     const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
@@ -319,14 +319,14 @@ void traceMovie(std::vector<std::wstring> args) {
         std::fprintf(stderr, "saverpack: scripts were switched off: %s\n", run.scriptsStopped.c_str());
 }
 
-void recordMovieAudio(std::vector<std::wstring> args) {
+void RecordMovieAudio(std::vector<std::wstring> args) {
     if (args.empty() || args[0].rfind(L"--", 0) == 0)
         throw PackError("audio needs the movie file first (see saverpack --help)");
     const std::wstring file = args[0];
     args.erase(args.begin());
     const Options o(args, {L"seconds", L"out"}, {});
-    const int seconds = wholeNumber(o, L"seconds", 1, 600);
-    const std::wstring out = o.required(L"out");
+    const int seconds = WholeNumber(o, L"seconds", 1, 600);
+    const std::wstring out = o.Required(L"out");
     const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
@@ -335,7 +335,7 @@ void recordMovieAudio(std::vector<std::wstring> args) {
     saverpack::WriteWholeFile(out, swf::encodeWav(swf::recordAudio(movie, seconds)));
 }
 
-void printLine(FILE* to, const std::string& text) {
+void PrintLine(FILE* to, const std::string& text) {
     std::fputs(text.c_str(), to);
     std::fputc('\n', to);
 }
@@ -347,7 +347,7 @@ int main() {
     int argc = 0;
     const winapp::LocalMemory<wchar_t*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     if (!argv) {
-        printLine(stderr, "saverpack: cannot read the command line: out of memory");
+        PrintLine(stderr, "saverpack: cannot read the command line: out of memory");
         return 1;
     }
     std::vector<std::wstring> args(argv.get() + std::min(argc, 1), argv.get() + argc);
@@ -359,15 +359,15 @@ int main() {
     const std::wstring command = args[0];
     args.erase(args.begin());
     try {
-        if (command == L"saver") packSaver(args);
-        else if (command == L"installer") packInstaller(args);
-        else if (command == L"render") renderFrame(args);
-        else if (command == L"trace") traceMovie(args);
-        else if (command == L"audio") recordMovieAudio(args);
+        if (command == L"saver") PackSaver(args);
+        else if (command == L"installer") PackInstaller(args);
+        else if (command == L"render") RenderFrame(args);
+        else if (command == L"trace") TraceMovie(args);
+        else if (command == L"audio") RecordMovieAudio(args);
         else throw PackError("unknown command " + winapp::WideToUtf8(command) + " (see saverpack --help)");
         return 0;
     } catch (const std::exception& e) {
-        printLine(stderr, std::string("saverpack: ") + e.what());
+        PrintLine(stderr, std::string("saverpack: ") + e.what());
         return 1;
     }
 }
