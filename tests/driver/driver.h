@@ -225,13 +225,6 @@ void keyUp(const std::string& keyName);
 
 // ---- pixels ----------------------------------------------------------------------------
 
-// A copy of part of the screen, 0x00RRGGBB per pixel, top row first.
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-Capture captureScreen(const RECT& area);
 // A top-down 32-bit bitmap filled with one colour (0x00RRGGBB) and selected into a memory
 // device context of its own; both are freed with it.
 class DibCanvas {
@@ -249,6 +242,14 @@ private:
     winapp::GdiObject bitmap_;
     winapp::SelectedObject selected_; // last, so the bitmap is deselected before it goes
 };
+
+// A copy of part of the screen, 0x00RRGGBB per pixel, top row first.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+Capture captureScreen(const RECT& area);
 Capture captureScreen();
 uint32_t screenPixel(int x, int y);
 // The colours one screen pixel shows over durationMs, read as fast as the screen allows: the
