@@ -61,6 +61,9 @@ using RegistryKey = Owned<HKEY, RegCloseKey>;
 using KernelHandle = Owned<HANDLE, CloseHandle>;
 // What CreateFile makes: INVALID_HANDLE_VALUE when there is none.
 using FileHandle = Owned<HANDLE, CloseHandle, InvalidIsEmpty>;
+// A window of our own making on this thread. Destroying one that is already gone (with its
+// parent, say) fails harmlessly.
+using Window = Owned<HWND, DestroyWindow>;
 // Fonts, brushes, bitmaps and the other objects that DeleteObject frees.
 using GdiObject = Owned<HGDIOBJ, DeleteObject>;
 // A device context of our own making (CreateCompatibleDC).
@@ -85,7 +88,8 @@ private:
     KernelHandle thread_;
 };
 
-// A window's device context from GetDC, released to that window.
+// A window's device context from GetDC, released to that window; the screen's for a null
+// window.
 class WindowDc {
 public:
     explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}

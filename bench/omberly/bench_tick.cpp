@@ -4,6 +4,7 @@
 #include "benchutil.h"
 #include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
 #include "winapp/dib.h"
+#include "winapp/handles.h"
 #include "winapp/olecontainer.h"
 #include "winapp/textconv.h"
 
@@ -15,7 +16,7 @@ namespace {
 using namespace ShockwaveFlashObjects;
 
 // A window like the saver's: its own device context, black background, no frame.
-HWND makeWindow(int w, int h) {
+winapp::Window makeWindow(int w, int h) {
     WNDCLASSA wc{};
     wc.style = CS_OWNDC;
     wc.lpfnWndProc = DefWindowProcA;
@@ -23,8 +24,8 @@ HWND makeWindow(int w, int h) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = "BenchSaverWindow";
     RegisterClassA(&wc);
-    return CreateWindowExA(WS_EX_TOPMOST, "BenchSaverWindow", "bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr,
-                           nullptr, wc.hInstance, nullptr);
+    return winapp::Window(CreateWindowExA(WS_EX_TOPMOST, "BenchSaverWindow", "bench", WS_POPUP | WS_VISIBLE, 0, 0, w,
+                                          h, nullptr, nullptr, wc.hInstance, nullptr));
 }
 
 void pump(DWORD ms) {
@@ -37,8 +38,10 @@ void pump(DWORD ms) {
 }
 
 void measure(const char* label, int w, int h, const std::string& movieFile) {
-    HWND window = makeWindow(w, h);
-    HWND holder = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, window, nullptr, nullptr, nullptr);
+    const winapp::Window window = makeWindow(w, h);
+    // A child, destroyed with the window.
+    const HWND holder =
+        CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, window.get(), nullptr, nullptr, nullptr);
     auto control = std::make_unique<winapp::OleControl>(CLSID_ShockwaveFlash, DIID__IShockwaveFlashEvents);
     control->SetWidth(w);
     control->SetHeight(h);
@@ -46,36 +49,34 @@ void measure(const char* label, int w, int h, const std::string& movieFile) {
     control->SetProperty(DISPID_Movie, winapp::AnsiToWide(movieFile));
     pump(300);
 
-    HDC dc = GetDC(window);
+    const winapp::WindowDc dc(window.get());
     // The control's paint of its current picture into the window's context; the movie does
     // not advance while we measure, so each paint shows the picture the first one rendered.
     const double paint = bench::timeEach([&] {
-        control->PaintTo(dc);
+        control->PaintTo(dc.get());
         GdiFlush();
     });
     // The whole tick as the saver makes it, with the context fetched and restored.
     const double tick = bench::timeEach([&] {
-        HDC own = GetDC(window);
-        const int saved = SaveDC(own);
-        IntersectClipRect(own, 0, 0, control->Width(), control->Height());
-        control->PaintTo(own);
-        RestoreDC(own, saved);
-        ReleaseDC(window, own);
+        {
+            const winapp::WindowDc own(window.get());
+            const int saved = SaveDC(own.get());
+            IntersectClipRect(own.get(), 0, 0, control->Width(), control->Height());
+            control->PaintTo(own.get());
+            RestoreDC(own.get(), saved);
+        }
         GdiFlush();
     });
     std::vector<uint32_t> blank(size_t(w) * h);
     const BITMAPINFO info = winapp::TopDownDib(w, h);
     const double baseline = bench::timeEach([&] {
         bench::fillBlank(blank, 0xFF102040u);
-        SetDIBitsToDevice(dc, 0, 0, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), blank.data(), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc.get(), 0, 0, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), blank.data(), &info, DIB_RGB_COLORS);
         GdiFlush();
     });
-    ReleaseDC(window, dc);
     std::printf("tick %s %dx%d: control's paint %.4f ms, whole tick %.4f ms; blank fill and blit %.4f ms; "
                 "ratio %.2f, whole tick %.2f (goal <= 1.5)\n",
                 label, w, h, paint, tick, baseline, paint / baseline, tick / baseline);
-    control.reset();
-    DestroyWindow(window);
 }
 
 } // namespace

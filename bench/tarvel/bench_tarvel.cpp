@@ -11,6 +11,7 @@
 // answers at once.
 #include "benchclock.h"
 #include "driver.h"
+#include "winapp/handles.h"
 
 #include <windows.h>
 
@@ -55,11 +56,10 @@ class UnmanagedWindows {
 public:
     explicit UnmanagedWindows(const char* exeFileName)
         : key_(std::string("Software\\Wine\\AppDefaults\\") + exeFileName + "\\X11 Driver") {
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr))
+        winapp::RegistryKey key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr))
             throw std::runtime_error("cannot write " + key_);
-        RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-        RegCloseKey(key);
+        RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
     }
     ~UnmanagedWindows() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
     UnmanagedWindows(const UnmanagedWindows&) = delete;
@@ -115,12 +115,9 @@ std::vector<double> passwordChange(const driver::TempDir& dir, int runs) {
 
         DWORD pid = 0;
         GetWindowThreadProcessId(box, &pid);
-        HANDLE restarted = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        const winapp::KernelHandle restarted(OpenProcess(SYNCHRONIZE, FALSE, pid));
         driver::pressBoxButton(box, IDOK);
-        if (restarted) {
-            WaitForSingleObject(restarted, 10000);
-            CloseHandle(restarted);
-        }
+        if (restarted) WaitForSingleObject(restarted.get(), 10000);
         p.wait(15000);
     }
     return ms;

@@ -39,17 +39,6 @@ bool createProcessRetried(Create create) {
     }
 }
 
-// Owns a Win32 HANDLE that CloseHandle releases.
-struct Handle {
-    HANDLE h = nullptr;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-};
-
 // Wide, so that names outside the ANSI code page that a test made go too.
 void removeTree(const std::wstring& dir) {
     WIN32_FIND_DATAW data;
@@ -105,23 +94,25 @@ bool fileExists(const std::string& path) {
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr));
-    if (file.h == INVALID_HANDLE_VALUE) throw std::runtime_error(lastErrorText(("open " + path).c_str()));
+    const winapp::FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    if (!file) throw std::runtime_error(lastErrorText(("open " + path).c_str()));
     LARGE_INTEGER size;
-    GetFileSizeEx(file.h, &size);
+    GetFileSizeEx(file.get(), &size);
     std::vector<uint8_t> bytes(size_t(size.QuadPart));
     DWORD got = 0;
-    if (!bytes.empty() && (!ReadFile(file.h, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
+    if (!bytes.empty() &&
+        (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
         throw std::runtime_error(lastErrorText(("read " + path).c_str()));
     return bytes;
 }
 
 void writeFile(const std::string& path, const void* data, size_t size) {
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.h == INVALID_HANDLE_VALUE) throw std::runtime_error(lastErrorText(("create " + path).c_str()));
+    const winapp::FileHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw std::runtime_error(lastErrorText(("create " + path).c_str()));
     DWORD written = 0;
-    if (size && (!WriteFile(file.h, data, DWORD(size), &written, nullptr) || written != size))
+    if (size && (!WriteFile(file.get(), data, DWORD(size), &written, nullptr) || written != size))
         throw std::runtime_error(lastErrorText(("write " + path).c_str()));
 }
 
@@ -163,9 +154,9 @@ Process Process::startCommandLine(const std::wstring& commandLine, const std::ws
                                   workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
         }))
         throw std::runtime_error(lastErrorText("start a program"));
-    CloseHandle(pi.hThread);
+    const winapp::KernelHandle thread(pi.hThread);
     Process p;
-    p.process_ = pi.hProcess;
+    p.process_.reset(pi.hProcess);
     p.pid_ = pi.dwProcessId;
     return p;
 }
@@ -203,15 +194,15 @@ Process Process::startWith(const std::string& exe, const std::string& args, cons
 
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    Handle readEnd(nullptr), writeEnd(nullptr);
+    winapp::KernelHandle readEnd, writeEnd;
     if (options.pipeInput) {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        if (!CreatePipe(&readEnd.h, &writeEnd.h, &inheritable, 0))
+        if (!CreatePipe(readEnd.put(), writeEnd.put(), &inheritable, 0))
             throw std::runtime_error(lastErrorText("make a pipe"));
-        SetHandleInformation(writeEnd.h, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, 0);
         si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
         si.wShowWindow = SW_HIDE;
-        si.hStdInput = readEnd.h;
+        si.hStdInput = readEnd.get();
     }
     PROCESS_INFORMATION pi{};
     if (!createProcessRetried([&] {
@@ -219,57 +210,49 @@ Process Process::startWith(const std::string& exe, const std::string& args, cons
                                   environment.empty() ? nullptr : environment.data(), nullptr, &si, &pi);
         }))
         throw std::runtime_error(lastErrorText(("start " + commandLine).c_str()));
-    CloseHandle(pi.hThread);
+    const winapp::KernelHandle thread(pi.hThread);
     Process p;
-    p.process_ = pi.hProcess;
+    p.process_.reset(pi.hProcess);
     p.pid_ = pi.dwProcessId;
     if (options.pipeInput) {
-        CloseHandle(readEnd.h);
-        readEnd.h = nullptr;
+        readEnd.reset();
         DWORD written = 0;
-        if (!options.input.empty()) WriteFile(writeEnd.h, options.input.data(), DWORD(options.input.size()), &written, nullptr);
+        if (!options.input.empty())
+            WriteFile(writeEnd.get(), options.input.data(), DWORD(options.input.size()), &written, nullptr);
     }
     return p;
 }
 
-Process::Process(Process&& other) noexcept : process_(other.process_), pid_(other.pid_) {
-    other.process_ = nullptr;
-    other.pid_ = 0;
-}
+Process::Process(Process&& other) noexcept
+    : process_(std::move(other.process_)), pid_(std::exchange(other.pid_, 0)) {}
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
         kill();
-        if (process_) CloseHandle(process_);
-        process_ = other.process_;
-        pid_ = other.pid_;
-        other.process_ = nullptr;
-        other.pid_ = 0;
+        process_ = std::move(other.process_);
+        pid_ = std::exchange(other.pid_, 0);
     }
     return *this;
 }
 
-Process::~Process() {
-    kill();
-    if (process_) CloseHandle(process_);
-}
+Process::~Process() { kill(); }
 
 bool Process::running() const {
-    return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
 long Process::wait(DWORD timeoutMs) {
     if (!process_) return -1;
-    if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return -1;
+    if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
-    GetExitCodeProcess(process_, &code);
+    GetExitCodeProcess(process_.get(), &code);
     return long(code);
 }
 
 void Process::kill() {
     if (running()) {
-        TerminateProcess(process_, 255);
-        WaitForSingleObject(process_, 5000);
+        TerminateProcess(process_.get(), 255);
+        WaitForSingleObject(process_.get(), 5000);
     }
 }
 
@@ -287,17 +270,17 @@ std::wstring widen(const std::string& text) {
 
 RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error(lastErrorText("CreatePipe"));
-    Handle reader(readEnd), writer(writeEnd);
+    winapp::KernelHandle reader, writer;
+    if (!CreatePipe(reader.put(), writer.put(), &inherit, 0)) throw std::runtime_error(lastErrorText("CreatePipe"));
+    const HANDLE readEnd = reader.get();
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
+    si.hStdOutput = writer.get();
+    si.hStdError = writer.get();
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(L'\0');
@@ -305,10 +288,9 @@ RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
             return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
         }))
         throw std::runtime_error(lastErrorText("start a program"));
-    CloseHandle(pi.hThread);
-    Handle process(pi.hProcess);
-    CloseHandle(writer.h);
-    writer.h = nullptr;
+    const winapp::ProcessHandles process(pi);
+    // Only the child holds the writing end now, so the pipe ends when the child does.
+    writer.reset();
 
     RunResult result;
     const DWORD start = GetTickCount();
@@ -320,20 +302,20 @@ RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
             if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || !got) break;
             result.output.append(buffer, got);
         }
-        if (WaitForSingleObject(process.h, 20) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process.process(), 20) == WAIT_OBJECT_0) {
             DWORD got = 0;
             char buffer[4096];
             while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available &&
                    ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
                 result.output.append(buffer, got);
             DWORD code = 0;
-            GetExitCodeProcess(process.h, &code);
+            GetExitCodeProcess(process.process(), &code);
             result.exitCode = long(code);
             return result;
         }
         if (GetTickCount() - start >= timeoutMs) {
-            TerminateProcess(process.h, 255);
-            WaitForSingleObject(process.h, 5000);
+            TerminateProcess(process.process(), 255);
+            WaitForSingleObject(process.process(), 5000);
             return result;
         }
     }
@@ -412,11 +394,10 @@ std::string windowModule(HWND window) {
     const auto instance = reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    const winapp::KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     if (!process) return {};
     char path[MAX_PATH];
-    const DWORD n = instance ? GetModuleFileNameExA(process, instance, path, MAX_PATH) : 0;
-    CloseHandle(process);
+    const DWORD n = instance ? GetModuleFileNameExA(process.get(), instance, path, MAX_PATH) : 0;
     return std::string(path, n);
 }
 
@@ -451,22 +432,18 @@ RECT windowRect(HWND window) {
 }
 
 WindowThread::WindowThread(std::function<HWND()> make) : make_(std::move(make)) {
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
-    WaitForSingleObject(ready_, 10000);
+    ready_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    thread_.reset(CreateThread(nullptr, 0, threadMain, this, 0, nullptr));
+    WaitForSingleObject(ready_.get(), 10000);
     if (!window_) {
-        WaitForSingleObject(thread_, 10000);
-        CloseHandle(thread_);
-        CloseHandle(ready_);
+        WaitForSingleObject(thread_.get(), 10000);
         throw std::runtime_error("window of a test thread not created");
     }
 }
 
 WindowThread::~WindowThread() {
     close();
-    WaitForSingleObject(thread_, 10000);
-    CloseHandle(thread_);
-    CloseHandle(ready_);
+    WaitForSingleObject(thread_.get(), 10000);
 }
 
 void WindowThread::close() {
@@ -477,7 +454,7 @@ void WindowThread::close() {
 DWORD WINAPI WindowThread::threadMain(void* param) {
     auto* self = static_cast<WindowThread*>(param);
     self->window_ = self->make_();
-    SetEvent(self->ready_);
+    SetEvent(self->ready_.get());
     if (!self->window_) return 1;
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -523,25 +500,9 @@ namespace {
 // pixels in the same form, top row first.
 std::vector<uint32_t> iconPixels(HICON icon, uint32_t background) {
     const int size = 32;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    const BITMAPINFO bi = winapp::TopDownDib(size, size);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all{0, 0, size, size};
-    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size * size);
-    for (auto& px : pixels) px &= 0x00FFFFFF;
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    const DibCanvas canvas(size, size, background);
+    DrawIconEx(canvas.dc(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    return canvas.pixels();
 }
 
 // Which standard icon a box's icon control shows. An icon handle cannot be drawn by another
@@ -629,13 +590,13 @@ std::wstring unixPath(const std::wstring& path) {
 // The whole of a small file; wide, since a test may have set TEMP to a name outside the ANSI
 // code page. Empty when it cannot be read.
 std::string readSmallFile(const std::wstring& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
+    const winapp::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return {};
     char buffer[64];
     DWORD read = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) read = 0;
-    CloseHandle(file);
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) read = 0;
     return std::string(buffer, read);
 }
 
@@ -662,9 +623,8 @@ bool xdotool(const std::string& args) {
         ADD_FAILURE() << "xdotool " << args << ": cannot start it";
         return false;
     }
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const winapp::ProcessHandles shell(pi);
+    WaitForSingleObject(shell.process(), 10000);
     // The status is there once the shell has written its whole line.
     std::string status;
     waitUntil([&] {
@@ -693,22 +653,33 @@ Capture captureScreen(const RECT& area) {
     Capture c;
     c.width = area.right - area.left;
     c.height = area.bottom - area.top;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    const BITMAPINFO bi = winapp::TopDownDib(c.width, c.height);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, c.width, c.height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    const auto* p = static_cast<const uint32_t*>(bits);
-    c.pixels.assign(p, p + size_t(c.width) * c.height);
-    for (auto& px : c.pixels) px &= 0x00FFFFFF;
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    const winapp::WindowDc screen(nullptr);
+    const DibCanvas canvas(c.width, c.height);
+    BitBlt(canvas.dc(), 0, 0, c.width, c.height, screen.get(), area.left, area.top, SRCCOPY);
+    c.pixels = canvas.pixels();
     return c;
+}
+
+DibCanvas::DibCanvas(int width, int height, uint32_t colour)
+    : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)), bitmap_([&] {
+          const BITMAPINFO info = winapp::TopDownDib(width, height);
+          return CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+      }()),
+      selected_(dc_.get(), bitmap_.get()) {
+    if (!bits_) throw std::runtime_error(lastErrorText("CreateDIBSection"));
+    std::fill(bits_, bits_ + size_t(width) * height, colour);
+}
+
+uint32_t DibCanvas::at(int x, int y) const {
+    GdiFlush();
+    return bits_[size_t(y) * width_ + x] & 0x00FFFFFF;
+}
+
+std::vector<uint32_t> DibCanvas::pixels() const {
+    GdiFlush();
+    std::vector<uint32_t> result(bits_, bits_ + size_t(width_) * height_);
+    for (auto& px : result) px &= 0x00FFFFFF;
+    return result;
 }
 
 Capture captureScreen() {
@@ -791,13 +762,12 @@ bool TraceViewer::waitForCount(size_t count, DWORD timeoutMs) const {
 // ---- registry --------------------------------------------------------------------------
 
 Win9xMode::Win9xMode(const std::string& exeFileName) : key_("Software\\Wine\\AppDefaults\\" + exeFileName) {
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+    winapp::RegistryKey key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
         ERROR_SUCCESS)
         throw std::runtime_error("cannot create " + key_);
     const char version[] = "win98";
-    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
-    RegCloseKey(key);
+    RegSetValueExA(key.get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
 }
 
 Win9xMode::~Win9xMode() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
@@ -805,27 +775,25 @@ Win9xMode::~Win9xMode() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
 RegistryValue::RegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
                              const std::vector<uint8_t>& bytes)
     : root_(root), key_(key), name_(name) {
-    HKEY k;
-    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &k, nullptr) !=
-        ERROR_SUCCESS)
+    winapp::RegistryKey k;
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, k.put(),
+                        nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("cannot open " + key_);
     DWORD size = 0;
-    if (RegQueryValueExA(k, name_.c_str(), nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(k.get(), name_.c_str(), nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS) {
         existed_ = true;
         oldBytes_.resize(size);
-        RegQueryValueExA(k, name_.c_str(), nullptr, &oldType_, oldBytes_.data(), &size);
+        RegQueryValueExA(k.get(), name_.c_str(), nullptr, &oldType_, oldBytes_.data(), &size);
     }
-    const LONG set = RegSetValueExA(k, name_.c_str(), 0, type, bytes.data(), DWORD(bytes.size()));
-    RegCloseKey(k);
+    const LONG set = RegSetValueExA(k.get(), name_.c_str(), 0, type, bytes.data(), DWORD(bytes.size()));
     if (set != ERROR_SUCCESS) throw std::runtime_error("cannot set " + key_ + "\\" + name_);
 }
 
 RegistryValue::~RegistryValue() {
-    HKEY k;
-    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
-    if (existed_) RegSetValueExA(k, name_.c_str(), 0, oldType_, oldBytes_.data(), DWORD(oldBytes_.size()));
-    else RegDeleteValueA(k, name_.c_str());
-    RegCloseKey(k);
+    winapp::RegistryKey k;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, k.put()) != ERROR_SUCCESS) return;
+    if (existed_) RegSetValueExA(k.get(), name_.c_str(), 0, oldType_, oldBytes_.data(), DWORD(oldBytes_.size()));
+    else RegDeleteValueA(k.get(), name_.c_str());
 }
 
 // ---- environment -----------------------------------------------------------------------

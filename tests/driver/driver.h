@@ -3,6 +3,8 @@
 // Wine-only piece (it moves the X pointer that Wine follows).
 #pragma once
 
+#include "winapp/handles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -81,14 +83,14 @@ public:
     ~Process();
 
     DWORD pid() const { return pid_; }
-    HANDLE handle() const { return process_; }
+    HANDLE handle() const { return process_.get(); }
     bool running() const;
     // The exit code, or -1 when the process has not ended within the time limit.
     long wait(DWORD timeoutMs = kDefaultTimeout);
     void kill();
 
 private:
-    HANDLE process_ = nullptr;
+    winapp::KernelHandle process_;
     DWORD pid_ = 0;
 };
 
@@ -164,8 +166,8 @@ private:
     static DWORD WINAPI threadMain(void* self);
 
     std::function<HWND()> make_;
-    HANDLE ready_ = nullptr;
-    HANDLE thread_ = nullptr;
+    winapp::KernelHandle ready_;
+    winapp::KernelHandle thread_;
     HWND window_ = nullptr;
 };
 
@@ -222,6 +224,24 @@ void keyDown(const std::string& keyName);
 void keyUp(const std::string& keyName);
 
 // ---- pixels ----------------------------------------------------------------------------
+
+// A top-down 32-bit bitmap filled with one colour (0x00RRGGBB) and selected into a memory
+// device context of its own; both are freed with it.
+class DibCanvas {
+public:
+    DibCanvas(int width, int height, uint32_t colour = 0);
+    HDC dc() const { return dc_.get(); }
+    // 0x00RRGGBB, once GDI has finished drawing; pixels() is every row, top first.
+    uint32_t at(int x, int y) const;
+    std::vector<uint32_t> pixels() const;
+
+private:
+    int width_, height_;
+    winapp::MemoryDc dc_;
+    uint32_t* bits_ = nullptr; // before bitmap_, which sets it
+    winapp::GdiObject bitmap_;
+    winapp::SelectedObject selected_; // last, so the bitmap is deselected before it goes
+};
 
 // A copy of part of the screen, 0x00RRGGBB per pixel, top row first.
 struct Capture {

@@ -3,6 +3,8 @@
 // can read the record while the program runs.
 #pragma once
 
+#include "winapp/handles.h"
+
 #include <windows.h>
 
 #include <string>
@@ -11,11 +13,10 @@ inline void AppendRecordLine(HMODULE module, const std::string& line) {
     char path[MAX_PATH + 8];
     const DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
     lstrcpyA(path + n, ".log");
-    const HANDLE log = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                   0, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return;
+    const winapp::FileHandle log(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_ALWAYS, 0, nullptr));
+    if (!log) return;
     const std::string text = line + "\n";
     DWORD written;
-    WriteFile(log, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(log);
+    WriteFile(log.get(), text.data(), DWORD(text.size()), &written, nullptr);
 }

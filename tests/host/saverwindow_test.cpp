@@ -3,6 +3,7 @@
 // close and the posted quit. The real program's end-to-end tests prove the whole input path.
 #include "driver.h"
 #include "saver/ScreenSaver.h"
+#include "winapp/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,9 @@ public:
     explicit SaverWindow(SaverMode mode, int interval = 50, SaverWindowCallback onTimer = OnTimer)
         : state(mode, OnCreate, onTimer, OnDestroy, interval, PassOn) {
         gLog.clear();
-        parent_ = CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-        window = CreateSaverWindow(parent_, state);
+        parent_.reset(
+            CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr));
+        window = CreateSaverWindow(parent_.get(), state);
         timerStarted = StartSaverTimer(window);
         if (mode == smSaver) {
             PutPointer(kStart);
@@ -61,7 +63,7 @@ public:
         LogPosted(window);
     }
     ~SaverWindow() {
-        DestroyWindow(parent_);
+        parent_.reset(); // the saver window with it, before what it posted is read
         LogPosted(nullptr);
         gLog.clear();
     }
@@ -81,7 +83,7 @@ public:
     bool timerStarted = false;
 
 private:
-    HWND parent_ = nullptr;
+    winapp::Window parent_;
 };
 
 TEST(SaverWndProc, CreationCallsOnCreateWithTheModeAndStartsTheTimer) {
@@ -89,14 +91,14 @@ TEST(SaverWndProc, CreationCallsOnCreateWithTheModeAndStartsTheTimer) {
         SCOPED_TRACE(int(mode));
         gLog.clear();
         SaverWindowState state(mode, OnCreate, OnTimer, OnDestroy, 50, PassOn);
-        const HWND parent =
-            CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-        const HWND window = CreateSaverWindow(parent, state);
+        winapp::Window parent(
+            CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr));
+        const HWND window = CreateSaverWindow(parent.get(), state);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(gLog, std::vector<std::string>{"create " + std::to_string(int(mode))});
         EXPECT_TRUE(StartSaverTimer(window));
         EXPECT_TRUE(state.TimerActive());
-        DestroyWindow(parent);
+        DestroyWindow(parent.release());
         EXPECT_FALSE(state.TimerActive()) << "destroying the window stopped the timer";
         LogPosted(nullptr);
         EXPECT_EQ(gLog.back(), "quit posted");

@@ -2,6 +2,7 @@
 
 #include "installer/PasswordUtils.h"
 #include "winapp/errors.h"
+#include "winapp/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,13 @@ std::string probeProgram(const char* name) { return driver::selfDir() + name; }
 std::string driverProgram(const char* name) { return driver::selfDir() + "..\\driver\\" + name; }
 
 void addResources(const std::string& path, const std::vector<RawResource>& resources) {
-    HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
+    winapp::ResourceUpdate update(driver::widen(path));
     if (!update) throw std::runtime_error("cannot update the resources of " + path);
     for (const auto& r : resources)
-        if (!UpdateResourceA(update, RT_RCDATA, r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+        if (!UpdateResourceA(update.get(), RT_RCDATA, r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                              const_cast<uint8_t*>(r.bytes.data()), DWORD(r.bytes.size())))
             throw std::runtime_error("cannot add the resource " + r.name);
-    if (!EndUpdateResourceA(update, FALSE)) throw std::runtime_error("cannot write the resources of " + path);
+    if (!update.Commit()) throw std::runtime_error("cannot write the resources of " + path);
 }
 
 void makeProbe(const std::string& path, const std::vector<RawResource>& resources) {
@@ -63,12 +64,10 @@ HeldFile::HeldFile(const std::string& path, unsigned long ms)
 }
 
 std::string createErrorText(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const winapp::FileHandle file(
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     const DWORD error = GetLastError();
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return "";
-    }
+    if (file) return "";
     return winapp::SystemErrorText(error);
 }
 

@@ -64,6 +64,10 @@ TEST(HandleOwners, HoldMoveResetAndFreeOnce) {
         kernelHandleOpen, INVALID_HANDLE_VALUE);
     expectOwns<winapp::GdiObject>(
         "GDI object", [] { return HGDIOBJ(CreateSolidBrush(RGB(1, 2, 3))); }, gdiObjectAlive, nullptr);
+    expectOwns<winapp::Window>(
+        "window",
+        [] { return CreateWindowExA(0, "STATIC", "owned", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr); },
+        [](HWND window) { return IsWindow(window) != FALSE; }, nullptr);
 }
 
 TEST(HandleOwners, AFileThatCannotBeOpenedIsEmpty) {

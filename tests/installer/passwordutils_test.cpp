@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "installer/PasswordUtils.h"
 #include "installer/qorfunction.h"
+#include "winapp/handles.h"
 #include "winapp/programresources.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,9 @@ namespace {
 
 constexpr WORD kNeutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
 
-// A program file loaded for its resources while the object lives.
-struct ResourceModule {
-    explicit ResourceModule(const std::string& path)
-        : module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    ~ResourceModule() {
-        if (module) FreeLibrary(module);
-    }
-    HMODULE module;
-};
-
 std::wstring storedPinOf(const std::string& path) {
-    ResourceModule image(path);
-    return ReadStoredPin(image.module);
+    const winapp::Module image = winapp::LoadResourceImage(driver::widen(path));
+    return ReadStoredPin(image.get());
 }
 
 std::vector<winapp::ProgramResource> resourcesOf(const std::string& path) {
@@ -99,8 +90,8 @@ TEST(ReadModifyAllowed, LooksAtTheFirstByteOnly) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("p" + std::to_string(++n) + ".exe");
         fixtures::makeProbe(path, c.resources);
-        ResourceModule image(path);
-        EXPECT_EQ(ReadModifyAllowed(image.module), c.expected);
+        const winapp::Module image = winapp::LoadResourceImage(driver::widen(path));
+        EXPECT_EQ(ReadModifyAllowed(image.get()), c.expected);
     }
 }
 
@@ -121,11 +112,11 @@ TEST(WriteStoredPin, StoresTheScrambledPasswordThatTheProgramReadsBack) {
         EXPECT_EQ(WriteStoredPin(driver::widen(path), password), 1);
         EXPECT_EQ(ScramblePin(storedPinOf(path)), password);
         // Stored scrambled, under the neutral language, and the program still runs.
-        ResourceModule image(path);
-        HRSRC info = FindResourceExA(image.module, RT_RCDATA, "SWFPIN", kNeutral);
+        const winapp::Module image = winapp::LoadResourceImage(driver::widen(path));
+        HRSRC info = FindResourceExA(image.get(), RT_RCDATA, "SWFPIN", kNeutral);
         ASSERT_TRUE(info);
-        const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(image.module, info)));
-        EXPECT_EQ(std::vector<uint8_t>(data, data + SizeofResource(image.module, info)),
+        const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(image.get(), info)));
+        EXPECT_EQ(std::vector<uint8_t>(data, data + SizeofResource(image.get(), info)),
                   bytesOf(ScramblePin(password)));
         const auto r = fixtures::runProbe(path, "pin");
         EXPECT_EQ(fixtures::printedUnits(r.output, "pin"), password);
@@ -150,11 +141,11 @@ TEST(WriteStoredPin, AnEmptyPasswordRemovesSwfpinAndKeepsEveryOtherResource) {
         EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const auto& a) { return sameResource(a, r); }), 1)
             << "a resource changed or went missing";
     // Resources looked up as the program does, and the program still runs.
-    ResourceModule image(path);
-    EXPECT_TRUE(FindResourceExA(image.module, RT_RCDATA, "NOTES", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)));
-    EXPECT_TRUE(FindResourceExA(image.module, RT_RCDATA, "NOTES", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)));
-    EXPECT_TRUE(FindResourceA(image.module, MAKEINTRESOURCEA(7), RT_RCDATA));
-    EXPECT_TRUE(FindResourceA(image.module, "MAINICON", RT_GROUP_ICON));
+    const winapp::Module image = winapp::LoadResourceImage(driver::widen(path));
+    EXPECT_TRUE(FindResourceExA(image.get(), RT_RCDATA, "NOTES", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)));
+    EXPECT_TRUE(FindResourceExA(image.get(), RT_RCDATA, "NOTES", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)));
+    EXPECT_TRUE(FindResourceA(image.get(), MAKEINTRESOURCEA(7), RT_RCDATA));
+    EXPECT_TRUE(FindResourceA(image.get(), "MAINICON", RT_GROUP_ICON));
     const auto r = fixtures::runProbe(path, "pin");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "pin:\nallow:1\n");

@@ -1,5 +1,7 @@
 // A DLL planted beside a program under a name the program loads: when it is loaded, it
 // leaves "<its path>.ran" behind.
+#include "winapp/handles.h"
+
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -7,7 +9,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     wchar_t path[MAX_PATH + 8];
     const DWORD n = GetModuleFileNameW(instance, path, MAX_PATH);
     lstrcpyW(path + n, L".ran");
-    HANDLE marker = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+    const winapp::FileHandle marker(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     return TRUE;
 }

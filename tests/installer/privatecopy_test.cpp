@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "installer/PrivateCopy.h"
 #include "installer/qorfunction.h"
+#include "winapp/handles.h"
 #include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,9 @@ std::vector<Entry> entriesOf(const ACL* acl) {
             entries.push_back({L"(not an allowing entry)", 0, 0});
             continue;
         }
-        LPWSTR text = nullptr;
-        ConvertSidToStringSidW(&ace->SidStart, &text);
-        entries.push_back({text ? text : L"?", ace->Mask, ace->Header.AceFlags});
-        LocalFree(text);
+        winapp::LocalMemory<wchar_t> text;
+        ConvertSidToStringSidW(&ace->SidStart, text.put());
+        entries.push_back({text ? text.get() : L"?", ace->Mask, ace->Header.AceFlags});
     }
     return entries;
 }
@@ -51,8 +51,8 @@ std::vector<Entry> entriesOf(const ACL* acl) {
 // rights), so the list is checked as the installer builds it.
 TEST(PrivateCopy, FolderRightsGoToTheAccountOrWhenElevatedToAdministratorsAndSystem) {
     const std::wstring account = L"S-1-5-21-1-2-3-1001";
-    PSID sid = nullptr;
-    ASSERT_TRUE(ConvertStringSidToSidW(account.c_str(), &sid));
+    winapp::LocalMemory<void> sid;
+    ASSERT_TRUE(ConvertStringSidToSidW(account.c_str(), sid.put()));
     const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
     const struct {
         bool elevated;
@@ -66,11 +66,10 @@ TEST(PrivateCopy, FolderRightsGoToTheAccountOrWhenElevatedToAdministratorsAndSys
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.elevated ? "elevated" : "not elevated");
-        const LocalAcl acl = PrivateFolderAcl(sid, c.elevated);
+        const LocalAcl acl = PrivateFolderAcl(sid.get(), c.elevated);
         ASSERT_TRUE(acl);
         EXPECT_EQ(entriesOf(acl.get()), c.expected);
     }
-    LocalFree(sid);
 }
 
 TEST(PrivateCopy, IsHeldShutInANewFolderOfItsOwnUntilReleased) {
@@ -86,10 +85,10 @@ TEST(PrivateCopy, IsHeldShutInANewFolderOfItsOwnUntilReleased) {
         EXPECT_EQ(copyPath, folder + L"\\Setup.exe");
 
         // While it is held, nobody can change, replace or delete the copy.
-        HANDLE writer = CreateFileW(copyPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                    FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-        EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing";
-        if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+        const winapp::FileHandle writer(CreateFileW(copyPath.c_str(), GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, 0, nullptr));
+        EXPECT_FALSE(writer) << "opened for writing";
         EXPECT_FALSE(DeleteFileW(copyPath.c_str())) << "deleted";
         const std::wstring planted = driver::widen(dir.file("planted.exe"));
         driver::copyFile(driver::selfDir() + "..\\driver\\recorder.exe", dir.file("planted.exe"));

@@ -12,7 +12,6 @@
 #include "flashcontrol/waveout.h"
 #include "recordingdevice.h"
 #include "swfplayer/limits.h"
-#include "winapp/dib.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
 #include "winapp/olecontainer.h"
@@ -80,12 +79,13 @@ TEST(ControlRegistration, AnotherServersRegistrationIsNeitherOverwrittenNorRemov
         if (overOurs) ASSERT_TRUE(samePath(registeredServer(), shippedDll()));
         else RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
         const std::string other = "C:\\Program Files\\Other\\player.ocx";
-        HKEY key = nullptr;
+        winapp::RegistryKey key;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0, nullptr,
-                                  0, KEY_WRITE, nullptr, &key, nullptr),
+                                  0, KEY_WRITE, nullptr, key.put(), nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()), DWORD(other.size() + 1));
-        RegCloseKey(key);
+        RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
+                       DWORD(other.size() + 1));
+        key.reset();
 
         EXPECT_NE(regsvr32("/u /s"), 0) << "unregistration is refused";
         EXPECT_EQ(registeredServer(), other);
@@ -108,16 +108,15 @@ TEST(ControlRegistration, AnotherCopyOfOurControlMovesTheRegistrationButCannotRe
 }
 
 TEST(ControlRegistration, PerUserRegistrationGoesUnderTheUsersClasses) {
-    HKEY userClasses = nullptr;
+    winapp::RegistryKey userClasses;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &userClasses, nullptr),
+                              userClasses.put(), nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(regsvr32("/s /n /i:user"), 0);
-    EXPECT_TRUE(samePath(registeredServer(userClasses), shippedDll()));
+    EXPECT_TRUE(samePath(registeredServer(userClasses.get()), shippedDll()));
     EXPECT_TRUE(samePath(registeredServer(), shippedDll())) << "the machine's registration is untouched";
     EXPECT_EQ(regsvr32("/u /s /n /i:user"), 0);
-    EXPECT_EQ(registeredServer(userClasses), "(none)");
-    RegCloseKey(userClasses);
+    EXPECT_EQ(registeredServer(userClasses.get()), "(none)");
 }
 
 // ---- the control object ----------------------------------------------------------------
@@ -213,7 +212,7 @@ TEST_F(ControlTest, PutConvertsToThePropertysTypeOrRefuses) {
 // A playable movie file made larger with zeros after the movie's end (which the player ignores).
 void writePaddedMovie(const std::string& path, uint64_t size) {
     driver::writeFile(path, fixtures::twoFrameMovie(swfwriter::Compression::kNone));
-    const winapp::Owned<HANDLE, CloseHandle> file(
+    const winapp::FileHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER end;
     end.QuadPart = LONGLONG(size);
@@ -234,16 +233,13 @@ TEST_F(ControlTest, MovieThatCannotBePlayedIsRefusedWithAMessage) {
                  {dir.file("huge.swf"), "cannot be played: the file is larger than 64 MB"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXCEPINFO exception{};
+        winapp::ExceptionInfo exception;
         const std::wstring path = driver::widen(c.path);
-        ASSERT_EQ(put(DISPID_Movie, text(path.c_str()), &exception), DISP_E_EXCEPTION);
-        ASSERT_NE(exception.bstrDescription, nullptr);
-        const std::wstring description = exception.bstrDescription;
+        ASSERT_EQ(put(DISPID_Movie, text(path.c_str()), exception.get()), DISP_E_EXCEPTION);
+        ASSERT_NE(exception->bstrDescription, nullptr);
+        const std::wstring description = exception->bstrDescription;
         EXPECT_NE(description.find(driver::widen(c.textInMessage)), std::wstring::npos);
         EXPECT_NE(description.find(path), std::wstring::npos) << "the message names the file";
-        SysFreeString(exception.bstrDescription);
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrHelpFile);
         EXPECT_EQ(getText(DISPID_Movie), L"");
     }
 }
@@ -290,33 +286,9 @@ TEST_F(OutOfMemoryTest, MethodsAnswerOutOfMemoryAndTheControlStaysUsable) {
 
 // ---- hosted and painting ---------------------------------------------------------------
 
-// A 32-bit top-down bitmap in a memory DC, pre-filled white.
-class Canvas {
-public:
-    Canvas(int width, int height) : width_(width) {
-        const BITMAPINFO info = winapp::TopDownDib(width, height);
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-        std::fill(bits_, bits_ + size_t(width) * height, 0xFFFFFFu);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    uint32_t at(int x, int y) const {
-        GdiFlush();
-        return bits_[size_t(y) * width_ + x] & 0xFFFFFF;
-    }
-
-private:
-    int width_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    uint32_t* bits_ = nullptr;
+// A bitmap in a memory DC, pre-filled white.
+struct Canvas : driver::DibCanvas {
+    Canvas(int width, int height) : DibCanvas(width, height, 0xFFFFFFu) {}
 };
 
 bool looksLike(uint32_t actual, uint32_t expected) { return driver::colorDistance(actual, expected) <= 8; }
@@ -325,11 +297,11 @@ class HostedControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
-        parent = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        parent.reset(CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
     }
     void TearDown() override {
         control.reset();
-        DestroyWindow(parent);
+        parent.reset();
         CoUninitialize();
     }
 
@@ -339,7 +311,7 @@ protected:
         control = std::make_unique<winapp::OleControl>(CLSID_ShockwaveFlash, DIID__IShockwaveFlashEvents);
         control->SetWidth(width);
         control->SetHeight(height);
-        control->SetParentWindow(parent);
+        control->SetParentWindow(parent.get());
         const std::string file = dir.file("fixture.swf");
         driver::writeFile(file, fixtures::twoFrameMovie());
         control->SetProperty(DISPID_Movie, driver::widen(file));
@@ -359,7 +331,7 @@ protected:
     }
 
     TempDir dir;
-    HWND parent = nullptr;
+    winapp::Window parent;
     std::unique_ptr<winapp::OleControl> control;
 };
 
@@ -478,7 +450,7 @@ class ControlSoundTest : public ::testing::Test {
 public: // the cases of ControlSoundStops act on it
     void SetUp() override {
         CoInitialize(nullptr);
-        parent = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        parent.reset(CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
         Microsoft::WRL::ComPtr<IOleObject> object;
         ASSERT_EQ(flashcontrol::CreateControl(IID_IOleObject, reinterpret_cast<void**>(object.GetAddressOf()),
                                               recording::opener(rec)),
@@ -489,7 +461,7 @@ public: // the cases of ControlSoundStops act on it
     }
     void TearDown() override {
         control.reset();
-        if (IsWindow(parent)) DestroyWindow(parent);
+        parent.reset();
         CoUninitialize();
     }
 
@@ -519,14 +491,14 @@ public: // the cases of ControlSoundStops act on it
     }
 
     TempDir dir;
-    HWND parent = nullptr;
+    winapp::Window parent;
     // It plays 20 buffers as they come, then keeps its queue full until it closes.
     std::shared_ptr<recording::Recording> rec = std::make_shared<recording::Recording>(20);
     std::unique_ptr<winapp::OleControl> control;
 };
 
 TEST_F(ControlSoundTest, MovieInItsWindowPlaysItsSoundAndAMovieWithoutSoundPlaysSilence) {
-    control->SetParentWindow(parent);
+    control->SetParentWindow(parent.get());
     load();
     ASSERT_TRUE(deviceReceives(1));
     const recording::Recording::State s = rec->state();
@@ -547,7 +519,7 @@ TEST_F(ControlSoundTest, MovieWithASoundReachesTheDevice) {
     m.startSound(1, looping);
     m.showFrame();
     driver::writeFile(dir.file("sound.swf"), m.finish());
-    control->SetParentWindow(parent);
+    control->SetParentWindow(parent.get());
     control->SetProperty(DISPID_Movie, driver::widen(dir.file("sound.swf")));
     ASSERT_TRUE(driver::waitUntil([&] {
         const std::vector<int16_t> got = rec->state().samples;
@@ -568,7 +540,7 @@ struct SoundStop {
 class ControlSoundStops : public ControlSoundTest, public ::testing::WithParamInterface<SoundStop> {};
 
 TEST_P(ControlSoundStops, DeviceClosesAtOnce) {
-    control->SetParentWindow(parent);
+    control->SetParentWindow(parent.get());
     load();
     ASSERT_TRUE(deviceReceives(1));
     GetParam().stop(*this);
@@ -582,7 +554,7 @@ TEST_P(ControlSoundStops, DeviceClosesAtOnce) {
 
 // The sound of a movie replaced by another stops before the new movie's starts.
 TEST_F(ControlSoundTest, AnotherMovieClosesTheDeviceAndOpensANewOne) {
-    control->SetParentWindow(parent);
+    control->SetParentWindow(parent.get());
     load();
     ASSERT_TRUE(deviceReceives(1));
     load();
@@ -600,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
         SoundStop{"MovieUnloaded", [](ControlSoundTest& t) { t.control->SetProperty(DISPID_Movie, std::wstring()); },
                   [](ControlSoundTest& t) { t.load(); }},
         SoundStop{"ControlReleased", [](ControlSoundTest& t) { t.control.reset(); }, nullptr},
-        SoundStop{"HostWindowDestroyed", [](ControlSoundTest& t) { DestroyWindow(t.parent); }, nullptr}),
+        SoundStop{"HostWindowDestroyed", [](ControlSoundTest& t) { DestroyWindow(t.parent.release()); }, nullptr}),
     [](const ::testing::TestParamInfo<SoundStop>& info) { return std::string(info.param.what); });
 
 // A movie that is not shown in a window of its own, or whose host said no before the load,
@@ -610,7 +582,7 @@ TEST_F(ControlSoundTest, NoSoundWithoutAWindowOrWhenNotAllowed) {
         SCOPED_TRACE(activated ? "in its window, sound not allowed" : "never activated");
         if (activated) {
             allowSound(false);
-            control->SetParentWindow(parent);
+            control->SetParentWindow(parent.get());
         }
         load();
         Sleep(300);

@@ -2,6 +2,7 @@
 // movie file's name, the runs that create nothing, and COM entered and left once per run.
 #include "driver.h"
 #include "saver/FlashSS.h"
+#include "winapp/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,15 @@ class FlashCallbacks : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(inApartment());
-        window = CreateWindowExA(0, "STATIC", "saver", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
+        window.reset(CreateWindowExA(0, "STATIC", "saver", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
+                                     nullptr, nullptr));
+        ASSERT_NE(window.get(), nullptr);
     }
-    void TearDown() override { DestroyWindow(window); }
 
     // A movie file that a run would write for this program.
     std::wstring movieFile() const { return MovieFilePath(driver::widen(driver::selfDir() + "flashss_test.exe")); }
 
-    HWND window = nullptr;
+    winapp::Window window;
 };
 
 // Every mode enters COM once in on-create; on-destroy leaves it, whether or not anything
@@ -50,35 +50,35 @@ protected:
 TEST_F(FlashCallbacks, EachModeEntersComOnceAndCreatesNothingWithoutAMovie) {
     for (SaverMode mode : {smChangePassword, smPreview, smConfigure, smSaver}) {
         SCOPED_TRACE(int(mode));
-        FlashOnCreate(window, mode);
+        FlashOnCreate(window.get(), mode);
         // Left once, the thread is out of the apartment: it was entered exactly once.
         CoUninitialize();
         EXPECT_FALSE(inApartment());
         CoInitialize(nullptr);
 
-        EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr) << "no movie host, no control";
+        EXPECT_EQ(GetWindow(window.get(), GW_CHILD), nullptr) << "no movie host, no control";
         EXPECT_EQ(GetFileAttributesW(movieFile().c_str()), INVALID_FILE_ATTRIBUTES);
 
-        FlashOnDestroy(window);
+        FlashOnDestroy(window.get());
         EXPECT_FALSE(inApartment()) << "on-destroy leaves COM";
     }
 }
 
 // Without a control a tick touches nothing: what the window shows stays.
 TEST_F(FlashCallbacks, TickWithoutControlLeavesTheWindowAlone) {
-    FlashOnCreate(window, smSaver);
-    HDC dc = GetDC(window);
-    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
-    RECT all{0, 0, 320, 240};
-    FillRect(dc, &all, green);
-    DeleteObject(green);
-    GdiFlush();
-    for (int i = 0; i < 3; ++i) FlashOnTimer(window);
-    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 200, 0));
-    EXPECT_EQ(GetPixel(dc, 200, 150), RGB(0, 200, 0));
-    ReleaseDC(window, dc);
-    FlashOnDestroy(window);
-    FlashOnConfigure(window); // does nothing, with any window
+    FlashOnCreate(window.get(), smSaver);
+    {
+        const winapp::WindowDc dc(window.get());
+        const winapp::GdiObject green(CreateSolidBrush(RGB(0, 200, 0)));
+        RECT all{0, 0, 320, 240};
+        FillRect(dc.get(), &all, static_cast<HBRUSH>(green.get()));
+        GdiFlush();
+        for (int i = 0; i < 3; ++i) FlashOnTimer(window.get());
+        EXPECT_EQ(GetPixel(dc.get(), 10, 10), RGB(0, 200, 0));
+        EXPECT_EQ(GetPixel(dc.get(), 200, 150), RGB(0, 200, 0));
+    }
+    FlashOnDestroy(window.get());
+    FlashOnConfigure(window.get()); // does nothing, with any window
     EXPECT_FALSE(inApartment());
 }
 

@@ -2,6 +2,7 @@
 // on our side, and the control's log must show exactly the calls the step stands for, in
 // their order. Failing calls of the control must come back as EOleError with a message.
 #include "winapp/errors.h"
+#include "winapp/handles.h"
 #include "winapp/olecontainer.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ public:
     std::map<std::string, std::wstring> exceptionText; // Invoke: DISP_E_EXCEPTION with this text
     SIZEL extent{5080, 2540}; // 192 × 96 pixels at 96 dpi
     LONG refs = 1;
-    HWND window = nullptr;
+    winapp::Window window;
     IOleClientSite* site = nullptr;
     RecordingPoint propertyPoint{this, IID_IPropertyNotifySink, "PropertyNotifySink"};
     RecordingPoint eventPoint{this, kEventIid, "Events"};
@@ -68,7 +69,7 @@ public:
     DISPID lastNamed = 0;
 
     ~RecordingControl() {
-        if (window) DestroyWindow(window);
+        window.reset(); // before the site goes
         if (site) site->Release();
         VariantClear(&lastValue);
     }
@@ -115,9 +116,9 @@ public:
                                   std::to_string(r->top) + "," + std::to_string(r->right) + "," +
                                   std::to_string(r->bottom) + ")");
         if (FAILED(hr)) return hr;
-        window = CreateWindowExA(0, "RecordingControlWindow", "", WS_CHILD | WS_VISIBLE, r->left, r->top,
-                                 r->right - r->left, r->bottom - r->top, parent, nullptr, GetModuleHandleA(nullptr),
-                                 this);
+        window.reset(CreateWindowExA(0, "RecordingControlWindow", "", WS_CHILD | WS_VISIBLE, r->left, r->top,
+                                     r->right - r->left, r->bottom - r->top, parent, nullptr,
+                                     GetModuleHandleA(nullptr), this));
         return S_OK;
     }
     STDMETHODIMP EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
@@ -144,7 +145,7 @@ public:
 
     // IOleInPlaceObject
     STDMETHODIMP GetWindow(HWND* w) override {
-        *w = window;
+        *w = window.get();
         return result("GetWindow");
     }
     STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
@@ -244,10 +245,8 @@ STDMETHODIMP RecordingPoint::Unadvise(DWORD cookie) {
 }
 
 int dpiX() {
-    HDC screen = GetDC(nullptr);
-    const int ppi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return ppi;
+    const winapp::WindowDc screen(nullptr);
+    return GetDeviceCaps(screen.get(), LOGPIXELSX);
 }
 
 class OleContainerTest : public ::testing::Test {
@@ -259,15 +258,16 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "RecordingControlWindow";
         RegisterClassA(&wc);
-        parent = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        parent.reset(
+            CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr));
     }
     void TearDown() override {
-        DestroyWindow(parent);
+        parent.reset();
         OleUninitialize();
     }
     std::string himetric(int pixels, int ppi) { return std::to_string(MulDiv(pixels, 2540, ppi)); }
 
-    HWND parent = nullptr;
+    winapp::Window parent;
     RecordingControl control;
 };
 
@@ -301,19 +301,19 @@ TEST_F(OleContainerTest, ActivationRunsItsStepsInOrderAndSubclassesTheWindow) {
     host.SetWidth(300);
     host.SetHeight(200);
     control.log.clear();
-    host.SetParentWindow(parent);
+    host.SetParentWindow(parent.get());
     EXPECT_EQ(control.log, (Log{"SetClientSite", "InitNew", "Advise(PropertyNotifySink)", "Advise(Events)",
                                 "OnAmbientPropertyChange(-1)", "DoVerb(-5, 0,0,300,200)", "GetWindow"}));
-    ASSERT_NE(control.window, nullptr);
-    EXPECT_EQ(GetParent(control.window), parent);
-    EXPECT_EQ(host.Handle(), control.window);
-    EXPECT_NE(GetWindowLongPtrA(control.window, GWLP_WNDPROC), LONG_PTR(RecordingControl::WindowProc))
+    ASSERT_NE(control.window.get(), nullptr);
+    EXPECT_EQ(GetParent(control.window.get()), parent.get());
+    EXPECT_EQ(host.Handle(), control.window.get());
+    EXPECT_NE(GetWindowLongPtrA(control.window.get(), GWLP_WNDPROC), LONG_PTR(RecordingControl::WindowProc))
         << "the container subclasses the control's window";
 }
 
 TEST_F(OleContainerTest, SiteAnswersEachInterfaceItIsAskedFor) {
     OleControl host(&control, kEventIid);
-    host.SetParentWindow(parent);
+    host.SetParentWindow(parent.get());
     ASSERT_NE(control.site, nullptr);
     IUnknown* identity = nullptr;
     ASSERT_EQ(control.site->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
@@ -334,7 +334,7 @@ TEST_F(OleContainerTest, SiteAnswersEachInterfaceItIsAskedFor) {
     EXPECT_NE(static_cast<void*>(inPlace), static_cast<void*>(frame)) << "the frame is not the in-place site";
     HWND w = nullptr;
     EXPECT_EQ(inPlace->GetWindow(&w), S_OK);
-    EXPECT_EQ(w, parent);
+    EXPECT_EQ(w, parent.get());
     inPlace->Release();
     frame->Release();
     identity->Release();
@@ -365,7 +365,7 @@ TEST_F(OleContainerTest, SiteAnswersEachInterfaceItIsAskedFor) {
 
 TEST_F(OleContainerTest, PropertyPutPassesOneStringWithTheNamedArgument) {
     OleControl host(&control, kEventIid);
-    host.SetParentWindow(parent);
+    host.SetParentWindow(parent.get());
     control.log.clear();
     host.SetProperty(102, std::wstring(L"C:\\movies\\Sunset.swf"));
     EXPECT_EQ(control.log, (Log{"Invoke(102, 4, 0)"}));
@@ -378,28 +378,27 @@ TEST_F(OleContainerTest, PropertyPutPassesOneStringWithTheNamedArgument) {
 
 TEST_F(OleContainerTest, PaintHandsEraseThenPaintWithTheDeviceContext) {
     OleControl host(&control, kEventIid);
-    HDC dc = CreateCompatibleDC(nullptr);
-    host.PaintTo(dc); // before activation: nothing
-    host.SetParentWindow(parent);
+    const winapp::MemoryDc dc(CreateCompatibleDC(nullptr));
+    host.PaintTo(dc.get()); // before activation: nothing
+    host.SetParentWindow(parent.get());
     control.log.clear();
-    control.expectedDC = reinterpret_cast<WPARAM>(dc);
-    host.PaintTo(dc);
+    control.expectedDC = reinterpret_cast<WPARAM>(dc.get());
+    host.PaintTo(dc.get());
     EXPECT_EQ(control.log, (Log{"WM_ERASEBKGND(dc)", "WM_PAINT(dc)"}));
-    DeleteDC(dc);
 }
 
 TEST_F(OleContainerTest, DestroyClosesDisconnectsAndReleasesEverything) {
     WNDPROC original = nullptr;
     {
         OleControl host(&control, kEventIid);
-        host.SetParentWindow(parent);
+        host.SetParentWindow(parent.get());
         original = reinterpret_cast<WNDPROC>(RecordingControl::WindowProc);
         control.log.clear();
     }
     EXPECT_EQ(control.log, (Log{"InPlaceDeactivate", "Close(1)", "Unadvise(PropertyNotifySink, 7)",
                                 "Unadvise(Events, 7)", "SetClientSite(null)"}));
     EXPECT_EQ(control.refs, 1) << "every reference the container took is given back";
-    EXPECT_EQ(GetWindowLongPtrA(control.window, GWLP_WNDPROC), LONG_PTR(original))
+    EXPECT_EQ(GetWindowLongPtrA(control.window.get(), GWLP_WNDPROC), LONG_PTR(original))
         << "the window procedure is given back";
 }
 
@@ -412,33 +411,30 @@ LRESULT CALLBACK LaterSubclass(HWND window, UINT message, WPARAM wParam, LPARAM 
 TEST_F(OleContainerTest, ContainerGoneUnderALaterSubclassStillPassesMessagesOn) {
     {
         OleControl host(&control, kEventIid);
-        host.SetParentWindow(parent);
+        host.SetParentWindow(parent.get());
         laterNext = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(control.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterSubclass)));
+            SetWindowLongPtrA(control.window.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterSubclass)));
     }
-    EXPECT_EQ(GetWindowLongPtrA(control.window, GWLP_WNDPROC), LONG_PTR(&LaterSubclass))
+    EXPECT_EQ(GetWindowLongPtrA(control.window.get(), GWLP_WNDPROC), LONG_PTR(&LaterSubclass))
         << "the later subclass stays in front";
-    HDC dc = CreateCompatibleDC(nullptr);
-    control.expectedDC = reinterpret_cast<WPARAM>(dc);
-    control.log.clear();
-    SendMessageA(control.window, WM_PAINT, control.expectedDC, 0);
-    EXPECT_EQ(control.log, (Log{"WM_PAINT(dc)"})) << "the message went through the whole chain";
-    DeleteDC(dc);
+    {
+        const winapp::MemoryDc dc(CreateCompatibleDC(nullptr));
+        control.expectedDC = reinterpret_cast<WPARAM>(dc.get());
+        control.log.clear();
+        SendMessageA(control.window.get(), WM_PAINT, control.expectedDC, 0);
+        EXPECT_EQ(control.log, (Log{"WM_PAINT(dc)"})) << "the message went through the whole chain";
+    }
     // Whatever is left of the container on the window goes with it.
-    EXPECT_TRUE(DestroyWindow(control.window));
-    control.window = nullptr;
+    EXPECT_TRUE(DestroyWindow(control.window.release()));
 }
 
 TEST_F(OleContainerTest, WindowDestroyedByTheControlIsNeverPaintedAgain) {
     OleControl host(&control, kEventIid);
-    host.SetParentWindow(parent);
-    DestroyWindow(control.window);
-    control.window = nullptr;
+    host.SetParentWindow(parent.get());
+    DestroyWindow(control.window.release());
     EXPECT_EQ(host.Handle(), nullptr);
     control.log.clear();
-    HDC dc = CreateCompatibleDC(nullptr);
-    host.PaintTo(dc);
-    DeleteDC(dc);
+    host.PaintTo(winapp::MemoryDc(CreateCompatibleDC(nullptr)).get());
     EXPECT_TRUE(control.log.empty());
 }
 
@@ -462,7 +458,7 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
         failing.fail[c.call] = c.hr;
         OleControl host(&failing, kEventIid);
         try {
-            host.SetParentWindow(parent);
+            host.SetParentWindow(parent.get());
             ADD_FAILURE() << "no error";
         } catch (const winapp::EOleError& e) {
             const std::string expected = c.expectedText ? c.expectedText : winapp::SystemErrorText(DWORD(c.hr));
@@ -473,7 +469,7 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
     }
 
     OleControl host(&control, kEventIid);
-    host.SetParentWindow(parent);
+    host.SetParentWindow(parent.get());
     control.exceptionText["Invoke(102, 4, 0)"] = L"The movie cannot be played";
     try {
         host.SetProperty(102, std::wstring(L"x.swf"));

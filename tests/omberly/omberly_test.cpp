@@ -6,6 +6,7 @@
 #include "driver.h"
 #include "failalloc.h"
 #include "fixtures.h"
+#include "winapp/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,13 @@ private:
 class ClassRegisteredTo {
 public:
     explicit ClassRegisteredTo(const std::string& server) {
-        HKEY key = nullptr;
+        winapp::RegistryKey key;
         EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), 0, nullptr, 0,
-                                  KEY_WRITE, nullptr, &key, nullptr),
+                                  KEY_WRITE, nullptr, key.put(), nullptr),
                   ERROR_SUCCESS);
-        EXPECT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+        EXPECT_EQ(RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
                                  DWORD(server.size() + 1)),
                   ERROR_SUCCESS);
-        RegCloseKey(key);
     }
     ~ClassRegisteredTo() { EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey.c_str()), ERROR_SUCCESS); }
 
@@ -145,11 +145,12 @@ protected:
     // The shipped saver carrying a movie as saverpack stores it, for movies saverpack refuses.
     void storeMovie(const std::vector<uint8_t>& movie) {
         driver::copyFile(driver::shipDir() + "Omberly.scr", saver);
-        HANDLE update = BeginUpdateResourceA(saver.c_str(), FALSE);
+        winapp::ResourceUpdate update(driver::widen(saver));
         ASSERT_TRUE(update);
-        ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), L"SWF", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                    const_cast<uint8_t*>(movie.data()), DWORD(movie.size())));
-        ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+        ASSERT_TRUE(UpdateResourceW(update.get(), MAKEINTRESOURCEW(10), L"SWF",
+                                    MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<uint8_t*>(movie.data()),
+                                    DWORD(movie.size())));
+        ASSERT_TRUE(update.Commit());
     }
 
     // A full-screen run whose window is up.
@@ -481,17 +482,17 @@ TEST_P(OmberlySound, ReachesTheDeviceInAFullScreenRunOnly) {
     // A quarter of a second of 16-bit stereo at 44.1 kHz.
     constexpr uint64_t kQuarterSecond = 44100 * 4 / 4;
     if (c.preview) {
-        HWND parent = CreateWindowExA(0, "STATIC", "Display", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 80, 400,
-                                      240, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(parent, nullptr);
-        Process p = Process::start(saver, "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent)));
+        winapp::Window parent(CreateWindowExA(0, "STATIC", "Display", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100,
+                                              80, 400, 240, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_NE(parent.get(), nullptr);
+        Process p = Process::start(saver, "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent.get())));
         ASSERT_TRUE(driver::waitUntil([&] {
-            const HWND preview = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
+            const HWND preview = FindWindowExA(parent.get(), nullptr, "WindowsScreenSaverClass", "Preview");
             return preview && !driver::fileExists(movieFile); // the movie is loaded
         }));
         Sleep(1500); // six frames of the movie
         EXPECT_EQ(device.recorded(), 0u);
-        DestroyWindow(parent);
+        DestroyWindow(parent.release());
         EXPECT_EQ(p.wait(15000), 0);
         return;
     }
@@ -517,13 +518,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, OmberlySound,
 TEST_F(OmberlyTest, PreviewSizesTheControlToTheParentsClientArea) {
     makeSaver(fixtures::twoFrameMovie());
     const int w = 400, h = 240;
-    HWND parent = CreateWindowExA(0, "STATIC", "Display", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 80, w, h,
-                                  nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(parent, nullptr);
-    Process p = Process::start(saver, "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent)));
+    winapp::Window parent(CreateWindowExA(0, "STATIC", "Display", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 80, w,
+                                          h, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(parent.get(), nullptr);
+    Process p = Process::start(saver, "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent.get())));
     HWND preview = nullptr, host = nullptr, control = nullptr;
     ASSERT_TRUE(driver::waitUntil([&] {
-        preview = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
+        preview = FindWindowExA(parent.get(), nullptr, "WindowsScreenSaverClass", "Preview");
         host = preview ? GetWindow(preview, GW_CHILD) : nullptr;
         control = host ? GetWindow(host, GW_CHILD) : nullptr;
         return control != nullptr;
@@ -539,7 +540,7 @@ TEST_F(OmberlyTest, PreviewSizesTheControlToTheParentsClientArea) {
     EXPECT_EQ(c.bottom, h);
     // The control's window comes before the movie is loaded and its file deleted.
     EXPECT_TRUE(driver::waitUntil([&] { return !driver::fileExists(movieFile); }));
-    DestroyWindow(parent);
+    DestroyWindow(parent.release());
     EXPECT_EQ(p.wait(15000), 0);
 }
 

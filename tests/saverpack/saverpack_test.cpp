@@ -3,6 +3,7 @@
 #include "driver.h"
 #include "installer/qorfunction.h"
 #include "saverpackrun.h"
+#include "winapp/handles.h"
 #include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,15 @@ struct ResourceInfo {
 // Every raw-data resource of a program file, by name.
 std::map<std::wstring, ResourceInfo> rcdataOf(const std::wstring& path) {
     std::map<std::wstring, ResourceInfo> found;
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!module) return found;
+    const winapp::Module image = winapp::LoadResourceImage(path);
+    if (!image) return found;
     struct Ctx {
         HMODULE module;
         std::map<std::wstring, ResourceInfo>* found;
         std::wstring name;
-    } ctx{module, &found, {}};
+    } ctx{image.get(), &found, {}};
     EnumResourceNamesW(
-        module, MAKEINTRESOURCEW(10),
+        image.get(), MAKEINTRESOURCEW(10),
         [](HMODULE m, LPCWSTR type, LPWSTR name, LONG_PTR p) -> BOOL {
             auto* c = reinterpret_cast<Ctx*>(p);
             c->name = IS_INTRESOURCE(name) ? std::to_wstring(uintptr_t(name)) : std::wstring(name);
@@ -52,7 +53,6 @@ std::map<std::wstring, ResourceInfo> rcdataOf(const std::wstring& path) {
             return TRUE;
         },
         reinterpret_cast<LONG_PTR>(&ctx));
-    FreeLibrary(module);
     return found;
 }
 

@@ -6,6 +6,7 @@
 #include "installer/PinChange.h"
 #include "installer/PrivateCopy.h"
 #include "installer/qorfunction.h"
+#include "winapp/handles.h"
 #include "winapp/programresources.h"
 #include "winapp/textconv.h"
 
@@ -23,13 +24,12 @@ std::string outcomeOfRestart() {
     EXPECT_EQ(info.buttons, std::vector<std::string>{"OK"});
     DWORD pid = 0;
     GetWindowThreadProcessId(box, &pid);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    const winapp::KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid));
     driver::pressBoxButton(box, IDOK);
     DWORD code = 99;
     if (process) {
-        WaitForSingleObject(process, 10000);
-        GetExitCodeProcess(process, &code);
-        CloseHandle(process);
+        WaitForSingleObject(process.get(), 10000);
+        GetExitCodeProcess(process.get(), &code);
     }
     EXPECT_EQ(code, 0u) << "exit code of the restarted instance";
     return info.text;
@@ -139,10 +139,9 @@ TEST_F(PinChangeTest, AnInstallerInAFolderNamedOutsideTheCodePageChangesItsOwnPa
     ASSERT_TRUE(askForChange(p, "old pass", "new pass").form);
     EXPECT_EQ(p.wait(15000), 0) << "the first instance ends";
     EXPECT_EQ(outcomeOfRestart(), "Password modified successfully!");
-    const HMODULE changed = LoadLibraryExW(moved.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const winapp::Module changed(LoadLibraryExW(moved.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     ASSERT_TRUE(changed);
-    EXPECT_EQ(ScramblePin(ReadStoredPin(changed)), L"new pass");
-    FreeLibrary(changed);
+    EXPECT_EQ(ScramblePin(ReadStoredPin(changed.get())), L"new pass");
 }
 
 TEST_F(PinChangeTest, AWrongPasswordWithTheNewPasswordPanelShownChangesNothing) {
@@ -231,15 +230,15 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
         options.input.resize(options.input.size() - c.cut);
         // Held as a running program holds its file: others may read and start it, but
         // nobody can open it for writing.
-        HANDLE held = INVALID_HANDLE_VALUE;
+        winapp::FileHandle held;
         if (c.holdMs) {
-            held = CreateFileA(setup.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            held.reset(CreateFileA(setup.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
         }
         auto p = driver::Process::startWith(copy, std::string(c.word) + " \"" + setup + "\"", options);
-        if (held != INVALID_HANDLE_VALUE) {
+        if (held) {
             Sleep(c.holdMs);
-            CloseHandle(held);
+            held.reset();
         }
         EXPECT_EQ(p.wait(15000), 0) << "the copy ends";
         EXPECT_EQ(outcomeOfRestart(), c.outcome);
