@@ -61,6 +61,8 @@ using RegistryKey = Owned<HKEY, RegCloseKey>;
 using KernelHandle = Owned<HANDLE, CloseHandle>;
 // What CreateFile makes: INVALID_HANDLE_VALUE when there is none.
 using FileHandle = Owned<HANDLE, CloseHandle, InvalidIsEmpty>;
+// A directory search (FindFirstFile): INVALID_HANDLE_VALUE when there is none.
+using FindHandle = Owned<HANDLE, FindClose, InvalidIsEmpty>;
 // A window of our own making on this thread. Destroying one that is already gone (with its
 // parent, say) fails harmlessly.
 using Window = Owned<HWND, DestroyWindow>;

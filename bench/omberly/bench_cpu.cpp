@@ -14,13 +14,10 @@ namespace {
 // is the host process whose command line names its file; the result is the user and system
 // time in clock ticks (100 per second), or -1 when it is not found.
 long long cpuTicks(const std::string& programName) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA("Z:\\proc\\*", &found);
-    if (search == INVALID_HANDLE_VALUE) return -1;
-    long long ticks = -1;
-    do {
-        const std::string pid = found.cFileName;
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    for (const WIN32_FIND_DATAW& entry : driver::findEntries(L"Z:\\proc\\*")) {
+        const std::wstring name = entry.cFileName;
+        if (name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+        const std::string pid(name.begin(), name.end()); // digits only
         std::ifstream cmdline("Z:\\proc\\" + pid + "\\cmdline", std::ios::binary);
         std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
         if (args.find(programName) == std::string::npos) continue;
@@ -35,10 +32,9 @@ long long cpuTicks(const std::string& programName) {
             if (i == 14) utime = std::stoll(field);
             if (i == 15) stime = std::stoll(field);
         }
-        ticks = utime + stime;
-    } while (ticks < 0 && FindNextFileA(search, &found));
-    FindClose(search);
-    return ticks;
+        return utime + stime;
+    }
+    return -1;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "winapp/dib.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 #include <psapi.h>
@@ -41,21 +42,16 @@ bool createProcessRetried(Create create) {
 
 // Wide, so that names outside the ANSI code page that a test made go too.
 void removeTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((dir + L"*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring full = dir + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(full + L"\\");
-            } else {
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(full.c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+    for (const WIN32_FIND_DATAW& entry : findEntries(dir + L"*")) {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring full = dir + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            removeTree(full + L"\\");
+        } else {
+            SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(full.c_str());
+        }
     }
     RemoveDirectoryW(dir.c_str());
 }
@@ -166,15 +162,14 @@ namespace {
 // This process's environment with some variables set, as a block for CreateProcess.
 std::vector<char> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes) {
     std::vector<std::string> entries;
-    char* block = GetEnvironmentStringsA();
-    for (const char* p = block; *p; p += std::strlen(p) + 1) {
+    const winapp::Owned<char*, FreeEnvironmentStringsA> block(GetEnvironmentStringsA());
+    for (const char* p = block.get(); p && *p; p += std::strlen(p) + 1) {
         const std::string entry = p;
         bool replaced = false;
         for (const auto& change : changes)
             if (lstrcmpiA(entry.substr(0, entry.find('=', 1)).c_str(), change.first.c_str()) == 0) replaced = true;
         if (!replaced) entries.push_back(entry);
     }
-    FreeEnvironmentStringsA(block);
     for (const auto& change : changes) entries.push_back(change.first + "=" + change.second);
     std::vector<char> result;
     for (const std::string& entry : entries) result.insert(result.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
@@ -266,6 +261,44 @@ std::wstring widen(const std::string& text) {
     std::wstring out(size_t(n), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
     return out;
+}
+
+namespace {
+
+// What Wine's path conversions return: allocated on the process heap.
+void FreeOnProcessHeap(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+template <class T>
+using WineAllocated = winapp::Owned<T*, FreeOnProcessHeap>;
+
+// A conversion function of Wine's kernel32, the only Wine-only calls of the tests.
+template <class Function>
+Function wineFunction(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+} // namespace
+
+std::string unixPathOf(const std::wstring& path) {
+    const auto convert = wineFunction<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name");
+    const WineAllocated<char> converted(convert ? convert(path.c_str()) : nullptr);
+    return converted ? std::string(converted.get()) : std::string();
+}
+
+std::wstring windowsPathOf(const std::string& unixPath) {
+    const auto convert = wineFunction<wchar_t*(CDECL*)(const char*)>("wine_get_dos_file_name");
+    const WineAllocated<wchar_t> converted(convert ? convert(unixPath.c_str()) : nullptr);
+    return converted ? std::wstring(converted.get()) : std::wstring();
+}
+
+std::vector<WIN32_FIND_DATAW> findEntries(const std::wstring& pattern) {
+    std::vector<WIN32_FIND_DATAW> entries(1);
+    const winapp::FindHandle find(FindFirstFileW(pattern.c_str(), &entries.back()));
+    if (!find) return {};
+    do entries.emplace_back();
+    while (FindNextFileW(find.get(), &entries.back()));
+    entries.pop_back();
+    return entries;
 }
 
 RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
@@ -572,19 +605,11 @@ void pressBoxButton(HWND box, int id) {
 
 namespace {
 
-// The host's path of a file of ours (UTF-8 there, UTF-16 here): Wine's own conversion, the one
-// Wine-only call here.
+// The host's path of a file of ours, for a host command line.
 std::wstring unixPath(const std::wstring& path) {
-    using Convert = char*(CDECL*)(const wchar_t*);
-    const auto convert = reinterpret_cast<Convert>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    char* converted = convert ? convert(path.c_str()) : nullptr;
-    if (!converted) throw std::runtime_error("no host path for a status file");
-    const int n = MultiByteToWideChar(CP_UTF8, 0, converted, -1, nullptr, 0);
-    std::wstring result(size_t(n > 0 ? n - 1 : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, converted, -1, result.data(), n);
-    HeapFree(GetProcessHeap(), 0, converted);
-    return result;
+    const std::string utf8 = unixPathOf(path);
+    if (utf8.empty()) throw std::runtime_error("no host path for a status file");
+    return winapp::Utf8ToWide(utf8);
 }
 
 // The whole of a small file; wide, since a test may have set TEMP to a name outside the ANSI

@@ -107,6 +107,15 @@ RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs = kDefaul
 
 std::wstring widen(const std::string& text); // from the ANSI code page
 
+// Wine's own conversions between a path of ours and the host's (UTF-8 bytes there); empty
+// when Wine has none.
+std::string unixPathOf(const std::wstring& path);
+std::wstring windowsPathOf(const std::string& unixPath);
+
+// What a FindFirstFile pattern ("C:\\dir\\*") matches, "." and ".." included; wide, so that
+// every name shows. Empty when nothing matches or the folder cannot be read.
+std::vector<WIN32_FIND_DATAW> findEntries(const std::wstring& pattern);
+
 // ---- windows ---------------------------------------------------------------------------
 
 // Polls until fn() is true or the time is up; pumps this thread's messages meanwhile.

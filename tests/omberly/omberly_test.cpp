@@ -7,6 +7,7 @@
 #include "failalloc.h"
 #include "fixtures.h"
 #include "winapp/handles.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -103,13 +104,8 @@ private:
 // The names of the files (not folders) in a folder, wide, so that every name shows.
 std::vector<std::wstring> filesIn(const std::wstring& folder) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    for (const WIN32_FIND_DATAW& entry : driver::findEntries(folder + L"*"))
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -397,33 +393,6 @@ TEST_F(OmberlyTest, PathsOutsideTheAnsiCodePagePlay) {
 
 // ---- sound ---------------------------------------------------------------------------------
 
-// Wine's own conversions of a path between its Unix and its Windows side; the result is
-// allocated on the process heap.
-template <class Result>
-Result* wineConversion(const char* function, const char* unixOrDos, const wchar_t* dos) {
-    const FARPROC f = GetProcAddress(GetModuleHandleA("kernel32.dll"), function);
-    if (!f) return nullptr;
-    if (unixOrDos) return reinterpret_cast<Result*(CDECL*)(const char*)>(reinterpret_cast<void (*)()>(f))(unixOrDos);
-    return reinterpret_cast<Result*(CDECL*)(const wchar_t*)>(reinterpret_cast<void (*)()>(f))(dos);
-}
-
-std::string unixPath(const std::string& path) {
-    char* unix = wineConversion<char>("wine_get_unix_file_name", nullptr, driver::widen(path).c_str());
-    if (!unix) return {};
-    const std::string result(unix);
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
-std::string windowsPath(const std::string& unixPath) {
-    wchar_t* dos = wineConversion<wchar_t>("wine_get_dos_file_name", unixPath.c_str(), nullptr);
-    if (!dos) return {};
-    char ansi[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, dos, -1, ansi, sizeof ansi, nullptr, nullptr);
-    HeapFree(GetProcessHeap(), 0, dos);
-    return ansi;
-}
-
 // Wine plays through the audio driver named in its settings. With "alsa", the saver's ALSA
 // gets its default device from the file that the bench names last in ALSA_CONFIG_PATH, which
 // we write: a device that writes every frame it gets into a file of the test's and discards
@@ -437,10 +406,10 @@ public:
         char paths[4096] = {};
         const DWORD n = GetEnvironmentVariableA("ALSA_CONFIG_PATH", paths, sizeof paths);
         const std::string list(paths, n < sizeof paths ? n : 0);
-        config_ = windowsPath(list.substr(list.find_last_of(':') + 1));
+        config_ = winapp::WideToAnsi(driver::windowsPathOf(list.substr(list.find_last_of(':') + 1)));
         EXPECT_FALSE(config_.empty()) << "the bench names the configuration in ALSA_CONFIG_PATH";
         const std::string text = "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" +
-                                 unixPath(recordingFile_) +
+                                 driver::unixPathOf(driver::widen(recordingFile_)) +
                                  "\"\n  format \"raw\"\n}\n";
         if (!config_.empty()) driver::writeFile(config_, text.data(), text.size());
     }

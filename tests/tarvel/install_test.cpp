@@ -19,14 +19,10 @@ std::string shortPath(const std::string& path) {
 bool listedInItsFolder(const std::string& path) {
     const size_t slash = path.find_last_of('\\');
     const std::string name = path.substr(slash + 1);
-    WIN32_FIND_DATAA entry;
-    const HANDLE find = FindFirstFileA((path.substr(0, slash + 1) + "*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    bool listed = false;
-    do listed = listed || _stricmp(entry.cFileName, name.c_str()) == 0;
-    while (FindNextFileA(find, &entry));
-    FindClose(find);
-    return listed;
+    const std::wstring wideName = driver::widen(name);
+    for (const WIN32_FIND_DATAW& entry : driver::findEntries(driver::widen(path.substr(0, slash + 1) + "*")))
+        if (_wcsicmp(entry.cFileName, wideName.c_str()) == 0) return true;
+    return false;
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {

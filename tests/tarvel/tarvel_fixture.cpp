@@ -2,6 +2,7 @@
 
 #include "pefile.h"
 #include "winapp/programresources.h"
+#include "winapp/textconv.h"
 
 #include <algorithm>
 #include <cstring>
@@ -163,13 +164,8 @@ std::vector<std::string> temporaryCopies() {
     char temp[MAX_PATH];
     const std::string folder(temp, GetTempPathA(MAX_PATH, temp));
     std::vector<std::string> found;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder + "{*}*").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-        found.push_back(folder + data.cFileName);
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
+    for (const WIN32_FIND_DATAW& entry : driver::findEntries(driver::widen(folder + "{*}*")))
+        found.push_back(folder + winapp::WideToAnsi(entry.cFileName));
     std::sort(found.begin(), found.end());
     return found;
 }
