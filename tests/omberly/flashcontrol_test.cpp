@@ -17,6 +17,7 @@
 #include "winapp/olecontainer.h"
 
 #include <gtest/gtest.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <functional>
@@ -126,11 +127,11 @@ protected:
     void SetUp() override {
         CoInitialize(nullptr);
         ASSERT_EQ(CoCreateInstance(CLSID_ShockwaveFlash, nullptr, CLSCTX_INPROC_SERVER, IID_IShockwaveFlash,
-                                   reinterpret_cast<void**>(&flash)),
+                                   reinterpret_cast<void**>(flash.ReleaseAndGetAddressOf())),
                   S_OK);
     }
     void TearDown() override {
-        if (flash) flash->Release();
+        flash.Reset();
         CoUninitialize();
     }
 
@@ -163,7 +164,7 @@ protected:
         return out;
     }
 
-    IDispatch* flash = nullptr;
+    Microsoft::WRL::ComPtr<IDispatch> flash;
 };
 
 TEST_F(ControlTest, PropertiesHaveTheirDefaultsNamesAndTypes) {
@@ -254,24 +255,24 @@ protected:
         const auto getClassObject = winapp::ProcAddress<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
             dll.get(), "DllGetClassObject");
         ASSERT_NE(getClassObject, nullptr);
-        ASSERT_EQ(getClassObject(CLSID_ShockwaveFlash, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        ASSERT_EQ(getClassObject(CLSID_ShockwaveFlash, IID_IClassFactory, reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())), S_OK);
     }
     void TearDown() override {
-        if (factory) factory->Release();
+        factory.Reset();
         ControlTest::TearDown();
     }
 
     winapp::Module dll{LoadLibraryA((driver::selfDir() + "OmberlyFlashFailAlloc.dll").c_str())};
-    IClassFactory* factory = nullptr;
+    Microsoft::WRL::ComPtr<IClassFactory> factory;
 };
 
 TEST_F(OutOfMemoryTest, MethodsAnswerOutOfMemoryAndTheControlStaysUsable) {
     {
         const AllocationsFailFrom everything(1);
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&flash)), E_OUTOFMEMORY);
-        EXPECT_EQ(flash, nullptr);
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(flash.ReleaseAndGetAddressOf())), E_OUTOFMEMORY);
+        EXPECT_EQ(flash.Get(), nullptr);
     }
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&flash)), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(flash.ReleaseAndGetAddressOf())), S_OK);
     TempDir dir;
     const std::wstring movie = driver::widen(dir.file("movie.swf"));
     writePaddedMovie(dir.file("movie.swf"), 2u << 20);

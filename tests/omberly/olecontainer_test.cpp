@@ -6,6 +6,7 @@
 #include "winapp/olecontainer.h"
 
 #include <gtest/gtest.h>
+#include <wrl/client.h>
 #include <olectl.h>
 
 #include <map>
@@ -315,33 +316,27 @@ TEST_F(OleContainerTest, SiteAnswersEachInterfaceItIsAskedFor) {
     OleControl host(&control, kEventIid);
     host.SetParentWindow(parent.get());
     ASSERT_NE(control.site, nullptr);
-    IUnknown* identity = nullptr;
-    ASSERT_EQ(control.site->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    Microsoft::WRL::ComPtr<IUnknown> identity;
+    ASSERT_EQ(control.site->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf())), S_OK);
     for (const IID* iid : {&IID_IOleClientSite, &IID_IOleInPlaceSite, &IID_IOleInPlaceFrame, &IID_IOleControlSite,
                            &IID_IDispatch, &IID_IPropertyNotifySink}) {
-        IUnknown* p = nullptr;
-        ASSERT_EQ(control.site->QueryInterface(*iid, reinterpret_cast<void**>(&p)), S_OK);
-        IUnknown* back = nullptr;
-        p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back));
-        EXPECT_EQ(back, identity) << "one object behind every site interface";
-        back->Release();
-        p->Release();
+        Microsoft::WRL::ComPtr<IUnknown> p, back;
+        ASSERT_EQ(control.site->QueryInterface(*iid, reinterpret_cast<void**>(p.GetAddressOf())), S_OK);
+        p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(back.GetAddressOf()));
+        EXPECT_EQ(back.Get(), identity.Get()) << "one object behind every site interface";
     }
-    IOleInPlaceSite* inPlace = nullptr;
-    IOleInPlaceFrame* frame = nullptr;
-    control.site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace));
-    control.site->QueryInterface(IID_IOleInPlaceFrame, reinterpret_cast<void**>(&frame));
-    EXPECT_NE(static_cast<void*>(inPlace), static_cast<void*>(frame)) << "the frame is not the in-place site";
+    Microsoft::WRL::ComPtr<IOleInPlaceSite> inPlace;
+    Microsoft::WRL::ComPtr<IOleInPlaceFrame> frame;
+    ASSERT_EQ(control.site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlace.GetAddressOf())), S_OK);
+    ASSERT_EQ(control.site->QueryInterface(IID_IOleInPlaceFrame, reinterpret_cast<void**>(frame.GetAddressOf())), S_OK);
+    EXPECT_NE(static_cast<void*>(inPlace.Get()), static_cast<void*>(frame.Get())) << "the frame is not the in-place site";
     HWND w = nullptr;
     EXPECT_EQ(inPlace->GetWindow(&w), S_OK);
     EXPECT_EQ(w, parent.get());
-    inPlace->Release();
-    frame->Release();
-    identity->Release();
 
     // Ambient properties: user mode, nothing else.
-    IDispatch* ambient = nullptr;
-    control.site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient));
+    Microsoft::WRL::ComPtr<IDispatch> ambient;
+    ASSERT_EQ(control.site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ambient.GetAddressOf())), S_OK);
     DISPPARAMS none{};
     VARIANT value;
     VariantInit(&value);
@@ -353,14 +348,13 @@ TEST_F(OleContainerTest, SiteAnswersEachInterfaceItIsAskedFor) {
     EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_BACKCOLOR, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr,
                               nullptr),
               DISP_E_MEMBERNOTFOUND);
-    ambient->Release();
 
     // The event sink is an object of its own that takes the event interface and drops events.
     ASSERT_NE(control.eventPoint.sink, nullptr);
-    IDispatch* events = nullptr;
-    ASSERT_EQ(control.eventPoint.sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&events)), S_OK);
+    Microsoft::WRL::ComPtr<IDispatch> events;
+    ASSERT_EQ(control.eventPoint.sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(events.GetAddressOf())),
+              S_OK);
     EXPECT_EQ(events->Invoke(-609, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
-    events->Release();
 }
 
 TEST_F(OleContainerTest, PropertyPutPassesOneStringWithTheNamedArgument) {
