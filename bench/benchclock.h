@@ -15,7 +15,7 @@ inline double nowMs() {
 // The mean time of one call of fn, in milliseconds, over at least minMs and 5 calls.
 template <class Fn>
 double timeEach(Fn fn, double minMs = 1000) {
-    fn(); // warm caches and lazy set-up
+    fn();  // warm caches and lazy set-up
     int calls = 0;
     const double start = nowMs();
     double elapsed = 0;
@@ -27,4 +27,4 @@ double timeEach(Fn fn, double minMs = 1000) {
     return elapsed / calls;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -7,7 +7,9 @@
 namespace flashcontrol {
 
 AudioOutput::AudioOutput(AudioSource& source, AudioDeviceOpener open, AudioBuffering buffering)
-    : source_(source), open_(std::move(open)), buffering_(buffering),
+    : source_(source),
+      open_(std::move(open)),
+      buffering_(buffering),
       stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     if (!stop_) throw std::system_error(int(GetLastError()), std::system_category(), "audio stop event");
     thread_ = std::thread([this] { Run(); });
@@ -43,4 +45,4 @@ void AudioOutput::Feed(AudioDevice& device) {
     }
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -77,4 +77,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -20,4 +20,4 @@ HRESULT Guarded(Body&& body) noexcept {
     }
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

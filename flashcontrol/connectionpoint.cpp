@@ -51,9 +51,7 @@ STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     });
 }
 
-STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) {
-    return sinks_.erase(cookie) ? S_OK : CONNECT_E_NOCONNECTION;
-}
+STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) { return sinks_.erase(cookie) ? S_OK : CONNECT_E_NOCONNECTION; }
 
 STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** out) {
     if (out) *out = nullptr;
@@ -71,4 +69,4 @@ void ConnectionPoint::Fire(DISPID id, VARIANT* arguments, UINT count) {
     for (auto& target : targets) target->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -40,4 +40,4 @@ private:
     std::map<DWORD, Microsoft::WRL::ComPtr<IUnknown>> sinks_;
 };
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -14,4 +14,4 @@ HRESULT CreateControl(REFIID riid, void** out);
 // The same, its sound going to the devices that openAudio makes (a test's recording).
 HRESULT CreateControl(REFIID riid, void** out, const AudioDeviceOpener& openAudio);
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -69,7 +69,7 @@ double RefreshPeriodMs() {
     return 1000.0 / (hz > 1 ? hz : 60);
 }
 
-} // namespace
+}  // namespace
 
 HRESULT CreateControl(REFIID riid, void** out) { return CreateControl(riid, out, OpenWaveOut); }
 
@@ -391,23 +391,25 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     DWORD error = 0;
     switch (winapp::ReadWholeFile(path, swf::kMaxMovieBytes, bytes, error)) {
     case winapp::FileRead::kFailed:
-        return RaiseDispatchError(exception, L"Cannot open the movie \"" + path + L"\". " + winapp::AnsiToWide(winapp::SystemErrorText(error)));
+        return RaiseDispatchError(exception, L"Cannot open the movie \"" + path + L"\". " +
+                                                 winapp::AnsiToWide(winapp::SystemErrorText(error)));
     case winapp::FileRead::kTooLarge:
         return RaiseDispatchError(exception, L"The movie \"" + path + L"\" cannot be played: the file is larger than " +
-                                    std::to_wstring(swf::kMaxMovieBytes >> 20) + L" MB.");
+                                                 std::to_wstring(swf::kMaxMovieBytes >> 20) + L" MB.");
     case winapp::FileRead::kRead:
         break;
     }
     std::string why;
     if (!playback_.Load(bytes.data(), bytes.size(), &why))
-        return RaiseDispatchError(exception, L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
+        return RaiseDispatchError(exception,
+                                  L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
     clockStartMs_ = ClockMs();
     UpdatePlaying();
     if (window_) InvalidateRect(window_, nullptr, FALSE);
     VARIANT state;
     VariantInit(&state);
     state.vt = VT_I4;
-    state.lVal = 4; // complete
+    state.lVal = 4;  // complete
     events_.Fire(DISPID_OnReadyStateChange, &state, 1);
     return S_OK;
 }
@@ -421,7 +423,9 @@ STDMETHODIMP FlashControl::EnumConnectionPoints(IEnumConnectionPoints** out) {
 
 STDMETHODIMP FlashControl::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
     if (!out) return E_POINTER;
-    ConnectionPoint* point = iid == events_.Iid() ? &events_ : iid == propertyNotify_.Iid() ? &propertyNotify_ : nullptr;
+    ConnectionPoint* point = iid == events_.Iid()           ? &events_
+                             : iid == propertyNotify_.Iid() ? &propertyNotify_
+                                                            : nullptr;
     *out = point;
     if (!point) return CONNECT_E_NOCONNECTION;
     point->AddRef();
@@ -527,4 +531,4 @@ LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

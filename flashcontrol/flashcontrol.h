@@ -82,8 +82,8 @@ public:
     STDMETHODIMP GetTypeInfoCount(UINT* count) override;
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* exception, UINT* argumentError) override;
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                        UINT* argumentError) override;
 
     // IConnectionPointContainer: the event interface and property-change notifications.
     STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** out) override;
@@ -116,7 +116,7 @@ private:
     Playback playback_;
     bool soundAllowed_ = true;
     double clockStartMs_ = 0;
-    double lastShownMs_ = -1e9; // when the window was last asked to show a new picture
+    double lastShownMs_ = -1e9;  // when the window was last asked to show a new picture
     // Shortest time between new pictures: none unless the movie's frames come faster than
     // the display refreshes (read when the timer starts).
     double minGapMs_ = 0;
@@ -124,4 +124,4 @@ private:
     ConnectionPoint propertyNotify_;
 };
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

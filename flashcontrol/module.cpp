@@ -9,7 +9,7 @@ namespace {
 
 LONG gLocks = 0;
 
-} // namespace
+}  // namespace
 
 HMODULE Module() { return reinterpret_cast<HMODULE>(&__ImageBase); }
 
@@ -17,4 +17,4 @@ void LockModule() { InterlockedIncrement(&gLocks); }
 void UnlockModule() { InterlockedDecrement(&gLocks); }
 bool ModuleInUse() { return InterlockedCompareExchange(&gLocks, 0, 0) != 0; }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -13,4 +13,4 @@ void LockModule();
 void UnlockModule();
 bool ModuleInUse();
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -15,7 +15,7 @@ BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list) {
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<RECT> MonitorAreas(const RECT& clientOnScreen, const std::vector<RECT>& monitors) {
     std::vector<RECT> areas;
@@ -37,4 +37,4 @@ std::vector<RECT> DisplayMonitors() {
     return monitors;
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

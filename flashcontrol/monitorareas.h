@@ -17,4 +17,4 @@ std::vector<RECT> MonitorAreas(const RECT& clientOnScreen, const std::vector<REC
 // The rectangles of the system's monitors, in virtual-screen coordinates.
 std::vector<RECT> DisplayMonitors();
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -17,4 +17,4 @@ struct IMovieSound : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE AllowSound(BOOL allowed) = 0;
 };
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

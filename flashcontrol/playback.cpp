@@ -18,7 +18,7 @@ void TraceLine(const std::string& utf8) {
     if (!text.empty()) winapp::Trace(text);
 }
 
-} // namespace
+}  // namespace
 
 Playback::Playback(AudioDeviceOpener openAudio) : openAudio_(std::move(openAudio)) {}
 
@@ -138,4 +138,4 @@ void Playback::Paint(HDC dc, int width, int height, const std::vector<RECT>& are
     RestoreDC(dc, saved);
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

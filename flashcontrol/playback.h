@@ -56,8 +56,8 @@ public:
 private:
     struct Picture {
         swf::Surface surface;
-        bool stale = true; // it does not show the movie's current state
-        bool used = false; // shown by the paint under way
+        bool stale = true;  // it does not show the movie's current state
+        bool used = false;  // shown by the paint under way
     };
     const swf::Surface& Prepare(int width, int height);
     void MarkStale();
@@ -66,11 +66,11 @@ private:
 
     AudioDeviceOpener openAudio_;
     std::unique_ptr<swf::Player> player_;
-    std::unique_ptr<AudioOutput> audio_; // after player_: it stops before the player goes
+    std::unique_ptr<AudioOutput> audio_;  // after player_: it stops before the player goes
     std::vector<Picture> pictures_;
     swf::Quality quality_ = swf::Quality::kHigh;
-    bool changed_ = true; // the movie changed since the last paint
+    bool changed_ = true;  // the movie changed since the last paint
     unsigned renders_ = 0;
 };
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

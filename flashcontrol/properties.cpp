@@ -54,7 +54,7 @@ int IndexOf(DISPID id) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 const PropertyInfo* FindProperty(DISPID id) {
     const int i = IndexOf(id);
@@ -106,7 +106,8 @@ HRESULT Properties::Put(DISPID id, const VARIANT& value) {
     if (i < 0) return DISP_E_MEMBERNOTFOUND;
     VARIANT converted;
     VariantInit(&converted);
-    if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, kProperties[i].info.type))) return DISP_E_TYPEMISMATCH;
+    if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, kProperties[i].info.type)))
+        return DISP_E_TYPEMISMATCH;
     VariantClear(&values_[size_t(i)]);
     values_[size_t(i)] = converted;
     return S_OK;
@@ -127,4 +128,4 @@ std::wstring Properties::String(DISPID id) const {
     return v && v->vt == VT_BSTR && v->bstrVal ? std::wstring(v->bstrVal, SysStringLen(v->bstrVal)) : std::wstring();
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

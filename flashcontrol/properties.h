@@ -13,7 +13,7 @@ namespace flashcontrol {
 struct PropertyInfo {
     DISPID id;
     const wchar_t* name;
-    VARTYPE type; // VT_BOOL, VT_I4 or VT_BSTR
+    VARTYPE type;  // VT_BOOL, VT_I4 or VT_BSTR
 };
 
 // The property of that dispatch id or name (case-insensitive), or null.
@@ -42,7 +42,7 @@ public:
 private:
     const VARIANT* Find(DISPID id) const;
 
-    std::vector<VARIANT> values_; // in the order of the property table
+    std::vector<VARIANT> values_;  // in the order of the property table
 };
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

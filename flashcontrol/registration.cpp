@@ -11,7 +11,7 @@ namespace flashcontrol {
 
 namespace {
 
-const wchar_t kMarker[] = L"OmberlyFlash"; // value under the class key: our DLL's path
+const wchar_t kMarker[] = L"OmberlyFlash";  // value under the class key: our DLL's path
 const wchar_t kDescription[] = L"Omberly movie player control";
 
 winapp::RegistryKey OpenKey(HKEY parent, const std::wstring& name, REGSAM access) {
@@ -79,7 +79,7 @@ LONG SetString(HKEY key, const wchar_t* subkey, const wchar_t* name, const std::
                           DWORD((value.size() + 1) * sizeof(wchar_t)));
 }
 
-} // namespace
+}  // namespace
 
 HRESULT RegisterControl(HKEY classes, const std::wstring& path) {
     if (OwnerOf(classes, nullptr) == Owner::Other) return SELFREG_E_CLASS;
@@ -110,4 +110,4 @@ HRESULT UnregisterControl(HKEY classes, const std::wstring& path) {
     return HRESULT_FROM_WIN32(status);
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

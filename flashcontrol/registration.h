@@ -18,4 +18,4 @@ HRESULT RegisterControl(HKEY classes, const std::wstring& path);
 // SELFREG_E_CLASS when it belongs to another server (it stays).
 HRESULT UnregisterControl(HKEY classes, const std::wstring& path);
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -61,7 +61,7 @@ HRESULT WithClassesKey(LPCWSTR scope, HRESULT (*action)(HKEY, const std::wstring
     });
 }
 
-} // namespace
+}  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* out) {
     if (!out) return E_POINTER;

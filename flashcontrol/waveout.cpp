@@ -70,7 +70,7 @@ private:
     size_t next_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AudioDevice> OpenWaveOut(const AudioBuffering& buffering) {
     if (waveOutGetNumDevs() == 0) return nullptr;
@@ -90,4 +90,4 @@ std::unique_ptr<AudioDevice> OpenWaveOut(const AudioBuffering& buffering) {
     return std::make_unique<WaveOutDevice>(std::move(played), std::move(out), buffering);
 }
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

@@ -10,4 +10,4 @@ namespace flashcontrol {
 // it cannot be opened for 16-bit stereo at kAudioRate.
 std::unique_ptr<AudioDevice> OpenWaveOut(const AudioBuffering& buffering);
 
-} // namespace flashcontrol
+}  // namespace flashcontrol

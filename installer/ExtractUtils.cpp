@@ -33,7 +33,7 @@ bool IsDeviceName(const std::wstring& title) {
            ((digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3');
 }
 
-} // namespace
+}  // namespace
 
 std::wstring ReadTitle() {
     wchar_t buffer[kTitleBytes / 2] = {};
@@ -71,8 +71,7 @@ std::string TitleFileNameProblem(const std::wstring& title) {
 std::wstring InstalledFilePath(const std::wstring& title) {
     const std::wstring path = GetWindowsDir() + title + L".SCR";
     if (!TitleFileNameProblem(title).empty())
-        throw winapp::EFCreateError(winapp::Format("Cannot create file \"%s\". %s",
-                                                   winapp::WideToAnsi(path).c_str(),
+        throw winapp::EFCreateError(winapp::Format("Cannot create file \"%s\". %s", winapp::WideToAnsi(path).c_str(),
                                                    winapp::SystemErrorText(ERROR_INVALID_NAME).c_str()));
     return path;
 }
@@ -92,7 +91,7 @@ void LoadLanguageTable() {
     try {
         stream = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), payload::kLanguageTable);
     } catch (const winapp::Error&) {
-        return; // no table: the English texts stay
+        return;  // no table: the English texts stay
     }
     LanguageTable = std::make_unique<TValueStringList>();
     LanguageTable->LoadFromStream(*stream);
@@ -133,18 +132,18 @@ void ApplyLanguageFonts(winapp::Control& target) {
     const std::string name = "Tahoma";
     BYTE charset = DEFAULT_CHARSET;
     switch (GetSystemDefaultLangID()) {
-    case 0x0409: // English (United States): the designed font stays
+    case 0x0409:  // English (United States): the designed font stays
         return;
-    case 0x0411: // Japanese
+    case 0x0411:  // Japanese
         charset = SHIFTJIS_CHARSET;
         break;
-    case 0x0412: // Korean
+    case 0x0412:  // Korean
         charset = HANGEUL_CHARSET;
         break;
-    case 0x0419: // Russian
+    case 0x0419:  // Russian
         charset = RUSSIAN_CHARSET;
         break;
-    case 0x0804: // Chinese (PRC): only a table that names itself Chinese switches the font
+    case 0x0804:  // Chinese (PRC): only a table that names itself Chinese switches the font
         if (!winapp::SameText(GetLanguageName(), "Chinese")) return;
         charset = DEFAULT_CHARSET;
         break;

@@ -42,10 +42,10 @@ std::wstring InstalledFilePath(const std::wstring& title);
 extern std::unique_ptr<TValueStringList> LanguageTable;
 
 // The installer's texts, English until LoadInstallerTexts replaces them from the table.
-extern std::string PinModifySuccessText; // "RUI_Player_PinModifySuccess"
-extern std::string PinModifyFailText;    // "RUI_Player_PinModifyFail"
-extern std::string InstallTitleText;     // "RUI_SS_Install": the application's title
-extern std::string AskInstallText;       // "RUI_SS_AskInstall": the question, "%s" the title
+extern std::string PinModifySuccessText;  // "RUI_Player_PinModifySuccess"
+extern std::string PinModifyFailText;     // "RUI_Player_PinModifyFail"
+extern std::string InstallTitleText;      // "RUI_SS_Install": the application's title
+extern std::string AskInstallText;        // "RUI_SS_AskInstall": the question, "%s" the title
 
 // Loads the table once per process; no resource means no table, without a message.
 void LoadLanguageTable();

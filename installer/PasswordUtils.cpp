@@ -14,7 +14,7 @@ constexpr DWORD kDeleteLimitMs = 5000;
 constexpr DWORD kPauseMs = 200;
 constexpr WORD kNeutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
 
-} // namespace
+}  // namespace
 
 const WaitClock& SystemClock() {
     static const WaitClock clock{[] { return GetTickCount(); }, [](DWORD ms) { Sleep(ms); }};
@@ -48,7 +48,9 @@ int WriteStoredPin(const std::wstring& path, const std::wstring& pin) {
     if (!RetryWithin([&] { return CanOpenReadWrite(path); }, kWriteAccessLimitMs, WaitLimit::MoreThan)) return 0;
     std::wstring stored = ScramblePin(pin);
     if (stored.empty())
-        return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral) ? 1 : 0;
+        return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral)
+                   ? 1
+                   : 0;
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
     const winapp::ProgramResource resource{MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral,

@@ -38,8 +38,8 @@ struct WaitClock {
 };
 const WaitClock& SystemClock();
 enum class WaitLimit {
-    MoreThan, // give up once more than the limit has passed
-    AtLeast,  // give up once the limit or more has passed
+    MoreThan,  // give up once more than the limit has passed
+    AtLeast,   // give up once the limit or more has passed
 };
 bool RetryWithin(const std::function<bool()>& attempt, DWORD limitMs, WaitLimit rule,
                  const WaitClock& clock = SystemClock());

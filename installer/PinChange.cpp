@@ -55,12 +55,12 @@ bool ReadRequestBytes(std::vector<uint8_t>& bytes) {
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(input, bytes.data() + got, DWORD(bytes.size() - got), &n, nullptr)) {
-            if (GetLastError() != ERROR_BROKEN_PIPE) got = bytes.size(); // not read whole
+            if (GetLastError() != ERROR_BROKEN_PIPE) got = bytes.size();  // not read whole
             break;
         }
         if (n == 0) break;
         got += n;
-        if (got == bytes.size()) break; // longer than any request
+        if (got == bytes.size()) break;  // longer than any request
     }
     if (got > kMaxChangeRequest) {
         WipeBytes(bytes);
@@ -85,7 +85,7 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-} // namespace
+}  // namespace
 
 ChangeRequest::~ChangeRequest() {
     winapp::Wipe(currentPin);
@@ -148,12 +148,12 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     startup.hStdInput = readEnd.get();
     std::wstring commandLine = L"\"" + copy.path() + L"\" ModifyPin \"" + winapp::ProgramPath() + L"\"";
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(copy.path().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessW(copy.path().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         copy.Discard();
         return;
     }
-    const winapp::ProcessHandles started(process); // nobody waits for it
+    const winapp::ProcessHandles started(process);  // nobody waits for it
     // Without our read end, a write to a copy that has ended fails instead of blocking.
     readEnd.reset();
 

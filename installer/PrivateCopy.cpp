@@ -20,7 +20,8 @@ bool ProcessAccount(std::vector<uint8_t>& sid, bool& elevated) {
     sid.assign(static_cast<uint8_t*>(account), static_cast<uint8_t*>(account) + GetLengthSid(account));
     TOKEN_ELEVATION elevation{};
     DWORD got = 0;
-    elevated = GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &got) && elevation.TokenIsElevated;
+    elevated = GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &got) &&
+               elevation.TokenIsElevated;
     return true;
 }
 
@@ -42,7 +43,7 @@ EXPLICIT_ACCESSW Grant(std::vector<uint8_t>& sid, DWORD rights) {
     return access;
 }
 
-} // namespace
+}  // namespace
 
 LocalAcl PrivateFolderAcl(PSID account, bool elevated) {
     std::vector<uint8_t> administrators = WellKnownSid(WinBuiltinAdministratorsSid);
@@ -89,7 +90,7 @@ PrivateCopy::PrivateCopy(const std::wstring& folder, const std::wstring& name, c
 
 void PrivateCopy::Discard() {
     held_.reset();
-    if (!created_) return; // someone else's folder of that name: not ours to touch
+    if (!created_) return;  // someone else's folder of that name: not ours to touch
     DeleteFileW(path_.c_str());
     RemoveDirectoryW(folder_.c_str());
 }

@@ -61,7 +61,7 @@ int Run() {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     winapp::LoadDllsFromSystemFolderOnly();

@@ -7,11 +7,11 @@
 #include <string>
 
 // The dialog's texts, English until the language table replaces them at dialog creation.
-extern std::string ModifyPinText;  // btnModify while the new-password panel is hidden
-extern std::string OldPinText;     // lblOld while the new-password panel is shown
-extern std::string ReturnText;     // btnModify while the new-password panel is shown
-extern std::string EnterPinText;   // lblOld while the new-password panel is hidden
-extern std::string InvalidPinText; // the message for a wrong password
+extern std::string ModifyPinText;   // btnModify while the new-password panel is hidden
+extern std::string OldPinText;      // lblOld while the new-password panel is shown
+extern std::string ReturnText;      // btnModify while the new-password panel is shown
+extern std::string EnterPinText;    // lblOld while the new-password panel is hidden
+extern std::string InvalidPinText;  // the message for a wrong password
 
 class TUserPasswordForm;
 
@@ -43,7 +43,7 @@ private:
     void Button2Click(winapp::Control& sender);
     void btnModifyClick(winapp::Control& sender);
 
-    std::wstring FPin; // the plain stored password
+    std::wstring FPin;  // the plain stored password
 };
 
 // Runs the dialog for the plain password pin; allowModify offers btnModify. True when the

@@ -25,8 +25,8 @@ bool ReadListString(winapp::Stream& stream, std::string& text) {
 // The format's 16-bit length field cannot hold a longer string.
 void CheckListString(const std::string& text) {
     if (text.size() > 0xFFFF)
-        throw winapp::EStringListError(winapp::Format(
-            "String of %u bytes is too long for the list's stream format", unsigned(text.size())));
+        throw winapp::EStringListError(
+            winapp::Format("String of %u bytes is too long for the list's stream format", unsigned(text.size())));
 }
 
 void WriteListString(winapp::Stream& stream, const std::string& text) {
@@ -36,7 +36,7 @@ void WriteListString(winapp::Stream& stream, const std::string& text) {
     stream.WriteBuffer(text.data(), text.size());
 }
 
-} // namespace
+}  // namespace
 
 int CompareItemNames(TValueStringList* list, int index1, int index2) {
     return list->CompareStrings(list->Items[size_t(index1)].name, list->Items[size_t(index2)].name);
@@ -121,8 +121,7 @@ int TValueStringList::AddObjectValue(const std::string& name, const std::string&
     return index;
 }
 
-void TValueStringList::InsertObjectValue(int index, const std::string& name, const std::string& value,
-                                         void* object) {
+void TValueStringList::InsertObjectValue(int index, const std::string& name, const std::string& value, void* object) {
     if (Sorted) Error(kSortedListError, 0);
     if (index < 0 || index > Count) Error(kListIndexError, index);
     InsertItem(index, name, value, object);

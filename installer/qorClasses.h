@@ -21,7 +21,7 @@ enum TValueListDuplicates : unsigned char { dupIgnore = 0, dupAccept = 1, dupErr
 struct TValueStringItem {
     std::string name;
     std::string value;
-    void* object = nullptr; // the caller's; never freed by the list
+    void* object = nullptr;  // the caller's; never freed by the list
 };
 
 // The names of two entries under the list's CompareStrings; Sort's comparison.
@@ -105,7 +105,7 @@ private:
     void CheckIndex(int index) const;
     void Grow();
 
-    std::vector<TValueStringItem> Items; // the first Count entries; Capacity counts the slots
+    std::vector<TValueStringItem> Items;  // the first Count entries; Capacity counts the slots
     int Count = 0;
     int Capacity = 0;
 };

@@ -24,7 +24,7 @@ Text WithTrailingBackslash(Text path) {
     return path;
 }
 
-} // namespace
+}  // namespace
 
 std::string AddTrailingBackslash(const std::string& path) { return WithTrailingBackslash(path); }
 std::wstring AddTrailingBackslash(const std::wstring& path) { return WithTrailingBackslash(path); }
@@ -46,9 +46,7 @@ void DropLastChars(std::string& text, int count) {
     if (count >= 1 && size_t(count) <= text.size()) text.erase(text.size() - size_t(count));
 }
 
-std::wstring GetTempDir() {
-    return winapp::TemporaryFolder();
-}
+std::wstring GetTempDir() { return winapp::TemporaryFolder(); }
 
 std::wstring GetWindowsDir() {
     return AddTrailingBackslash(
@@ -61,7 +59,7 @@ std::wstring GetShortPath(const std::wstring& path) {
 }
 
 std::string NewGuidString() {
-    GUID guid{}; // stays all zero when no GUID can be made
+    GUID guid{};  // stays all zero when no GUID can be made
     CoCreateGuid(&guid);
     winapp::CoTaskMemory<wchar_t> text;
     const HRESULT hr = StringFromCLSID(guid, text.put());
@@ -89,7 +87,7 @@ void InstallScreenSaverFile(const std::wstring& path) {
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return;
-    const winapp::ProcessHandles started(process); // nobody waits for it
+    const winapp::ProcessHandles started(process);  // nobody waits for it
 }
 
 std::wstring ScramblePin(const std::wstring& text) {

@@ -41,7 +41,7 @@ constexpr int kNamesPerFolder = 10;
 // name itself, n 2 and on "<stem>~n.swf".
 std::wstring Candidate(const std::wstring& folder, const std::wstring& fileName, int n) {
     if (n == 1) return folder + fileName;
-    const std::wstring stem = fileName.substr(0, fileName.size() - 4); // without ".swf"
+    const std::wstring stem = fileName.substr(0, fileName.size() - 4);  // without ".swf"
     return folder + stem + L"~" + std::to_wstring(n) + L".swf";
 }
 
@@ -75,7 +75,7 @@ bool WriteNewFile(const std::wstring& folder, const std::wstring& fileName, cons
                            written == DWORD(movie.Size());
         file.reset();
         if (!whole) {
-            DeleteFileW(path.c_str()); // ours, and no half movie stays behind
+            DeleteFileW(path.c_str());  // ours, and no half movie stays behind
             throw winapp::EWriteError("Stream write error");
         }
         return true;
@@ -88,10 +88,10 @@ bool WriteNewFile(const std::wstring& folder, const std::wstring& fileName, cons
 bool NoServerFor(long hr) {
     constexpr auto win32 = [](DWORD code) { return HRESULT(MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, code)); };
     static constexpr HRESULT kNoServer[] = {
-        REGDB_E_CLASSNOTREG,       // no registration of the class
-        CLASS_E_CLASSNOTAVAILABLE, // a registered server that does not serve it
+        REGDB_E_CLASSNOTREG,        // no registration of the class
+        CLASS_E_CLASSNOTAVAILABLE,  // a registered server that does not serve it
         CO_E_DLLNOTFOUND,
-        CO_E_ERRORINDLL,           // the server file is no loadable module
+        CO_E_ERRORINDLL,  // the server file is no loadable module
         CO_E_APPNOTFOUND,
         CO_E_SERVER_EXEC_FAILURE,  // a local server that does not start
         E_ACCESSDENIED,            // a server file that this user may not load
@@ -125,22 +125,23 @@ std::unique_ptr<winapp::OleControl> CreateMovieControl() {
 // no such switch and is left as it is.
 void Silence(const winapp::OleControl& control) {
     Microsoft::WRL::ComPtr<flashcontrol::IMovieSound> sound;
-    if (SUCCEEDED(control.QueryInterface(flashcontrol::IID_IMovieSound, reinterpret_cast<void**>(sound.GetAddressOf()))))
+    if (SUCCEEDED(
+            control.QueryInterface(flashcontrol::IID_IMovieSound, reinterpret_cast<void**>(sound.GetAddressOf()))))
         sound->AllowSound(FALSE);
 }
 
 // The control's picture, copied into the saver window.
 void PaintMovie(HWND window, const Movie& movie) {
-    const winapp::WindowDc dc(window); // its own (the class has CS_OWNDC), released on every path
+    const winapp::WindowDc dc(window);  // its own (the class has CS_OWNDC), released on every path
     if (!dc.get()) return;
     // Whatever the control changes in the window's own context is undone.
     const int saved = SaveDC(dc.get());
     IntersectClipRect(dc.get(), 0, 0, movie.control->Width(), movie.control->Height());
-    movie.control->PaintTo(dc.get()); // an error of the control's paint is discarded there
+    movie.control->PaintTo(dc.get());  // an error of the control's paint is discarded there
     RestoreDC(dc.get(), saved);
 }
 
-} // namespace
+}  // namespace
 
 std::wstring MovieFilePath(const std::wstring& programPath) {
     const size_t separator = programPath.find_last_of(L"\\:");
@@ -176,7 +177,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
     const int height = bounds.bottom - bounds.top;
     if (mode != smPreview && mode != smSaver) return;
 
-    std::wstring movieFile; // set only when this run created it
+    std::wstring movieFile;  // set only when this run created it
     try {
         if (!ExtractMovie(movieFile)) return;
         auto movie = std::make_unique<Movie>();
@@ -217,9 +218,7 @@ void FlashOnTimer(HWND window) {
 }
 
 void FlashOnDestroy(HWND window) {
-    {
-        const std::unique_ptr<Movie> movie(static_cast<Movie*>(RemovePropW(window, kMovieProperty)));
-    }
+    { const std::unique_ptr<Movie> movie(static_cast<Movie*>(RemovePropW(window, kMovieProperty))); }
     // COM is left only after the control and its host are gone.
     CoUninitialize();
 }

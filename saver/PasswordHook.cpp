@@ -22,10 +22,10 @@ bool PasswordProtectionOn(HKEY desktop) {
            value != 0;
 }
 
-} // namespace
+}  // namespace
 
 void SetSaverRunning(bool on) {
-    UINT previous = 0; // receives the earlier state, which nobody needs
+    UINT previous = 0;  // receives the earlier state, which nobody needs
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, on ? 0xFFFFFFFFu : 0u, &previous, 0);
 }
 

@@ -12,6 +12,6 @@ bool ReadWin9xFamily() {
 
 const bool Win9xFamily = ReadWin9xFamily();
 
-} // namespace
+}  // namespace
 
 bool IsWin9xFamily() { return Win9xFamily; }

@@ -16,7 +16,7 @@ namespace {
 constexpr char kSaverClass[] = "WindowsScreenSaverClass";
 constexpr char kFullScreenName[] = "Screen Saver";
 constexpr UINT_PTR kTimerId = 1;
-constexpr int kMouseSlack = 5; // pixels the pointer may wander on each axis before the saver closes
+constexpr int kMouseSlack = 5;  // pixels the pointer may wander on each axis before the saver closes
 
 SaverMode ModeFromCommandLine() {
     if (ParamSwitchIs('C')) return smConfigure;
@@ -47,13 +47,18 @@ void RunSaverWindow(SaverWindowState& state) {
     state.RaiseCallbackError();
 }
 
-} // namespace
+}  // namespace
 
 SaverWindowState::SaverWindowState(SaverMode mode, SaverCreateCallback onCreate, SaverWindowCallback onTimer,
                                    SaverWindowCallback onDestroy, int interval, WNDPROC passOn,
                                    PasswordHook* passwordHook)
-    : mode_(mode), onCreate_(onCreate), onTimer_(onTimer), onDestroy_(onDestroy), interval_(interval),
-      passOn_(passOn), passwordHook_(passwordHook) {}
+    : mode_(mode),
+      onCreate_(onCreate),
+      onTimer_(onTimer),
+      onDestroy_(onDestroy),
+      interval_(interval),
+      passOn_(passOn),
+      passwordHook_(passwordHook) {}
 
 SaverWindowState::~SaverWindowState() {
     if (!window_) return;
@@ -90,7 +95,7 @@ bool SaverWindowState::HandleInput(HWND window, UINT message, WPARAM wParam) {
             SetStartCursorPos();
             return true;
         }
-        return false; // DefWindowProc destroys the window
+        return false;  // DefWindowProc destroys the window
     case WM_SHOWWINDOW:
         if (wParam != 0) SetCursor(nullptr);
         return false;
@@ -98,7 +103,7 @@ bool SaverWindowState::HandleInput(HWND window, UINT message, WPARAM wParam) {
         SetCursor(nullptr);
         return true;
     case WM_NCACTIVATE:
-        return wParam == 0; // keeps the active look
+        return wParam == 0;  // keeps the active look
     case WM_SYSCOMMAND:
         return wParam == SC_SCREENSAVE || wParam == SC_CLOSE;
     case WM_MOUSEMOVE:

@@ -12,8 +12,8 @@ class PasswordHook;
 enum SaverMode : unsigned char { smChangePassword = 0, smPreview = 1, smConfigure = 2, smSaver = 3 };
 
 // Host callbacks; any may be null, and a null callback is never called.
-using SaverCreateCallback = void (*)(HWND window, SaverMode mode); // while the window is created
-using SaverWindowCallback = void (*)(HWND window); // timer tick, destroy; configure gets the foreground window
+using SaverCreateCallback = void (*)(HWND window, SaverMode mode);  // while the window is created
+using SaverWindowCallback = void (*)(HWND window);  // timer tick, destroy; configure gets the foreground window
 
 // Runs the program in the mode its command line selects and returns when that run is over.
 // A preview parent that is not a number escapes as winapp::EConvertError.
@@ -72,7 +72,7 @@ private:
     bool timerActive_ = false;
     POINT startCursorPos_{0, 0};
     bool destroyed_ = false;
-    HWND window_ = nullptr; // the window bound to this state, from WM_NCCREATE to WM_NCDESTROY
+    HWND window_ = nullptr;  // the window bound to this state, from WM_NCCREATE to WM_NCDESTROY
     std::exception_ptr callbackError_;
 };
 

@@ -48,8 +48,7 @@ void AreaRasterizer::addSpan(int x, int len, const uint8_t* covers, uint8_t cove
 
 void AreaRasterizer::line(Point a, Point b) {
     if (clip_.empty() || a.y == b.y) return;
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        return;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     double top = clip_.y0, bottom = clip_.y1;
     if (std::max(a.y, b.y) <= top || std::min(a.y, b.y) >= bottom) return;
 
@@ -160,8 +159,7 @@ const std::vector<Span>& AreaRasterizer::rowSpans(int y, FillRule rule) {
     spans_.clear();
     if (y < minRow_ || y >= maxRow_) return spans_;
     if (!sorted_) {
-        sortByRow(cells_, sortedCells_,
-                  [this](const Cell& c) { return static_cast<size_t>(c.y - minRow_); });
+        sortByRow(cells_, sortedCells_, [this](const Cell& c) { return static_cast<size_t>(c.y - minRow_); });
         sorted_ = true;
     }
     size_t row = static_cast<size_t>(y - minRow_);
@@ -173,8 +171,7 @@ const std::vector<Span>& AreaRasterizer::rowSpans(int y, FillRule rule) {
     uint64_t* inUse = rows_->inUse.data();
     uint8_t* covers = rows_->covers.data();
     int lo = INT_MAX, hi = -1;
-    for (const Cell* c = sortedCells_.data() + begin, *last = sortedCells_.data() + end; c != last;
-         ++c) {
+    for (const Cell *c = sortedCells_.data() + begin, *last = sortedCells_.data() + end; c != last; ++c) {
         int i = c->x - clip_.x0;
         accumulated[static_cast<size_t>(i)].cover += c->cover;
         accumulated[static_cast<size_t>(i)].area += c->area;
@@ -183,12 +180,11 @@ const std::vector<Span>& AreaRasterizer::rowSpans(int y, FillRule rule) {
         hi = std::max(hi, i);
     }
     float winding = 0;
-    int next = clip_.x0;                // first pixel not yet decided
+    int next = clip_.x0;               // first pixel not yet decided
     int coversFrom = 0, coversTo = 0;  // the open run of partly covered pixels
     auto closeCovers = [&]() {
         if (coversTo > coversFrom)
-            addSpan(coversFrom, coversTo - coversFrom,
-                    &covers[static_cast<size_t>(coversFrom - clip_.x0)], 0);
+            addSpan(coversFrom, coversTo - coversFrom, &covers[static_cast<size_t>(coversFrom - clip_.x0)], 0);
     };
     auto run = [&](int x0, int x1, uint8_t cover) {
         if (x1 > x0 && cover) {

@@ -22,8 +22,7 @@ public:
     };
 
     // shared: the row buffers to use instead of its own (kept until the next reset).
-    void reset(const IntRect& clip, size_t maxCells = kMaxRasterCells,
-               RowBuffers* shared = nullptr);
+    void reset(const IntRect& clip, size_t maxCells = kMaxRasterCells, RowBuffers* shared = nullptr);
     void line(Point a, Point b) override;
     const std::vector<Span>& rowSpans(int y, FillRule rule) override;
     size_t cellCount() const override { return cells_.size(); }

@@ -49,9 +49,7 @@ bool takePixels(int width, int height, size_t& budget) {
     return true;
 }
 
-uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-    return a << 24 | r << 16 | g << 8 | b;
-}
+uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
 // Premultiplied input whose colours exceed alpha is clamped, so blending stays in range.
 uint32_t packClamped(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -67,9 +65,7 @@ uint32_t premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 // CC are tables and a reserved code) or a scan: the stray pair of old files never lies
 // beyond it, and what follows a scan header is entropy-coded data, not segments.
 bool frameOrScan(uint8_t marker) {
-    return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC) ||
-           marker == 0xDA;
+    return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) || marker == 0xDA;
 }
 
 // Old files put an end-of-image and start-of-image pair before the real frame; standard
@@ -85,8 +81,7 @@ std::vector<uint8_t> repairJpeg(const uint8_t* data, size_t size) {
             uint8_t marker = out[pos + 1];
             if (frameOrScan(marker)) break;
             if (marker == 0xD9 && out[pos + 2] == 0xFF && out[pos + 3] == 0xD8) {
-                out.erase(out.begin() + static_cast<long>(pos),
-                          out.begin() + static_cast<long>(pos) + 4);
+                out.erase(out.begin() + static_cast<long>(pos), out.begin() + static_cast<long>(pos) + 4);
                 break;
             }
             if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
@@ -139,8 +134,7 @@ bool decodeLossless(BitReader& r, bool withAlpha, Bitmap& out, size_t& pixelBudg
                                     : static_cast<size_t>(width) * 4;
     size_t tableBytes = tableSize * entry;
     std::vector<uint8_t> raw;
-    if (!inflateExactly(r.current(), r.remaining(), tableBytes + rowBytes * height, raw))
-        return false;
+    if (!inflateExactly(r.current(), r.remaining(), tableBytes + rowBytes * height, raw)) return false;
     out.width = width;
     out.height = height;
     out.pixels.resize(static_cast<size_t>(width) * height);
@@ -153,28 +147,23 @@ bool decodeLossless(BitReader& r, bool withAlpha, Bitmap& out, size_t& pixelBudg
                 size_t i = row[x];
                 const uint8_t* c = raw.data() + i * entry;
                 // An index beyond the table: black, or transparent with alpha.
-                if (i >= tableSize)
-                    dst[x] = withAlpha ? 0 : pack(255, 0, 0, 0);
-                else if (withAlpha)
-                    dst[x] = packClamped(c[3], c[0], c[1], c[2]);  // entries are premultiplied
-                else
-                    dst[x] = pack(255, c[0], c[1], c[2]);
+                if (i >= tableSize) dst[x] = withAlpha ? 0 : pack(255, 0, 0, 0);
+                else if (withAlpha) dst[x] = packClamped(c[3], c[0], c[1], c[2]);  // entries are premultiplied
+                else dst[x] = pack(255, c[0], c[1], c[2]);
             } else if (format == 4) {
                 uint32_t v = static_cast<uint32_t>(row[2 * x]) << 8 | row[2 * x + 1];
                 auto five = [](uint32_t c) { return (c * 255 + 15) / 31; };
                 dst[x] = pack(255, five(v >> 10 & 31), five(v >> 5 & 31), five(v & 31));
             } else {
                 const uint8_t* p = row + 4 * x;
-                dst[x] =
-                    withAlpha ? packClamped(p[0], p[1], p[2], p[3]) : pack(255, p[1], p[2], p[3]);
+                dst[x] = withAlpha ? packClamped(p[0], p[1], p[2], p[3]) : pack(255, p[1], p[2], p[3]);
             }
         }
     }
     return true;
 }
 
-std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, const uint8_t* image,
-                                    size_t imageSize) {
+std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, const uint8_t* image, size_t imageSize) {
     // Without tables (none given, or an empty tag) the image stands alone.
     if (tablesSize < 2) return std::vector<uint8_t>(image, image + imageSize);
     std::vector<uint8_t> out(tables, tables + tablesSize - 2);
@@ -182,8 +171,8 @@ std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, co
     return out;
 }
 
-bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, size_t alphaSize,
-                 Bitmap& out, size_t& pixelBudget) {
+bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, size_t alphaSize, Bitmap& out,
+                 size_t& pixelBudget) {
     if (size < 4 || size > INT32_MAX) return false;
     static const uint8_t png[] = {0x89, 'P', 'N', 'G'};
     bool isJpeg = !std::equal(png, png + 4, data);
@@ -195,11 +184,9 @@ bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, siz
         if (!huffmanTablesSane(data, size)) return false;
     }
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
-        return false;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels)) return false;
     if (!takePixels(width, height, pixelBudget)) return false;
-    stbi_uc* rgba =
-        stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+    stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     if (!rgba) return false;
     out.width = width;
     out.height = height;
@@ -211,8 +198,7 @@ bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, siz
         const stbi_uc* p = rgba + 4 * i;
         if (hasAlpha)  // JPEG colours with an alpha plane count as premultiplied
             out.pixels[i] = packClamped(alpha[i], p[0], p[1], p[2]);
-        else
-            out.pixels[i] = premultiply(p[3], p[0], p[1], p[2]);
+        else out.pixels[i] = premultiply(p[3], p[0], p[1], p[2]);
     }
     stbi_image_free(rgba);
     return true;

@@ -23,12 +23,11 @@ bool decodeLossless(BitReader& r, bool withAlpha, Bitmap& out, size_t& pixelBudg
 
 // A JPEG or PNG image. alphaZlib, when not empty, is the zlib-compressed alpha plane
 // of a DefineBitsJPEG3/4 JPEG (ignored unless it holds exactly one byte per pixel).
-bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, size_t alphaSize,
-                 Bitmap& out, size_t& pixelBudget);
+bool decodeImage(const uint8_t* data, size_t size, const uint8_t* alphaZlib, size_t alphaSize, Bitmap& out,
+                 size_t& pixelBudget);
 
 // The single JPEG stream of a DefineBits tag: the shared tables without their end marker,
 // then the image without its start marker (or the image alone when there are no tables).
-std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, const uint8_t* image,
-                                    size_t imageSize);
+std::vector<uint8_t> joinJpegTables(const uint8_t* tables, size_t tablesSize, const uint8_t* image, size_t imageSize);
 
 }  // namespace swf

@@ -62,9 +62,9 @@ void digestInstance(Digest& d, const Instance& inst) {
 }  // namespace
 
 bool CacheKey::operator==(const CacheKey& o) const {
-    return content == o.content && a == o.a && b == o.b && c == o.c &&
-           d == o.d && area.x0 == o.area.x0 && area.y0 == o.area.y0 && area.x1 == o.area.x1 &&
-           area.y1 == o.area.y1 && filters == o.filters && antialias == o.antialias;
+    return content == o.content && a == o.a && b == o.b && c == o.c && d == o.d && area.x0 == o.area.x0 &&
+           area.y0 == o.area.y0 && area.x1 == o.area.x1 && area.y1 == o.area.y1 && filters == o.filters &&
+           antialias == o.antialias;
 }
 
 uint64_t contentDigest(const Instance& inst) {

@@ -55,8 +55,8 @@ uint16_t BitReader::ui16() {
 uint32_t BitReader::ui32() {
     align();
     if (remaining() < 4) return fail(), 0;
-    uint32_t v = data_[pos_] | data_[pos_ + 1] << 8 | data_[pos_ + 2] << 16 |
-                 static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+    uint32_t v =
+        data_[pos_] | data_[pos_ + 1] << 8 | data_[pos_ + 2] << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
     pos_ += 4;
     return v;
 }

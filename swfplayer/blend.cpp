@@ -14,8 +14,7 @@ struct Px {
 };
 
 Px unpack(uint32_t p) {
-    return {(p >> 16 & 0xFF) / 255.f, (p >> 8 & 0xFF) / 255.f, (p & 0xFF) / 255.f,
-            (p >> 24) / 255.f};
+    return {(p >> 16 & 0xFF) / 255.f, (p >> 8 & 0xFF) / 255.f, (p & 0xFF) / 255.f, (p >> 24) / 255.f};
 }
 
 uint32_t pack(Px p) {
@@ -49,8 +48,7 @@ float mix(uint8_t mode, float s, float d) {
 Px blend(uint8_t mode, Px s, Px d) {
     switch (mode) {
     case kBlendLayer:
-        return {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a),
-                s.a + d.a * (1 - s.a)};
+        return {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a), s.a + d.a * (1 - s.a)};
     case kBlendAdd:
         return {s.r + d.r, s.g + d.g, s.b + d.b, s.a + d.a};
     case kBlendSubtract:
@@ -76,8 +74,8 @@ Px blend(uint8_t mode, Px s, Px d) {
 
 }  // namespace
 
-void compositeLayer(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride,
-                    const IntRect& area, uint8_t mode) {
+void compositeLayer(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride, const IntRect& area,
+                    uint8_t mode) {
     // Alpha and erase act on the backdrop even where the layer is empty; the others leave
     // it alone there.
     bool emptyMatters = mode == kBlendAlpha;

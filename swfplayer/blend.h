@@ -30,7 +30,7 @@ inline bool needsLayer(uint8_t mode) { return mode >= kBlendLayer && mode <= kBl
 
 // Blends layer over dst (premultiplied pixels, same stride) inside area; mask, when given,
 // scales the effect per pixel.
-void compositeLayer(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride,
-                    const IntRect& area, uint8_t mode);
+void compositeLayer(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride, const IntRect& area,
+                    uint8_t mode);
 
 }  // namespace swf

@@ -9,8 +9,7 @@ namespace swf {
 void Compositor::setTarget(const Target& t) {
     flush();
     target_ = t;
-    if (t.pixels && sums_.size() < static_cast<size_t>(t.stride))
-        sums_.resize(static_cast<size_t>(t.stride));
+    if (t.pixels && sums_.size() < static_cast<size_t>(t.stride)) sums_.resize(static_cast<size_t>(t.stride));
 }
 
 void Compositor::addPartial(int y, int x, uint32_t px) {
@@ -19,8 +18,8 @@ void Compositor::addPartial(int y, int x, uint32_t px) {
         partialRow_ = y;
     }
     if (sums_[x] == 0) touched_.push_back(x);
-    sums_[x] += (px & 0xFF) | uint64_t(px >> 8 & 0xFF) << 16 | uint64_t(px >> 16 & 0xFF) << 32 |
-                uint64_t(px >> 24) << 48;
+    sums_[x] +=
+        (px & 0xFF) | uint64_t(px >> 8 & 0xFF) << 16 | uint64_t(px >> 16 & 0xFF) << 32 | uint64_t(px >> 24) << 48;
 }
 
 void Compositor::flush() {
@@ -30,8 +29,7 @@ void Compositor::flush() {
         sums_[x] = 0;
         auto lane = [&](int n) { return static_cast<uint32_t>(sum >> (16 * n) & 0xFFFF); };
         uint32_t a = std::min<uint32_t>(lane(3), 255);
-        uint32_t src =
-            a << 24 | std::min(lane(2), a) << 16 | std::min(lane(1), a) << 8 | std::min(lane(0), a);
+        uint32_t src = a << 24 | std::min(lane(2), a) << 16 | std::min(lane(1), a) << 8 | std::min(lane(0), a);
         row[x] = over(src, row[x]);
     }
     touched_.clear();
@@ -40,20 +38,15 @@ void Compositor::flush() {
 namespace {
 
 // One colour over a run of pixels, covered by `cover` or per pixel by covers.
-inline void blendSolid(uint32_t* dst, int len, const uint8_t* covers, uint8_t cover,
-                       uint32_t color) {
-    if (covers)
-        overCoveredRun(dst, len, color, covers);
-    else if (cover == 255 && color >> 24 == 255)
-        std::fill_n(dst, len, color);
-    else
-        overRun(dst, len, cover == 255 ? color : scalePixel(color, cover));
+inline void blendSolid(uint32_t* dst, int len, const uint8_t* covers, uint8_t cover, uint32_t color) {
+    if (covers) overCoveredRun(dst, len, color, covers);
+    else if (cover == 255 && color >> 24 == 255) std::fill_n(dst, len, color);
+    else overRun(dst, len, cover == 255 ? color : scalePixel(color, cover));
 }
 
 }  // namespace
 
-void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint,
-                       bool deferPartial) {
+void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint, bool deferPartial) {
     if (paint.solid && !deferPartial && target_.pixels && !target_.mask) {
         // The common case: plain solid fills, blended without the general path's call and
         // checks per span (most spans are a pixel or two). Locals: the pixels written could
@@ -62,8 +55,7 @@ void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint
         const uint32_t color = paint.color;
         const int left = target_.clip.x0, right = target_.clip.x1;
         // Spans run left to right: when the outer ones lie inside the clip, all do.
-        const bool inside = !spans.empty() && spans.front().x >= left &&
-                            spans.back().x + spans.back().len <= right;
+        const bool inside = !spans.empty() && spans.front().x >= left && spans.back().x + spans.back().len <= right;
         for (const Span& s : spans) {
             int x0 = s.x, x1 = s.x + s.len;
             if (!inside) {
@@ -71,8 +63,7 @@ void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint
                 x1 = std::min(x1, right);
                 if (x1 <= x0) continue;
             }
-            blendSolid(row + x0, x1 - x0, s.covers ? s.covers + (x0 - s.x) : nullptr, s.cover,
-                       color);
+            blendSolid(row + x0, x1 - x0, s.covers ? s.covers + (x0 - s.x) : nullptr, s.cover, color);
         }
         return;
     }
@@ -92,8 +83,8 @@ void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint
     }
 }
 
-void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover,
-                             const Paint& paint, bool deferPartial) {
+void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover, const Paint& paint,
+                             bool deferPartial) {
     if (target_.coverage) {
         // Coverage target: union, a + c · (1 − a).
         uint8_t* dst = target_.coverage + static_cast<size_t>(y) * target_.stride + x;

@@ -32,8 +32,8 @@ public:
     void flush();
 
 private:
-    void blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover,
-                     const Paint& paint, bool deferPartial);
+    void blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover, const Paint& paint,
+                     bool deferPartial);
     void addPartial(int y, int x, uint32_t premultiplied);
 
     Target target_;

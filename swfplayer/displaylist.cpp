@@ -57,18 +57,18 @@ void updateTextField(Instance& inst) {
         return;
     }
     const EditTextDef& def = static_cast<const EditTextCharacter*>(inst.character)->def;
-    if (!inst.textField || inst.textField->source() != &def)
-        inst.textField = std::make_shared<TextField>(def);
+    if (!inst.textField || inst.textField->source() != &def) inst.textField = std::make_shared<TextField>(def);
 }
 
 }  // namespace
 
-Stage::Stage(std::shared_ptr<const Movie> movie,
-             std::function<void(const std::string&)> traceSink,
+Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink,
              std::function<void(const std::string&, const std::string&)> fsCommandSink)
-    : movie_(std::move(movie)), emptySprite_(std::make_unique<SpriteCharacter>()),
+    : movie_(std::move(movie)),
+      emptySprite_(std::make_unique<SpriteCharacter>()),
       blankField_(std::make_unique<EditTextCharacter>()),
-      traceSink_(std::move(traceSink)), fsCommandSink_(std::move(fsCommandSink)) {
+      traceSink_(std::move(traceSink)),
+      fsCommandSink_(std::move(fsCommandSink)) {
     emptySprite_->timeline.frameStarts.push_back(0);
     blankField_->def.format.face = "Times New Roman";
     restart();
@@ -104,8 +104,8 @@ void Stage::restart() {
     ++changes_;
 }
 
-Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p,
-                        Instance* inheritFrom, bool byScript) {
+Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
+                        bool byScript) {
     if (!p.character || liveInstances_ >= kMaxInstances) return nullptr;
     if (isSprite(p.character) && t->nesting + 1 >= kMaxNesting) return nullptr;
     Instance inst;
@@ -137,8 +137,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (placed.textField) avm1::bindTextVariable(*vm_, t, *placed.textField);
     if (!sprite) return &placed;
     sprite->placed = &placed;
-    if (placed.name.empty() && vm_->version() >= 5)
-        placed.name = "instance" + std::to_string(++instanceNames_);
+    if (placed.name.empty() && vm_->version() >= 5) placed.name = "instance" + std::to_string(++instanceNames_);
     sprite->name = placed.name;
     std::string linkage = movie_->exportName(p.character);
     vm_->bindClip(sprite, linkage);
@@ -221,8 +220,7 @@ void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool l
 void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     if (const ActionList* init = t->def.initActionsOf(frame))
         for (const auto& program : *init)
-            if (initDone_.insert(program.get()).second)
-                queue_.push_back({t, program, 0, nullptr});
+            if (initDone_.insert(program.get()).second) queue_.push_back({t, program, 0, nullptr});
     if (const ActionList* a = t->def.actionsOf(frame))
         for (const auto& program : *a) queue_.push_back({t, program, 0, nullptr});
 }
@@ -235,9 +233,7 @@ void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool qu
     t->frame = frame + 1;
 }
 
-void Stage::startSound(Timeline& t, const StartSoundCommand& s) {
-    sounds_.startEvent(s.sound, s.info, &t);
-}
+void Stage::startSound(Timeline& t, const StartSoundCommand& s) { sounds_.startEvent(s.sound, s.info, &t); }
 
 void Stage::syncStream(Timeline& t) {
     const SoundStream* s = t.def.stream.get();
@@ -284,10 +280,8 @@ void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
 
     if (!t->playing || t->removed) return;
     uint32_t count = t->def.frameCount();
-    if (t->frame < count)
-        runFrame(t, t->frame, true);
-    else if (count > 1 && t->def.hasEnd)
-        gotoFrame(t, 1);
+    if (t->frame < count) runFrame(t, t->frame, true);
+    else if (count > 1 && t->def.hasEnd) gotoFrame(t, 1);
 }
 
 void Stage::gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame) {
@@ -317,13 +311,11 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         if (const auto* p = std::get_if<PlaceCommand>(&c)) {
             auto it = target.find(p->depth);
             if (it == target.end()) {
-                if (p->character && (!p->move || p->hasCharacter))
-                    target[p->depth] = Placement{p->character, *p};
+                if (p->character && (!p->move || p->hasCharacter)) target[p->depth] = Placement{p->character, *p};
                 continue;
             }
             if (!p->move) continue;
-            if (p->hasCharacter && p->character && !isSprite(it->second.character))
-                it->second.character = p->character;
+            if (p->hasCharacter && p->character && !isSprite(it->second.character)) it->second.character = p->character;
             merge(it->second.fields, *p);
         } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
             target.erase(r->depth);
@@ -368,8 +360,7 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     ++changes_;
 }
 
-std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& parent,
-                                            const Character* c, int32_t depth,
+std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& parent, const Character* c, int32_t depth,
                                             const std::string& name, const Instance* copyFrom) {
     if (!c) c = emptySprite_.get();
     if (!isSprite(c) || parent->removed) return nullptr;
@@ -385,8 +376,8 @@ std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& par
     return inst ? inst->sprite : nullptr;
 }
 
-Instance* Stage::createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth,
-                                 const std::string& name, const TwipRect& box) {
+Instance* Stage::createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth, const std::string& name,
+                                 const TwipRect& box) {
     if (parent->removed) return nullptr;
     PlaceCommand p;
     p.character = blankField_.get();
@@ -443,7 +434,7 @@ void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
     if (t->clipActions)
         for (const ClipAction& a : *t->clipActions)
             if (a.events & event) vm_->runTimelineScript(a.program, t);
-    const char* method = event == kEventLoad        ? "onLoad"
+    const char* method = event == kEventLoad         ? "onLoad"
                          : event == kEventEnterFrame ? "onEnterFrame"
                          : event == kEventUnload     ? "onUnload"
                                                      : nullptr;
@@ -478,7 +469,8 @@ void Stage::runActions() {
         }
         if (owner->removed && q.event != kEventUnload) continue;
         if (q.event == kEventLoad) owner->loaded = true;
-        if (q.event == kEventConstruct) vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
+        if (q.event == kEventConstruct)
+            vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
         runEvent(owner, q.event);
     }
     early_.clear();

@@ -36,7 +36,7 @@ struct Instance {
     uint16_t clipDepth = 0;
     uint8_t blendMode = 0;
     bool visible = true;
-    bool scripted = false;  // created by a script: timeline rebuilds leave it alone
+    bool scripted = false;                      // created by a script: timeline rebuilds leave it alone
     std::shared_ptr<const FilterList> filters;  // null or empty: none
     bool cacheAsBitmap = false;
     std::shared_ptr<Timeline> sprite;  // the own timeline of a sprite instance
@@ -89,8 +89,7 @@ class Stage {
 public:
     // Runs frame 1 of the main timeline (and its actions), with these receivers of trace()
     // lines and fscommand() calls in place.
-    explicit Stage(std::shared_ptr<const Movie> movie,
-                   std::function<void(const std::string&)> traceSink = {},
+    explicit Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
                    std::function<void(const std::string&, const std::string&)> fsCommandSink = {});
     ~Stage();
     Stage(const Stage&) = delete;
@@ -113,14 +112,13 @@ public:
     void scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool play);
     // A clip created by a script (attachMovie, duplicateMovieClip, createEmptyMovieClip);
     // null for a character that is not a sprite. A null character makes an empty clip.
-    std::shared_ptr<Timeline> createClip(const std::shared_ptr<Timeline>& parent,
-                                         const Character* c, int32_t depth,
+    std::shared_ptr<Timeline> createClip(const std::shared_ptr<Timeline>& parent, const Character* c, int32_t depth,
                                          const std::string& name, const Instance* copyFrom);
     void removeClip(const std::shared_ptr<Timeline>& t);
     // An empty device-font text field made by a script (createTextField), its top left
     // corner at the parent's (x, y) twips; null when the depth or instance budget refuses.
-    Instance* createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth,
-                              const std::string& name, const TwipRect& box);
+    Instance* createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth, const std::string& name,
+                              const TwipRect& box);
     // Moves a clip to another depth of its parent, swapping with what is there.
     void moveClip(const std::shared_ptr<Timeline>& t, int32_t depth);
     void markChanged() { ++changes_; }
@@ -149,8 +147,8 @@ private:
     void startSound(Timeline& t, const StartSoundCommand& s);
     void syncStream(Timeline& t);
     void place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p);
-    Instance* create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p,
-                     Instance* inheritFrom, bool byScript);
+    Instance* create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
+                     bool byScript);
     void erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it);
     void unload(const std::shared_ptr<Timeline>& t);
     void runEvent(const std::shared_ptr<Timeline>& t, uint32_t event);
@@ -168,8 +166,8 @@ private:
     std::deque<QueuedActions> queue_;
     std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
-    std::set<const avm1::Program*> initDone_;  // init actions run once
-    std::unique_ptr<SpriteCharacter> emptySprite_;  // createEmptyMovieClip
+    std::set<const avm1::Program*> initDone_;        // init actions run once
+    std::unique_ptr<SpriteCharacter> emptySprite_;   // createEmptyMovieClip
     std::unique_ptr<EditTextCharacter> blankField_;  // createTextField
     uint64_t ticks_ = 0;
     uint64_t instanceNames_ = 0;  // unnamed clips get "instanceN" as in the reference player

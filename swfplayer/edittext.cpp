@@ -60,8 +60,7 @@ Shape frameShape(const TwipRect& box, const EditTextDef& def) {
         builder.styleChange(c);
         const int32_t xs[] = {x0, x1, x1, x0, x0};
         const int32_t ys[] = {y0, y0, y1, y1, y0};
-        for (int i = 0; i < 4; ++i)
-            builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+        for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
     };
     const int32_t x0 = box.xmin, y0 = box.ymin, x1 = box.xmax, y1 = box.ymax, px = 20;
     if (def.background) rect(1, x0, y0, x1, y1);
@@ -127,10 +126,8 @@ bool readEditText(BitReader& r, const FontLookup& fonts, EditTextDef& out) {
 }
 
 TextField::TextField(const EditTextDef& def) : source_(&def), def_(def) {
-    if (def.html)
-        setHtmlText(def.initialText);
-    else
-        setText(def.initialText);
+    if (def.html) setHtmlText(def.initialText);
+    else setText(def.initialText);
 }
 
 std::string TextField::text() const { return encodeUtf8(plainText(paragraphs_)); }
@@ -184,8 +181,7 @@ void TextField::relayout(const FontResolver& fonts) {
                 int glyph = font ? font->glyphOf(shown) : -1;
                 double advance = glyph >= 0 ? twips(font->advances[glyph] * k) : 0;
                 // A kerning pair adjusts the advance of the character before it.
-                if (run.format.kerning && glyph >= 0 && items.size() > line.begin &&
-                    items.back().font == font) {
+                if (run.format.kerning && glyph >= 0 && items.size() > line.begin && items.back().font == font) {
                     auto pair = font->kerning.find(static_cast<uint32_t>(previous) << 16 | shown);
                     if (pair != font->kerning.end()) {
                         items.back().advance += twips(pair->second * k);

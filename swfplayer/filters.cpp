@@ -68,8 +68,8 @@ bool usesShadowPlane(FilterKind k) {
 }
 
 bool hasDistance(FilterKind k) {
-    return k == FilterKind::kDropShadow || k == FilterKind::kBevel ||
-           k == FilterKind::kGradientBevel || k == FilterKind::kGradientGlow;
+    return k == FilterKind::kDropShadow || k == FilterKind::kBevel || k == FilterKind::kGradientBevel ||
+           k == FilterKind::kGradientGlow;
 }
 
 // Averages are truncated to 8 bits; this much is added first, so that a whole value that
@@ -91,8 +91,7 @@ void blurLine(const uint8_t* in, size_t step, uint8_t* out, int n, double w, uin
     int sum = 0;
     for (int k = -r; k <= r; ++k) sum += x[k];
     for (int i = 0; i < n; ++i) {
-        float v = (static_cast<float>(sum) + end * static_cast<float>(x[i - r - 1] + x[i + r + 1])) *
-                  inverse;
+        float v = (static_cast<float>(sum) + end * static_cast<float>(x[i - r - 1] + x[i + r + 1])) * inverse;
         out[i] = static_cast<uint8_t>(std::min(255.0f, v + kTruncateSlack));
         sum += x[i + r + 1] - x[i - r];
     }
@@ -100,8 +99,8 @@ void blurLine(const uint8_t* in, size_t step, uint8_t* out, int n, double w, uin
 
 // The vertical box over whole rows at once: a running sum per column keeps memory access in
 // row order.
-void blurColumns(uint8_t* data, int rowLength, int height, double h, uint8_t outside,
-                 std::vector<uint8_t>& result, std::vector<int>& sums) {
+void blurColumns(uint8_t* data, int rowLength, int height, double h, uint8_t outside, std::vector<uint8_t>& result,
+                 std::vector<int>& sums) {
     int r = static_cast<int>((h - 1) / 2);
     float end = static_cast<float>((h - (2 * r + 1)) / 2);
     float inverse = static_cast<float>(1 / h);
@@ -109,9 +108,7 @@ void blurColumns(uint8_t* data, int rowLength, int height, double h, uint8_t out
     result.resize(len * height);
     sums.assign(len, 0);
     std::vector<uint8_t> outsideRow(len, outside);
-    auto row = [&](int y) {
-        return y < 0 || y >= height ? outsideRow.data() : data + static_cast<size_t>(y) * len;
-    };
+    auto row = [&](int y) { return y < 0 || y >= height ? outsideRow.data() : data + static_cast<size_t>(y) * len; };
     for (int k = -r; k <= r; ++k) {
         const uint8_t* src = row(k);
         for (size_t j = 0; j < len; ++j) sums[j] += src[j];
@@ -120,8 +117,7 @@ void blurColumns(uint8_t* data, int rowLength, int height, double h, uint8_t out
         const uint8_t *above = row(y - r - 1), *below = row(y + r + 1), *leaving = row(y - r);
         uint8_t* dst = result.data() + static_cast<size_t>(y) * len;
         for (size_t j = 0; j < len; ++j) {
-            float v = (static_cast<float>(sums[j]) + end * static_cast<float>(above[j] + below[j])) *
-                      inverse;
+            float v = (static_cast<float>(sums[j]) + end * static_cast<float>(above[j] + below[j])) * inverse;
             dst[j] = static_cast<uint8_t>(std::min(255.0f, v + kTruncateSlack));
             sums[j] += below[j] - leaving[j];
         }
@@ -131,8 +127,8 @@ void blurColumns(uint8_t* data, int rowLength, int height, double h, uint8_t out
 
 // Bilinear sample of an 8-bit plane at (x + dx, y + dy), for every pixel: the plane moved
 // by (−dx, −dy).
-void shiftPlane(const std::vector<uint8_t>& in, int width, int height, double dx, double dy,
-                uint8_t outside, std::vector<uint8_t>& out) {
+void shiftPlane(const std::vector<uint8_t>& in, int width, int height, double dx, double dy, uint8_t outside,
+                std::vector<uint8_t>& out) {
     out.resize(in.size());
     int ix = static_cast<int>(std::floor(dx)), iy = static_cast<int>(std::floor(dy));
     float fx = static_cast<float>(dx - ix), fy = static_cast<float>(dy - iy);
@@ -145,8 +141,7 @@ void shiftPlane(const std::vector<uint8_t>& in, int width, int height, double dx
             int sx = x + ix, sy = y + iy;
             float top = at(sx, sy) + (at(sx + 1, sy) - at(sx, sy)) * fx;
             float bottom = at(sx, sy + 1) + (at(sx + 1, sy + 1) - at(sx, sy + 1)) * fx;
-            out[static_cast<size_t>(y) * width + x] =
-                static_cast<uint8_t>(top + (bottom - top) * fy + 0.5f);
+            out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(top + (bottom - top) * fy + 0.5f);
         }
 }
 
@@ -167,8 +162,8 @@ uint32_t unpremultiply(uint32_t px, float out[4]) {
 
 uint32_t premultiplyClamped(const float c[4]) {
     auto clamp = [](float v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5f); };
-    Rgba s{static_cast<uint8_t>(clamp(c[0])), static_cast<uint8_t>(clamp(c[1])),
-           static_cast<uint8_t>(clamp(c[2])), static_cast<uint8_t>(clamp(c[3]))};
+    Rgba s{static_cast<uint8_t>(clamp(c[0])), static_cast<uint8_t>(clamp(c[1])), static_cast<uint8_t>(clamp(c[2])),
+           static_cast<uint8_t>(clamp(c[3]))};
     return packPremultiplied(s);
 }
 
@@ -179,8 +174,8 @@ void colorMatrix(const Filter& f, FilterImage& image) {
         float c[4], o[4];
         unpremultiply(px, c);
         for (int row = 0; row < 4; ++row)
-            o[row] = m[row * 5] * c[0] + m[row * 5 + 1] * c[1] + m[row * 5 + 2] * c[2] +
-                     m[row * 5 + 3] * c[3] + m[row * 5 + 4];
+            o[row] = m[row * 5] * c[0] + m[row * 5 + 1] * c[1] + m[row * 5 + 2] * c[2] + m[row * 5 + 3] * c[3] +
+                     m[row * 5 + 4];
         px = premultiplyClamped(o);
     }
 }
@@ -237,18 +232,15 @@ void convolution(const Filter& f, FilterImage& image) {
                 }
             size_t at = static_cast<size_t>(y) * w + x;
             float v[4];
-            for (int c = 0; c < 4; ++c)
-                v[c] = static_cast<float>(sum[c] / divisor + f.bias);
+            for (int c = 0; c < 4; ++c) v[c] = static_cast<float>(sum[c] / divisor + f.bias);
             if (f.preserveAlpha) {
                 v[3] = src[at * 4 + 3];
                 out[at] = premultiplyClamped(v);
             } else {
-                auto clamp = [](float c) {
-                    return c <= 0 ? 0u : c >= 255 ? 255u : static_cast<uint32_t>(c + 0.5f);
-                };
+                auto clamp = [](float c) { return c <= 0 ? 0u : c >= 255 ? 255u : static_cast<uint32_t>(c + 0.5f); };
                 uint32_t a = clamp(v[3]);
-                out[at] = a << 24 | std::min(clamp(v[0]), a) << 16 | std::min(clamp(v[1]), a) << 8 |
-                          std::min(clamp(v[2]), a);
+                out[at] =
+                    a << 24 | std::min(clamp(v[0]), a) << 16 | std::min(clamp(v[1]), a) << 8 | std::min(clamp(v[2]), a);
             }
         }
     image.pixels.swap(out);
@@ -270,8 +262,7 @@ void shadowFilter(const Filter& f, double scale, FilterImage& image) {
         uint8_t a = static_cast<uint8_t>(image.pixels[i] >> 24);
         plane[i] = inverse ? 255 - a : a;
     }
-    boxBlur(plane.data(), w, h, 1, scaledBlur(f.blurX, scale), scaledBlur(f.blurY, scale),
-            f.passes, outside);
+    boxBlur(plane.data(), w, h, 1, scaledBlur(f.blurX, scale), scaledBlur(f.blurY, scale), f.passes, outside);
     double dist = hasDistance(f.kind) ? f.distance * scale : 0;
     double dx = dist * std::cos(f.angle), dy = dist * std::sin(f.angle);
 
@@ -396,8 +387,7 @@ int filterMargin(const FilterList& filters, double scale) {
     for (const Filter& f : filters) {
         if (f.kind != FilterKind::kBlur && !usesShadowPlane(f.kind)) continue;
         int passes = std::min(f.passes, kMaxFilterPasses);
-        int reach = std::max(blurReach(scaledBlur(f.blurX, scale)),
-                             blurReach(scaledBlur(f.blurY, scale)));
+        int reach = std::max(blurReach(scaledBlur(f.blurX, scale)), blurReach(scaledBlur(f.blurY, scale)));
         margin += static_cast<double>(passes) * reach;
         if (hasDistance(f.kind)) margin += std::ceil(std::fabs(f.distance * scale));
     }
@@ -425,8 +415,7 @@ void applyFilters(const FilterList& filters, double scale, FilterImage& image) {
     }
 }
 
-void boxBlur(uint8_t* data, int width, int height, int channels, double bx, double by,
-             int passes, uint8_t outside) {
+void boxBlur(uint8_t* data, int width, int height, int channels, double bx, double by, int passes, uint8_t outside) {
     if (width <= 0 || height <= 0) return;
     passes = std::min(passes, kMaxFilterPasses);
     // A box wider than the image and its margin is as good as one that wide.

@@ -65,9 +65,8 @@ void applyFilters(const FilterList& filters, double scale, FilterImage& image);
 
 // Box blur of `channels` interleaved 8-bit channels per pixel, by running sums: one pass is
 // a horizontal box of width bx then a vertical one of height by (fractional widths weigh
-// the end pixels partially), repeated `passes` times, truncating to 8 bits after each (closer to the reference images than rounding). Pixels
-// beyond the image count as `outside`. Widths of 1 or less leave that direction unchanged.
-void boxBlur(uint8_t* data, int width, int height, int channels, double bx, double by,
-             int passes, uint8_t outside = 0);
+// the end pixels partially), repeated `passes` times, truncating to 8 bits after each (closer to the reference images
+// than rounding). Pixels beyond the image count as `outside`. Widths of 1 or less leave that direction unchanged.
+void boxBlur(uint8_t* data, int width, int height, int channels, double bx, double by, int passes, uint8_t outside = 0);
 
 }  // namespace swf

@@ -93,8 +93,7 @@ bool readFont(BitReader& r, int version, Font& out, size_t& edgeBudget) {
     if (!r.ok()) return count == 0;
     if (offsets.size() == count) return true;
     size_t codeTable = offsets.back();
-    for (unsigned i = 0; i < count; ++i)
-        out.glyphs.push_back(readGlyph(table, offsets[i], offsets[i + 1], edgeBudget));
+    for (unsigned i = 0; i < count; ++i) out.glyphs.push_back(readGlyph(table, offsets[i], offsets[i + 1], edgeBudget));
     out.codes.assign(count, 0);
     out.advances.assign(count, 0);
     if (codeTable > table.remaining()) return true;  // no codes: static text only

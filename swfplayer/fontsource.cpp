@@ -10,16 +10,14 @@ std::vector<std::string> deviceFamilies(const std::string& name) {
     std::vector<std::string> out;
     if (!name.empty() && name != "_serif") out.push_back(name);
     // The default of text fields, for _serif and for families the system lacks.
-    for (const char* family : {"Times New Roman", "Liberation Serif", "Arial", "Tahoma"})
-        out.push_back(family);
+    for (const char* family : {"Times New Roman", "Liberation Serif", "Arial", "Tahoma"}) out.push_back(family);
     return out;
 }
 
 const Font* DeviceFonts::lookup(const std::string& family, bool bold, bool italic) {
     auto key = std::make_tuple(family, bold, italic);
     auto it = cache_.find(key);
-    if (it == cache_.end())
-        it = cache_.emplace(key, source_ ? source_->find(family, bold, italic) : nullptr).first;
+    if (it == cache_.end()) it = cache_.emplace(key, source_ ? source_->find(family, bold, italic) : nullptr).first;
     return it->second.get();
 }
 

@@ -17,8 +17,7 @@ class FontSource {
 public:
     virtual ~FontSource() = default;
     // A font of that family and style, or null when the system has none of that name.
-    virtual std::shared_ptr<const Font> find(const std::string& family, bool bold,
-                                             bool italic) = 0;
+    virtual std::shared_ptr<const Font> find(const std::string& family, bool bold, bool italic) = 0;
 };
 
 // The families to try, in order, for a device font name: the generic names map to the

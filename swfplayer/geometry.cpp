@@ -104,15 +104,9 @@ Bounds Bounds::transformed(const Matrix& m) const {
 }
 
 IntRect Bounds::pixels(int margin, const IntRect& clip) const {
-    if (empty() || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
-        !std::isfinite(y1))
-        return {};
-    auto lo = [&](double v, int limit) {
-        return static_cast<int>(std::max<double>(std::floor(v) - margin, limit));
-    };
-    auto hi = [&](double v, int limit) {
-        return static_cast<int>(std::min<double>(std::ceil(v) + margin, limit));
-    };
+    if (empty() || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {};
+    auto lo = [&](double v, int limit) { return static_cast<int>(std::max<double>(std::floor(v) - margin, limit)); };
+    auto hi = [&](double v, int limit) { return static_cast<int>(std::min<double>(std::ceil(v) + margin, limit)); };
     IntRect r{lo(x0, clip.x0), lo(y0, clip.y0), hi(x1, clip.x1), hi(y1, clip.y1)};
     return r.empty() ? IntRect{} : r;
 }

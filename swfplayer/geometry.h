@@ -35,8 +35,7 @@ struct Matrix {
 // Quadratic Bézier a → b with control c at parameter t.
 inline Point quadPoint(Point a, Point c, Point b, double t) {
     double u = 1 - t;
-    return {u * u * a.x + 2 * t * u * c.x + t * t * b.x,
-            u * u * a.y + 2 * t * u * c.y + t * t * b.y};
+    return {u * u * a.x + 2 * t * u * c.x + t * t * b.x, u * u * a.y + 2 * t * u * c.y + t * t * b.y};
 }
 
 // How a curve is cut into chords, each within a tenth of a pixel of it.

@@ -31,8 +31,7 @@ struct Decoder {
 
 }  // namespace
 
-std::vector<uint8_t> decodeLzmaBody(const uint8_t* props, const uint8_t* data, size_t size,
-                                    size_t limit) {
+std::vector<uint8_t> decodeLzmaBody(const uint8_t* props, const uint8_t* data, size_t size, size_t limit) {
     std::vector<uint8_t> out;
     Decoder d(props);
     if (!d.ready || limit == 0) return out;
@@ -45,8 +44,7 @@ std::vector<uint8_t> decodeLzmaBody(const uint8_t* props, const uint8_t* data, s
         SizeT inLen = size - consumed;
         SizeT before = d.state.dicPos;
         ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-        SRes rc = LzmaDec_DecodeToDic(&d.state, d.state.dicBufSize, data + consumed, &inLen,
-                                      LZMA_FINISH_ANY, &status);
+        SRes rc = LzmaDec_DecodeToDic(&d.state, d.state.dicBufSize, data + consumed, &inLen, LZMA_FINISH_ANY, &status);
         consumed += inLen;
         if (rc != SZ_OK || status == LZMA_STATUS_FINISHED_WITH_MARK) break;
         if (d.state.dicPos == d.state.dicBufSize) {

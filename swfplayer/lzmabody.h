@@ -10,7 +10,6 @@ namespace swf {
 // Decodes the raw LZMA stream that follows the 5 property bytes `props`, producing at most
 // `limit` bytes. The output grows as data arrives instead of trusting a declared size; a
 // stream that breaks off or turns corrupt keeps what it produced.
-std::vector<uint8_t> decodeLzmaBody(const uint8_t* props, const uint8_t* data, size_t size,
-                                    size_t limit);
+std::vector<uint8_t> decodeLzmaBody(const uint8_t* props, const uint8_t* data, size_t size, size_t limit);
 
 }  // namespace swf

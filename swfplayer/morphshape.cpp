@@ -25,9 +25,7 @@ uint32_t readCount(BitReader& r) {
 
 double mix(double a, double b, double k) { return a + (b - a) * k; }
 
-uint8_t mix8(uint8_t a, uint8_t b, double k) {
-    return static_cast<uint8_t>(std::lround(mix(a, b, k)));
-}
+uint8_t mix8(uint8_t a, uint8_t b, double k) { return static_cast<uint8_t>(std::lround(mix(a, b, k))); }
 
 Rgba mixColor(Rgba a, Rgba b, double k) {
     return {mix8(a.r, b.r, k), mix8(a.g, b.g, k), mix8(a.b, b.b, k), mix8(a.a, b.a, k)};
@@ -52,9 +50,7 @@ FillStyle mixFill(const FillStyle& a, const FillStyle& b, double k) {
     return f;
 }
 
-int32_t mixCoord(int32_t a, int32_t b, double k) {
-    return static_cast<int32_t>(std::lround(mix(a, b, k)));
-}
+int32_t mixCoord(int32_t a, int32_t b, double k) { return static_cast<int32_t>(std::lround(mix(a, b, k))); }
 
 // A straight edge paired with a curve acts as a curve with its control at the midpoint.
 Edge asCurve(const Edge& e) {
@@ -153,10 +149,8 @@ Shape MorphShape::at(uint16_t ratio) const {
                 }
                 ++j;
             }
-            if (moved)
-                emitMove(s.style);
-            else
-                builder.styleChange(s.style);
+            if (moved) emitMove(s.style);
+            else builder.styleChange(s.style);
             continue;
         }
         // An end list move without a start one moves the interpolated pen too.

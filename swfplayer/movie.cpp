@@ -39,9 +39,7 @@ std::vector<uint8_t> inflateBody(const uint8_t* data, size_t size, size_t limit)
 }
 
 // GIF data inside a bitmap tag: the decoder draws it as nothing (see bitmap.h).
-bool isGif(const uint8_t* data, size_t size) {
-    return size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
-}
+bool isGif(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F'; }
 const char* const kGifNote = "GIF bitmaps: drawn as nothing";
 
 }  // namespace
@@ -57,8 +55,7 @@ private:
     void readText(Tag& tag);
     const Font* font(uint16_t id) const {
         const Character* c = character(id);
-        return c && c->kind == CharacterKind::kFont ? &static_cast<const FontCharacter*>(c)->font
-                                                    : nullptr;
+        return c && c->kind == CharacterKind::kFont ? &static_cast<const FontCharacter*>(c)->font : nullptr;
     }
     const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
@@ -168,8 +165,7 @@ void MovieParser::readText(Tag& tag) {
     case kTagDefineText:
     case kTagDefineText2: {
         auto c = std::make_unique<TextCharacter>();
-        if (readStaticText(r, tag.code == kTagDefineText ? 1 : 2, fonts, c->text))
-            define(id, std::move(c));
+        if (readStaticText(r, tag.code == kTagDefineText ? 1 : 2, fonts, c->text)) define(id, std::move(c));
         return;
     }
     case kTagDefineEditText: {
@@ -246,7 +242,8 @@ std::shared_ptr<const ClipActions> MovieParser::readClipActions(BitReader& r) {
     auto out = std::make_shared<ClipActions>();
     bool wide = movie_.version_ >= 6;
     r.ui16();  // reserved
-    if (wide) r.ui32(); else r.ui16();  // union of all events
+    if (wide) r.ui32();
+    else r.ui16();  // union of all events
     while (r.ok() && !r.atEnd()) {
         uint32_t events = wide ? r.ui32() : r.ui16();
         if (!r.ok() || events == 0) break;
@@ -263,8 +260,7 @@ std::shared_ptr<const ClipActions> MovieParser::readClipActions(BitReader& r) {
 
 ActionList& MovieParser::frameActions(TimelineDef& timeline, bool init) {
     uint32_t frame = timeline.frameCount();
-    if (timeline.actions.empty() || timeline.actions.back().frame != frame)
-        timeline.actions.push_back({frame, {}, {}});
+    if (timeline.actions.empty() || timeline.actions.back().frame != frame) timeline.actions.push_back({frame, {}, {}});
     return init ? timeline.actions.back().initActions : timeline.actions.back().actions;
 }
 
@@ -334,8 +330,7 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             std::string name = r.string();
             if (!r.ok() || sceneLabels_) continue;
             name = lowerAscii(name);
-            if (timeline.findLabel(name) < 0)
-                timeline.labels.push_back({name, timeline.frameCount()});
+            if (timeline.findLabel(name) < 0) timeline.labels.push_back({name, timeline.frameCount()});
             continue;
         }
         case kTagDefineSceneAndFrameLabelData: {
@@ -378,8 +373,7 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             uint16_t id = r.ui16();
             auto c = std::make_unique<MorphShapeCharacter>();
             int version = tag.code == kTagDefineMorphShape ? 1 : 2;
-            if (r.ok() && readMorphShape(r, version, c->morph, edgeBudget_))
-                define(id, std::move(c));
+            if (r.ok() && readMorphShape(r, version, c->morph, edgeBudget_)) define(id, std::move(c));
             continue;
         }
         case kTagDefineFont:
@@ -409,11 +403,10 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             auto c = std::make_unique<BitmapCharacter>();
             bool ok;
             if (tag.code == kTagDefineBitsLossless || tag.code == kTagDefineBitsLossless2) {
-                ok =
-                    decodeLossless(r, tag.code == kTagDefineBitsLossless2, c->bitmap, pixelBudget_);
+                ok = decodeLossless(r, tag.code == kTagDefineBitsLossless2, c->bitmap, pixelBudget_);
             } else if (tag.code == kTagDefineBits) {
-                std::vector<uint8_t> joined = joinJpegTables(jpegTables_.data(), jpegTables_.size(),
-                                                             r.current(), r.remaining());
+                std::vector<uint8_t> joined =
+                    joinJpegTables(jpegTables_.data(), jpegTables_.size(), r.current(), r.remaining());
                 ok = decodeImage(joined.data(), joined.size(), nullptr, 0, c->bitmap, pixelBudget_);
             } else if (tag.code == kTagDefineBitsJpeg2) {
                 if (isGif(r.current(), r.remaining())) unsupported(kGifNote);
@@ -423,8 +416,8 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                 if (tag.code == kTagDefineBitsJpeg4) r.ui16();  // deblocking strength
                 BitReader image = r.sub(imageSize);
                 if (isGif(image.current(), image.remaining())) unsupported(kGifNote);
-                ok = r.ok() && decodeImage(image.current(), image.remaining(), r.current(),
-                                           r.remaining(), c->bitmap, pixelBudget_);
+                ok = r.ok() && decodeImage(image.current(), image.remaining(), r.current(), r.remaining(), c->bitmap,
+                                           pixelBudget_);
             }
             if (ok) define(id, std::move(c));
             continue;
@@ -539,19 +532,15 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, std::
     const size_t kLzmaHeader = 17;
     if (lzma && size < kLzmaHeader) return refuse("LZMA movie header is truncated");
     if (data[3] == 0) return refuse("SWF version 0 is not playable");
-    uint32_t fileLength =
-        data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
+    uint32_t fileLength = data[4] | data[5] << 8 | data[6] << 16 | static_cast<uint32_t>(data[7]) << 24;
     if (fileLength < 8) return refuse("SWF header declares a length below 8 bytes");
 
     try {
         size_t bodyLength = std::min<size_t>(fileLength - 8, kMaxMovieBytes);
         std::vector<uint8_t> body;
-        if (compressed)
-            body = inflateBody(data + 8, size - 8, bodyLength);
-        else if (lzma)
-            body = decodeLzmaBody(data + 12, data + kLzmaHeader, size - kLzmaHeader, bodyLength);
-        else
-            body.assign(data + 8, data + 8 + std::min(bodyLength, size - 8));
+        if (compressed) body = inflateBody(data + 8, size - 8, bodyLength);
+        else if (lzma) body = decodeLzmaBody(data + 12, data + kLzmaHeader, size - kLzmaHeader, bodyLength);
+        else body.assign(data + 8, data + 8 + std::min(bodyLength, size - 8));
 
         std::shared_ptr<Movie> movie(new Movie());
         movie->version_ = data[3];

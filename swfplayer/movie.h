@@ -25,8 +25,7 @@ namespace swf {
 
 class Movie {
 public:
-    static std::shared_ptr<const Movie> load(const uint8_t* data, size_t size,
-                                             std::string* error = nullptr);
+    static std::shared_ptr<const Movie> load(const uint8_t* data, size_t size, std::string* error = nullptr);
 
     int version() const { return version_; }
     // Frames per second from the header; a rate of 0 plays at kFallbackFrameRate.

@@ -36,8 +36,7 @@ void buildRamp(const Gradient& g, Rgba out[256]) {
     // ratios give each colour its own step and stops out of order follow their
     // predecessor, as the reference images show.
     std::vector<int> ratio(s.size());
-    for (size_t i = 0; i < s.size(); ++i)
-        ratio[i] = i == 0 ? s[0].ratio : std::max<int>(s[i].ratio, ratio[i - 1] + 1);
+    for (size_t i = 0; i < s.size(); ++i) ratio[i] = i == 0 ? s[0].ratio : std::max<int>(s[i].ratio, ratio[i - 1] + 1);
     auto channel = [&](uint8_t v) { return g.linearRgb ? toLinear(v) * 255.0 : double(v); };
     size_t k = 0;
     for (int i = 0; i < 256; ++i) {
@@ -54,14 +53,13 @@ void buildRamp(const Gradient& g, Rgba out[256]) {
             double ca = channel(a);
             return toChannel(ca + (channel(b) - ca) * t);
         };
-        out[i] = Rgba{mix(lo.color.r, hi.color.r), mix(lo.color.g, hi.color.g),
-                      mix(lo.color.b, hi.color.b),
+        out[i] = Rgba{mix(lo.color.r, hi.color.r), mix(lo.color.g, hi.color.g), mix(lo.color.b, hi.color.b),
                       toChannel(lo.color.a + (hi.color.a - lo.color.a) * t)};
     }
 }
 
-GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient,
-                             const ColorTransform& cx, bool filtered)
+GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient, const ColorTransform& cx,
+                             bool filtered)
     : kind_(kind),
       spread_(g.spread),
       linearRgb_(g.linearRgb),
@@ -132,23 +130,16 @@ void GradientPaint::shade(int x, int y, int len, uint32_t* out) const {
         if (linearRgb_)
             for (int ch = 0; ch < 3; ++ch)
                 c[ch] = f == 0.f ? srgbRamp_[i0][ch] : static_cast<float>(toSrgb(c[ch] / 255.0));
-        for (int ch = 0; ch < 4; ++ch)
-            c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
+        for (int ch = 0; ch < 4; ++ch) c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
         float a = c[3] / 255.f;
         auto pm = [&](float v) { return static_cast<uint32_t>(v * a + 0.5f); };
-        out[i] =
-            static_cast<uint32_t>(c[3] + 0.5f) << 24 | pm(c[0]) << 16 | pm(c[1]) << 8 | pm(c[2]);
+        out[i] = static_cast<uint32_t>(c[3] + 0.5f) << 24 | pm(c[0]) << 16 | pm(c[1]) << 8 | pm(c[2]);
     }
 }
 
-BitmapPaint::BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx,
-                         bool repeat, bool smooth)
-    : bitmap_(bitmap),
-      inverse_(toBitmap),
-      cx_(cx),
-      identity_(cx.isIdentity()),
-      repeat_(repeat),
-      smooth_(smooth) {}
+BitmapPaint::BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx, bool repeat,
+                         bool smooth)
+    : bitmap_(bitmap), inverse_(toBitmap), cx_(cx), identity_(cx.isIdentity()), repeat_(repeat), smooth_(smooth) {}
 
 uint32_t BitmapPaint::transform(uint32_t px) const {
     // The colour transform applies to the straight colour.
@@ -158,8 +149,7 @@ uint32_t BitmapPaint::transform(uint32_t px) const {
         uint32_t v = px >> shift & 0xFF;
         return static_cast<uint8_t>(a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0);
     };
-    return packPremultiplied(
-        cx_.apply(Rgba{straight(16), straight(8), straight(0), static_cast<uint8_t>(a)}));
+    return packPremultiplied(cx_.apply(Rgba{straight(16), straight(8), straight(0), static_cast<uint8_t>(a)}));
 }
 
 namespace {
@@ -174,10 +164,10 @@ inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p10))), zero);
     const __m128i right = _mm_unpacklo_epi8(
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p01)), _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
-    const __m128i rows = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - fx))),
-                      _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(fx)))),
-        8);
+    const __m128i rows =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - fx))),
+                                     _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(fx)))),
+                       8);
     const __m128i mixed = _mm_srli_epi16(
         _mm_add_epi16(_mm_mullo_epi16(rows, _mm_set1_epi16(static_cast<short>(256 - fy))),
                       _mm_mullo_epi16(_mm_unpackhi_epi64(rows, rows), _mm_set1_epi16(static_cast<short>(fy)))),

@@ -35,8 +35,7 @@ public:
     // toGradient maps device pixels to the gradient square (±16384). The ramp is read
     // filtered between entries, or at the entry at or before the position: the reference
     // images show filtering at low quality and unfiltered entries at high quality.
-    GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient,
-                  const ColorTransform& cx, bool filtered);
+    GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient, const ColorTransform& cx, bool filtered);
     void shade(int x, int y, int len, uint32_t* out) const override;
 
 private:
@@ -50,7 +49,7 @@ private:
     double focal_;
     Matrix inverse_;
     ColorTransform cx_;
-    float ramp_[256][4];  // straight r, g, b, a (linear light when linearRgb_)
+    float ramp_[256][4];      // straight r, g, b, a (linear light when linearRgb_)
     float srgbRamp_[256][3];  // a linear-light ramp's entries back in sRGB, as read unfiltered
 };
 
@@ -58,8 +57,7 @@ class BitmapPaint : public Paint {
 public:
     // toBitmap maps device pixels to bitmap pixels. repeat wraps around the edges, else the
     // edge pixels continue; smooth samples bilinearly, else the nearest pixel.
-    BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx, bool repeat,
-                bool smooth);
+    BitmapPaint(const Bitmap& bitmap, const Matrix& toBitmap, const ColorTransform& cx, bool repeat, bool smooth);
     void shade(int x, int y, int len, uint32_t* out) const override;
 
 private:

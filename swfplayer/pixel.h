@@ -20,9 +20,7 @@ inline uint32_t scalePixel(uint32_t px, uint32_t a) {
 }
 
 // Source-over: src + dst · (1 − src alpha).
-inline uint32_t over(uint32_t src, uint32_t dst) {
-    return src + scalePixel(dst, 255 - (src >> 24));
-}
+inline uint32_t over(uint32_t src, uint32_t dst) { return src + scalePixel(dst, 255 - (src >> 24)); }
 
 #if defined(__SSE2__)
 // a · b / 255 per 16-bit lane, rounded like scalePixel: with t = a·b + 128,
@@ -73,10 +71,8 @@ inline void overCoveredRun(uint32_t* dst, int len, uint32_t color, const uint8_t
         __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
         c = _mm_unpacklo_epi16(c, c);  // c0 c0 c1 c1 c2 c2 c3 c3
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i lo =
-            overLanes(mulDiv255(color16, _mm_unpacklo_epi32(c, c)), _mm_unpacklo_epi8(d, zero));
-        __m128i hi =
-            overLanes(mulDiv255(color16, _mm_unpackhi_epi32(c, c)), _mm_unpackhi_epi8(d, zero));
+        __m128i lo = overLanes(mulDiv255(color16, _mm_unpacklo_epi32(c, c)), _mm_unpacklo_epi8(d, zero));
+        __m128i hi = overLanes(mulDiv255(color16, _mm_unpackhi_epi32(c, c)), _mm_unpackhi_epi8(d, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
     }
     // Most runs are the one or two pixels of an edge: those take the same lanes one pixel

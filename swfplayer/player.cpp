@@ -43,10 +43,8 @@ int Player::advanceTo(double elapsedMs) {
     double due = std::floor((elapsedMs - nextFrameMs_) / interval) + 1;
     int steps = due > kMaxCatchUpFrames ? kMaxCatchUpFrames : static_cast<int>(due);
     for (int i = 0; i < steps; ++i) stage_->advance();
-    if (due > kMaxCatchUpFrames)
-        nextFrameMs_ = elapsedMs + interval;  // drop the backlog
-    else
-        nextFrameMs_ += steps * interval;
+    if (due > kMaxCatchUpFrames) nextFrameMs_ = elapsedMs + interval;  // drop the backlog
+    else nextFrameMs_ += steps * interval;
     return steps;
 }
 

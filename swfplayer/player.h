@@ -35,8 +35,7 @@ class Player {
 public:
     // A player needs a movie: callers check the result of Movie::load. traceSink receives
     // each line the movie's scripts trace(), as UTF-8, from frame 1 on.
-    explicit Player(std::shared_ptr<const Movie> movie,
-                    std::function<void(const std::string&)> traceSink = {});
+    explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {});
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -85,7 +84,7 @@ private:
     Renderer renderer_;
     bool clockStarted_ = false;
     double nextFrameMs_ = 0;
-    uint64_t framesMixed_ = 0;   // what the mixer had mixed at lastMixMs_
+    uint64_t framesMixed_ = 0;  // what the mixer had mixed at lastMixMs_
     double lastMixMs_ = 0;
     bool heardMixing_ = false;
     uint64_t renderedChanges_ = 0;

@@ -48,8 +48,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     cache_.endFrame();
 }
 
-void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx,
-                            bool maskMode) {
+void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     struct ActiveClip {
         uint16_t clipDepth;
         Target saved;
@@ -84,8 +83,7 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
     for (int y = area.y0; y < area.y1; ++y)
-        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0,
-                    0);
+        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0);
 
     Target outer = target_;
     target_ = Target{nullptr, buffer.data(), width_, nullptr, area};
@@ -145,8 +143,7 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     return b;
 }
 
-void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
-                            const ColorTransform& parentCx, bool maskMode) {
+void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const ColorTransform& parentCx, bool maskMode) {
     if (!inst.character) return;
     if (!maskMode && needsLayer(inst.blendMode)) {
         // Alpha and erase cut into the layer of an ancestor; with none they do nothing.
@@ -155,8 +152,7 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
         return;
     }
     bool filtered = inst.filters && !inst.filters->empty();
-    if (!maskMode && (filtered || inst.cacheAsBitmap) && drawOffscreen(inst, parent, parentCx))
-        return;
+    if (!maskMode && (filtered || inst.cacheAsBitmap) && drawOffscreen(inst, parent, parentCx)) return;
     Matrix m = place(parent, inst.matrix);
     ColorTransform cx = parentCx.then(inst.cxform);
     switch (inst.character->kind) {
@@ -174,8 +170,7 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
     case CharacterKind::kSound:
         break;  // bitmaps are placed by scripts only; fonts and sounds are never drawn
     case CharacterKind::kText:
-        drawGlyphs(static_cast<const TextCharacter*>(inst.character)->text.glyphs, m, cx,
-                   maskMode);
+        drawGlyphs(static_cast<const TextCharacter*>(inst.character)->text.glyphs, m, cx, maskMode);
         break;
     case CharacterKind::kEditText:
         if (inst.textField) drawTextField(*inst.textField, m, cx, maskMode);
@@ -183,10 +178,9 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent,
     }
 }
 
-void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m,
-                          const ColorTransform& cx, bool maskMode) {
-    for (const PlacedGlyph& g : glyphs)
-        drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
+void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx,
+                          bool maskMode) {
+    for (const PlacedGlyph& g : glyphs) drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
 }
 
 const TextLayout& Renderer::layout(TextField& field) {
@@ -198,8 +192,7 @@ const TextLayout& Renderer::layout(TextField& field) {
     });
 }
 
-void Renderer::drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx,
-                             bool maskMode) {
+void Renderer::drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     const TextLayout& l = layout(field);
     if (!l.frame.layers.empty()) drawShape(l.frame, m, cx, maskMode);
     drawGlyphs(l.glyphs, m, cx, maskMode);
@@ -219,15 +212,13 @@ Instance Renderer::alone(const Instance& inst) {
 void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx) {
     // Strokes may reach a little beyond the measured bounds (the one-pixel minimum). Alpha
     // acts on the whole layer it cuts into: where the object is absent, nothing is left.
-    IntRect area =
-        inst.blendMode == kBlendAlpha ? target_.clip : bounds(inst, parent).pixels(2, target_.clip);
+    IntRect area = inst.blendMode == kBlendAlpha ? target_.clip : bounds(inst, parent).pixels(2, target_.clip);
     if (area.empty()) return;
     if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
     std::vector<uint32_t>& layer = layers_[layerLevel_];
     layer.resize(static_cast<size_t>(width_) * height_);
     for (int y = area.y0; y < area.y1; ++y)
-        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0,
-                    0u);
+        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
 
     // Draw the object alone into the layer (masks apply when the layer is blended), ...
     Target outer = target_;
@@ -247,8 +238,7 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     compositeLayer(layer.data(), target_.pixels, target_.mask, width_, area, inst.blendMode);
 }
 
-std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
-                                           const ColorTransform& cx) {
+std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx) {
     if (target_.coverage) return std::make_unique<SolidPaint>(0xFFFFFFFFu);
     switch (f.kind) {
     case FillKind::kSolid: {
@@ -267,8 +257,7 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m,
         // Bitmaps are looked up when drawn: a file may define one after the shape using it.
         const Character* c = movie_->character(f.bitmapId);
         Matrix inverse;
-        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse))
-            return nullptr;
+        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse)) return nullptr;
         const Bitmap& b = static_cast<const BitmapCharacter*>(c)->bitmap;
         // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality.
         bool smooth = f.smooth && antialias_ && movie_->version() >= 8;
@@ -288,8 +277,8 @@ void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
     r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b, curveSteps());
 }
 
-Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
-                                const IntRect& clip, size_t maxCells) {
+Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode, const IntRect& clip,
+                                size_t maxCells) {
     if (antialias_ && !maskMode && !target_.mask) {
         area.reset(clip, maxCells, &areaRows_);
         return area;
@@ -305,8 +294,7 @@ void Renderer::sweep(Rasterizer& r, FillRule rule, const Paint& paint) {
     }
 }
 
-void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx,
-                         bool maskMode) {
+void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx, bool maskMode) {
     if (target_.clip.empty()) return;
     Matrix m = stage_ * world;
     FillRule rule = shape.nonZero ? FillRule::kNonZero : FillRule::kEvenOdd;
@@ -317,8 +305,8 @@ void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTra
     }
 }
 
-void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
-                         const ColorTransform& cx, bool maskMode) {
+void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m, const ColorTransform& cx,
+                         bool maskMode) {
     size_t n = layer.fillPaths.size();
     if (layerArea_.size() < n) {
         layerArea_.resize(n);
@@ -326,8 +314,7 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
     }
     layerRasters_.resize(n);
     layerPaints_.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        layerPaints_[i] = makePaint(layer.fills[layer.fillPaths[i].style], m, cx);
+    for (size_t i = 0; i < n; ++i) layerPaints_[i] = makePaint(layer.fills[layer.fillPaths[i].style], m, cx);
     if (maskMode) {
         // Clip layers take the union of their fills: one at a time.
         for (size_t i = 0; i < n; ++i) fillRows(layer, i, i + 1, rule, m, true, target_.clip, 0);
@@ -338,16 +325,15 @@ void Renderer::fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m
     fillRows(layer, 0, n, rule, m, false, target_.clip, 0);
 }
 
-void Renderer::fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillRule rule,
-                        const Matrix& m, bool maskMode, const IntRect& rows, int splits) {
+void Renderer::fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillRule rule, const Matrix& m,
+                        bool maskMode, const IntRect& rows, int splits) {
     // All of them are alive at once: they share the cell allowance.
     size_t used = 0;
     bool overflowed = false;
     int rowBegin = INT_MAX, rowEnd = INT_MIN;
     for (size_t i = begin; i < end; ++i) {
         if (!layerPaints_[i]) continue;
-        Rasterizer& r = startPath(layerArea_[i], layerSampled_[i], maskMode, rows,
-                                  kMaxRasterCells - used);
+        Rasterizer& r = startPath(layerArea_[i], layerSampled_[i], maskMode, rows, kMaxRasterCells - used);
         layerRasters_[i] = &r;
         for (const Edge& e : layer.fillPaths[i].edges) addEdge(r, e, m);
         used += r.cellCount();
@@ -357,10 +343,8 @@ void Renderer::fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillR
     }
     if (overflowed && splits < kMaxBandSplits && rows.y1 - rows.y0 > 1) {
         int middle = rows.y0 + (rows.y1 - rows.y0) / 2;
-        fillRows(layer, begin, end, rule, m, maskMode, {rows.x0, rows.y0, rows.x1, middle},
-                 splits + 1);
-        fillRows(layer, begin, end, rule, m, maskMode, {rows.x0, middle, rows.x1, rows.y1},
-                 splits + 1);
+        fillRows(layer, begin, end, rule, m, maskMode, {rows.x0, rows.y0, rows.x1, middle}, splits + 1);
+        fillRows(layer, begin, end, rule, m, maskMode, {rows.x0, middle, rows.x1, rows.y1}, splits + 1);
         return;
     }
     bool together = end - begin > 1;
@@ -384,14 +368,10 @@ double Renderer::strokeWidth(const LineStyle& l, const Matrix& m) const {
     if (!(scale > 0)) return 0;
     double device;
     double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d);
-    if (l.noHScale && l.noVScale)
-        device = l.width * stage_.a;  // the stage's uniform twips-to-pixels scale
-    else if (l.noVScale)
-        device = l.width * sx;
-    else if (l.noHScale)
-        device = l.width * sy;
-    else
-        device = l.width * scale;
+    if (l.noHScale && l.noVScale) device = l.width * stage_.a;  // the stage's uniform twips-to-pixels scale
+    else if (l.noVScale) device = l.width * sx;
+    else if (l.noHScale) device = l.width * sy;
+    else device = l.width * scale;
     // Never thinner than one device pixel.
     return std::max(device, 1.0) / scale;
 }
@@ -430,8 +410,7 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
                     // As many steps as the curve needs on screen.
                     Point c{double(e.cx), double(e.cy)};
                     QuadSteps steps(m.apply(a), m.apply(c), m.apply(b), curveSteps());
-                    for (int k = 1; k < steps.count(); ++k)
-                        polyline_.push_back(quadPoint(a, c, b, steps.t(k)));
+                    for (int k = 1; k < steps.count(); ++k) polyline_.push_back(quadPoint(a, c, b, steps.t(k)));
                 }
                 polyline_.push_back(b);
             }

@@ -53,22 +53,18 @@ public:
 private:
     // Matrices passed down map object twips to stage twips; drawShape adds stage_.
     void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
-    void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx,
-                      bool maskMode);
+    void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Glyphs placed in the object's twips, each a white shape painted in its colour.
-    void drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m,
-                    const ColorTransform& cx, bool maskMode);
-    void drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx,
-                       bool maskMode);
+    void drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    void drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx, bool maskMode);
     const TextLayout& layout(TextField& field);
-    void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m,
-                   const ColorTransform& cx, bool maskMode);
+    void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Scan converts the fill paths [begin, end) of a layer within `rows` and blends them
     // with layerPaints_, several row by row together (see Compositor::blend). When their
     // cells exceed kMaxRasterCells the rows are halved and each half drawn on its own.
-    void fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillRule rule,
-                  const Matrix& m, bool maskMode, const IntRect& rows, int splits);
+    void fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillRule rule, const Matrix& m, bool maskMode,
+                  const IntRect& rows, int splits);
     void strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx);
     void addEdge(Rasterizer& r, const Edge& e, const Matrix& m);
     std::unique_ptr<Paint> makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx);
@@ -78,8 +74,8 @@ private:
     // quality covers by exact area, except clip layers and what they clip, which are
     // sampled 16 times per pixel as a stencil is (the reference images show their edges
     // so); low quality samples pixel centres. area and sampled are the two to choose from.
-    Rasterizer& startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode,
-                          const IntRect& clip, size_t maxCells = kMaxRasterCells);
+    Rasterizer& startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode, const IntRect& clip,
+                          size_t maxCells = kMaxRasterCells);
     // Blends every row of r with paint.
     void sweep(Rasterizer& r, FillRule rule, const Paint& paint);
     // The same object without blend mode, filters or caching, to draw it alone.
@@ -99,9 +95,7 @@ private:
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     // Measured against the reference images: aliased ones match even-deviation chords (the
     // pixels along curves), anti-aliased ones equal steps slightly better.
-    CurveSteps curveSteps() const {
-        return antialias_ ? CurveSteps::kEqual : CurveSteps::kEvenDeviation;
-    }
+    CurveSteps curveSteps() const { return antialias_ ? CurveSteps::kEqual : CurveSteps::kEvenDeviation; }
 
     const Movie* movie_ = nullptr;
     DeviceFonts deviceFonts_{nullptr};

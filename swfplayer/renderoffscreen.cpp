@@ -48,9 +48,7 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     IntRect area = b.pixels(2 + margin, reach);
     if (area.empty()) return true;
     int w = area.x1 - area.x0, h = area.y1 - area.y0;
-    if (w > kMaxSurfaceSide || h > kMaxSurfaceSide ||
-        static_cast<size_t>(w) * h > kMaxOffscreenPixels)
-        return false;
+    if (w > kMaxSurfaceSide || h > kMaxSurfaceSide || static_cast<size_t>(w) * h > kMaxOffscreenPixels) return false;
 
     CacheKey key;
     key.content = contentDigest(inst);
@@ -73,8 +71,7 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         Target savedTarget = target_;
         int savedWidth = width_, savedHeight = height_;
         size_t savedMaskLevel = maskLevel_;
-        stage_ = Matrix::translate(shiftX - area.x0, shiftY - area.y0) *
-                 stage_;
+        stage_ = Matrix::translate(shiftX - area.x0, shiftY - area.y0) * stage_;
         width_ = w;
         height_ = h;
         target_ = Target{drawn.pixels.data(), nullptr, w, nullptr, IntRect{0, 0, w, h}};
@@ -105,8 +102,7 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     for (int y = visible.y0; y < visible.y1; ++y) {
         const uint32_t* src = image->pixels.data() + static_cast<size_t>(y - area.y0) * w;
         uint32_t* dst = target_.pixels + static_cast<size_t>(y) * target_.stride;
-        const uint8_t* mask =
-            target_.mask ? target_.mask + static_cast<size_t>(y) * target_.stride : nullptr;
+        const uint8_t* mask = target_.mask ? target_.mask + static_cast<size_t>(y) * target_.stride : nullptr;
         for (int x = visible.x0; x < visible.x1; ++x) {
             uint32_t s = src[x - area.x0];
             if (!plainColour && s) s = transformPremultiplied(s, colour);

@@ -23,10 +23,9 @@ constexpr SamplePoint kCentre[1] = {{0.5, 0.5}};
 
 // The usual 16-sample pattern: every sample on its own row and column of a 16×16 grid.
 constexpr SamplePoint at(int x, int y) { return {0.5 + x / 16.0, 0.5 + y / 16.0}; }
-constexpr SamplePoint kMultisample[16] = {
-    at(1, 1),   at(-1, -3), at(-3, 2),  at(4, -1),  at(-5, -2), at(2, 5),
-    at(5, 3),   at(3, -5),  at(-2, 6),  at(0, -7),  at(-4, -6), at(-6, 4),
-    at(-8, 0),  at(7, -4),  at(6, 7),   at(-7, -8)};
+constexpr SamplePoint kMultisample[16] = {at(1, 1),  at(-1, -3), at(-3, 2), at(4, -1), at(-5, -2), at(2, 5),
+                                          at(5, 3),  at(3, -5),  at(-2, 6), at(0, -7), at(-4, -6), at(-6, 4),
+                                          at(-8, 0), at(7, -4),  at(6, 7),  at(-7, -8)};
 
 // Every sample line lies on a sixteenth of the row: below[j] has the bits of the samples
 // above sixteenth j (those whose y · 16 < j), for j = 0 … 16.
@@ -61,8 +60,7 @@ template <class Lanes>
 uint32_t laneBits(const Lanes& v) {
 #if defined(__SSE2__)
     __m128i zero = _mm_setzero_si128();
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), zero))) &
-           0xFFFFu;
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), zero))) & 0xFFFFu;
 #else
     uint32_t bits = 0;
     for (int s = 0; s < 16; ++s) bits |= static_cast<uint32_t>(v[s] != 0) << s;
@@ -97,12 +95,11 @@ void SampleRasterizer::addCell(int y, int x, uint32_t samples, uint32_t directio
     }
     minRow_ = std::min(minRow_, y);
     maxRow_ = std::max(maxRow_, y + 1);
-    cells_.push_back(static_cast<uint64_t>(y - clip_.y0) << 48 | static_cast<uint64_t>(x) << 32 |
-                     samples << 16 | direction);
+    cells_.push_back(static_cast<uint64_t>(y - clip_.y0) << 48 | static_cast<uint64_t>(x) << 32 | samples << 16 |
+                     direction);
 }
 
-void SampleRasterizer::addRow(int y, const int* first, uint32_t samples, uint32_t direction, int lo,
-                        int hi) {
+void SampleRasterizer::addRow(int y, const int* first, uint32_t samples, uint32_t direction, int lo, int hi) {
     if (hi - lo >= samples_) {
         // A flat edge: its samples lie in pixels far apart, one cell each.
         for (int s = 0; s < samples_; ++s)
@@ -118,8 +115,7 @@ void SampleRasterizer::addRow(int y, const int* first, uint32_t samples, uint32_
 
 void SampleRasterizer::line(Point a, Point b) {
     if (clip_.empty()) return;
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        return;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     // Vertices snap to 1/256 pixel first, as graphics hardware does, so that edges lying on
     // sample positions fall the same way.
     auto snap = [](double v) { return std::round(v * 256.0) / 256.0; };
@@ -162,11 +158,8 @@ void SampleRasterizer::line(Point a, Point b) {
         if (r < a.y || r + 1 > b.y) {
             // The edge starts or ends in this row: only the sample lines in [a.y, b.y), from
             // the first sixteenth at or below a.y to the first at or below b.y.
-            auto sixteenth = [&](double y) {
-                return std::clamp(static_cast<int>(std::ceil((y - r) * 16)), 0, 16);
-            };
-            samples &= below[static_cast<size_t>(sixteenth(b.y))] &
-                       ~below[static_cast<size_t>(sixteenth(a.y))];
+            auto sixteenth = [&](double y) { return std::clamp(static_cast<int>(std::ceil((y - r) * 16)), 0, 16); };
+            samples &= below[static_cast<size_t>(sixteenth(b.y))] & ~below[static_cast<size_t>(sixteenth(a.y))];
         }
         if (top + least > lo && top + most < hi) {
             int p0 = ceilInt(top + least - lo), p1 = ceilInt(top + most - lo);
@@ -174,8 +167,8 @@ void SampleRasterizer::line(Point a, Point b) {
                 // Pixel p takes the samples whose offsets are up to p − top and not taken.
                 uint32_t taken = 0;
                 for (int p = p0; p < p1; ++p) {
-                    uint32_t upTo = laneBits(__builtin_convertvector(
-                        offsets <= static_cast<float>(p + lo - top), Lanes));
+                    uint32_t upTo =
+                        laneBits(__builtin_convertvector(offsets <= static_cast<float>(p + lo - top), Lanes));
                     addCell(r, p, samples & upTo & ~taken, direction);
                     taken |= upTo;
                 }
@@ -207,9 +200,9 @@ const std::vector<Span>& SampleRasterizer::rowSpans(int y, FillRule rule) {
     Cell* last = sorted_.data() + rowStart_[row + 1];
     std::sort(first, last);
 
-    Lanes winding = {};    // per sample, for the non-zero rule
-    uint32_t odd = 0;      // a bit per sample crossed an odd number of times, for even-odd
-    int inside = 0;        // samples inside at the current pixel
+    Lanes winding = {};  // per sample, for the non-zero rule
+    uint32_t odd = 0;    // a bit per sample crossed an odd number of times, for even-odd
+    int inside = 0;      // samples inside at the current pixel
     int start = 0;
     for (const Cell* c = first; c != last; ++c) {
         int x = static_cast<int>(*c >> 32 & 0xFFFF);
@@ -218,10 +211,8 @@ const std::vector<Span>& SampleRasterizer::rowSpans(int y, FillRule rule) {
             uint8_t cover = coverOf(inside, samples_);
             Span* prev = spans_.empty() ? nullptr : &spans_.back();
             int x0 = clip_.x0 + start;
-            if (prev && prev->cover == cover && prev->x + prev->len == x0)
-                prev->len += x - start;
-            else
-                spans_.push_back({x0, x - start, nullptr, cover});
+            if (prev && prev->cover == cover && prev->x + prev->len == x0) prev->len += x - start;
+            else spans_.push_back({x0, x - start, nullptr, cover});
         }
         start = x;
         auto samples = static_cast<uint32_t>(*c >> 16 & 0xFFFF);
@@ -232,10 +223,8 @@ const std::vector<Span>& SampleRasterizer::rowSpans(int y, FillRule rule) {
         }
         Lanes crossed;  // −1 where crossed
         bitLanes(samples, crossed);
-        if ((*c & 0xFFFF) == 1)
-            winding -= crossed;
-        else
-            winding += crossed;
+        if ((*c & 0xFFFF) == 1) winding -= crossed;
+        else winding += crossed;
         // 1 on the lanes inside, summed eight bytes at a time.
         Lanes in = (winding != 0) & 1;
         uint64_t half[2];

@@ -6,8 +6,8 @@
 
 namespace swf {
 
-bool readShapeRecords(BitReader& r, int newStylesVersion, unsigned fillBits, unsigned lineBits,
-                      ShapeRecordSink& sink, size_t& edgeBudget) {
+bool readShapeRecords(BitReader& r, int newStylesVersion, unsigned fillBits, unsigned lineBits, ShapeRecordSink& sink,
+                      size_t& edgeBudget) {
     int32_t penX = 0, penY = 0;
     while (r.ok()) {
         if (r.ub(1) == 0) {
@@ -84,12 +84,10 @@ ShapeBuilder::ShapeBuilder(std::vector<FillStyle> fills, std::vector<LineStyle> 
 
 void ShapeBuilder::closeLayer() {
     for (size_t i = 0; i < fillEdges_.size(); ++i)
-        if (!fillEdges_[i].empty())
-            current_.fillPaths.push_back({static_cast<uint32_t>(i), std::move(fillEdges_[i])});
+        if (!fillEdges_[i].empty()) current_.fillPaths.push_back({static_cast<uint32_t>(i), std::move(fillEdges_[i])});
     std::stable_sort(current_.strokes.begin(), current_.strokes.end(),
                      [](const StrokeRun& a, const StrokeRun& b) { return a.style < b.style; });
-    if (!current_.fillPaths.empty() || !current_.strokes.empty())
-        layers_.push_back(std::move(current_));
+    if (!current_.fillPaths.empty() || !current_.strokes.empty()) layers_.push_back(std::move(current_));
     current_ = ShapeLayer();
     fillEdges_.clear();
     runOpen_ = false;

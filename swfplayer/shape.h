@@ -66,8 +66,8 @@ public:
 // Reads records up to the EndShapeRecord. Each edge consumes one unit of edgeBudget; reading
 // stops (false) when the budget or the data runs out, or a style array cannot be read.
 // newStylesVersion: the shape version used to read new style arrays (0: none allowed).
-bool readShapeRecords(BitReader& r, int newStylesVersion, unsigned fillBits, unsigned lineBits,
-                      ShapeRecordSink& sink, size_t& edgeBudget);
+bool readShapeRecords(BitReader& r, int newStylesVersion, unsigned fillBits, unsigned lineBits, ShapeRecordSink& sink,
+                      size_t& edgeBudget);
 
 // Turns records into layers following the fill model: fill1 edges as recorded, fill0 edges
 // reversed, stroke runs split at moves and line changes.

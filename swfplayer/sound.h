@@ -29,10 +29,10 @@ struct EnvelopePoint {
 };
 
 struct SoundInfo {
-    bool stop = false;        // stop every instance of the sound instead of starting it
-    bool noMultiple = false;  // do not start while an instance plays
+    bool stop = false;                          // stop every instance of the sound instead of starting it
+    bool noMultiple = false;                    // do not start while an instance plays
     std::optional<uint32_t> inPoint, outPoint;  // in samples of the sound's own rate
-    uint16_t loops = 1;       // plays in total (0 reads as 1)
+    uint16_t loops = 1;                         // plays in total (0 reads as 1)
     std::vector<EnvelopePoint> envelope;
 };
 

@@ -15,28 +15,24 @@ SoundFormat soundFormat(uint8_t byte) {
     return f;
 }
 
-void decodePcm(const uint8_t* data, size_t size, bool sixteenBit, std::vector<int16_t>& out,
-               size_t maxValues) {
+void decodePcm(const uint8_t* data, size_t size, bool sixteenBit, std::vector<int16_t>& out, size_t maxValues) {
     size_t count = std::min(sixteenBit ? size / 2 : size, maxValues);
     out.reserve(out.size() + count);
     for (size_t i = 0; i < count; ++i) {
-        if (sixteenBit)
-            out.push_back(static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8));
-        else
-            out.push_back(static_cast<int16_t>((data[i] - 128) * 256));
+        if (sixteenBit) out.push_back(static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8));
+        else out.push_back(static_cast<int16_t>((data[i] - 128) * 256));
     }
 }
 
 namespace {
 
 const int16_t kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 const int8_t kIndex2[2] = {-1, 2};
 const int8_t kIndex3[4] = {-1, -1, 2, 4};
@@ -96,8 +92,7 @@ Mp3Decoder::Mp3Decoder(bool stereo) : handle_(std::make_unique<Handle>()) {
     mpg123_handle* mh = handle_->mh = mpg123_new(nullptr, &error);
     // No gapless trimming: SWF files say themselves which samples to skip (SeekSamples).
     long flags = (stereo ? MPG123_FORCE_STEREO : MPG123_MONO_MIX) | MPG123_QUIET;
-    failed_ = !mh || mpg123_param(mh, MPG123_FLAGS, flags, 0) != MPG123_OK ||
-              mpg123_format_none(mh) != MPG123_OK;
+    failed_ = !mh || mpg123_param(mh, MPG123_FLAGS, flags, 0) != MPG123_OK || mpg123_format_none(mh) != MPG123_OK;
     if (failed_) return;
     const long* rates = nullptr;
     size_t rateCount = 0;

@@ -24,8 +24,7 @@ SoundFormat soundFormat(uint8_t byte);
 // Uncompressed samples. 16-bit ones are little-endian (the native order of the machines
 // movies were authored on, in practice); 8-bit ones are unsigned with 128 as silence, as in
 // the WAV files they were imported from.
-void decodePcm(const uint8_t* data, size_t size, bool sixteenBit, std::vector<int16_t>& out,
-               size_t maxValues);
+void decodePcm(const uint8_t* data, size_t size, bool sixteenBit, std::vector<int16_t>& out, size_t maxValues);
 
 // ADPCMSOUNDDATA: the code size, then packets of 4096 samples per channel (the last one
 // shorter); each packet restarts the predictor from its header.

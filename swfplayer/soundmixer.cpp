@@ -72,7 +72,8 @@ SoundMixer::VoiceId SoundMixer::startEvent(const SoundSamples* sound, const Soun
 
 bool SoundMixer::playing(const SoundSamples* sound) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(voices_.begin(), voices_.end(), [sound](const Voice& v) { return !v.stream && v.sound == sound; });
+    return std::any_of(voices_.begin(), voices_.end(),
+                       [sound](const Voice& v) { return !v.stream && v.sound == sound; });
 }
 
 void SoundMixer::stopEvents(const SoundSamples* sound, Owner owner) {
@@ -195,10 +196,8 @@ void SoundMixer::mix(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> lock(mutex_);
     acc_.assign(frames * 2, 0.0f);
     for (auto it = voices_.begin(); it != voices_.end();) {
-        if (render(*it, transformOf(it->owner), acc_.data(), frames))
-            ++it;
-        else
-            it = voices_.erase(it);
+        if (render(*it, transformOf(it->owner), acc_.data(), frames)) ++it;
+        else it = voices_.erase(it);
     }
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = static_cast<int16_t>(std::lrint(std::clamp(acc_[i], -32768.0f, 32767.0f)));

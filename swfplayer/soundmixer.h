@@ -33,8 +33,7 @@ public:
 
     // Event sounds. Starting returns 0 when the info says stop (every instance of the sound
     // ends) or no-multiple while one plays. offsetFrames skips into the first loop.
-    VoiceId startEvent(const SoundSamples* sound, const SoundInfo& info, Owner owner,
-                       uint32_t offsetFrames = 0);
+    VoiceId startEvent(const SoundSamples* sound, const SoundInfo& info, Owner owner, uint32_t offsetFrames = 0);
     bool playing(const SoundSamples* sound) const;
     // Ends event voices of one sound (null: any) started by one owner (null: any).
     void stopEvents(const SoundSamples* sound, Owner owner);

@@ -31,10 +31,8 @@ void keepWholeFrames(SoundSamples& s) {
 
 // The rest of the reader as uncompressed or ADPCM data of that format.
 void decodeWaveform(BitReader& r, const SoundFormat& f, std::vector<int16_t>& out, size_t maxValues) {
-    if (f.codec == kCodecAdpcm)
-        decodeAdpcm(r.sub(r.remaining()), f.stereo, out, maxValues);
-    else
-        decodePcm(r.current(), r.remaining(), f.sixteenBit, out, maxValues);
+    if (f.codec == kCodecAdpcm) decodeAdpcm(r.sub(r.remaining()), f.stereo, out, maxValues);
+    else decodePcm(r.current(), r.remaining(), f.sixteenBit, out, maxValues);
 }
 
 }  // namespace

@@ -19,9 +19,7 @@ Point unit(Point a, Point b) {
     return {dx / len, dy / len};
 }
 
-bool samePoint(Point a, Point b) {
-    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
-}
+bool samePoint(Point a, Point b) { return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9; }
 
 // The point `reach` from corner p along the bisector of its offset points a and b.
 Point alongBisector(Point p, Point a, Point b, double reach) {
@@ -82,8 +80,7 @@ void Stroker::join(Point p, Point d1, Point d2, const StrokeStyle& style) {
             outline_.push_back(alongBisector(p, a, b, h_ * reach));
         } else {
             // Cut the miter off where it reaches the limit.
-            double along = std::max(
-                0.0, (style.miterLimit * h_ - h_ * std::cos(turn / 2)) / std::sin(turn / 2));
+            double along = std::max(0.0, (style.miterLimit * h_ - h_ * std::cos(turn / 2)) / std::sin(turn / 2));
             outline_.push_back({a.x + d1.x * along, a.y + d1.y * along});
             outline_.push_back({b.x - d2.x * along, b.y - d2.y * along});
         }
@@ -137,8 +134,7 @@ void Stroker::dot(Point p, Cap cap) {
         arc(p, 0, 2 * kPi);
         outline_.pop_back();
     } else if (cap == Cap::kSquare) {
-        outline_ = {
-            {p.x - h_, p.y - h_}, {p.x + h_, p.y - h_}, {p.x + h_, p.y + h_}, {p.x - h_, p.y + h_}};
+        outline_ = {{p.x - h_, p.y - h_}, {p.x + h_, p.y - h_}, {p.x + h_, p.y + h_}, {p.x - h_, p.y + h_}};
     }
 }
 
@@ -147,18 +143,16 @@ void Stroker::emit(const Matrix& toDevice, Rasterizer& out) {
     if (!outline_.empty()) out.polygon(outline_.data(), outline_.size());
 }
 
-void Stroker::stroke(const std::vector<Point>& points, bool closed, const StrokeStyle& style,
-                     const Matrix& toDevice, Rasterizer& out) {
+void Stroker::stroke(const std::vector<Point>& points, bool closed, const StrokeStyle& style, const Matrix& toDevice,
+                     Rasterizer& out) {
     pts_.clear();
     for (const Point& p : points)
         if (pts_.empty() || !samePoint(p, pts_.back())) pts_.push_back(p);
     h_ = style.width / 2;
     tolerance_ = style.tolerance;
     if (pts_.empty() || !(h_ > 0)) return;
-    if (closed && pts_.size() > 2 && samePoint(pts_.front(), pts_.back()))
-        pts_.pop_back();
-    else
-        closed = false;
+    if (closed && pts_.size() > 2 && samePoint(pts_.front(), pts_.back())) pts_.pop_back();
+    else closed = false;
     if (pts_.size() == 1) {
         dot(pts_[0], style.startCap);
         emit(toDevice, out);

@@ -24,8 +24,8 @@ class Stroker {
 public:
     // closed: the last point equals the first and the ends are joined instead of capped.
     // The outline is made around the points as given, then mapped through toDevice.
-    void stroke(const std::vector<Point>& points, bool closed, const StrokeStyle& style,
-                const Matrix& toDevice, Rasterizer& out);
+    void stroke(const std::vector<Point>& points, bool closed, const StrokeStyle& style, const Matrix& toDevice,
+                Rasterizer& out);
 
 private:
     // Appends the offset line on the left of travel through pts (joins included; closed

@@ -89,4 +89,4 @@ enum SoundCodec : uint8_t {
 enum SoundRate : uint8_t { kRate5k = 0, kRate11k = 1, kRate22k = 2, kRate44k = 3 };
 inline constexpr uint32_t kSoundRateHz[4] = {5512, 11025, 22050, 44100};
 
-} // namespace swf
+}  // namespace swf

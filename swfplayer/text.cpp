@@ -29,11 +29,9 @@ bool readStaticText(BitReader& r, int version, const FontLookup& fonts, StaticTe
             uint32_t index = r.ub(glyphBits);
             int32_t advance = r.sb(advanceBits);
             if (!r.ok()) break;
-            if (font && index < font->glyphs.size() && height > 0 &&
-                !font->glyphs[index].layers.empty()) {
+            if (font && index < font->glyphs.size() && height > 0 && !font->glyphs[index].layers.empty()) {
                 double k = height / font->emSquare;
-                out.glyphs.push_back({&font->glyphs[index],
-                                      textMatrix * Matrix{k, 0, 0, k, x, y}, color});
+                out.glyphs.push_back({&font->glyphs[index], textMatrix * Matrix{k, 0, 0, k, x, y}, color});
             }
             x += advance;
         }

@@ -18,8 +18,7 @@ std::u32string decodeUtf8(const std::string& s) {
             valid = (byte(i + k) & 0xC0) == 0x80;
             c = c << 6 | (byte(i + k) & 0x3F);
         }
-        if (valid && length > 1 && (c < (length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u) ||
-                                    c > 0x10FFFF)) {
+        if (valid && length > 1 && (c < (length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u) || c > 0x10FFFF)) {
             valid = false;
         }
         if (!valid) {
@@ -97,9 +96,7 @@ Tag parseTag(const std::string& s) {
         ++i;
     }
     size_t start = i;
-    while (i < s.size() && s[i] != ' ' && s[i] != '/' && s[i] != '\t' && s[i] != '\r' &&
-           s[i] != '\n')
-        ++i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '/' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n') ++i;
     t.name = lower(s.substr(start, i - start));
     while (i < s.size()) {
         skipSpace();
@@ -222,8 +219,8 @@ void HtmlReader::startTag(const Tag& t) {
         ParagraphFormat& pf = out_.back().format;
         if (const std::string* a = attr("align")) {
             std::string v = lower(*a);
-            pf.align = v == "right"    ? Align::kRight
-                       : v == "center" ? Align::kCenter
+            pf.align = v == "right"     ? Align::kRight
+                       : v == "center"  ? Align::kCenter
                        : v == "justify" ? Align::kJustify
                                         : Align::kLeft;
         }
@@ -280,10 +277,8 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
             Tag t = parseTag(encodeUtf8(s.substr(i + 1, end - i - 1)));
             i = end + 1;
             if (t.name.empty()) continue;
-            if (t.closing)
-                endTag(t.name);
-            else
-                startTag(t);
+            if (t.closing) endTag(t.name);
+            else startTag(t);
             continue;
         }
         if (c == '&') {
@@ -312,8 +307,8 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
 
 }  // namespace
 
-std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars,
-                                 const ParagraphFormat& para, size_t maxChars) {
+std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars, const ParagraphFormat& para,
+                                 size_t maxChars) {
     return HtmlReader(chars, para, maxChars).read(html);
 }
 
@@ -323,12 +318,23 @@ std::string escapeHtml(const std::u32string& text) {
     std::string out;
     for (char32_t c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += encodeUtf8(std::u32string(1, c));
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += encodeUtf8(std::u32string(1, c));
         }
     }
     return out;
@@ -353,9 +359,8 @@ std::string formatHtml(const std::vector<Paragraph>& paragraphs) {
             const CharFormat& f = r.format;
             char color[8];
             std::snprintf(color, sizeof color, "#%02X%02X%02X", f.color.r, f.color.g, f.color.b);
-            out += "<FONT FACE=\"" + f.face + "\" SIZE=\"" + formatPoints(f.size) +
-                   "\" COLOR=\"" + color + "\" LETTERSPACING=\"0\" KERNING=\"" +
-                   (f.kerning ? "1" : "0") + "\">";
+            out += "<FONT FACE=\"" + f.face + "\" SIZE=\"" + formatPoints(f.size) + "\" COLOR=\"" + color +
+                   "\" LETTERSPACING=\"0\" KERNING=\"" + (f.kerning ? "1" : "0") + "\">";
             if (f.bold) out += "<B>";
             if (f.italic) out += "<I>";
             if (f.underline) out += "<U>";

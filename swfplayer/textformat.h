@@ -20,8 +20,8 @@ struct CharFormat {
     bool kerning = false;  // apply the font's kerning pairs (embedded fonts)
 
     bool operator==(const CharFormat& o) const {
-        return face == o.face && size == o.size && color == o.color && bold == o.bold &&
-               italic == o.italic && underline == o.underline && kerning == o.kerning;
+        return face == o.face && size == o.size && color == o.color && bold == o.bold && italic == o.italic &&
+               underline == o.underline && kerning == o.kerning;
     }
 };
 
@@ -53,8 +53,8 @@ std::vector<Paragraph> plainParagraphs(const std::u32string& text, const CharFor
 // textformat (leftmargin, rightmargin, indent, leading), li; entities and numeric
 // references. Unknown tags are ignored and their content kept; tags left open end with the
 // text; a tag cut off by the end of the text is dropped. At most maxChars characters.
-std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars,
-                                 const ParagraphFormat& para, size_t maxChars);
+std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars, const ParagraphFormat& para,
+                                 size_t maxChars);
 // Paragraphs as the HTML text scripts read: a P with its alignment per paragraph, a FONT
 // with face, size, colour, letter spacing and kerning per run, and B, I and U inside it.
 std::string formatHtml(const std::vector<Paragraph>& paragraphs);

@@ -13,8 +13,8 @@ std::pair<size_t, size_t> TimelineDef::frameCommands(uint32_t frame) const {
 namespace {
 
 const FrameActions* frameActions(const std::vector<FrameActions>& all, uint32_t frame) {
-    auto it = std::lower_bound(all.begin(), all.end(), frame,
-                               [](const FrameActions& a, uint32_t f) { return a.frame < f; });
+    auto it =
+        std::lower_bound(all.begin(), all.end(), frame, [](const FrameActions& a, uint32_t f) { return a.frame < f; });
     return it != all.end() && it->frame == frame ? &*it : nullptr;
 }
 

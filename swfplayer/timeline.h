@@ -81,10 +81,10 @@ struct FrameLabel {
 
 struct TimelineDef {
     std::vector<Command> commands;
-    std::vector<uint32_t> frameStarts;  // first command of each frame; size = frame count
-    std::vector<FrameActions> actions;  // ascending frame
-    std::vector<FrameLabel> labels;     // first definition of a name wins
-    bool hasEnd = false;                // an End tag closed the stream: the timeline loops
+    std::vector<uint32_t> frameStarts;          // first command of each frame; size = frame count
+    std::vector<FrameActions> actions;          // ascending frame
+    std::vector<FrameLabel> labels;             // first definition of a name wins
+    bool hasEnd = false;                        // an End tag closed the stream: the timeline loops
     std::shared_ptr<const SoundStream> stream;  // its stream sound, if it has one
 
     uint32_t frameCount() const { return static_cast<uint32_t>(frameStarts.size()); }

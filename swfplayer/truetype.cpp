@@ -11,8 +11,7 @@ namespace swf {
 namespace {
 
 // The code points converted into glyphs.
-const std::pair<char32_t, char32_t> kRanges[] = {
-    {0x20, 0x7E}, {0xA0, 0x17F}, {0x2010, 0x205E}, {0x20AC, 0x20AC}};
+const std::pair<char32_t, char32_t> kRanges[] = {{0x20, 0x7E}, {0xA0, 0x17F}, {0x2010, 0x205E}, {0x20AC, 0x20AC}};
 
 Shape glyphShape(const stbtt_fontinfo& info, int glyph, double scale) {
     stbtt_vertex* v = nullptr;
@@ -47,8 +46,8 @@ Shape glyphShape(const stbtt_fontinfo& info, int glyph, double scale) {
 
 }  // namespace
 
-std::shared_ptr<Font> fontFromTrueType(const std::vector<uint8_t>& data, const std::string& family,
-                                       bool bold, bool italic) {
+std::shared_ptr<Font> fontFromTrueType(const std::vector<uint8_t>& data, const std::string& family, bool bold,
+                                       bool italic) {
     stbtt_fontinfo info;
     if (data.size() < 12 || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
         return nullptr;
@@ -84,13 +83,12 @@ FontFolder::FontFolder(std::string folder, std::map<std::string, Files> families
 
 std::shared_ptr<FontFolder> FontFolder::liberation(const std::string& folder) {
     auto files = [](const std::string& base) {
-        return Files{base + "-Regular.ttf", base + "-Bold.ttf", base + "-Italic.ttf",
-                     base + "-BoldItalic.ttf"};
+        return Files{base + "-Regular.ttf", base + "-Bold.ttf", base + "-Italic.ttf", base + "-BoldItalic.ttf"};
     };
-    return std::make_shared<FontFolder>(
-        folder, std::map<std::string, Files>{{"Arial", files("LiberationSans")},
-                                             {"Times New Roman", files("LiberationSerif")},
-                                             {"Courier New", files("LiberationMono")}});
+    return std::make_shared<FontFolder>(folder,
+                                        std::map<std::string, Files>{{"Arial", files("LiberationSans")},
+                                                                     {"Times New Roman", files("LiberationSerif")},
+                                                                     {"Courier New", files("LiberationMono")}});
 }
 
 std::shared_ptr<const Font> FontFolder::find(const std::string& family, bool bold, bool italic) {

@@ -15,8 +15,8 @@ namespace swf {
 // A font with the glyphs of the characters text fields commonly show (Latin-1, Latin
 // Extended-A, general punctuation, the euro sign), in DefineFont3 units. Null when the data
 // is not a TrueType font. The data comes from the system, never from a movie.
-std::shared_ptr<Font> fontFromTrueType(const std::vector<uint8_t>& data, const std::string& family,
-                                       bool bold, bool italic);
+std::shared_ptr<Font> fontFromTrueType(const std::vector<uint8_t>& data, const std::string& family, bool bold,
+                                       bool italic);
 
 // Reads fonts from files in one folder: family → file per style (regular, bold, italic,
 // bold italic), e.g. Debian's Liberation fonts for Arial, Times New Roman and Courier New.

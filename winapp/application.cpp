@@ -42,8 +42,7 @@ struct DisabledWindows {
 private:
     static BOOL CALLBACK Collect(HWND window, LPARAM self) {
         auto* me = reinterpret_cast<DisabledWindows*>(self);
-        if (window != me->except_ && IsWindowVisible(window) && IsWindowEnabled(window))
-            me->windows_.push_back(window);
+        if (window != me->except_ && IsWindowVisible(window) && IsWindowEnabled(window)) me->windows_.push_back(window);
         return TRUE;
     }
     HWND except_;
@@ -60,8 +59,8 @@ struct MovedToMonitor {
         if (!GetWindowRect(window, &original_) || !GetMonitorInfoA(target, &info)) return;
         const RECT& area = info.rcMonitor;
         const int width = original_.right - original_.left, height = original_.bottom - original_.top;
-        SetWindowPos(window, nullptr, (area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2, 0,
-                     0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(window, nullptr, (area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2, 0, 0,
+                     SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOZORDER);
         moved_ = true;
     }
     ~MovedToMonitor() {
@@ -81,7 +80,7 @@ private:
 // Made during static initialisation, so that the window exists when the program's entry runs.
 [[maybe_unused]] const Application& startUp = Application::Instance();
 
-} // namespace
+}  // namespace
 
 Application& Application::Instance() {
     static Application application;
@@ -132,4 +131,4 @@ int Application::ShowMessageBox(const std::string& text, const std::string& capt
     return result;
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -34,4 +34,4 @@ private:
     HWND window_ = nullptr;
 };
 
-} // namespace winapp
+}  // namespace winapp

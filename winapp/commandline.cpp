@@ -48,7 +48,7 @@ template <class Char>
 std::vector<std::basic_string<Char>> Split(const Char* commandLine) {
     std::vector<std::basic_string<Char>> arguments;
     std::basic_string<Char> argument;
-    const Char* p = NextArgument(commandLine, argument); // the program's name
+    const Char* p = NextArgument(commandLine, argument);  // the program's name
     for (;;) {
         p = NextArgument(p, argument);
         if (argument.empty()) return arguments;
@@ -56,7 +56,7 @@ std::vector<std::basic_string<Char>> Split(const Char* commandLine) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> CommandLineArguments(const char* commandLine) { return Split(commandLine); }
 std::vector<std::wstring> CommandLineArguments(const wchar_t* commandLine) { return Split(commandLine); }
@@ -67,4 +67,4 @@ std::string ParamStr(int index) {
     return index >= 1 && size_t(index) <= arguments.size() ? arguments[size_t(index) - 1] : std::string();
 }
 
-} // namespace winapp
+}  // namespace winapp

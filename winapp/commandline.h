@@ -21,4 +21,4 @@ std::vector<std::wstring> CommandLineArguments(const wchar_t* commandLine);
 // first argument after its name; an empty text when there is none.
 std::string ParamStr(int index);
 
-} // namespace winapp
+}  // namespace winapp

@@ -10,4 +10,4 @@ namespace winapp {
 // Call it first thing at the program's entry.
 void LoadDllsFromSystemFolderOnly();
 
-} // namespace winapp
+}  // namespace winapp

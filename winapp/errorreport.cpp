@@ -12,8 +12,7 @@ std::string UncaughtErrorText(const std::exception& error) {
     const auto* ours = dynamic_cast<const Error*>(&error);
     std::string module = WideToAnsi(ProgramPath());
     module = module.substr(module.find_last_of("\\/:") + 1);
-    return Format("Exception %s in module %s.\n\n%s", ours ? ours->Kind() : "Exception", module.c_str(),
-                  error.what());
+    return Format("Exception %s in module %s.\n\n%s", ours ? ours->Kind() : "Exception", module.c_str(), error.what());
 }
 
 int RunGuarded(const std::function<int()>& body) {
@@ -26,4 +25,4 @@ int RunGuarded(const std::function<int()>& body) {
     }
 }
 
-} // namespace winapp
+}  // namespace winapp

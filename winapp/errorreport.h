@@ -14,4 +14,4 @@ std::string UncaughtErrorText(const std::exception& error);
 // Runs body; returns its exit code, or shows the report and returns 1 when an error escapes.
 int RunGuarded(const std::function<int()>& body);
 
-} // namespace winapp
+}  // namespace winapp

@@ -27,9 +27,9 @@ std::string Format(const char* pattern, ...) {
 
 std::string SystemErrorText(unsigned long code) {
     LocalMemory<char> buffer;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPSTR>(buffer.put()), 0, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPSTR>(buffer.put()), 0, nullptr);
     std::string text(buffer ? buffer.get() : "", n);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;
@@ -58,9 +58,15 @@ int StrToInt(const std::string& text) {
         if (*p >= '0' && *p <= '9') d = *p - '0';
         else if (base == 16 && *p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
         else if (base == 16 && *p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-        else { ok = false; break; }
+        else {
+            ok = false;
+            break;
+        }
         value = value * base + d;
-        if (value > 0xFFFFFFFFLL) { ok = false; break; }
+        if (value > 0xFFFFFFFFLL) {
+            ok = false;
+            break;
+        }
     }
     if (ok) {
         if (negative) value = -value;
@@ -70,4 +76,4 @@ int StrToInt(const std::string& text) {
     return int(uint32_t(value));
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -13,11 +13,11 @@ public:
     virtual const char* Kind() const { return "Exception"; }
 };
 
-#define WINAPP_ERROR_KIND(Name)                                          \
-    class Name : public Error {                                          \
-    public:                                                              \
-        explicit Name(const std::string& message) : Error(message) {}    \
-        const char* Kind() const override { return #Name; }              \
+#define WINAPP_ERROR_KIND(Name)                                       \
+    class Name : public Error {                                       \
+    public:                                                           \
+        explicit Name(const std::string& message) : Error(message) {} \
+        const char* Kind() const override { return #Name; }           \
     }
 
 WINAPP_ERROR_KIND(EConvertError);     // a text that is not a number
@@ -50,4 +50,4 @@ std::string SystemErrorText(unsigned long code);
 // A decimal signed 32-bit number, or EConvertError "'%s' is not a valid integer value".
 int StrToInt(const std::string& text);
 
-} // namespace winapp
+}  // namespace winapp

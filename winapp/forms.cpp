@@ -53,20 +53,20 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 void RegisterWindowClass(const char* name, WNDPROC proc) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = proc;
-    wc.cbWndExtra = sizeof(LONG_PTR); // kFontSlot
+    wc.cbWndExtra = sizeof(LONG_PTR);  // kFontSlot
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = name;
-    if (!RegisterClassIfAbsent(wc)) throw Error(Format("Cannot register the window class %s. %s", name,
-                                                 SystemErrorText(GetLastError()).c_str()));
+    if (!RegisterClassIfAbsent(wc))
+        throw Error(Format("Cannot register the window class %s. %s", name, SystemErrorText(GetLastError()).c_str()));
 }
 
 // ---- the layout text --------------------------------------------------------------------
 
 struct LayoutLine {
     int number = 0;
-    std::vector<std::string> fields;                    // class, name, parent, four numbers
+    std::vector<std::string> fields;  // class, name, parent, four numbers
     std::vector<std::pair<std::string, std::string>> properties;
 };
 
@@ -148,7 +148,7 @@ bool Boolean(const char* resource, int line, const std::string& text) {
     BadLayout(resource, line, "\"" + text + "\" is not 0 or 1");
 }
 
-} // namespace
+}  // namespace
 
 // The dots per inch of the screen as the system sets it for the user.
 int SystemDpi() {
@@ -337,9 +337,9 @@ void Control::SetBounds(int left, int top, int width, int height) {
 
 void Control::CreateHandle(HWND parentWindow) {
     id_ = form_.nextId_++;
-    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(), Style() | (visible_ ? WS_VISIBLE : 0),
-                              left_, top_, width_, height_, parentWindow,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), GetModuleHandleA(nullptr), nullptr);
+    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(), Style() | (visible_ ? WS_VISIBLE : 0), left_,
+                              top_, width_, height_, parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                              GetModuleHandleA(nullptr), nullptr);
     if (!window_)
         throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
     FontChanged();
@@ -596,4 +596,4 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-} // namespace winapp
+}  // namespace winapp

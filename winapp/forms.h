@@ -28,7 +28,7 @@ enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 struct Font {
     std::string Name;
-    int Height = 0; // in pixels; negative: the character height without internal leading
+    int Height = 0;  // in pixels; negative: the character height without internal leading
     BYTE Charset = DEFAULT_CHARSET;
 };
 
@@ -91,7 +91,7 @@ protected:
     int id_ = 0;
     bool visible_ = true;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    int rightMargin_ = 0; // distance to the parent's right edge, for akRight
+    int rightMargin_ = 0;  // distance to the parent's right edge, for akRight
 };
 
 // A control that holds other controls.
@@ -110,7 +110,7 @@ protected:
     int AlignControls();
     void ParentFontChanged();
 
-    std::vector<Control*> controls_; // in the order of the layout
+    std::vector<Control*> controls_;  // in the order of the layout
 };
 
 class Panel : public WinControl {
@@ -224,9 +224,9 @@ private:
     std::vector<std::unique_ptr<Control>> components_;
     Handler onCreate_;
     ModalResult modalResult_ = mrNone;
-    std::exception_ptr handlerError_; // an error of an event handler, raised again by ShowModal
+    std::exception_ptr handlerError_;  // an error of an event handler, raised again by ShowModal
     HWND lastFocus_ = nullptr;
-    int nextId_ = 100; // control ids; none is IDOK or IDCANCEL, so Esc presses no button
+    int nextId_ = 100;  // control ids; none is IDOK or IDCANCEL, so Esc presses no button
 };
 
-} // namespace winapp
+}  // namespace winapp

@@ -33,4 +33,4 @@ std::shared_ptr<const swf::Font> GdiFonts::find(const std::string& family, bool 
     return swf::fontFromTrueType(data, family, bold, italic);
 }
 
-} // namespace winapp
+}  // namespace winapp

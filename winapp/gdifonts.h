@@ -10,8 +10,7 @@ namespace winapp {
 class GdiFonts : public swf::FontSource {
 public:
     // Null when the system has no font of that family (GDI would substitute another).
-    std::shared_ptr<const swf::Font> find(const std::string& family, bool bold,
-                                          bool italic) override;
+    std::shared_ptr<const swf::Font> find(const std::string& family, bool bold, bool italic) override;
 };
 
-} // namespace winapp
+}  // namespace winapp

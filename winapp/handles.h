@@ -191,4 +191,4 @@ Function ProcAddress(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -14,7 +14,7 @@ namespace winapp {
 namespace {
 
 const char kSubclassProperty[] = "winapp.OleControl";       // the container that subclassed the window
-const char kNextProcProperty[] = "winapp.OleControl.next"; // the procedure that ours passes messages to
+const char kNextProcProperty[] = "winapp.OleControl.next";  // the procedure that ours passes messages to
 
 [[noreturn]] void raise(const std::string& message, HRESULT code = E_FAIL) { throw EOleError(message, code); }
 
@@ -33,15 +33,11 @@ int LogicalPixelsPerInch(bool horizontal) {
     return ppi > 0 ? ppi : 96;
 }
 
-} // namespace
+}  // namespace
 
-int PixelsToHimetric(int pixels, bool horizontal) {
-    return MulDiv(pixels, 2540, LogicalPixelsPerInch(horizontal));
-}
+int PixelsToHimetric(int pixels, bool horizontal) { return MulDiv(pixels, 2540, LogicalPixelsPerInch(horizontal)); }
 
-int HimetricToPixels(int himetric, bool horizontal) {
-    return MulDiv(himetric, LogicalPixelsPerInch(horizontal), 2540);
-}
+int HimetricToPixels(int himetric, bool horizontal) { return MulDiv(himetric, LogicalPixelsPerInch(horizontal), 2540); }
 
 // The event sink: an object of its own (its IDispatch is not the site's ambient one), whose
 // lifetime is the site's. The program handles no event of the control, so each is dropped.
@@ -67,9 +63,7 @@ public:
     }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return S_OK;
-    }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
 
 private:
     IUnknown* site_;
@@ -85,7 +79,8 @@ class OleControl::Site : public IOleClientSite,
                          public IDispatch,
                          public IPropertyNotifySink {
 public:
-    Site(OleControl* owner, const IID& eventIid) : owner_(owner), events_(static_cast<IOleClientSite*>(this), eventIid) {}
+    Site(OleControl* owner, const IID& eventIid)
+        : owner_(owner), events_(static_cast<IOleClientSite*>(this), eventIid) {}
 
     void Detach() { owner_ = nullptr; }
     IDispatch* Events() { return &events_; }
@@ -95,7 +90,8 @@ public:
         if (!out) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IOleClientSite) *out = static_cast<IOleClientSite*>(this);
         else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceSite) *out = static_cast<IOleInPlaceSite*>(this);
-        else if (riid == IID_IOleInPlaceUIWindow || riid == IID_IOleInPlaceFrame) *out = static_cast<IOleInPlaceFrame*>(this);
+        else if (riid == IID_IOleInPlaceUIWindow || riid == IID_IOleInPlaceFrame)
+            *out = static_cast<IOleInPlaceFrame*>(this);
         else if (riid == IID_IOleControlSite) *out = static_cast<IOleControlSite*>(this);
         else if (riid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
         else if (riid == IID_IPropertyNotifySink) *out = static_cast<IPropertyNotifySink*>(this);
@@ -193,8 +189,7 @@ public:
     }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                        UINT*) override {
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
         if (id != DISPID_AMBIENT_USERMODE && id != DISPID_AMBIENT_UIDEAD) return DISP_E_MEMBERNOTFOUND;
         VariantInit(result);
@@ -314,7 +309,7 @@ void OleControl::Disconnect(const IID& iid, DWORD& cookie) {
 void OleControl::SetProperty(DISPID id, const VARIANT& value) {
     ComPtr<IDispatch> dispatch;
     Check(object_.As(&dispatch));
-    VARIANT argument = value; // Invoke does not change its arguments
+    VARIANT argument = value;  // Invoke does not change its arguments
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&argument, &named, 1, 1};
     ExceptionInfo exception;
@@ -399,4 +394,4 @@ LRESULT CALLBACK OleControl::SubclassProc(HWND window, UINT message, WPARAM wPar
     return CallWindowProcA(next, window, message, wParam, lParam);
 }
 
-} // namespace winapp
+}  // namespace winapp

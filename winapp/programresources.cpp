@@ -40,7 +40,7 @@ BOOL CALLBACK CollectType(HMODULE module, LPWSTR type, LONG_PTR param) {
     return reinterpret_cast<Collector*>(param)->ok;
 }
 
-} // namespace
+}  // namespace
 
 ResourceId::ResourceId(LPCWSTR id) {
     if (IS_INTRESOURCE(id)) number_ = WORD(reinterpret_cast<ULONG_PTR>(id));
@@ -62,8 +62,8 @@ bool UpdateProgramResources(const std::wstring& path, const std::vector<ProgramR
     if (!update) return false;
     // The bytes stay alive until the commit: resources outlives the update.
     for (const auto& r : resources)
-        if (!UpdateResourceW(update.get(), r.type.get(), r.name.get(), r.language,
-                             const_cast<uint8_t*>(r.bytes.data()), DWORD(r.bytes.size())))
+        if (!UpdateResourceW(update.get(), r.type.get(), r.name.get(), r.language, const_cast<uint8_t*>(r.bytes.data()),
+                             DWORD(r.bytes.size())))
             return false;
     return update.Commit();
 }
@@ -79,4 +79,4 @@ bool RemoveProgramResource(const std::wstring& path, const ResourceId& type, con
     return UpdateProgramResources(path, resources, OtherResources::Remove);
 }
 
-} // namespace winapp
+}  // namespace winapp

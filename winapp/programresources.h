@@ -12,7 +12,7 @@ namespace winapp {
 // A resource type or name as the resource functions take it: a number or a text.
 class ResourceId {
 public:
-    ResourceId(LPCWSTR id); // MAKEINTRESOURCEW(n) or a name
+    ResourceId(LPCWSTR id);  // MAKEINTRESOURCEW(n) or a name
     LPCWSTR get() const { return text_.empty() ? MAKEINTRESOURCEW(number_) : text_.c_str(); }
     bool operator==(const ResourceId& other) const { return number_ == other.number_ && text_ == other.text_; }
 
@@ -46,4 +46,4 @@ bool UpdateProgramResources(const std::wstring& path, const std::vector<ProgramR
 // set is read and written back without it. Removing a resource that is not there succeeds.
 bool RemoveProgramResource(const std::wstring& path, const ResourceId& type, const ResourceId& name, WORD language);
 
-} // namespace winapp
+}  // namespace winapp

@@ -129,4 +129,4 @@ void FileStream::SetPosition(int64_t position) {
     SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN);
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -90,4 +90,4 @@ private:
     FileHandle file_;
 };
 
-} // namespace winapp
+}  // namespace winapp

@@ -62,4 +62,4 @@ void TStrings::Error(const char* message, int data) {
     throw EStringListError(std::strstr(message, "%d") ? Format(message, data) : std::string(message));
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -87,4 +87,4 @@ private:
     int updateCount_ = 0;
 };
 
-} // namespace winapp
+}  // namespace winapp

@@ -14,7 +14,7 @@ std::wstring SystemText(const std::function<DWORD(wchar_t*, DWORD)>& get) {
             return text;
         }
         // Cut or too small: n is the size needed, or the whole buffer when it was cut.
-        if (text.size() >= 0x8000) return {}; // longer than any path Windows has
+        if (text.size() >= 0x8000) return {};  // longer than any path Windows has
         text.resize(std::max<size_t>(n + 1, text.size() * 2));
     }
 }
@@ -33,4 +33,4 @@ std::wstring SystemFolder() {
     return SystemText([](wchar_t* buffer, DWORD size) { return DWORD(GetSystemDirectoryW(buffer, size)); });
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -24,4 +24,4 @@ std::wstring TemporaryFolder();
 // The system folder (System32), without a trailing backslash; empty when the system gives none.
 std::wstring SystemFolder();
 
-} // namespace winapp
+}  // namespace winapp

@@ -20,7 +20,7 @@ bool SameAsciiText(const Text& a, const Text& b) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool SameText(const std::string& a, const std::string& b) { return SameAsciiText(a, b); }
 bool SameText(const std::wstring& a, const std::wstring& b) { return SameAsciiText(a, b); }
@@ -48,7 +48,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-} // namespace winapp
+}  // namespace winapp
 
 namespace winapp {
 
@@ -74,4 +74,4 @@ std::string FormatOneString(const std::string& pattern, const std::string& argum
     return text;
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -19,7 +19,7 @@ void Wipe(std::wstring& text);
 // A last line break ends the last line and starts none.
 std::vector<std::string> SplitLines(const std::string& text);
 
-} // namespace winapp
+}  // namespace winapp
 
 namespace winapp {
 
@@ -29,4 +29,4 @@ namespace winapp {
 // never reaches a C format function.
 std::string FormatOneString(const std::string& pattern, const std::string& argument);
 
-} // namespace winapp
+}  // namespace winapp

@@ -22,7 +22,7 @@ std::string WideToCodePage(UINT codePage, const std::wstring& text) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::wstring AnsiToWide(const std::string& text) { return CodePageToWide(CP_ACP, text); }
 std::string WideToAnsi(const std::wstring& text) { return WideToCodePage(CP_ACP, text); }
@@ -54,4 +54,4 @@ bool WideToCodePageExact(unsigned codePage, const std::wstring& text, std::strin
 
 bool WideToAnsiExact(const std::wstring& text, std::string& out) { return WideToCodePageExact(GetACP(), text, out); }
 
-} // namespace winapp
+}  // namespace winapp

@@ -21,4 +21,4 @@ bool WideToCodePageExact(unsigned codePage, const std::wstring& text, std::strin
 // The same in the ANSI code page in effect.
 bool WideToAnsiExact(const std::wstring& text, std::string& out);
 
-} // namespace winapp
+}  // namespace winapp

@@ -9,7 +9,7 @@ namespace {
 // gets the text unchanged.
 constexpr UINT kViewerAnswerLimitMs = 1000;
 
-} // namespace
+}  // namespace
 
 namespace winapp {
 
@@ -22,8 +22,8 @@ void Trace(const std::wstring& text) {
     data.cbData = DWORD(text.size() * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t*>(text.data());
     DWORD_PTR answer = 0;
-    SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                        kViewerAnswerLimitMs, &answer);
+    SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kViewerAnswerLimitMs,
+                        &answer);
 }
 
-} // namespace winapp
+}  // namespace winapp

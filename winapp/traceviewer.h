@@ -9,4 +9,4 @@ namespace winapp {
 
 void Trace(const std::wstring& text);
 
-} // namespace winapp
+}  // namespace winapp

@@ -23,4 +23,4 @@ FileRead ReadWholeFile(const std::wstring& path, uint64_t limit, std::vector<uin
     return FileRead::kRead;
 }
 
-} // namespace winapp
+}  // namespace winapp

@@ -15,4 +15,4 @@ enum class FileRead { kRead, kTooLarge, kFailed };
 // than limit is refused before anything is allocated for it.
 FileRead ReadWholeFile(const std::wstring& path, uint64_t limit, std::vector<uint8_t>& bytes, DWORD& error);
 
-} // namespace winapp
+}  // namespace winapp

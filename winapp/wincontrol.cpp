@@ -18,14 +18,14 @@ void RegisterControlClass(HINSTANCE instance) {
     if (!RegisterClassIfAbsent(wc)) throw Error(SystemErrorText(GetLastError()));
 }
 
-} // namespace
+}  // namespace
 
 WinControl::WinControl(HWND parent, const RECT& bounds) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterControlClass(instance);
-    window_ = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
-                              bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr, instance,
-                              nullptr);
+    window_ =
+        CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
+                        bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr, instance, nullptr);
     if (!window_) throw Error(SystemErrorText(GetLastError()));
 }
 
@@ -33,4 +33,4 @@ WinControl::~WinControl() {
     if (IsWindow(window_)) DestroyWindow(window_);
 }
 
-} // namespace winapp
+}  // namespace winapp

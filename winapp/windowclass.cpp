@@ -8,4 +8,4 @@ bool RegisterClassIfAbsent(const WNDCLASSA& windowClass) {
     return RegisterClassA(&windowClass) != 0;
 }
 
-} // namespace winapp
+}  // namespace winapp

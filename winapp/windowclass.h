@@ -9,4 +9,4 @@ namespace winapp {
 // Registers the class unless its module has one of that name already; false when neither.
 bool RegisterClassIfAbsent(const WNDCLASSA& windowClass);
 
-} // namespace winapp
+}  // namespace winapp

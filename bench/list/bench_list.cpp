@@ -87,7 +87,7 @@ SortFigure timeSort(const std::vector<std::string>& names) {
 
 double nLogN(double n) { return n * std::log2(n); }
 
-} // namespace
+}  // namespace
 
 int main() {
     const int sizes[] = {100, 10000, 100000};
@@ -145,8 +145,8 @@ int main() {
             const double timeRatio = large.ms / small.ms;
             const double compareRatio = double(large.compares) / double(small.compares);
             const double logRatio = nLogN(b) / nLogN(a), squareRatio = (b / a) * (b / a);
-            std::printf("%-10s %6d->%-8d %10.1f %12.1f %10.1f %10.0f\n", orders[o], sizes[s - 1], sizes[s],
-                        timeRatio, compareRatio, logRatio, squareRatio);
+            std::printf("%-10s %6d->%-8d %10.1f %12.1f %10.1f %10.0f\n", orders[o], sizes[s - 1], sizes[s], timeRatio,
+                        compareRatio, logRatio, squareRatio);
             // Nearer n squared than n log n, on a log scale, counts as quadratic.
             if (compareRatio * compareRatio > logRatio * squareRatio) quadratic = true;
         }

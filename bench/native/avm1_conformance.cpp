@@ -19,12 +19,9 @@ int main(int argc, char** argv) {
     bool verbose = false, output = false;
     const char* filter = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-v") == 0)
-            verbose = true;
-        else if (std::strcmp(argv[i], "-o") == 0)
-            output = true;
-        else
-            filter = argv[i];
+        if (std::strcmp(argv[i], "-v") == 0) verbose = true;
+        else if (std::strcmp(argv[i], "-o") == 0) output = true;
+        else filter = argv[i];
     }
     std::string dir = SAMPLES_DIR;
     auto index = conformance::readIndex(dir + "/INDEX.md");
@@ -50,9 +47,8 @@ int main(int argc, char** argv) {
         if (verbose && !r.passed) {
             if (!r.error.empty()) std::printf("    error: %s\n", r.error.c_str());
             else
-                std::printf("    line %zu (of %zu, got %zu)\n    expected: %s\n    actual:   %s\n",
-                            r.firstDifference, r.expectedLines, r.actualLines, shorten(r.expected).c_str(),
-                            shorten(r.actual).c_str());
+                std::printf("    line %zu (of %zu, got %zu)\n    expected: %s\n    actual:   %s\n", r.firstDifference,
+                            r.expectedLines, r.actualLines, shorten(r.expected).c_str(), shorten(r.actual).c_str());
             if (!r.scriptsStopped.empty()) std::printf("    scripts stopped: %s\n", r.scriptsStopped.c_str());
         }
     }

@@ -9,10 +9,10 @@ namespace conformance {
 
 struct SampleResult {
     bool passed = false;
-    std::string error;            // the movie could not be played or read
+    std::string error;  // the movie could not be played or read
     size_t expectedLines = 0, actualLines = 0;
-    size_t firstDifference = 0;   // 1-based line of the first mismatch
-    std::string expected, actual; // that line on each side
+    size_t firstDifference = 0;    // 1-based line of the first mismatch
+    std::string expected, actual;  // that line on each side
     std::string scriptsStopped;
     std::vector<std::string> lines;  // what the movie printed
 };

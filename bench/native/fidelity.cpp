@@ -102,16 +102,14 @@ bool readCaptures(const std::string& tomlPath, SampleCaptures& out) {
         if (key == "num_frames" || key == "num_ticks") {
             lastTick = std::atoi(value.c_str());
         } else if (key == "with_renderer") {
-            out.highQuality = value.find("\"high\"") != std::string::npos ||
-                              value.find("\"best\"") != std::string::npos;
+            out.highQuality =
+                value.find("\"high\"") != std::string::npos || value.find("\"best\"") != std::string::npos;
         } else if (current && key == "trigger") {
             current->tick = std::atoi(value.c_str());
         } else if (current && (key == "tolerance" || key == "max_outliers")) {
             Check& c = check ? *check : defaults[current->name];
-            if (key == "tolerance")
-                c.tolerance = std::atoi(value.c_str());
-            else
-                c.maxOutliers = std::atol(value.c_str());
+            if (key == "tolerance") c.tolerance = std::atoi(value.c_str());
+            else c.maxOutliers = std::atol(value.c_str());
         }
     }
     for (const std::string& name : order) {
@@ -144,8 +142,8 @@ std::vector<uint8_t> labelMask(const swf::Surface& withText, const swf::Surface&
 
 }  // namespace
 
-SampleResult runSample(const std::string& folder, const std::string& dumpDir,
-                       size_t maxDifferences, bool maskDeviceText) {
+SampleResult runSample(const std::string& folder, const std::string& dumpDir, size_t maxDifferences,
+                       bool maskDeviceText) {
     SampleResult result;
     SampleCaptures plan;
     if (!readCaptures(folder + "/test.toml", plan)) {
@@ -170,8 +168,7 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir,
         cr.name = cap.name;
         int w = 0, h = 0, n = 0;
         std::string pngPath = folder + "/" + cap.name + ".expected.png";
-        std::unique_ptr<uint8_t, void (*)(void*)> expected(
-            stbi_load(pngPath.c_str(), &w, &h, &n, 4), stbi_image_free);
+        std::unique_ptr<uint8_t, void (*)(void*)> expected(stbi_load(pngPath.c_str(), &w, &h, &n, 4), stbi_image_free);
         if (!player) {
             cr.error = "cannot play: " + why;
         } else if (!expected) {
@@ -211,8 +208,7 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir,
             for (const Check& c : cap.checks) {
                 CheckResult r{c, 0, false};
                 for (size_t i = 0; i < rgba.size(); ++i)
-                    if (!masked(i) && std::abs(int(rgba[i]) - int(expected.get()[i])) > c.tolerance)
-                        ++r.outliers;
+                    if (!masked(i) && std::abs(int(rgba[i]) - int(expected.get()[i])) > c.tolerance) ++r.outliers;
                 r.passed = r.outliers <= c.maxOutliers;
                 cr.passed = cr.passed && r.passed;
                 cr.checks.push_back(r);

@@ -47,7 +47,7 @@ struct CaptureResult {
     std::string error;  // set when the capture could not be made
     std::vector<CheckResult> checks;
     std::vector<PixelDifference> differences;  // the first few, in reading order
-    long maskedPixels = 0;                      // not compared: device-font labels
+    long maskedPixels = 0;                     // not compared: device-font labels
 };
 
 struct SampleResult {
@@ -55,13 +55,12 @@ struct SampleResult {
     std::vector<CaptureResult> captures;
 };
 
-// Plays folder/test.swf (device fonts from the Liberation fonts) and compares every capture. When dumpDir is not empty, each
-// rendered frame is written there as SAMPLE.NAME.png. Up to maxDifferences differing
-// pixels of each capture are kept in its result. With maskDeviceText, the pixels around
-// the glyphs of device-font text are not compared: for samples whose labels the reference
-// drew with its own built-in font.
-SampleResult runSample(const std::string& folder, const std::string& dumpDir = {},
-                       size_t maxDifferences = 0, bool maskDeviceText = false);
+// Plays folder/test.swf (device fonts from the Liberation fonts) and compares every capture. When dumpDir is not empty,
+// each rendered frame is written there as SAMPLE.NAME.png. Up to maxDifferences differing pixels of each capture are
+// kept in its result. With maskDeviceText, the pixels around the glyphs of device-font text are not compared: for
+// samples whose labels the reference drew with its own built-in font.
+SampleResult runSample(const std::string& folder, const std::string& dumpDir = {}, size_t maxDifferences = 0,
+                       bool maskDeviceText = false);
 
 // The sample folders below root (sorted by name).
 std::vector<std::string> listSamples(const std::string& root);

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
             if (!c.error.empty()) std::printf(" %s", c.error.c_str());
             if (c.maskedPixels) std::printf(" (%ld label pixels not compared)", c.maskedPixels);
             for (const auto& ch : c.checks)
-                std::printf("  tol %3d: %7ld/%ld%s", ch.check.tolerance, ch.outliers,
-                            ch.check.maxOutliers, ch.passed ? "" : " X");
+                std::printf("  tol %3d: %7ld/%ld%s", ch.check.tolerance, ch.outliers, ch.check.maxOutliers,
+                            ch.passed ? "" : " X");
             std::printf("\n");
             for (const auto& d : c.differences)
                 std::printf("      (%d,%d) ours %08X expected %08X\n", d.x, d.y, d.ours, d.expected);
@@ -93,8 +93,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\nBy feature group:\n");
-    for (const auto& [tag, count] : groups)
-        std::printf("  %-28s %2d/%d\n", tag.c_str(), count.first, count.second);
+    for (const auto& [tag, count] : groups) std::printf("  %-28s %2d/%d\n", tag.c_str(), count.first, count.second);
     std::printf("\nSamples passing: %d/%d\n", passed, total);
     return 0;
 }

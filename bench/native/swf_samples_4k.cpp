@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
         for (Subject& s : subjects) s.best = std::min(s.best, round(s, surface));
 
     const double blank = subjects[0].best;
-    std::printf("Rendering at %dx%d, high quality, CPU time, fastest of %d rounds of %d frames\n", kWidth, kHeight, rounds,
-                kFramesPerRound);
+    std::printf("Rendering at %dx%d, high quality, CPU time, fastest of %d rounds of %d frames\n", kWidth, kHeight,
+                rounds, kFramesPerRound);
     int late = 0;
     for (const Subject& s : subjects) {
         const double periodMs = s.player->frameInterval() * 1000.0;

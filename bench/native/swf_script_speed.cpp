@@ -41,8 +41,7 @@ constexpr uint16_t kSuppressAll = 0x2A;
 constexpr uint16_t kThisInR1 = 0x29;
 
 // i = 0; while (i < n) { body; i++ } with i in register `i`.
-void loop(Actions& a, uint8_t i, double n, const std::function<void(Actions&)>& body,
-          const std::string& name) {
+void loop(Actions& a, uint8_t i, double n, const std::function<void(Actions&)>& body, const std::string& name) {
     a.push({0}).storeRegister(i).record(kPop).jump(name + "Test").label(name + "Body");
     body(a);
     a.push({r(i)}).record(kIncrement).storeRegister(i).record(kPop);
@@ -50,8 +49,7 @@ void loop(Actions& a, uint8_t i, double n, const std::function<void(Actions&)>& 
 }
 
 // Frame 1 defines `run` (and helpers) and traces run().
-std::shared_ptr<const swf::Movie> programMovie(const std::function<void(Actions&)>& defineHelpers,
-                                               const Actions& run) {
+std::shared_ptr<const swf::Movie> programMovie(const std::function<void(Actions&)>& defineHelpers, const Actions& run) {
     swfwriter::Movie m(8, swfwriter::Rect{0, 8000, 0, 6000}, 30);
     m.tag(65, swfwriter::Bytes{0, 1, 5, 0});  // ScriptLimits: 256 calls deep, 5 s
     Actions a;
@@ -75,10 +73,13 @@ Bench arithmetic() {
     const double n = 1e6;
     Actions run;
     run.push({0}).storeRegister(2).record(kPop);
-    loop(run, 1, n, [](Actions& a) {
-        a.push({r(2), r(1), 3}).record(kMultiply).record(kAdd2).push({1000003}).record(kModulo);
-        a.storeRegister(2).record(kPop);
-    }, "l");
+    loop(
+        run, 1, n,
+        [](Actions& a) {
+            a.push({r(2), r(1), 3}).record(kMultiply).record(kAdd2).push({1000003}).record(kModulo);
+            a.storeRegister(2).record(kPop);
+        },
+        "l");
     run.push({r(2)}).record(kReturn);
     return {"arithmetic loop", programMovie([](Actions&) {}, run),
             "function run() { var s = 0; for (var i = 0; i < 1e6; i++) s = (s + i * 3) % 1000003;"
@@ -89,11 +90,14 @@ Bench properties() {
     const double n = 5e5;
     Actions run;
     run.push({"x", 0, "y", 1, 2}).record(kInitObject).storeRegister(3).record(kPop);
-    loop(run, 1, n, [](Actions& a) {
-        a.push({r(3), "x", r(3), "x"}).record(kGetMember).push({r(3), "y"}).record(kGetMember);
-        a.record(kAdd2).push({1}).record(kAdd2).record(kSetMember);
-        a.push({r(3), "y", r(3), "x"}).record(kGetMember).push({255}).record(kBitAnd).record(kSetMember);
-    }, "l");
+    loop(
+        run, 1, n,
+        [](Actions& a) {
+            a.push({r(3), "x", r(3), "x"}).record(kGetMember).push({r(3), "y"}).record(kGetMember);
+            a.record(kAdd2).push({1}).record(kAdd2).record(kSetMember);
+            a.push({r(3), "y", r(3), "x"}).record(kGetMember).push({255}).record(kBitAnd).record(kSetMember);
+        },
+        "l");
     run.push({r(3), "x"}).record(kGetMember).record(kReturn);
     return {"property reads and writes", programMovie([](Actions&) {}, run),
             "function run() { var o = {x: 0, y: 1}; for (var i = 0; i < 5e5; i++) {"
@@ -106,13 +110,19 @@ Bench calls() {
     add.push({r(1), r(2)}).record(kAdd2).record(kReturn);
     Actions run;
     run.push({0}).storeRegister(2).record(kPop);
-    loop(run, 1, n, [](Actions& a) {
-        a.push({r(1), r(2), 2, "add"}).record(kCallFunction).storeRegister(2).record(kPop);
-    }, "l");
+    loop(
+        run, 1, n,
+        [](Actions& a) {
+            a.push({r(1), r(2), 2, "add"}).record(kCallFunction).storeRegister(2).record(kPop);
+        },
+        "l");
     run.push({r(2)}).record(kReturn);
     return {"function calls",
-            programMovie([&](Actions& a) { a.defineFunction2("add", 3, kSuppressAll, {{1, "a"}, {2, "b"}}, add); },
-                         run),
+            programMovie(
+                [&](Actions& a) {
+                    a.defineFunction2("add", 3, kSuppressAll, {{1, "a"}, {2, "b"}}, add);
+                },
+                run),
             "function add(a, b) { return a + b; }"
             "function run() { var s = 0; for (var i = 0; i < 3e5; i++) s = add(s, i); return s; }"};
 }
@@ -121,14 +131,17 @@ Bench strings() {
     const double n = 1e5;
     Actions run;
     run.push({""}).storeRegister(2).record(kPop).push({0}).storeRegister(3).record(kPop);
-    loop(run, 1, n, [](Actions& a) {
-        a.push({r(2), "ab"}).record(kAdd2).push({r(1), 10}).record(kModulo).record(kAdd2);
-        a.storeRegister(2).record(kPop);
-        a.push({r(2), "length"}).record(kGetMember).push({1000}).record(kGreater).record(kNot).ifTrue("short");
-        a.push({r(3), r(2), "length"}).record(kGetMember).record(kAdd2).storeRegister(3).record(kPop);
-        a.push({""}).storeRegister(2).record(kPop);
-        a.label("short");
-    }, "l");
+    loop(
+        run, 1, n,
+        [](Actions& a) {
+            a.push({r(2), "ab"}).record(kAdd2).push({r(1), 10}).record(kModulo).record(kAdd2);
+            a.storeRegister(2).record(kPop);
+            a.push({r(2), "length"}).record(kGetMember).push({1000}).record(kGreater).record(kNot).ifTrue("short");
+            a.push({r(3), r(2), "length"}).record(kGetMember).record(kAdd2).storeRegister(3).record(kPop);
+            a.push({""}).storeRegister(2).record(kPop);
+            a.label("short");
+        },
+        "l");
     run.push({r(3), r(2), "length"}).record(kGetMember).record(kAdd2).record(kReturn);
     return {"string building", programMovie([](Actions&) {}, run),
             "function run() { var s = '', t = 0; for (var i = 0; i < 1e5; i++) {"
@@ -144,16 +157,22 @@ Bench sorting() {
     // a = []; x = 1; n times: x = x * 16807 % 2147483647; a.push(x % 100000); a.sort(cmp)
     run.push({0}).record(kInitArray).storeRegister(3).record(kPop);
     run.push({1}).storeRegister(2).record(kPop);
-    loop(run, 1, n, [](Actions& a) {
-        a.push({r(2), 16807}).record(kMultiply).push({2147483647}).record(kModulo).storeRegister(2).record(kPop);
-        a.push({r(2), 100000}).record(kModulo).push({1, r(3), "push"}).record(kCallMethod).record(kPop);
-    }, "l");
+    loop(
+        run, 1, n,
+        [](Actions& a) {
+            a.push({r(2), 16807}).record(kMultiply).push({2147483647}).record(kModulo).storeRegister(2).record(kPop);
+            a.push({r(2), 100000}).record(kModulo).push({1, r(3), "push"}).record(kCallMethod).record(kPop);
+        },
+        "l");
     run.push({"cmp"}).record(kGetVariable).push({1, r(3), "sort"}).record(kCallMethod).record(kPop);
     run.push({r(3), 0}).record(kGetMember).push({r(3), n / 2}).record(kGetMember).record(kAdd2);
     run.push({r(3), n - 1}).record(kGetMember).record(kAdd2).record(kReturn);
     return {"array sorting",
-            programMovie([&](Actions& a) { a.defineFunction2("cmp", 3, kSuppressAll, {{1, "a"}, {2, "b"}}, cmp); },
-                         run),
+            programMovie(
+                [&](Actions& a) {
+                    a.defineFunction2("cmp", 3, kSuppressAll, {{1, "a"}, {2, "b"}}, cmp);
+                },
+                run),
             "function cmp(a, b) { return a - b; }"
             "function run() { var a = [], x = 1; for (var i = 0; i < 2e4; i++) {"
             " x = x * 16807 % 2147483647; a.push(x % 100000); } a.sort(cmp);"
@@ -201,15 +220,18 @@ std::vector<uint8_t> bouncingClips(int count) {
     //   c._y = i * 53 % H; c.vx = i % 7 + 1; c.vy = i % 5 + 1; c.onEnterFrame = move; }
     Actions a;
     a.defineFunction2("move", 3, kThisInR1, {}, move);
-    loop(a, 1, count, [](Actions& b) {
-        b.push({r(1), "d", r(1)}).record(kAdd2).push({2, "dot"}).record(kGetVariable);
-        b.push({"duplicateMovieClip"}).record(kCallMethod).storeRegister(2).record(kPop);
-        b.push({r(2), "_x", r(1), 37}).record(kMultiply).push({kStageW}).record(kModulo).record(kSetMember);
-        b.push({r(2), "_y", r(1), 53}).record(kMultiply).push({kStageH}).record(kModulo).record(kSetMember);
-        b.push({r(2), "vx", r(1), 7}).record(kModulo).push({1}).record(kAdd2).record(kSetMember);
-        b.push({r(2), "vy", r(1), 5}).record(kModulo).push({1}).record(kAdd2).record(kSetMember);
-        b.push({r(2), "onEnterFrame", "move"}).record(kGetVariable).record(kSetMember);
-    }, "l");
+    loop(
+        a, 1, count,
+        [](Actions& b) {
+            b.push({r(1), "d", r(1)}).record(kAdd2).push({2, "dot"}).record(kGetVariable);
+            b.push({"duplicateMovieClip"}).record(kCallMethod).storeRegister(2).record(kPop);
+            b.push({r(2), "_x", r(1), 37}).record(kMultiply).push({kStageW}).record(kModulo).record(kSetMember);
+            b.push({r(2), "_y", r(1), 53}).record(kMultiply).push({kStageH}).record(kModulo).record(kSetMember);
+            b.push({r(2), "vx", r(1), 7}).record(kModulo).push({1}).record(kAdd2).record(kSetMember);
+            b.push({r(2), "vy", r(1), 5}).record(kModulo).push({1}).record(kAdd2).record(kSetMember);
+            b.push({r(2), "onEnterFrame", "move"}).record(kGetVariable).record(kSetMember);
+        },
+        "l");
     m.doAction(a);
     m.showFrame();
     m.end();
@@ -344,8 +366,7 @@ int main(int argc, char** argv) {
                         t.theirResult.c_str());
             status = 1;
         }
-        if (duk.empty() || t.theirs >= 1e300)
-            std::printf("%-34s %10.1f %10s\n", programs[i].name, t.ours, "-");
+        if (duk.empty() || t.theirs >= 1e300) std::printf("%-34s %10.1f %10s\n", programs[i].name, t.ours, "-");
         else
             std::printf("%-34s %10.1f %10.1f %8.2f\n", programs[i].name, t.ours, t.theirs,
                         t.ours / std::max(t.theirs, 0.5));
@@ -370,8 +391,9 @@ int main(int argc, char** argv) {
         for (int f = 0; f < 30; ++f) player.advance();
         bestScript = std::min(bestScript, msSince(start) / 30);
     }
-    std::printf("500 clips moved by script at %dx%d: %.2f ms per frame (%.2f of it scripts and display "
-                "list), frame period %.1f ms\n",
-                kStageW, kStageH, best, bestScript, 1000 / kFps);
+    std::printf(
+        "500 clips moved by script at %dx%d: %.2f ms per frame (%.2f of it scripts and display "
+        "list), frame period %.1f ms\n",
+        kStageW, kStageH, best, bestScript, 1000 / kFps);
     return status;
 }

@@ -49,10 +49,14 @@ Bytes movieBytes(const Mp3Frames& mp3) {
     Movie w(10, Rect{0, 2000, 0, 2000}, kFps);
     Bytes eventMp3{0, 0};  // SeekSamples
     for (const Bytes& f : mp3.frames) eventMp3.insert(eventMp3.end(), f.begin(), f.end());
-    w.defineSound(1, soundFormat(swf::kCodecMp3, swf::kRate44k, true, true), uint32_t(mp3.frames.size() * mp3.samplesPerFrame), eventMp3);
-    w.defineSound(2, soundFormat(swf::kCodecPcmLittle, swf::kRate22k, true, false), 22050, sine(22050, 1, true, 300, 22050));
-    w.defineSound(3, soundFormat(swf::kCodecPcmLittle, swf::kRate11k, true, true), 11025, sine(11025, 2, true, 200, 11025));
-    w.defineSound(4, soundFormat(swf::kCodecPcmNative, swf::kRate5k, false, false), 5512, sine(5512, 1, false, 100, 5512));
+    w.defineSound(1, soundFormat(swf::kCodecMp3, swf::kRate44k, true, true),
+                  uint32_t(mp3.frames.size() * mp3.samplesPerFrame), eventMp3);
+    w.defineSound(2, soundFormat(swf::kCodecPcmLittle, swf::kRate22k, true, false), 22050,
+                  sine(22050, 1, true, 300, 22050));
+    w.defineSound(3, soundFormat(swf::kCodecPcmLittle, swf::kRate11k, true, true), 11025,
+                  sine(11025, 2, true, 200, 11025));
+    w.defineSound(4, soundFormat(swf::kCodecPcmNative, swf::kRate5k, false, false), 5512,
+                  sine(5512, 1, false, 100, 5512));
     w.soundStreamHead2(soundFormat(swf::kCodecMp3, swf::kRate44k, true, true), uint16_t(44100 / kFps));
     SoundStyle looping;
     looping.loops = 1000;

@@ -46,7 +46,7 @@ struct Subject {
     std::shared_ptr<const swf::Movie> movie;
     swf::Quality quality;
     std::unique_ptr<swf::Player> player;
-    double best = 1e300;  // ms per frame
+    double best = 1e300;                   // ms per frame
     std::vector<uint8_t> reloadEachFrame;  // when set: loaded (fonts decoded) every frame
 };
 
@@ -54,8 +54,7 @@ struct Subject {
 double round(Subject& s, swf::Surface& surface) {
     auto start = Clock::now();
     for (int i = 0; i < kFramesPerRound; ++i) {
-        if (!s.reloadEachFrame.empty())
-            s.player = std::make_unique<swf::Player>(loadBytes(s.reloadEachFrame));
+        if (!s.reloadEachFrame.empty()) s.player = std::make_unique<swf::Player>(loadBytes(s.reloadEachFrame));
         s.player->advance();
         s.player->render(surface, s.quality);
     }
@@ -95,8 +94,7 @@ std::vector<uint8_t> staticTextMovie() {
         for (int i = 0; i < 50; ++i) r.glyphs.push_back({static_cast<uint32_t>((line + i) % 95), 310});
         records.push_back(r);
     }
-    m.tag(swf::kTagDefineText2,
-          swfwriter::defineText(2, {0, 16000, 0, 12000}, {}, records, 2));
+    m.tag(swf::kTagDefineText2, swfwriter::defineText(2, {0, 16000, 0, 12000}, {}, records, 2));
     swfwriter::Place p;
     p.character = 2;
     m.placeObject2(p);
@@ -124,9 +122,7 @@ std::vector<uint8_t> textFieldMovie() {
 }
 
 // A movie of the output's size in pixels (one stage pixel per device pixel).
-swfwriter::Movie screenMovie() {
-    return swfwriter::Movie(10, swfwriter::Rect{0, kWidth * 20, 0, kHeight * 20}, 30);
-}
+swfwriter::Movie screenMovie() { return swfwriter::Movie(10, swfwriter::Rect{0, kWidth * 20, 0, kHeight * 20}, 30); }
 
 // FILTERLIST of one blur (a box of 2·radius + 1 pixels, one pass).
 swfwriter::Bytes blurList(int radius) {
@@ -173,9 +169,8 @@ std::vector<uint8_t> movingSprites(bool cached) {
     swfwriter::LineStyle line;
     line.width = 60;
     line.color = {0, 0, 0, 255};
-    swfwriter::Shape s({swfwriter::FillStyle::gradientFill(
-                           swf::kFillRadialGradient,
-                           swfwriter::Matrix::transform(0.06, 0.06, 0, 1200, 1200), g)},
+    swfwriter::Shape s({swfwriter::FillStyle::gradientFill(swf::kFillRadialGradient,
+                                                           swfwriter::Matrix::transform(0.06, 0.06, 0, 1200, 1200), g)},
                        {line});
     s.fill1(1).line(1).ellipse(1200, 1200, 1100, 900);
     m.defineShape(1, s);
@@ -241,11 +236,9 @@ int main(int argc, char** argv) {
     for (size_t i = subjects.size() - 2; i < subjects.size(); ++i) subjects[i].reloadEachFrame = glyphs;
     add("full-stage text field (device font)", loadBytes(textFieldMovie()));
     auto deviceFonts = swf::FontFolder::liberation(LIBERATION_DIR);
-    for (size_t i = subjects.size() - 2; i < subjects.size(); ++i)
-        subjects[i].player->setDeviceFonts(deviceFonts);
-    for (const char* heavy :
-         {"shumway.acid.acid-video", "visual.blend_modes.add", "shumway.acid.acid-gradient-0",
-          "visual.simple_shapes.layers", "shumway.acid.acid-bitmap-fill"})
+    for (size_t i = subjects.size() - 2; i < subjects.size(); ++i) subjects[i].player->setDeviceFonts(deviceFonts);
+    for (const char* heavy : {"shumway.acid.acid-video", "visual.blend_modes.add", "shumway.acid.acid-gradient-0",
+                              "visual.simple_shapes.layers", "shumway.acid.acid-bitmap-fill"})
         add(heavy, loadFile(samples + "/" + heavy + "/test.swf"));
     add("blur radius 4, full screen", loadBytes(blurredMovie(4)));
     add("blur radius 64, full screen", loadBytes(blurredMovie(64)));
@@ -257,12 +250,11 @@ int main(int argc, char** argv) {
         for (Subject& s : subjects) s.best = std::min(s.best, round(s, surface));
 
     double blankHigh = subjects[0].best, blankLow = subjects[1].best;
-    std::printf("Rendering at %dx%d, fastest of %d rounds of %d frames\n", kWidth, kHeight, rounds,
-                kFramesPerRound);
+    std::printf("Rendering at %dx%d, fastest of %d rounds of %d frames\n", kWidth, kHeight, rounds, kFramesPerRound);
     for (const Subject& s : subjects) {
         bool high = s.quality == swf::Quality::kHigh;
-        std::printf("%-34s %-4s %8.3f ms/frame  %6.2fx blank\n", s.name.c_str(),
-                    high ? "high" : "low", s.best, s.best / (high ? blankHigh : blankLow));
+        std::printf("%-34s %-4s %8.3f ms/frame  %6.2fx blank\n", s.name.c_str(), high ? "high" : "low", s.best,
+                    s.best / (high ? blankHigh : blankLow));
     }
     return 0;
 }

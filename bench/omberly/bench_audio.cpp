@@ -50,7 +50,9 @@ struct Heard {
 class RealTimeDevice final : public flashcontrol::AudioDevice {
 public:
     RealTimeDevice(const AudioBuffering& buffering, Heard& heard)
-        : buffering_(buffering), heard_(heard), played_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+        : buffering_(buffering),
+          heard_(heard),
+          played_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
           thread_([this] { Run(); }) {}
     ~RealTimeDevice() override {
         {
@@ -145,7 +147,7 @@ Figures measure(const AudioBuffering& buffering, int trials, const std::function
     return f;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     timeBeginPeriod(1);
@@ -165,11 +167,12 @@ int main() {
     for (const AudioBuffering& b : others) {
         for (const bool busy : {false, true}) {
             const Figures f = measure(b, 30, busy ? rendering : idle);
-            std::printf("  %d x %4zu frames (%5.1f ms queued)%s, UI %-9s: handed to the device mean %5.1f max %5.1f; "
-                        "playing mean %5.1f max %5.1f; underruns %d\n",
-                        b.buffers, b.frames, 1000.0 * b.buffers * double(b.frames) / flashcontrol::kAudioRate,
-                        &b == &others[0] ? " [control]" : "          ", busy ? "rendering" : "idle", f.handedMean,
-                        f.handedMax, f.playedMean, f.playedMax, f.underruns);
+            std::printf(
+                "  %d x %4zu frames (%5.1f ms queued)%s, UI %-9s: handed to the device mean %5.1f max %5.1f; "
+                "playing mean %5.1f max %5.1f; underruns %d\n",
+                b.buffers, b.frames, 1000.0 * b.buffers * double(b.frames) / flashcontrol::kAudioRate,
+                &b == &others[0] ? " [control]" : "          ", busy ? "rendering" : "idle", f.handedMean, f.handedMax,
+                f.playedMean, f.playedMax, f.underruns);
         }
     }
     timeEndPeriod(1);

@@ -17,7 +17,7 @@ long long cpuTicks(const std::string& programName) {
     for (const WIN32_FIND_DATAW& entry : driver::findEntries(L"Z:\\proc\\*")) {
         const std::wstring name = entry.cFileName;
         if (name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
-        const std::string pid(name.begin(), name.end()); // digits only
+        const std::string pid(name.begin(), name.end());  // digits only
         std::ifstream cmdline("Z:\\proc\\" + pid + "\\cmdline", std::ios::binary);
         std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
         if (args.find(programName) == std::string::npos) continue;
@@ -37,16 +37,15 @@ long long cpuTicks(const std::string& programName) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     driver::TempDir dir;
     const std::vector<uint8_t> movie = bench::sampleMovie();
     driver::writeFile(dir.file("Sample.swf"), movie);
-    const long packed = driver::runAndWait(driver::shipDir() + "saverpack.exe",
-                                           "saver --movie \"" + dir.file("Sample.swf") + "\" --out \"" +
-                                               dir.file("BenchSample.scr") + "\"",
-                                           30000);
+    const long packed = driver::runAndWait(
+        driver::shipDir() + "saverpack.exe",
+        "saver --movie \"" + dir.file("Sample.swf") + "\" --out \"" + dir.file("BenchSample.scr") + "\"", 30000);
     if (packed != 0) {
         std::fprintf(stderr, "saverpack failed (%ld)\n", packed);
         return 1;
@@ -56,7 +55,7 @@ int main() {
         std::fprintf(stderr, "no saver window\n");
         return 1;
     }
-    Sleep(1000); // past the start-up
+    Sleep(1000);  // past the start-up
     const long long cpu0 = cpuTicks("BenchSample.scr");
     const double t0 = bench::nowMs();
     Sleep(10000);
@@ -67,7 +66,8 @@ int main() {
         return 1;
     }
     std::printf("full-screen run of the sample, %dx%d, 10 s: %.1f%% of one core (goal < 15%%)\n",
-                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 100.0 * double(cpu1 - cpu0) * 10.0 / (t1 - t0));
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                100.0 * double(cpu1 - cpu0) * 10.0 / (t1 - t0));
     saver.kill();
     return 0;
 }

@@ -22,7 +22,7 @@ int main() {
         player.advance();
         player.render(surface, swf::Quality::kHigh);
     });
-    std::printf("render one frame of the sample at %dx%d: %.3f ms; blank fill %.3f ms; ratio %.2f (goal <= 4)\n", w,
-                h, render, fill, render / fill);
+    std::printf("render one frame of the sample at %dx%d: %.3f ms; blank fill %.3f ms; ratio %.2f (goal <= 4)\n", w, h,
+                render, fill, render / fill);
     return 0;
 }

@@ -16,21 +16,20 @@ constexpr DWORD kMeasureMs = 5000;
 double updatesPerSecond(driver::TempDir& dir, double framesPerSecond) {
     const std::string name = "Smooth" + std::to_string(int(framesPerSecond));
     driver::writeFile(dir.file(name + ".swf"), fixtures::colourFramesMovie(framesPerSecond, 30));
-    const long packed = driver::runAndWait(driver::shipDir() + "saverpack.exe",
-                                           "saver --movie \"" + dir.file(name + ".swf") + "\" --out \"" +
-                                               dir.file(name + ".scr") + "\"",
-                                           30000);
+    const long packed = driver::runAndWait(
+        driver::shipDir() + "saverpack.exe",
+        "saver --movie \"" + dir.file(name + ".swf") + "\" --out \"" + dir.file(name + ".scr") + "\"", 30000);
     if (packed != 0) return -1;
     driver::Process saver = driver::Process::start(dir.file(name + ".scr"), "/s");
     if (!driver::waitForWindow("WindowsScreenSaverClass", "Screen Saver", saver.pid())) return -1;
-    Sleep(1000); // past the start-up
+    Sleep(1000);  // past the start-up
     const POINT centre = fixtures::onWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 200, 150);
     const std::vector<uint32_t> seen = driver::pixelColours(centre.x, centre.y, kMeasureMs);
     saver.kill();
     return double(seen.size() - 1) * 1000.0 / kMeasureMs;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     driver::TempDir dir;

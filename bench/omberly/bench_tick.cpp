@@ -24,8 +24,8 @@ winapp::Window makeWindow(int w, int h) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = "BenchSaverWindow";
     RegisterClassA(&wc);
-    return winapp::Window(CreateWindowExA(WS_EX_TOPMOST, "BenchSaverWindow", "bench", WS_POPUP | WS_VISIBLE, 0, 0, w,
-                                          h, nullptr, nullptr, wc.hInstance, nullptr));
+    return winapp::Window(CreateWindowExA(WS_EX_TOPMOST, "BenchSaverWindow", "bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h,
+                                          nullptr, nullptr, wc.hInstance, nullptr));
 }
 
 void pump(DWORD ms) {
@@ -74,12 +74,13 @@ void measure(const char* label, int w, int h, const std::string& movieFile) {
         SetDIBitsToDevice(dc.get(), 0, 0, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), blank.data(), &info, DIB_RGB_COLORS);
         GdiFlush();
     });
-    std::printf("tick %s %dx%d: control's paint %.4f ms, whole tick %.4f ms; blank fill and blit %.4f ms; "
-                "ratio %.2f, whole tick %.2f (goal <= 1.5)\n",
-                label, w, h, paint, tick, baseline, paint / baseline, tick / baseline);
+    std::printf(
+        "tick %s %dx%d: control's paint %.4f ms, whole tick %.4f ms; blank fill and blit %.4f ms; "
+        "ratio %.2f, whole tick %.2f (goal <= 1.5)\n",
+        label, w, h, paint, tick, baseline, paint / baseline, tick / baseline);
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     CoInitialize(nullptr);
@@ -87,7 +88,8 @@ int main() {
     GetTempPathA(MAX_PATH, temp);
     const std::string movieFile = std::string(temp) + "bench_tick_sample.swf";
     const std::vector<uint8_t> bytes = bench::sampleMovie();
-    std::ofstream(movieFile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(movieFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     try {
         measure("full screen", 1920, 1080, movieFile);
         measure("preview", 152, 112, movieFile);

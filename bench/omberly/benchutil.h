@@ -29,4 +29,4 @@ inline std::vector<uint8_t> sampleMovie() {
 // Fills a frame with one colour, as a renderer's background pass does.
 inline void fillBlank(std::vector<uint32_t>& frame, uint32_t colour) { std::fill(frame.begin(), frame.end(), colour); }
 
-} // namespace bench
+}  // namespace bench

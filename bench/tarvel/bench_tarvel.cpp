@@ -97,7 +97,7 @@ std::vector<double> passwordChange(const driver::TempDir& dir, int runs) {
         const HWND form = driver::waitForWindow("TUserPasswordForm", nullptr, p.pid(), 15000);
         require(form && driver::waitUntil([&] { return IsWindowVisible(form) != FALSE; }), "no dialog");
         const auto edits = driver::childrenOfClass(form, "Edit");
-        const auto buttons = driver::childrenOfClass(form, "Button"); // Cancel, OK, modify
+        const auto buttons = driver::childrenOfClass(form, "Button");  // Cancel, OK, modify
         require(edits.size() == 2 && buttons.size() == 3, "not the password dialog");
         driver::clickButton(buttons[2]);
         driver::setWindowText(edits[0], passwords[i % 2]);
@@ -123,7 +123,7 @@ std::vector<double> passwordChange(const driver::TempDir& dir, int runs) {
     return ms;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     try {

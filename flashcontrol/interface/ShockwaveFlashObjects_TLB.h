@@ -51,10 +51,10 @@ enum FlashDispId : DISPID {
 // OnReadyStateChange(newState), OnProgress(percentDone), FSCommand(command, args),
 // FlashCall(request).
 enum FlashEventDispId : DISPID {
-    DISPID_OnReadyStateChange = -609, // DISPID_READYSTATECHANGE
+    DISPID_OnReadyStateChange = -609,  // DISPID_READYSTATECHANGE
     DISPID_OnProgress = 0x7A6,
     DISPID_FSCommand = 0x96,
     DISPID_FlashCall = 0xC5,
 };
 
-} // namespace ShockwaveFlashObjects
+}  // namespace ShockwaveFlashObjects

@@ -39,8 +39,7 @@ Value objectIsPropertyEnumerable(Vm& vm, const Value& self, Args& a) {
     Object* o = thisObject(self);
     if (!o || a.empty()) return Value::boolean(false);
     std::string name = vm.toString(a[0]);
-    if (o->kind == Kind::kArray && vm.hasOwn(o, name) && !o->find(vm.key(name)))
-        return Value::boolean(true);
+    if (o->kind == Kind::kArray && vm.hasOwn(o, name) && !o->find(vm.key(name))) return Value::boolean(true);
     Property* p = o->find(vm.key(name));
     return Value::boolean(p && p->live && !(p->flags & kDontEnum));
 }
@@ -160,9 +159,7 @@ Value functionApply(Vm& vm, const Value& self, Args& a) {
 
 // ---------------------------------------------------------------- Array
 
-Object* arrayOf(const Value& self) {
-    return self.isObject() && self.o->kind == Kind::kArray ? self.o : nullptr;
-}
+Object* arrayOf(const Value& self) { return self.isObject() && self.o->kind == Kind::kArray ? self.o : nullptr; }
 
 Value arrayCtor(Vm& vm, const Value& self, Args& a) {
     Object* arr = vm.constructing() ? self.o : vm.newArray();
@@ -240,8 +237,7 @@ Value arrayConcat(Vm& vm, const Value& self, Args& a) {
     for (const Value& v : a) {
         if (v.isObject() && v.o->kind == Kind::kArray)
             out.insert(out.end(), v.o->elements.begin(), v.o->elements.end());
-        else
-            out.push_back(v);
+        else out.push_back(v);
         vm.checkLength(out.size());
     }
     return Value::object(vm.newArray(std::move(out)));
@@ -305,8 +301,7 @@ int compareValues(Vm& vm, const Value& x, const Value& y, uint32_t flags) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
-Value sortWith(Vm& vm, Object* arr, const std::function<int(const Value&, const Value&)>& cmp,
-               uint32_t flags) {
+Value sortWith(Vm& vm, Object* arr, const std::function<int(const Value&, const Value&)>& cmp, uint32_t flags) {
     std::vector<size_t> order(arr->elements.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     bool duplicate = false;
@@ -338,14 +333,17 @@ Value arraySort(Vm& vm, const Value& self, Args& a) {
     if (i < a.size() && a[i].isObject() && a[i].o->isFunction()) fn = a[i++];
     if (i < a.size()) flags = toUint32(vm.toNumber(a[i]));
     if (fn.isObject()) {
-        return sortWith(vm, arr, [&](const Value& x, const Value& y) {
-            Args args{x, y};
-            double r = vm.toNumber(vm.call(fn, Value(), args));
-            return r < 0 ? -1 : r > 0 ? 1 : 0;
-        }, flags);
+        return sortWith(
+            vm, arr,
+            [&](const Value& x, const Value& y) {
+                Args args{x, y};
+                double r = vm.toNumber(vm.call(fn, Value(), args));
+                return r < 0 ? -1 : r > 0 ? 1 : 0;
+            },
+            flags);
     }
-    return sortWith(vm, arr, [&](const Value& x, const Value& y) { return compareValues(vm, x, y, flags); },
-                    flags);
+    return sortWith(
+        vm, arr, [&](const Value& x, const Value& y) { return compareValues(vm, x, y, flags); }, flags);
 }
 
 Value arraySortOn(Vm& vm, const Value& self, Args& a) {
@@ -366,15 +364,18 @@ Value arraySortOn(Vm& vm, const Value& self, Args& a) {
     } else if (a.size() > 1) {
         flags = toUint32(vm.toNumber(a[1]));
     }
-    return sortWith(vm, arr, [&](const Value& x, const Value& y) {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            uint32_t f = fieldFlags.empty() ? flags : fieldFlags[i];
-            int r = compareValues(vm, vm.get(x, fields[i]), vm.get(y, fields[i]), f);
-            if (!fieldFlags.empty() && (f & kDescending)) r = -r;
-            if (r) return r;
-        }
-        return 0;
-    }, fieldFlags.empty() ? flags : flags | (fieldFlags[0] & 0));
+    return sortWith(
+        vm, arr,
+        [&](const Value& x, const Value& y) {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                uint32_t f = fieldFlags.empty() ? flags : fieldFlags[i];
+                int r = compareValues(vm, vm.get(x, fields[i]), vm.get(y, fields[i]), f);
+                if (!fieldFlags.empty() && (f & kDescending)) r = -r;
+                if (r) return r;
+            }
+            return 0;
+        },
+        fieldFlags.empty() ? flags : flags | (fieldFlags[0] & 0));
 }
 
 // ---------------------------------------------------------------- String
@@ -598,9 +599,7 @@ Value mathRandom(Vm&, const Value&, Args&) {
 // ---------------------------------------------------------------- globals
 
 // A missing argument is NaN, whatever undefined converts to in the movie's version.
-Value globalIsNaN(Vm& vm, const Value&, Args& a) {
-    return Value::boolean(a.empty() || std::isnan(vm.toNumber(a[0])));
-}
+Value globalIsNaN(Vm& vm, const Value&, Args& a) { return Value::boolean(a.empty() || std::isnan(vm.toNumber(a[0]))); }
 Value globalIsFinite(Vm& vm, const Value&, Args& a) {
     return Value::boolean(!a.empty() && std::isfinite(vm.toNumber(a[0])));
 }
@@ -711,10 +710,18 @@ void installBuiltins(Vm& vm) {
         const char* name;
         Native fn;
     };
-    for (const Method& m : {Method{"join", arrayJoin}, {"toString", arrayToString}, {"push", arrayPush},
-                            {"pop", arrayPop}, {"shift", arrayShift}, {"unshift", arrayUnshift},
-                            {"concat", arrayConcat}, {"reverse", arrayReverse}, {"slice", arraySlice},
-                            {"splice", arraySplice}, {"sort", arraySort}, {"sortOn", arraySortOn}})
+    for (const Method& m : {Method{"join", arrayJoin},
+                            {"toString", arrayToString},
+                            {"push", arrayPush},
+                            {"pop", arrayPop},
+                            {"shift", arrayShift},
+                            {"unshift", arrayUnshift},
+                            {"concat", arrayConcat},
+                            {"reverse", arrayReverse},
+                            {"slice", arraySlice},
+                            {"splice", arraySplice},
+                            {"sort", arraySort},
+                            {"sortOn", arraySortOn}})
         vm.defineFn(vm.arrayProto, m.name, m.fn);
     const std::pair<const char*, double> sortConstants[] = {
         {"CASEINSENSITIVE", 1}, {"DESCENDING", 2}, {"UNIQUESORT", 4}, {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16}};
@@ -723,12 +730,18 @@ void installBuiltins(Vm& vm) {
 
     vm.stringProto = vm.newObject();
     Object* stringClass = makeClass(vm, "String", stringCtor, vm.stringProto);
-    for (const Method& m : {Method{"toString", stringToString}, {"valueOf", stringValueOf},
-                            {"charAt", stringCharAt}, {"charCodeAt", stringCharCodeAt},
-                            {"concat", stringConcat}, {"indexOf", stringIndexOf},
-                            {"lastIndexOf", stringLastIndexOf}, {"slice", stringSlice},
-                            {"substr", stringSubstr}, {"substring", stringSubstring},
-                            {"split", stringSplit}, {"toLowerCase", stringToLower},
+    for (const Method& m : {Method{"toString", stringToString},
+                            {"valueOf", stringValueOf},
+                            {"charAt", stringCharAt},
+                            {"charCodeAt", stringCharCodeAt},
+                            {"concat", stringConcat},
+                            {"indexOf", stringIndexOf},
+                            {"lastIndexOf", stringLastIndexOf},
+                            {"slice", stringSlice},
+                            {"substr", stringSubstr},
+                            {"substring", stringSubstring},
+                            {"split", stringSplit},
+                            {"toLowerCase", stringToLower},
                             {"toUpperCase", stringToUpper}})
         vm.defineFn(vm.stringProto, m.name, m.fn);
     vm.defineFn(stringClass, "fromCharCode", stringFromCharCode);
@@ -737,9 +750,11 @@ void installBuiltins(Vm& vm) {
     Object* numberClass = makeClass(vm, "Number", numberCtor, vm.numberProto);
     vm.defineFn(vm.numberProto, "toString", numberToString);
     vm.defineFn(vm.numberProto, "valueOf", numberValueOf);
-    const std::pair<const char*, double> numberConstants[] = {
-        {"MAX_VALUE", 1.7976931348623157e308}, {"MIN_VALUE", 4.9406564584124654e-324}, {"NaN", NAN},
-        {"NEGATIVE_INFINITY", -INFINITY}, {"POSITIVE_INFINITY", INFINITY}};
+    const std::pair<const char*, double> numberConstants[] = {{"MAX_VALUE", 1.7976931348623157e308},
+                                                              {"MIN_VALUE", 4.9406564584124654e-324},
+                                                              {"NaN", NAN},
+                                                              {"NEGATIVE_INFINITY", -INFINITY},
+                                                              {"POSITIVE_INFINITY", INFINITY}};
     for (const auto& [name, value] : numberConstants)
         vm.define(numberClass, name, Value::number(value), kDontEnum | kDontDelete | kReadOnly);
 
@@ -757,27 +772,43 @@ void installBuiltins(Vm& vm) {
     Object* math = vm.newObject();
     vm.define(g, "Math", Value::object(math));
     const std::pair<const char*, double> mathConstants[] = {
-        {"E", std::exp(1.0)}, {"LN10", std::log(10.0)}, {"LN2", std::log(2.0)},
+        {"E", std::exp(1.0)},           {"LN10", std::log(10.0)},     {"LN2", std::log(2.0)},
         {"LOG10E", 1 / std::log(10.0)}, {"LOG2E", 1 / std::log(2.0)}, {"PI", std::acos(-1.0)},
-        {"SQRT1_2", std::sqrt(0.5)}, {"SQRT2", std::sqrt(2.0)}};
+        {"SQRT1_2", std::sqrt(0.5)},    {"SQRT2", std::sqrt(2.0)}};
     for (const auto& [name, value] : mathConstants)
         vm.define(math, name, Value::number(value), kDontEnum | kDontDelete | kReadOnly);
-    for (const Method& m : {Method{"abs", math1<std::fabs>}, {"acos", math1<std::acos>},
-                            {"asin", math1<std::asin>}, {"atan", math1<std::atan>},
-                            {"ceil", math1<std::ceil>}, {"cos", math1<std::cos>},
-                            {"exp", math1<std::exp>}, {"floor", math1<std::floor>},
-                            {"log", math1<std::log>}, {"round", math1<roundHalfUp>},
-                            {"sin", math1<std::sin>}, {"sqrt", math1<std::sqrt>},
-                            {"tan", math1<std::tan>}, {"atan2", mathAtan2}, {"pow", mathPow},
-                            {"max", mathMax}, {"min", mathMin}, {"random", mathRandom}})
+    for (const Method& m : {Method{"abs", math1<std::fabs>},
+                            {"acos", math1<std::acos>},
+                            {"asin", math1<std::asin>},
+                            {"atan", math1<std::atan>},
+                            {"ceil", math1<std::ceil>},
+                            {"cos", math1<std::cos>},
+                            {"exp", math1<std::exp>},
+                            {"floor", math1<std::floor>},
+                            {"log", math1<std::log>},
+                            {"round", math1<roundHalfUp>},
+                            {"sin", math1<std::sin>},
+                            {"sqrt", math1<std::sqrt>},
+                            {"tan", math1<std::tan>},
+                            {"atan2", mathAtan2},
+                            {"pow", mathPow},
+                            {"max", mathMax},
+                            {"min", mathMin},
+                            {"random", mathRandom}})
         vm.defineFn(math, m.name, m.fn);
 
-    for (const Method& m : {Method{"isNaN", globalIsNaN}, {"isFinite", globalIsFinite},
-                            {"parseInt", globalParseInt}, {"parseFloat", globalParseFloat},
-                            {"escape", globalEscape}, {"unescape", globalUnescape},
-                            {"setInterval", globalSetInterval}, {"setTimeout", globalSetTimeout},
-                            {"clearInterval", globalClearInterval}, {"clearTimeout", globalClearInterval},
-                            {"getTimer", globalGetTimer}, {"ASSetPropFlags", asSetPropFlags}})
+    for (const Method& m : {Method{"isNaN", globalIsNaN},
+                            {"isFinite", globalIsFinite},
+                            {"parseInt", globalParseInt},
+                            {"parseFloat", globalParseFloat},
+                            {"escape", globalEscape},
+                            {"unescape", globalUnescape},
+                            {"setInterval", globalSetInterval},
+                            {"setTimeout", globalSetTimeout},
+                            {"clearInterval", globalClearInterval},
+                            {"clearTimeout", globalClearInterval},
+                            {"getTimer", globalGetTimer},
+                            {"ASSetPropFlags", asSetPropFlags}})
         vm.defineFn(g, m.name, m.fn);
     vm.define(g, "NaN", Value::number(NAN));
     vm.define(g, "Infinity", Value::number(INFINITY));

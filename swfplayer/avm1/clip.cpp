@@ -16,16 +16,38 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 enum Prop {
-    kX, kY, kXScale, kYScale, kCurrentFrame, kTotalFrames, kAlpha, kVisible, kWidth, kHeight,
-    kRotation, kTarget, kFramesLoaded, kName, kDropTarget, kUrl, kHighQuality, kFocusRect,
-    kSoundBufTime, kQuality, kXMouse, kYMouse, kParent, kRoot, kCount
+    kX,
+    kY,
+    kXScale,
+    kYScale,
+    kCurrentFrame,
+    kTotalFrames,
+    kAlpha,
+    kVisible,
+    kWidth,
+    kHeight,
+    kRotation,
+    kTarget,
+    kFramesLoaded,
+    kName,
+    kDropTarget,
+    kUrl,
+    kHighQuality,
+    kFocusRect,
+    kSoundBufTime,
+    kQuality,
+    kXMouse,
+    kYMouse,
+    kParent,
+    kRoot,
+    kCount
 };
 
-const char* const kPropNames[] = {
-    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
-    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
-    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent",
-    "_root"};
+const char* const kPropNames[] = {"_x",           "_y",           "_xscale",       "_yscale",       "_currentframe",
+                                  "_totalframes", "_alpha",       "_visible",      "_width",        "_height",
+                                  "_rotation",    "_target",      "_framesloaded", "_name",         "_droptarget",
+                                  "_url",         "_highquality", "_focusrect",    "_soundbuftime", "_quality",
+                                  "_xmouse",      "_ymouse",      "_parent",       "_root"};
 
 int propIndex(const std::string& name) {
     if (name.empty() || name[0] != '_') return -1;
@@ -59,14 +81,29 @@ void rebuildMatrix(Matrix& m, double sx, double sy, double rotDeg) {
 // The properties every placed object has, from its placement; false for the others.
 bool placementGet(const Matrix& m, const Instance* inst, int index, Value& out) {
     switch (index) {
-    case kX: out = Value::number(roundTwips(m.tx / 20)); return true;
-    case kY: out = Value::number(roundTwips(m.ty / 20)); return true;
-    case kXScale: out = Value::number(xscale(m)); return true;
-    case kYScale: out = Value::number(yscale(m)); return true;
-    case kAlpha: out = Value::number(inst ? inst->cxform.mult[3] * 100.0 : 100); return true;
-    case kVisible: out = Value::boolean(inst ? inst->visible : true); return true;
-    case kRotation: out = Value::number(rotation(m)); return true;
-    default: return false;
+    case kX:
+        out = Value::number(roundTwips(m.tx / 20));
+        return true;
+    case kY:
+        out = Value::number(roundTwips(m.ty / 20));
+        return true;
+    case kXScale:
+        out = Value::number(xscale(m));
+        return true;
+    case kYScale:
+        out = Value::number(yscale(m));
+        return true;
+    case kAlpha:
+        out = Value::number(inst ? inst->cxform.mult[3] * 100.0 : 100);
+        return true;
+    case kVisible:
+        out = Value::boolean(inst ? inst->visible : true);
+        return true;
+    case kRotation:
+        out = Value::number(rotation(m));
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -177,31 +214,44 @@ Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index)
     Value out;
     if (placementGet(matrixOf(*t), t->placed, index, out)) return out;
     switch (index) {
-    case kCurrentFrame: return Value::number(t->frame);
+    case kCurrentFrame:
+        return Value::number(t->frame);
     case kTotalFrames:
-    case kFramesLoaded: return Value::number(t->def.frameCount());
+    case kFramesLoaded:
+        return Value::number(t->def.frameCount());
     case kWidth:
     case kHeight: {
         Bounds b = boundsInParent(*t);
         if (b.empty()) return Value::number(0);
         return Value::number(roundTwips((index == kWidth ? b.x1 - b.x0 : b.y1 - b.y0) / 20));
     }
-    case kTarget: return Value::string(vm.slashPath(t));
-    case kName: return Value::string(t->name);
-    case kDropTarget: return Value::string("");
-    case kUrl: return Value::string("");
-    case kHighQuality: return Value::number(1);
-    case kFocusRect: return Value::boolean(true);
-    case kSoundBufTime: return Value::number(5);
-    case kQuality: return Value::string("HIGH");
+    case kTarget:
+        return Value::string(vm.slashPath(t));
+    case kName:
+        return Value::string(t->name);
+    case kDropTarget:
+        return Value::string("");
+    case kUrl:
+        return Value::string("");
+    case kHighQuality:
+        return Value::number(1);
+    case kFocusRect:
+        return Value::boolean(true);
+    case kSoundBufTime:
+        return Value::number(5);
+    case kQuality:
+        return Value::string("HIGH");
     case kXMouse:
-    case kYMouse: return Value::number(0);
+    case kYMouse:
+        return Value::number(0);
     case kParent: {
         auto p = t->parent.lock();
         return p ? Value::object(p->script) : Value();
     }
-    case kRoot: return Value::object(vm.stage().rootTimeline()->script);
-    default: return Value();
+    case kRoot:
+        return Value::object(vm.stage().rootTimeline()->script);
+    default:
+        return Value();
     }
 }
 
@@ -264,8 +314,7 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     return false;
 }
 
-void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& frame, bool play,
-                    uint32_t bias) {
+void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& frame, bool play, uint32_t bias) {
     double n;
     if (frame.isString()) {
         int64_t f = t->def.findLabel(frame.str());
@@ -283,12 +332,10 @@ void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& fra
     vm.stage().scriptGoto(t, static_cast<uint32_t>(std::min(target, 4294967295.0)), play);
 }
 
-void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name,
-                   double depth) {
+void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name, double depth) {
     auto parent = t->parent.lock();
     if (!parent || !t->placed || !std::isfinite(depth)) return;
-    vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384,
-                          name, t->placed);
+    vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384, name, t->placed);
 }
 
 void removeScriptClip(Vm& vm, const std::shared_ptr<Timeline>& t) {
@@ -339,8 +386,7 @@ Value mcPrevFrame(Vm& vm, const Value& s, Args&) {
 
 void copyInit(Vm& vm, const std::shared_ptr<Timeline>& clip, const Value& init) {
     if (!clip || !clip->script || !init.isObject()) return;
-    for (const std::string& name : vm.enumerate(init.o))
-        vm.setOf(clip->script, name, vm.get(init, name));
+    for (const std::string& name : vm.enumerate(init.o)) vm.setOf(clip->script, name, vm.get(init, name));
 }
 
 Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {
@@ -349,8 +395,7 @@ Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {
     const Character* c = vm.stage().movie().exported(vm.toString(a[0]));
     double depth = vm.toNumber(a[2]);
     if (!c || !std::isfinite(depth)) return Value();
-    auto clip = vm.stage().createClip(t, c, static_cast<int32_t>(depth) + 16384,
-                                      vm.toString(a[1]), nullptr);
+    auto clip = vm.stage().createClip(t, c, static_cast<int32_t>(depth) + 16384, vm.toString(a[1]), nullptr);
     copyInit(vm, clip, arg(a, 3));
     return clipOrUndefined(clip);
 }
@@ -360,8 +405,8 @@ Value mcCreateEmptyMovieClip(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 2) return Value();
     double depth = vm.toNumber(a[1]);
     if (!std::isfinite(depth)) return Value();
-    return clipOrUndefined(vm.stage().createClip(t, nullptr, static_cast<int32_t>(depth) + 16384,
-                                                 vm.toString(a[0]), nullptr));
+    return clipOrUndefined(
+        vm.stage().createClip(t, nullptr, static_cast<int32_t>(depth) + 16384, vm.toString(a[0]), nullptr));
 }
 
 Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
@@ -370,9 +415,8 @@ Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
     auto parent = t->parent.lock();
     double depth = vm.toNumber(a[1]);
     if (!parent || !t->placed || !std::isfinite(depth)) return Value();
-    auto clip = vm.stage().createClip(parent, t->placed->character,
-                                      static_cast<int32_t>(depth) + 16384, vm.toString(a[0]),
-                                      t->placed);
+    auto clip = vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384,
+                                      vm.toString(a[0]), t->placed);
     copyInit(vm, clip, arg(a, 2));
     return clipOrUndefined(clip);
 }
@@ -426,13 +470,9 @@ Value mcSwapDepths(Vm& vm, const Value& s, Args& a) {
     return Value();
 }
 
-Value mcToString(Vm& vm, const Value& s, Args&) {
-    return Value::string(vm.dotPath(self(vm, s)));
-}
+Value mcToString(Vm& vm, const Value& s, Args&) { return Value::string(vm.dotPath(self(vm, s))); }
 
-Value mcGetBytes(Vm& vm, const Value& s, Args&) {
-    return self(vm, s) ? Value::number(1) : Value();
-}
+Value mcGetBytes(Vm& vm, const Value& s, Args&) { return self(vm, s) ? Value::number(1) : Value(); }
 
 // Moves a point object's x and y, in pixels, through m, which maps twips.
 void movePointObject(Vm& vm, const Value& point, const Matrix& m) {
@@ -492,13 +532,11 @@ Value mcHitTest(Vm& vm, const Value& s, Args& a) {
     auto other = vm.clipOf(a[0]);
     if (!other) return Value::boolean(false);
     Bounds theirs = contentBounds(*other).transformed(toStage(other));
-    return Value::boolean(!theirs.empty() && mine.x0 <= theirs.x1 && theirs.x0 <= mine.x1 &&
-                          mine.y0 <= theirs.y1 && theirs.y0 <= mine.y1);
+    return Value::boolean(!theirs.empty() && mine.x0 <= theirs.x1 && theirs.x0 <= mine.x1 && mine.y0 <= theirs.y1 &&
+                          theirs.y0 <= mine.y1);
 }
 
-Value mcGetSwfVersion(Vm& vm, const Value& s, Args&) {
-    return self(vm, s) ? Value::number(vm.version()) : Value();
-}
+Value mcGetSwfVersion(Vm& vm, const Value& s, Args&) { return self(vm, s) ? Value::number(vm.version()) : Value(); }
 
 Value mcConstructor(Vm&, const Value&, Args&) { return Value(); }
 

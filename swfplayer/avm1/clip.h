@@ -23,11 +23,9 @@ bool placedSet(Vm& vm, Instance& inst, const std::string& name, const Value& v);
 Value clipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index);
 void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int index, const Value& v);
 // A frame number (1-based) or label; `bias` is added to numbers (scene offsets).
-void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& frame, bool play,
-                    uint32_t bias);
+void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& frame, bool play, uint32_t bias);
 // duplicateMovieClip at a script depth; removeMovieClip of a script-created clip.
-void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name,
-                   double depth);
+void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name, double depth);
 void removeScriptClip(Vm& vm, const std::shared_ptr<Timeline>& t);
 
 }  // namespace swf::avm1

@@ -9,7 +9,7 @@ namespace swf::avm1 {
 struct Vm::Context {
     std::shared_ptr<const Program> program;
     std::shared_ptr<const std::vector<Value>> pool;  // the constant pool in force
-    std::vector<Object*> scope;  // [0] the timeline's clip, innermost last; _global follows
+    std::vector<Object*> scope;                      // [0] the timeline's clip, innermost last; _global follows
     Value self;
     std::shared_ptr<Timeline> original, target;
     std::vector<Value>* registers = nullptr;

@@ -114,11 +114,11 @@ void installEnvironment(Vm& vm) {
     Object* key = vm.newObject();
     vm.define(g, "Key", Value::object(key));
     const std::pair<const char*, double> keys[] = {
-        {"BACKSPACE", 8}, {"TAB", 9}, {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17},
-        {"CAPSLOCK", 20}, {"ESCAPE", 27}, {"SPACE", 32}, {"PGUP", 33}, {"PGDN", 34},
-        {"END", 35}, {"HOME", 36}, {"LEFT", 37}, {"UP", 38}, {"RIGHT", 39}, {"DOWN", 40},
-        {"INSERT", 45}, {"DELETEKEY", 46}};
-    for (const auto& [name, code] : keys) vm.define(key, name, Value::number(code), kDontEnum | kDontDelete | kReadOnly);
+        {"BACKSPACE", 8}, {"TAB", 9},    {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17}, {"CAPSLOCK", 20},
+        {"ESCAPE", 27},   {"SPACE", 32}, {"PGUP", 33},  {"PGDN", 34},  {"END", 35},     {"HOME", 36},
+        {"LEFT", 37},     {"UP", 38},    {"RIGHT", 39}, {"DOWN", 40},  {"INSERT", 45},  {"DELETEKEY", 46}};
+    for (const auto& [name, code] : keys)
+        vm.define(key, name, Value::number(code), kDontEnum | kDontDelete | kReadOnly);
     vm.defineFn(key, "isDown", falseValue);
     vm.defineFn(key, "isToggled", falseValue);
     vm.defineFn(key, "getCode", zero);
@@ -148,11 +148,11 @@ void installEnvironment(Vm& vm) {
     vm.define(caps, "screenResolutionX", Value::number(vm.stage().movie().width()), 0);
     vm.define(caps, "screenResolutionY", Value::number(vm.stage().movie().height()), 0);
     vm.define(caps, "pixelAspectRatio", Value::number(1), 0);
-    for (const char* flag : {"hasAudio", "hasMP3", "hasEmbeddedVideo", "hasStreamingAudio",
-                             "hasStreamingVideo", "hasPrinting", "localFileReadDisable"})
+    for (const char* flag : {"hasAudio", "hasMP3", "hasEmbeddedVideo", "hasStreamingAudio", "hasStreamingVideo",
+                             "hasPrinting", "localFileReadDisable"})
         vm.define(caps, flag, Value::boolean(true), 0);
-    for (const char* flag : {"hasAccessibility", "hasIME", "hasAudioEncoder", "hasVideoEncoder",
-                             "hasScreenBroadcast", "hasScreenPlayback", "isDebugger", "avHardwareDisable"})
+    for (const char* flag : {"hasAccessibility", "hasIME", "hasAudioEncoder", "hasVideoEncoder", "hasScreenBroadcast",
+                             "hasScreenPlayback", "isDebugger", "avHardwareDisable"})
         vm.define(caps, flag, Value::boolean(false), 0);
     vm.defineFn(system, "setClipboard", trueValue);
     vm.defineFn(system, "showSettings", nothing);

@@ -24,25 +24,30 @@ struct ClassInfo {
 
 const std::vector<ClassInfo>& classes() {
     static const std::vector<ClassInfo> list = {
-        {"DropShadowFilter", FilterKind::kDropShadow,
-         {"distance", "angle", "color", "alpha", "blurX", "blurY", "strength", "quality", "inner",
-          "knockout", "hideObject"}},
+        {"DropShadowFilter",
+         FilterKind::kDropShadow,
+         {"distance", "angle", "color", "alpha", "blurX", "blurY", "strength", "quality", "inner", "knockout",
+          "hideObject"}},
         {"BlurFilter", FilterKind::kBlur, {"blurX", "blurY", "quality"}},
-        {"GlowFilter", FilterKind::kGlow,
+        {"GlowFilter",
+         FilterKind::kGlow,
          {"color", "alpha", "blurX", "blurY", "strength", "quality", "inner", "knockout"}},
-        {"BevelFilter", FilterKind::kBevel,
-         {"distance", "angle", "highlightColor", "highlightAlpha", "shadowColor", "shadowAlpha",
-          "blurX", "blurY", "strength", "quality", "type", "knockout"}},
-        {"GradientGlowFilter", FilterKind::kGradientGlow,
-         {"distance", "angle", "colors", "alphas", "ratios", "blurX", "blurY", "strength",
-          "quality", "type", "knockout"}},
-        {"ConvolutionFilter", FilterKind::kConvolution,
-         {"matrixX", "matrixY", "matrix", "divisor", "bias", "preserveAlpha", "clamp", "color",
-          "alpha"}},
+        {"BevelFilter",
+         FilterKind::kBevel,
+         {"distance", "angle", "highlightColor", "highlightAlpha", "shadowColor", "shadowAlpha", "blurX", "blurY",
+          "strength", "quality", "type", "knockout"}},
+        {"GradientGlowFilter",
+         FilterKind::kGradientGlow,
+         {"distance", "angle", "colors", "alphas", "ratios", "blurX", "blurY", "strength", "quality", "type",
+          "knockout"}},
+        {"ConvolutionFilter",
+         FilterKind::kConvolution,
+         {"matrixX", "matrixY", "matrix", "divisor", "bias", "preserveAlpha", "clamp", "color", "alpha"}},
         {"ColorMatrixFilter", FilterKind::kColorMatrix, {"matrix"}},
-        {"GradientBevelFilter", FilterKind::kGradientBevel,
-         {"distance", "angle", "colors", "alphas", "ratios", "blurX", "blurY", "strength",
-          "quality", "type", "knockout"}},
+        {"GradientBevelFilter",
+         FilterKind::kGradientBevel,
+         {"distance", "angle", "colors", "alphas", "ratios", "blurX", "blurY", "strength", "quality", "type",
+          "knockout"}},
     };
     return list;
 }
@@ -55,9 +60,7 @@ const ClassInfo& classOf(FilterKind kind) {
 
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
-Value filtersPackage(Vm& vm) {
-    return vm.get(vm.get(Value::object(vm.global), "flash"), "filters");
-}
+Value filtersPackage(Vm& vm) { return vm.get(vm.get(Value::object(vm.global), "flash"), "filters"); }
 
 // The documented defaults of each class.
 Filter defaults(FilterKind kind) {
@@ -173,8 +176,7 @@ void readOffset(Reader& r, Filter& f) {
 }
 
 void readGradient(Vm& vm, Reader& r, Filter& f) {
-    std::vector<Value> colors = r.array("colors"), alphas = r.array("alphas"),
-                       ratios = r.array("ratios");
+    std::vector<Value> colors = r.array("colors"), alphas = r.array("alphas"), ratios = r.array("ratios");
     size_t n = std::min({colors.size(), alphas.size(), ratios.size(), kMaxGradientStops});
     f.colors.clear();
     f.ratios.clear();
@@ -268,9 +270,7 @@ public:
         // Degrees as they were given, not a rounding error away.
         number("angle", std::round(radians * 180 / kPi * 1e9) / 1e9);
     }
-    void array(const char* name, Args values) {
-        vm_.setOf(o_, name, Value::object(vm_.newArray(std::move(values))));
-    }
+    void array(const char* name, Args values) { vm_.setOf(o_, name, Value::object(vm_.newArray(std::move(values)))); }
 
 private:
     Vm& vm_;
@@ -287,9 +287,7 @@ void writeFilter(Vm& vm, Object* o, const Filter& f) {
         w.number("distance", f.distance);
         w.angle(f.angle);
     };
-    auto type = [&] {
-        vm.setOf(o, "type", Value::string(f.inner ? "inner" : f.onTop ? "full" : "outer"));
-    };
+    auto type = [&] { vm.setOf(o, "type", Value::string(f.inner ? "inner" : f.onTop ? "full" : "outer")); };
     // A drop shadow is a glow moved by its offset, which may also hide the object.
     auto glow = [&] {
         w.color("color", "alpha", f.colors[0]);
@@ -417,10 +415,8 @@ Value clipSetFilters(Vm& vm, const Value& self, Args& a) {
             if (filterFromObject(vm, e, f)) list->push_back(std::move(f));
         }
     }
-    if (list->empty())
-        inst->filters.reset();
-    else
-        inst->filters = std::move(list);
+    if (list->empty()) inst->filters.reset();
+    else inst->filters = std::move(list);
     inst->scripted = true;
     vm.stage().markChanged();
     return Value();

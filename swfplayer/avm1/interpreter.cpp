@@ -12,7 +12,6 @@
 
 namespace swf::avm1 {
 
-
 Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
     found = true;
     std::string k = caseless() ? foldCase(name) : name;
@@ -188,10 +187,8 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
         for (size_t i = 0; i < def.params.size(); ++i) {
             Value v = i < args.size() ? args[i] : Value();
             uint8_t reg = def.paramRegs[i];
-            if (reg && reg < registers.size())
-                registers[reg] = v;
-            else if (!reg)
-                define(localsOf(c), sf.program->strings[def.params[i]], v, 0);
+            if (reg && reg < registers.size()) registers[reg] = v;
+            else if (!reg) define(localsOf(c), sf.program->strings[def.params[i]], v, 0);
         }
         c.registers = &registers;
     } else {
@@ -233,8 +230,7 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
                 c.push(Value());
                 break;
             case PushItem::kRegister:
-                c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index]
-                                                                       : Value());
+                c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index] : Value());
                 break;
             case PushItem::kBool:
                 c.push(Value::boolean(item.number != 0));
@@ -283,15 +279,21 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
         Value& a = s[n - 2];
         switch (op.code) {
         case kAdd:
-        case kAdd2: a.n += b; break;
-        case kSubtract: a.n -= b; break;
-        case kMultiply: a.n *= b; break;
-        case kModulo: a.n = std::fmod(a.n, b); break;
+        case kAdd2:
+            a.n += b;
+            break;
+        case kSubtract:
+            a.n -= b;
+            break;
+        case kMultiply:
+            a.n *= b;
+            break;
+        case kModulo:
+            a.n = std::fmod(a.n, b);
+            break;
         default:
-            if (std::isnan(a.n) || std::isnan(b))
-                a = Value();
-            else
-                a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+            if (std::isnan(a.n) || std::isnan(b)) a = Value();
+            else a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
             break;
         }
         s.pop_back();
@@ -398,10 +400,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kDivide: {
         Value bv = c.pop(), av = c.pop();
         double a = num(av), b = num(bv);
-        if (b == 0 && version_ <= 4)
-            c.push(Value::string("#ERROR#"));
-        else
-            c.push(Value::number(a / b));
+        if (b == 0 && version_ <= 4) c.push(Value::string("#ERROR#"));
+        else c.push(Value::number(a / b));
         break;
     }
     case kEquals: {
@@ -462,8 +462,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kStringLength:
     case kMBStringLength: {
         std::string s = toString(c.pop());
-        c.push(Value::number(static_cast<double>(
-            op.code == kMBStringLength || version_ >= 6 ? utf8Length(s) : s.size())));
+        c.push(
+            Value::number(static_cast<double>(op.code == kMBStringLength || version_ >= 6 ? utf8Length(s) : s.size())));
         break;
     }
     case kStringExtract:
@@ -478,8 +478,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         if (start < 0) start = 0;
         if (start > static_cast<int64_t>(s.size())) start = static_cast<int64_t>(s.size());
         int64_t n = count < 0 ? static_cast<int64_t>(s.size()) - start
-                              : std::min<int64_t>(static_cast<int64_t>(count),
-                                                  static_cast<int64_t>(s.size()) - start);
+                              : std::min<int64_t>(static_cast<int64_t>(count), static_cast<int64_t>(s.size()) - start);
         c.push(Value::string(encodeUtf8(s.substr(start, n))));
         break;
     }
@@ -629,10 +628,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value v = c.pop();
         std::string name = toString(c.pop());
         Object* locals = localsOf(c);
-        if (locals == c.scope.front())
-            setVariable(c, name, v);
-        else
-            define(locals, name, v, 0);
+        if (locals == c.scope.front()) setVariable(c, name, v);
+        else define(locals, name, v, 0);
         break;
     }
     case kDefineLocal2: {
@@ -728,10 +725,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             break;
         }
         double x = num(a), y = num(b);
-        if (std::isnan(x) || std::isnan(y))
-            c.push(Value());
-        else
-            c.push(Value::boolean(x < y));
+        if (std::isnan(x) || std::isnan(y)) c.push(Value());
+        else c.push(Value::boolean(x < y));
         break;
     }
     case kEquals2: {
@@ -761,9 +756,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kStrictEquals: {
         Value b = c.pop(), a = c.pop();
         bool eq = a.type == b.type &&
-                  (a.isNullish() || (a.isNumber() && a.n == b.n) ||
-                   (a.isString() && a.str() == b.str()) || (a.type == Type::kBool && a.b == b.b) ||
-                   (a.isObject() && a.o == b.o));
+                  (a.isNullish() || (a.isNumber() && a.n == b.n) || (a.isString() && a.str() == b.str()) ||
+                   (a.type == Type::kBool && a.b == b.b) || (a.isObject() && a.o == b.o));
         c.push(Value::boolean(eq));
         break;
     }
@@ -809,8 +803,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value nameValue = c.pop();
         Value object = c.pop();
         Args args = popArgs();
-        bool noName = nameValue.isUndefined() ||
-                      (nameValue.isString() && nameValue.str().empty());
+        bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
         if (op.code == kNewMethod) {
             Value ctor = noName ? object : get(object, toString(nameValue));
             c.push(construct(ctor, args));
@@ -821,8 +814,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             Value self = Value::object(s->superThis);
             if (noName) {
                 Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(call(Value::object(s->superCtor), self, args,
-                            ctorProto.isObject() ? ctorProto.o : nullptr));
+                c.push(call(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr));
                 break;
             }
             // Find the prototype that holds the method, for a further super inside it.
@@ -866,17 +858,25 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         int32_t a = toInt32(ad), b = toInt32(bd);
         double r = 0;
         switch (op.code) {
-        case kBitAnd: r = a & b; break;
-        case kBitOr: r = a | b; break;
-        case kBitXor: r = a ^ b; break;
-        case kBitLShift: r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); break;
-        case kBitRShift: r = a >> (b & 31); break;
+        case kBitAnd:
+            r = a & b;
+            break;
+        case kBitOr:
+            r = a | b;
+            break;
+        case kBitXor:
+            r = a ^ b;
+            break;
+        case kBitLShift:
+            r = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31));
+            break;
+        case kBitRShift:
+            r = a >> (b & 31);
+            break;
         default:
             // Players before SWF 9 hand the unsigned result back as a signed integer.
-            if (version_ >= 9)
-                r = toUint32(ad) >> (b & 31);
-            else
-                r = toInt32(toUint32(ad) >> (b & 31));
+            if (version_ >= 9) r = toUint32(ad) >> (b & 31);
+            else r = toInt32(toUint32(ad) >> (b & 31));
             break;
         }
         c.push(Value::number(r));
@@ -916,8 +916,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kGetUrl: {
         const std::string& url = p.strings[op.a];
-        if (foldCase(url.substr(0, 10)) == "fscommand:")
-            fscommand(url.substr(10), p.strings[op.b]);
+        if (foldCase(url.substr(0, 10)) == "fscommand:") fscommand(url.substr(10), p.strings[op.b]);
         break;
     }
     case kGetUrl2: {
@@ -952,12 +951,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         f->script = std::move(sf);
         pc = std::min(op.b, end);
         const std::string& name = p.strings[def.name];
-        if (name.empty())
-            c.push(Value::object(f));
-        else if (c.locals == c.scope.front())
-            setOf(c.locals, name, Value::object(f));
-        else
-            define(c.locals, name, Value::object(f), 0);
+        if (name.empty()) c.push(Value::object(f));
+        else if (c.locals == c.scope.front()) setOf(c.locals, name, Value::object(f));
+        else define(c.locals, name, Value::object(f), 0);
         break;
     }
     case kWith: {
@@ -997,8 +993,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             c.stack.resize(std::min(stackSize, c.stack.size()));
             if (t.hasCatch) {
                 if (t.catchInRegister) {
-                    if (c.registers && t.catchRegister < c.registers->size())
-                        (*c.registers)[t.catchRegister] = e.value;
+                    if (c.registers && t.catchRegister < c.registers->size()) (*c.registers)[t.catchRegister] = e.value;
                 } else {
                     setVariable(c, p.strings[t.catchName], e.value);
                 }

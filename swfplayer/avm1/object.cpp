@@ -25,10 +25,8 @@ Property& Object::add(const std::string& key, const std::string& name, Value v, 
     props_.push_back(std::move(p));
     keys_.push_back(key);
     if (!index_.empty() || keys_.size() >= kIndexFrom) {
-        if (index_.empty())
-            reindex();
-        else
-            index_.emplace(key, static_cast<uint32_t>(keys_.size() - 1));
+        if (index_.empty()) reindex();
+        else index_.emplace(key, static_cast<uint32_t>(keys_.size() - 1));
     }
     return props_.back();
 }

@@ -14,7 +14,7 @@
 namespace swf {
 class Timeline;
 class TextField;
-}
+}  // namespace swf
 
 namespace swf::avm1 {
 
@@ -24,8 +24,8 @@ enum PropFlag : uint32_t {
     kDontEnum = 0x01,
     kDontDelete = 0x02,
     kReadOnly = 0x04,
-    kOnlySwf6 = 0x80,      // visible to SWF 6 and later
-    kHiddenSwf6 = 0x100,   // hidden from SWF 6
+    kOnlySwf6 = 0x80,     // visible to SWF 6 and later
+    kHiddenSwf6 = 0x100,  // hidden from SWF 6
     kOnlySwf7 = 0x400,
     kOnlySwf8 = 0x1000,
     kOnlySwf9 = 0x2000,
@@ -52,10 +52,10 @@ enum class Kind : uint8_t {
     kString,
     kDate,
     kError,
-    kColor,  // `primitive` holds the target
-    kSound,  // `sound` holds its state
+    kColor,      // `primitive` holds the target
+    kSound,      // `sound` holds its state
     kTextField,  // `clip` holds the timeline it is placed on, `field` the field
-    kSuper,  // `super`: lookups start above the running method's prototype
+    kSuper,      // `super`: lookups start above the running method's prototype
 };
 
 using Args = std::vector<Value>;
@@ -64,10 +64,10 @@ using Native = Value (*)(Vm& vm, const Value& self, Args& args);
 // A function written in script: its code, and the scope it was defined in.
 struct ScriptFunction {
     std::shared_ptr<const Program> program;
-    uint32_t def = 0;               // index into program->functions
-    uint32_t begin = 0, end = 0;    // body ops
-    std::vector<Object*> scope;     // outermost first, without _global
-    std::weak_ptr<Timeline> base;   // the clip the function was defined on
+    uint32_t def = 0;                                // index into program->functions
+    uint32_t begin = 0, end = 0;                     // body ops
+    std::vector<Object*> scope;                      // outermost first, without _global
+    std::weak_ptr<Timeline> base;                    // the clip the function was defined on
     std::shared_ptr<const std::vector<Value>> pool;  // the constant pool at definition
 };
 

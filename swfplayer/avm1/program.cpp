@@ -179,10 +179,8 @@ bool Decoder::record(uint8_t code, BitReader& r, Op& op, Raw& raw) {
         raw.blockBytes[0] = r.ui16();
         raw.blockBytes[1] = r.ui16();
         raw.blockBytes[2] = r.ui16();
-        if (t.catchInRegister)
-            t.catchRegister = r.ui8();
-        else
-            t.catchName = addString(r.string());
+        if (t.catchInRegister) t.catchRegister = r.ui8();
+        else t.catchName = addString(r.string());
         if (!r.ok()) return false;
         op.a = static_cast<uint32_t>(p_.tries.size());
         p_.tries.push_back(t);
@@ -221,8 +219,8 @@ std::shared_ptr<const Program> decodeActions(BitReader r, size_t& budget) {
     // Byte offsets to operation indices: an offset inside a record or past the end maps
     // to the first operation at or after it (ops.size() at the end).
     auto indexAt = [&](size_t offset) {
-        auto it = std::lower_bound(raws.begin(), raws.end(), offset,
-                                   [](const Raw& x, size_t o) { return x.offset < o; });
+        auto it =
+            std::lower_bound(raws.begin(), raws.end(), offset, [](const Raw& x, size_t o) { return x.offset < o; });
         return static_cast<uint32_t>(it - raws.begin());
     };
     auto exactIndex = [&](int64_t offset) -> uint32_t {

@@ -127,11 +127,11 @@ struct PushItem {
 };
 
 struct FunctionDef {
-    uint32_t name = 0;                 // string table index
-    std::vector<uint32_t> params;      // string table indices
-    std::vector<uint8_t> paramRegs;    // DefineFunction2: register per parameter, 0 = none
-    uint8_t registerCount = 0;         // DefineFunction2
-    uint16_t flags = 0;                // DefineFunction2 preload/suppress flags
+    uint32_t name = 0;               // string table index
+    std::vector<uint32_t> params;    // string table indices
+    std::vector<uint8_t> paramRegs;  // DefineFunction2: register per parameter, 0 = none
+    uint8_t registerCount = 0;       // DefineFunction2
+    uint16_t flags = 0;              // DefineFunction2 preload/suppress flags
     bool v2 = false;
 };
 

@@ -74,8 +74,7 @@ Value start(Vm& vm, const Value& self, Args& a) {
     SoundInfo info;
     info.loops = static_cast<uint16_t>(std::isfinite(loops) && loops >= 1 ? std::min(loops, 65535.0) : 1);
     double frames = std::isfinite(offset) && offset > 0 ? offset * c->attached->rate : 0;
-    c->voice = vm.stage().sounds().startEvent(c->attached, info, owner,
-                                              static_cast<uint32_t>(std::min(frames, 4e9)));
+    c->voice = vm.stage().sounds().startEvent(c->attached, info, owner, static_cast<uint32_t>(std::min(frames, 4e9)));
     c->started = true;
     return Value();
 }

@@ -37,8 +37,8 @@ Placed placedOf(const Value& self) {
 
 // The object and member a variable path names from a timeline: "name", "a.b.name",
 // "_root.name", "/a/b:name", "a:name" and "/a/name".
-bool variableSlot(Vm& vm, const std::shared_ptr<Timeline>& from, const std::string& path,
-                  Value& owner, std::string& member) {
+bool variableSlot(Vm& vm, const std::shared_ptr<Timeline>& from, const std::string& path, Value& owner,
+                  std::string& member) {
     if (!from->script || path.empty()) return false;
     size_t colon = path.rfind(':');
     size_t slash = path.rfind('/');
@@ -82,20 +82,15 @@ bool variableSlot(Vm& vm, const std::shared_ptr<Timeline>& from, const std::stri
 }
 
 void showText(TextField& field, const std::string& text) {
-    if (field.html())
-        field.setHtmlText(text);
-    else
-        field.setText(text);
+    if (field.html()) field.setHtmlText(text);
+    else field.setText(text);
 }
 
-std::string fieldValue(const TextField& field) {
-    return field.html() ? formatHtml(field.paragraphs()) : field.text();
-}
+std::string fieldValue(const TextField& field) { return field.html() ? formatHtml(field.paragraphs()) : field.text(); }
 
 // Shows the variable's value when it exists, else creates it; `convert` turns an object
 // into text (which may run script), and is null where no script may run.
-void syncField(Vm& vm, const std::shared_ptr<Timeline>& parent, TextField& field,
-               bool convertObjects) {
+void syncField(Vm& vm, const std::shared_ptr<Timeline>& parent, TextField& field, bool convertObjects) {
     const std::string& path = field.def().variable;
     Value owner;
     std::string member;
@@ -120,8 +115,7 @@ const char* const kAlignNames[] = {"left", "right", "center", "justify"};
 
 // A TextFormat object with the values of a character and paragraph format; a null in
 // `mixed` marks values that differ across the range read.
-Value makeTextFormat(Vm& vm, const CharFormat& f, const ParagraphFormat& p,
-                     const std::vector<bool>& mixed) {
+Value makeTextFormat(Vm& vm, const CharFormat& f, const ParagraphFormat& p, const std::vector<bool>& mixed) {
     Value ctor = vm.get(Value::object(vm.global), "TextFormat");
     Args none;
     Value o = vm.construct(ctor, none);
@@ -169,8 +163,7 @@ FormatChange readTextFormat(Vm& vm, const Value& fmt) {
     auto font = value("font");
     std::optional<std::string> face = font ? std::optional<std::string>(vm.toString(*font)) : std::nullopt;
     auto size = number("size"), color = number("color");
-    auto bold = flag("bold"), italic = flag("italic"), underline = flag("underline"),
-         kerning = flag("kerning");
+    auto bold = flag("bold"), italic = flag("italic"), underline = flag("underline"), kerning = flag("kerning");
     std::optional<Align> align;
     if (auto a = value("align")) {
         std::string s = foldCase(vm.toString(*a));
@@ -205,8 +198,7 @@ FormatChange readTextFormat(Vm& vm, const Value& fmt) {
 
 // Applies a change to the characters [begin, end) (the CR between paragraphs counts as one
 // character) and to the paragraphs they touch, splitting runs at the ends of the range.
-void applyRange(std::vector<Paragraph>& paragraphs, size_t begin, size_t end,
-                const FormatChange& change) {
+void applyRange(std::vector<Paragraph>& paragraphs, size_t begin, size_t end, const FormatChange& change) {
     size_t at = 0;
     for (Paragraph& p : paragraphs) {
         size_t start = at;
@@ -233,8 +225,8 @@ void applyRange(std::vector<Paragraph>& paragraphs, size_t begin, size_t end,
 
 // The formats of the characters [begin, end): the first one's values, with the values
 // that differ somewhere in the range marked.
-bool rangeFormat(const std::vector<Paragraph>& paragraphs, size_t begin, size_t end,
-                 CharFormat& chars, ParagraphFormat& para, std::vector<bool>& mixed) {
+bool rangeFormat(const std::vector<Paragraph>& paragraphs, size_t begin, size_t end, CharFormat& chars,
+                 ParagraphFormat& para, std::vector<bool>& mixed) {
     bool any = false;
     size_t at = 0;
     mixed.assign(12, false);
@@ -251,12 +243,17 @@ bool rangeFormat(const std::vector<Paragraph>& paragraphs, size_t begin, size_t 
                 any = true;
                 continue;
             }
-            const bool differs[] = {f.face != chars.face, f.size != chars.size,
-                                    !(f.color == chars.color), f.bold != chars.bold,
-                                    f.italic != chars.italic, f.underline != chars.underline,
-                                    f.kerning != chars.kerning, q.align != para.align,
+            const bool differs[] = {f.face != chars.face,
+                                    f.size != chars.size,
+                                    !(f.color == chars.color),
+                                    f.bold != chars.bold,
+                                    f.italic != chars.italic,
+                                    f.underline != chars.underline,
+                                    f.kerning != chars.kerning,
+                                    q.align != para.align,
                                     q.leftMargin != para.leftMargin,
-                                    q.rightMargin != para.rightMargin, q.indent != para.indent,
+                                    q.rightMargin != para.rightMargin,
+                                    q.indent != para.indent,
                                     q.leading != para.leading};
             for (size_t i = 0; i < mixed.size(); ++i) mixed[i] = mixed[i] || differs[i];
         }
@@ -283,12 +280,9 @@ void rangeArgs(Vm& vm, Args& a, size_t count, size_t length, size_t& begin, size
 
 Value textFormatCtor(Vm& vm, const Value& self, Args& a) {
     if (!vm.constructing()) return Value();
-    static const char* const kNames[] = {"font",       "size",        "color",  "bold",
-                                         "italic",     "underline",   "url",    "target",
-                                         "align",      "leftMargin",  "rightMargin",
-                                         "indent",     "leading"};
-    for (size_t i = 0; i < std::size(kNames); ++i)
-        vm.set(self, kNames[i], i < a.size() ? a[i] : Value::null());
+    static const char* const kNames[] = {"font",   "size",  "color",      "bold",        "italic", "underline", "url",
+                                         "target", "align", "leftMargin", "rightMargin", "indent", "leading"};
+    for (size_t i = 0; i < std::size(kNames); ++i) vm.set(self, kNames[i], i < a.size() ? a[i] : Value::null());
     for (const char* name : {"blockIndent", "bullet", "tabStops", "kerning", "letterSpacing"})
         vm.set(self, name, Value::null());
     return self;
@@ -363,16 +357,35 @@ Value tfConstructor(Vm&, const Value&, Args&) { return Value(); }
 // ---------------------------------------------------------------- TextField properties
 
 enum Prop {
-    kText, kHtmlText, kHtml, kTextColor, kAutoSize, kWordWrap, kMultiline, kBorder,
-    kBorderColor, kBackground, kBackgroundColor, kEmbedFonts, kLength, kVariable, kMaxChars,
-    kPassword, kSelectable, kType, kWidth, kHeight, kTextWidth, kTextHeight, kPropCount
+    kText,
+    kHtmlText,
+    kHtml,
+    kTextColor,
+    kAutoSize,
+    kWordWrap,
+    kMultiline,
+    kBorder,
+    kBorderColor,
+    kBackground,
+    kBackgroundColor,
+    kEmbedFonts,
+    kLength,
+    kVariable,
+    kMaxChars,
+    kPassword,
+    kSelectable,
+    kType,
+    kWidth,
+    kHeight,
+    kTextWidth,
+    kTextHeight,
+    kPropCount
 };
 
-const char* const kPropNames[] = {
-    "text", "htmlText", "html", "textColor", "autoSize", "wordWrap", "multiline", "border",
-    "borderColor", "background", "backgroundColor", "embedFonts", "length", "variable",
-    "maxChars", "password", "selectable", "type", "_width", "_height", "textWidth",
-    "textHeight"};
+const char* const kPropNames[] = {"text",      "htmlText", "html",        "textColor",  "autoSize",        "wordWrap",
+                                  "multiline", "border",   "borderColor", "background", "backgroundColor", "embedFonts",
+                                  "length",    "variable", "maxChars",    "password",   "selectable",      "type",
+                                  "_width",    "_height",  "textWidth",   "textHeight"};
 
 double rgbNumber(Rgba c) { return c.r << 16 | c.g << 8 | c.b; }
 
@@ -391,25 +404,40 @@ Value getProperty(Vm& vm, const Placed& p, int prop) {
     case kHtmlText:
         syncField(vm, p.parent, f, true);
         return Value::string(f.html() ? formatHtml(f.paragraphs()) : f.text());
-    case kHtml: return Value::boolean(d.html);
-    case kTextColor: return Value::number(rgbNumber(d.format.color));
+    case kHtml:
+        return Value::boolean(d.html);
+    case kTextColor:
+        return Value::number(rgbNumber(d.format.color));
     case kAutoSize: {
         static const char* const names[] = {"none", "left", "center", "right"};
         return Value::string(names[static_cast<int>(d.autoSize)]);
     }
-    case kWordWrap: return Value::boolean(d.wordWrap);
-    case kMultiline: return Value::boolean(d.multiline);
-    case kBorder: return Value::boolean(d.border);
-    case kBorderColor: return Value::number(rgbNumber(d.borderColor));
-    case kBackground: return Value::boolean(d.background);
-    case kBackgroundColor: return Value::number(rgbNumber(d.backgroundColor));
-    case kEmbedFonts: return Value::boolean(d.useOutlines);
-    case kLength: return Value::number(static_cast<double>(plainText(f.paragraphs()).size()));
-    case kVariable: return d.variable.empty() ? Value::null() : Value::string(d.variable);
-    case kMaxChars: return d.maxLength ? Value::number(*d.maxLength) : Value::null();
-    case kPassword: return Value::boolean(d.password);
-    case kSelectable: return Value::boolean(!d.noSelect);
-    case kType: return Value::string(d.readOnly ? "dynamic" : "input");
+    case kWordWrap:
+        return Value::boolean(d.wordWrap);
+    case kMultiline:
+        return Value::boolean(d.multiline);
+    case kBorder:
+        return Value::boolean(d.border);
+    case kBorderColor:
+        return Value::number(rgbNumber(d.borderColor));
+    case kBackground:
+        return Value::boolean(d.background);
+    case kBackgroundColor:
+        return Value::number(rgbNumber(d.backgroundColor));
+    case kEmbedFonts:
+        return Value::boolean(d.useOutlines);
+    case kLength:
+        return Value::number(static_cast<double>(plainText(f.paragraphs()).size()));
+    case kVariable:
+        return d.variable.empty() ? Value::null() : Value::string(d.variable);
+    case kMaxChars:
+        return d.maxLength ? Value::number(*d.maxLength) : Value::null();
+    case kPassword:
+        return Value::boolean(d.password);
+    case kSelectable:
+        return Value::boolean(!d.noSelect);
+    case kType:
+        return Value::string(d.readOnly ? "dynamic" : "input");
     case kWidth:
     case kHeight: {
         const Matrix& m = p.inst->matrix;
@@ -422,7 +450,8 @@ Value getProperty(Vm& vm, const Placed& p, int prop) {
         const TextLayout& l = f.lastLayout();  // as last drawn: fonts belong to the renderer
         return Value::number((prop == kTextWidth ? l.textWidth : l.textHeight) / 20);
     }
-    default: return Value();
+    default:
+        return Value();
     }
 }
 
@@ -457,19 +486,35 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
             a = v.b ? AutoSize::kLeft : AutoSize::kNone;
         } else {
             std::string s = foldCase(vm.toString(v));
-            a = s == "left" ? AutoSize::kLeft : s == "center" ? AutoSize::kCenter
-                : s == "right" ? AutoSize::kRight : AutoSize::kNone;
+            a = s == "left"     ? AutoSize::kLeft
+                : s == "center" ? AutoSize::kCenter
+                : s == "right"  ? AutoSize::kRight
+                                : AutoSize::kNone;
         }
         f.edit().autoSize = a;
         break;
     }
-    case kWordWrap: f.edit().wordWrap = vm.toBoolean(v); break;
-    case kMultiline: f.edit().multiline = vm.toBoolean(v); break;
-    case kBorder: f.edit().border = vm.toBoolean(v); break;
-    case kBorderColor: f.edit().borderColor = rgbOf(vm, v); break;
-    case kBackground: f.edit().background = vm.toBoolean(v); break;
-    case kBackgroundColor: f.edit().backgroundColor = rgbOf(vm, v); break;
-    case kEmbedFonts: f.edit().useOutlines = vm.toBoolean(v); break;
+    case kWordWrap:
+        f.edit().wordWrap = vm.toBoolean(v);
+        break;
+    case kMultiline:
+        f.edit().multiline = vm.toBoolean(v);
+        break;
+    case kBorder:
+        f.edit().border = vm.toBoolean(v);
+        break;
+    case kBorderColor:
+        f.edit().borderColor = rgbOf(vm, v);
+        break;
+    case kBackground:
+        f.edit().background = vm.toBoolean(v);
+        break;
+    case kBackgroundColor:
+        f.edit().backgroundColor = rgbOf(vm, v);
+        break;
+    case kEmbedFonts:
+        f.edit().useOutlines = vm.toBoolean(v);
+        break;
     case kVariable:
         f.edit().variable = v.isNullish() ? std::string() : vm.toString(v);
         f.shownVariable.clear();
@@ -481,9 +526,15 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
         else f.edit().maxLength.reset();
         break;
     }
-    case kPassword: f.edit().password = vm.toBoolean(v); break;
-    case kSelectable: f.edit().noSelect = !vm.toBoolean(v); break;
-    case kType: f.edit().readOnly = foldCase(vm.toString(v)) != "input"; break;
+    case kPassword:
+        f.edit().password = vm.toBoolean(v);
+        break;
+    case kSelectable:
+        f.edit().noSelect = !vm.toBoolean(v);
+        break;
+    case kType:
+        f.edit().readOnly = foldCase(vm.toString(v)) != "input";
+        break;
     case kWidth:
     case kHeight: {
         double px = vm.toNumber(v);
@@ -493,7 +544,8 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
         (prop == kWidth ? b.xmax : b.ymax) = (prop == kWidth ? b.xmin : b.ymin) + twips;
         break;
     }
-    default: return;
+    default:
+        return;
     }
     // A script that sets the text of a bound field sets its variable as well.
     if ((prop == kText || prop == kHtmlText) && !f.def().variable.empty()) {
@@ -534,8 +586,7 @@ void defineProperties(Vm& vm, Object* proto, std::integer_sequence<int, P...>) {
 }
 
 // Placement properties (_x, _y, _alpha, _rotation, ...) as on clips.
-const char* const kPlacedNames[] = {"_x", "_y", "_xscale", "_yscale", "_rotation",
-                                    "_alpha", "_visible", "_name"};
+const char* const kPlacedNames[] = {"_x", "_y", "_xscale", "_yscale", "_rotation", "_alpha", "_visible", "_name"};
 
 template <int N>
 Value placedGetter(Vm& vm, const Value& self, Args&) {
@@ -554,8 +605,7 @@ Value placedSetter(Vm& vm, const Value& self, Args& a) {
 
 template <int... N>
 void definePlaced(Vm& vm, Object* proto, std::integer_sequence<int, N...>) {
-    ((proto->add(vm.key(kPlacedNames[N]), kPlacedNames[N], Value(), kDontEnum).getter =
-          vm.newFunction(placedGetter<N>),
+    ((proto->add(vm.key(kPlacedNames[N]), kPlacedNames[N], Value(), kDontEnum).getter = vm.newFunction(placedGetter<N>),
       proto->find(vm.key(kPlacedNames[N]))->setter = vm.newFunction(placedSetter<N>)),
      ...);
 }
@@ -572,10 +622,8 @@ Value mcCreateTextField(Vm& vm, const Value& self, Args& a) {
     }
     if (n[0] < -16384 || n[0] > 2130690045) return Value();
     auto twips = [](double px) { return static_cast<int32_t>(std::max(-1e6, std::min(px, 1e6)) * 20); };
-    TwipRect box{twips(n[1]), twips(n[1] + std::max(0.0, n[3])), twips(n[2]),
-                 twips(n[2] + std::max(0.0, n[4]))};
-    Instance* inst = vm.stage().createTextField(t, static_cast<int32_t>(n[0]) + 16384,
-                                                vm.toString(a[0]), box);
+    TwipRect box{twips(n[1]), twips(n[1] + std::max(0.0, n[3])), twips(n[2]), twips(n[2] + std::max(0.0, n[4]))};
+    Instance* inst = vm.stage().createTextField(t, static_cast<int32_t>(n[0]) + 16384, vm.toString(a[0]), box);
     if (!inst || vm.version() < 8) return Value();
     return Value::object(textFieldObject(vm, t, *inst));
 }
@@ -605,8 +653,7 @@ void syncTextVariables(Vm& vm) {
         if (t.removed) return;
         std::shared_ptr<Timeline> self = t.placed ? t.placed->sprite : root;
         for (auto& [depth, inst] : t.displayList)
-            if (inst.textField && !inst.textField->def().variable.empty())
-                syncField(vm, self, *inst.textField, false);
+            if (inst.textField && !inst.textField->def().variable.empty()) syncField(vm, self, *inst.textField, false);
     });
 }
 

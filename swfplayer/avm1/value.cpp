@@ -64,8 +64,8 @@ std::string formatNumberRadix(double d, int radix) {
     std::string out;
     do {
         int32_t digit = v % radix;
-        out.insert(out.begin(), digit >= 0 ? "0123456789abcdefghijklmnopqrstuvwxyz"[digit]
-                                           : static_cast<char>('0' + digit));
+        out.insert(out.begin(),
+                   digit >= 0 ? "0123456789abcdefghijklmnopqrstuvwxyz"[digit] : static_cast<char>('0' + digit));
         v /= radix;
     } while (v);
     if (negative) out.insert(out.begin(), '-');
@@ -180,8 +180,7 @@ double parseIntPrefix(const std::string& s, int radix) {
         } else {
             radix = 10;
         }
-    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' &&
-               (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
         i += 2;
     }
     if (radix < 2 || radix > 36) return NAN;
@@ -245,10 +244,8 @@ std::u32string decodeUtf8(const std::string& s) {
 size_t utf8Length(const std::string& s) {
     size_t n = 0;
     for (size_t i = 0; i < s.size(); ++n) {
-        if (static_cast<unsigned char>(s[i]) < 0x80)
-            ++i;
-        else
-            nextUtf8(s, i);
+        if (static_cast<unsigned char>(s[i]) < 0x80) ++i;
+        else nextUtf8(s, i);
     }
     return n;
 }

@@ -12,9 +12,10 @@
 
 namespace swf::avm1 {
 
-
 Vm::Vm(Stage& stage, int version)
-    : stage_(stage), version_(version), maxDepth_(kDefaultScriptRecursion),
+    : stage_(stage),
+      version_(version),
+      maxDepth_(kDefaultScriptRecursion),
       timeoutSeconds_(kDefaultScriptTimeoutSeconds) {
     globalRegisters_.resize(4);
     objectProto = allocate(Kind::kPlain, nullptr);
@@ -32,8 +33,7 @@ Vm::~Vm() = default;
 
 void Vm::setLimits(unsigned maxRecursion, unsigned timeoutSeconds) {
     if (maxRecursion) maxDepth_ = std::min<unsigned>(maxRecursion, kMaxScriptRecursion);
-    if (timeoutSeconds)
-        timeoutSeconds_ = std::min<double>(timeoutSeconds, kMaxScriptTimeoutSeconds);
+    if (timeoutSeconds) timeoutSeconds_ = std::min<double>(timeoutSeconds, kMaxScriptTimeoutSeconds);
 }
 
 void Vm::stop(const char* why) {
@@ -58,8 +58,8 @@ void Vm::runGuarded(const std::function<void()>& body) {
     if (outer) {
         running_ = true;
         depth_ = 0;
-        deadline_ = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds_ * 1000));
+        deadline_ =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds_ * 1000));
     }
     try {
         body();
@@ -259,13 +259,11 @@ int64_t arrayIndex(const std::string& name) {
 
 }  // namespace
 
-
 Value Vm::get(const Value& object, const std::string& name) {
     if (object.isObject()) return getOf(object.o, name, object);
     if (object.isNullish()) return Value();
     if (object.isString() && (caseless() ? foldCase(name) == "length" : name == "length"))
-        return Value::number(static_cast<double>(
-            version_ >= 6 ? utf8Length(object.str()) : object.str().size()));
+        return Value::number(static_cast<double>(version_ >= 6 ? utf8Length(object.str()) : object.str().size()));
     Object* proto = object.type == Type::kString   ? stringProto
                     : object.type == Type::kNumber ? numberProto
                                                    : booleanProto;
@@ -488,8 +486,7 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
         for (size_t i = 0; i < pending.size() && i < kMaxProtoChain; ++i) {
             if (pending[i] == ctor) return true;
             Value ip = getOf(pending[i], "prototype", Value::object(pending[i]));
-            if (ip.isObject())
-                pending.insert(pending.end(), ip.o->interfaces.begin(), ip.o->interfaces.end());
+            if (ip.isObject()) pending.insert(pending.end(), ip.o->interfaces.begin(), ip.o->interfaces.end());
         }
     }
     return false;
@@ -517,10 +514,8 @@ Value Vm::construct(const Value& ctor, Args& args) {
     if (!ctor.isObject() || !ctor.o->isFunction()) return Value();
     Value protoValue = getOf(ctor.o, "prototype", ctor);
     Object* o = newObject(protoValue.isObject() ? protoValue.o : objectProto);
-    if (version_ >= 6)
-        define(o, "__constructor__", ctor);
-    else
-        define(o, "constructor", ctor);
+    if (version_ >= 6) define(o, "__constructor__", ctor);
+    else define(o, "constructor", ctor);
     Value self = Value::object(o);
     if (ctor.o->native) {
         constructing_ = true;
@@ -569,8 +564,7 @@ std::string Vm::slashPath(const std::shared_ptr<Timeline>& t) {
     return out.empty() ? "/" : out;
 }
 
-std::shared_ptr<Timeline> Vm::resolvePath(const std::shared_ptr<Timeline>& from,
-                                          const std::string& path) {
+std::shared_ptr<Timeline> Vm::resolvePath(const std::shared_ptr<Timeline>& from, const std::string& path) {
     std::shared_ptr<Timeline> at = from;
     size_t pos = 0;
     if (path.empty()) return from;
@@ -614,8 +608,7 @@ std::shared_ptr<Timeline> Vm::resolvePath(const std::shared_ptr<Timeline>& from,
 
 // ---------------------------------------------------------------- entry points
 
-void Vm::runTimelineScript(const std::shared_ptr<const Program>& p,
-                           const std::shared_ptr<Timeline>& clip) {
+void Vm::runTimelineScript(const std::shared_ptr<const Program>& p, const std::shared_ptr<Timeline>& clip) {
     if (!p || !clip || !clip->script) return;
     runGuarded([&] {
         Context c;
@@ -664,10 +657,8 @@ void Vm::runIntervals() {
         auto it = intervals_.find(id);
         if (it == intervals_.end()) continue;
         Interval copy = it->second;
-        if (copy.once)
-            intervals_.erase(it);
-        else
-            it->second.dueMs = std::max(it->second.dueMs + it->second.periodMs, clockMs_ + 0.001);
+        if (copy.once) intervals_.erase(it);
+        else it->second.dueMs = std::max(it->second.dueMs + it->second.periodMs, clockMs_ + 0.001);
         runGuarded([&] {
             if (copy.method.empty()) {
                 call(copy.fn, Value(), copy.args);
@@ -680,10 +671,8 @@ void Vm::runIntervals() {
 }
 
 void Vm::registerClass(const std::string& linkage, Object* ctor) {
-    if (ctor)
-        classes_[foldCase(linkage)] = ctor;
-    else
-        classes_.erase(foldCase(linkage));
+    if (ctor) classes_[foldCase(linkage)] = ctor;
+    else classes_.erase(foldCase(linkage));
 }
 
 Object* Vm::bindClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage) {
@@ -716,10 +705,8 @@ void Vm::constructClip(const std::shared_ptr<Timeline>& clip, const std::string&
         if (version_ >= 6) define(clip->script, "__constructor__", Value::object(ctor));
         Value p = getOf(ctor, "prototype", Value::object(ctor));
         Args none;
-        if (ctor->native)
-            call(Value::object(ctor), self, none);
-        else
-            callScript(ctor, self, none, p.isObject() ? p.o : nullptr);
+        if (ctor->native) call(Value::object(ctor), self, none);
+        else callScript(ctor, self, none, p.isObject() ? p.o : nullptr);
     });
 }
 

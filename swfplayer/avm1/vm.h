@@ -31,7 +31,7 @@ struct ScriptAbort {
 };
 
 struct Interval {
-    Value fn;       // function, or the object of an (object, "method") interval
+    Value fn;  // function, or the object of an (object, "method") interval
     std::string method;
     Args args;
     double periodMs = 0, dueMs = 0;
@@ -67,8 +67,7 @@ public:
     }
 
     // Running scripts. Each entry point catches script exceptions and aborts.
-    void runTimelineScript(const std::shared_ptr<const Program>& p,
-                           const std::shared_ptr<Timeline>& clip);
+    void runTimelineScript(const std::shared_ptr<const Program>& p, const std::shared_ptr<Timeline>& clip);
     // Calls clip[name]() if it is a function.
     void callClipMethod(const std::shared_ptr<Timeline>& clip, const char* name);
     void runIntervals();
@@ -121,8 +120,7 @@ public:
     Object* clipObject(const std::shared_ptr<Timeline>& t);
     std::shared_ptr<Timeline> clipOf(const Value& v) const;
     // Resolves a target path (slash or dot form) from a clip.
-    std::shared_ptr<Timeline> resolvePath(const std::shared_ptr<Timeline>& from,
-                                          const std::string& path);
+    std::shared_ptr<Timeline> resolvePath(const std::shared_ptr<Timeline>& from, const std::string& path);
     std::string dotPath(const std::shared_ptr<Timeline>& t);
     std::string slashPath(const std::shared_ptr<Timeline>& t);
 
@@ -202,7 +200,7 @@ private:
 void installBuiltins(Vm& vm);
 void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
-void installTextField(Vm& vm);  // textfieldclass.cpp
+void installTextField(Vm& vm);   // textfieldclass.cpp
 void installSoundClass(Vm& vm);  // soundclass.cpp
 
 }  // namespace swf::avm1

@@ -56,7 +56,7 @@ void removeTree(const std::wstring& dir) {
     RemoveDirectoryW(dir.c_str());
 }
 
-} // namespace
+}  // namespace
 
 // ---- locations -------------------------------------------------------------------------
 
@@ -172,12 +172,13 @@ std::vector<char> environmentWith(const std::vector<std::pair<std::string, std::
     }
     for (const auto& change : changes) entries.push_back(change.first + "=" + change.second);
     std::vector<char> result;
-    for (const std::string& entry : entries) result.insert(result.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    for (const std::string& entry : entries)
+        result.insert(result.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
     result.push_back('\0');
     return result;
 }
 
-} // namespace
+}  // namespace
 
 Process Process::startWith(const std::string& exe, const std::string& args, const Options& options) {
     std::string commandLine = "\"" + exe + "\"";
@@ -218,8 +219,7 @@ Process Process::startWith(const std::string& exe, const std::string& args, cons
     return p;
 }
 
-Process::Process(Process&& other) noexcept
-    : process_(std::move(other.process_)), pid_(std::exchange(other.pid_, 0)) {}
+Process::Process(Process&& other) noexcept : process_(std::move(other.process_)), pid_(std::exchange(other.pid_, 0)) {}
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
@@ -232,9 +232,7 @@ Process& Process::operator=(Process&& other) noexcept {
 
 Process::~Process() { kill(); }
 
-bool Process::running() const {
-    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
-}
+bool Process::running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
 long Process::wait(DWORD timeoutMs) {
     if (!process_) return -1;
@@ -277,7 +275,7 @@ Function wineFunction(const char* name) {
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
 }
 
-} // namespace
+}  // namespace
 
 std::string unixPathOf(const std::wstring& path) {
     const auto convert = wineFunction<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name");
@@ -318,7 +316,8 @@ RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
     std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(L'\0');
     if (!createProcessRetried([&] {
-            return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+            return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                                  &pi);
         }))
         throw std::runtime_error(lastErrorText("start a program"));
     const winapp::ProcessHandles process(pi);
@@ -390,7 +389,7 @@ BOOL CALLBACK childProc(HWND window, LPARAM param) {
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 HWND findTopWindow(const char* cls, const char* title, DWORD pid) {
     FindTop f{cls, title, pid, nullptr};
@@ -517,10 +516,10 @@ TestWindow::TestWindow(const Options& options)
           wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
           wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
           wc.lpszClassName = options.className;
-          RegisterClassA(&wc); // fails harmlessly when an earlier test window registered it
+          RegisterClassA(&wc);  // fails harmlessly when an earlier test window registered it
           const RECT& r = options.rect;
-          return CreateWindowExA(0, options.className, options.title, options.style, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+          return CreateWindowExA(0, options.className, options.title, options.style, r.left, r.top, r.right - r.left,
+                                 r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
       }) {}
 
 // ---- message boxes ---------------------------------------------------------------------
@@ -571,7 +570,7 @@ BoxIcon identifyIcon(HWND control) {
     return found;
 }
 
-} // namespace
+}  // namespace
 
 MessageBoxInfo readMessageBox(HWND box) {
     MessageBoxInfo info;
@@ -582,10 +581,8 @@ MessageBoxInfo readMessageBox(HWND box) {
         const std::string cls = className(child);
         const LONG style = GetWindowLongA(child, GWL_STYLE);
         if (cls == "Static" || cls == "STATIC") {
-            if ((style & SS_TYPEMASK) == SS_ICON)
-                info.icon = identifyIcon(child);
-            else if (GetDlgCtrlID(child) == 0xFFFF)
-                info.text = windowText(child);
+            if ((style & SS_TYPEMASK) == SS_ICON) info.icon = identifyIcon(child);
+            else if (GetDlgCtrlID(child) == 0xFFFF) info.text = windowText(child);
         } else if ((cls == "Button" || cls == "BUTTON") && (style & WS_VISIBLE)) {
             info.buttons.push_back(windowText(child));
             info.buttonIds.push_back(GetDlgCtrlID(child));
@@ -625,7 +622,7 @@ std::string readSmallFile(const std::wstring& path) {
     return std::string(buffer, read);
 }
 
-} // namespace
+}  // namespace
 
 bool xdotool(const std::string& args) {
     // Wine starts host programs by their Unix path; xdotool reaches the same X display. Wine
@@ -633,8 +630,8 @@ bool xdotool(const std::string& args) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     static unsigned counter = 0;
-    const std::wstring statusFile = temp + widen("xdotool" + std::to_string(GetCurrentProcessId()) + "_" +
-                                                 std::to_string(++counter) + ".status");
+    const std::wstring statusFile =
+        temp + widen("xdotool" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter) + ".status");
     DeleteFileW(statusFile.c_str());
     const std::wstring commandLine =
         L"/bin/sh -c \"/usr/bin/xdotool " + widen(args) + L"; echo $? >'" + unixPath(statusFile) + L"'\"";
@@ -643,8 +640,9 @@ bool xdotool(const std::string& args) {
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(L'\0');
-    if (!createProcessRetried(
-            [&] { return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi); })) {
+    if (!createProcessRetried([&] {
+            return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        })) {
         ADD_FAILURE() << "xdotool " << args << ": cannot start it";
         return false;
     }
@@ -662,7 +660,7 @@ bool xdotool(const std::string& args) {
         ADD_FAILURE() << "xdotool " << args << " failed: " << (status.empty() ? "no exit status" : status);
         return false;
     }
-    Sleep(100); // the X events reach Wine's message queues shortly after xdotool exits
+    Sleep(100);  // the X events reach Wine's message queues shortly after xdotool exits
     return true;
 }
 
@@ -686,7 +684,10 @@ Capture captureScreen(const RECT& area) {
 }
 
 DibCanvas::DibCanvas(int width, int height, uint32_t colour)
-    : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)), bitmap_([&] {
+    : width_(width),
+      height_(height),
+      dc_(CreateCompatibleDC(nullptr)),
+      bitmap_([&] {
           const BITMAPINFO info = winapp::TopDownDib(width, height);
           return CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
       }()),
@@ -835,4 +836,4 @@ EnvironmentVariable::~EnvironmentVariable() {
     SetEnvironmentVariableA(name_.c_str(), existed_ ? oldValue_.c_str() : nullptr);
 }
 
-} // namespace driver
+}  // namespace driver

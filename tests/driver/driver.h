@@ -32,7 +32,7 @@ public:
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; } // with a trailing backslash
+    const std::string& path() const { return path_; }  // with a trailing backslash
     std::string file(const std::string& name) const { return path_ + name; }
 
 private:
@@ -61,8 +61,7 @@ public:
     Process() = default;
     // Starts exe with the given argument text; the command line is "\"exe\" args".
     // Throws std::runtime_error when the start fails.
-    static Process start(const std::string& exe, const std::string& args = "",
-                         const std::string& workDir = "");
+    static Process start(const std::string& exe, const std::string& args = "", const std::string& workDir = "");
     // Starts a command line as it stands (nothing quoted or added); the UTF-16 form takes
     // paths outside the ANSI code page.
     static Process startCommandLine(const std::string& commandLine, const std::string& workDir = "");
@@ -100,12 +99,12 @@ long runAndWait(const std::string& exe, const std::string& args = "", DWORD time
 // Runs a console program to its end with a UTF-16 command line as it stands, and collects
 // what it writes to its standard output and error.
 struct RunResult {
-    long exitCode = -1; // -1: it did not end in time and was ended
+    long exitCode = -1;  // -1: it did not end in time and was ended
     std::string output;
 };
 RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs = kDefaultTimeout);
 
-std::wstring widen(const std::string& text); // from the ANSI code page
+std::wstring widen(const std::string& text);  // from the ANSI code page
 
 // Wine's own conversions between a path of ours and the host's (UTF-8 bytes there); empty
 // when Wine has none.
@@ -137,8 +136,7 @@ bool waitUntil(Fn fn, DWORD timeoutMs = kDefaultTimeout) {
 // A visible or hidden top-level window of that class and/or title (null matches any),
 // owned by process pid when pid is not 0.
 HWND findTopWindow(const char* className, const char* title, DWORD pid = 0);
-HWND waitForWindow(const char* className, const char* title, DWORD pid = 0,
-                   DWORD timeoutMs = kDefaultTimeout);
+HWND waitForWindow(const char* className, const char* title, DWORD pid = 0, DWORD timeoutMs = kDefaultTimeout);
 bool waitForWindowGone(HWND window, DWORD timeoutMs = kDefaultTimeout);
 
 std::string windowText(HWND window);
@@ -161,7 +159,7 @@ RECT windowRect(HWND window);
 class WindowThread {
 public:
     explicit WindowThread(std::function<HWND()> make);
-    ~WindowThread(); // closes the window and ends the thread
+    ~WindowThread();  // closes the window and ends the thread
     WindowThread(const WindowThread&) = delete;
     WindowThread& operator=(const WindowThread&) = delete;
 
@@ -188,7 +186,7 @@ public:
         const char* className = "DriverTestWindow";
         const char* title = "Test window";
         DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-        RECT rect{100, 100, 420, 300}; // screen coordinates of the whole window
+        RECT rect{100, 100, 420, 300};  // screen coordinates of the whole window
     };
     TestWindow() : TestWindow(Options{}) {}
     explicit TestWindow(const Options& options);
@@ -209,9 +207,9 @@ struct MessageBoxInfo {
     HWND owner = nullptr;
     std::string caption;
     std::string text;
-    std::vector<std::string> buttons;   // texts of the push buttons in tab order, as shown
+    std::vector<std::string> buttons;  // texts of the push buttons in tab order, as shown
     std::vector<int> buttonIds;
-    int defaultButton = 0;              // id of the BS_DEFPUSHBUTTON button, 0 if none
+    int defaultButton = 0;  // id of the BS_DEFPUSHBUTTON button, 0 if none
     BoxIcon icon = BoxIcon::None;
 };
 
@@ -227,8 +225,8 @@ void pressBoxButton(HWND box, int id);
 // than 0 fails the running test and gives false.
 bool xdotool(const std::string& args);
 void mouseMoveTo(int x, int y);
-void mouseClick(int button); // 1 left, 2 middle, 3 right, 4/5 wheel, 8/9 side buttons
-void keyPress(const std::string& keyName); // an X key name: "a", "Escape", "alt+F4"
+void mouseClick(int button);                // 1 left, 2 middle, 3 right, 4/5 wheel, 8/9 side buttons
+void keyPress(const std::string& keyName);  // an X key name: "a", "Escape", "alt+F4"
 void keyDown(const std::string& keyName);
 void keyUp(const std::string& keyName);
 
@@ -247,9 +245,9 @@ public:
 private:
     int width_, height_;
     winapp::MemoryDc dc_;
-    uint32_t* bits_ = nullptr; // before bitmap_, which sets it
+    uint32_t* bits_ = nullptr;  // before bitmap_, which sets it
     winapp::GdiObject bitmap_;
-    winapp::SelectedObject selected_; // last, so the bitmap is deselected before it goes
+    winapp::SelectedObject selected_;  // last, so the bitmap is deselected before it goes
 };
 
 // A copy of part of the screen, 0x00RRGGBB per pixel, top row first.
@@ -293,7 +291,7 @@ private:
     DWORD replyDelayMs_;
     mutable std::mutex lock_;
     std::vector<Record> records_;
-    WindowThread thread_; // last, so its window goes before what the window uses
+    WindowThread thread_;  // last, so its window goes before what the window uses
 };
 
 // ---- registry --------------------------------------------------------------------------
@@ -345,4 +343,4 @@ private:
     std::string oldValue_;
 };
 
-} // namespace driver
+}  // namespace driver

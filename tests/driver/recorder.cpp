@@ -10,7 +10,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char path[MAX_PATH + 8];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::strcpy(path + n, ".log");
-    const winapp::FileHandle log(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr));
+    const winapp::FileHandle log(
+        CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr));
     if (!log) return 1;
     const char* commandLine = GetCommandLineA();
     DWORD written;

@@ -16,7 +16,7 @@ bool Painted(const driver::Capture& capture) {
                        [&](uint32_t pixel) { return pixel != capture.pixels.front(); });
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 4) {

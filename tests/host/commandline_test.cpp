@@ -9,7 +9,7 @@ namespace {
 
 struct SplitCase {
     const char* commandLine;
-    std::vector<std::string> arguments; // after the program's name
+    std::vector<std::string> arguments;  // after the program's name
 };
 
 const SplitCase kSplitCases[] = {
@@ -18,12 +18,14 @@ const SplitCase kSplitCases[] = {
     {"saver.scr", {}},
     {"saver.scr /s", {"/s"}},
     {"saver.scr   /p    1234  ", {"/p", "1234"}},
-    {"saver.scr\t/c\x01\x1f" "5", {"/c", "5"}},
+    {"saver.scr\t/c\x01\x1f"
+     "5",
+     {"/c", "5"}},
     {"\"C:\\My Savers\\a.scr\" /s", {"/s"}},
     {"saver.scr \"/c\"", {"/c"}},
     {"saver.scr \"/p 12\"", {"/p 12"}},
     {"saver.scr /p\"12\"34", {"/p1234"}},
-    {"saver.scr \"\" /s", {"/s"}},          // "" is no argument: /s stays the first
+    {"saver.scr \"\" /s", {"/s"}},  // "" is no argument: /s stays the first
     {"saver.scr /p \"\" 12", {"/p", "12"}},
     {"saver.scr \"open end", {"open end"}},
     {"saver.scr \\\"/c\\\"", {"\\/c\\"}},
@@ -36,4 +38,4 @@ TEST(CommandLineArguments, SplitsAsTheTableSays) {
         EXPECT_EQ(winapp::CommandLineArguments(c.commandLine), c.arguments) << "command line: " << c.commandLine;
 }
 
-} // namespace
+}  // namespace

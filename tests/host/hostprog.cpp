@@ -72,15 +72,15 @@ void OnDestroy(HWND window) {
 
 void OnConfigure(HWND window) { Record("configure " + Number(window)); }
 
-} // namespace
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return winapp::RunGuarded([] {
         const std::string interval = Environment("HOSTPROG_INTERVAL");
         const bool none = !Environment("HOSTPROG_NO_CALLBACKS").empty();
-        const SaverMode mode = RunScreenSaver(none ? nullptr : OnCreate, none ? nullptr : OnTimer,
-                                              none ? nullptr : OnDestroy, none ? nullptr : OnConfigure,
-                                              interval.empty() ? 50 : winapp::StrToInt(interval));
+        const SaverMode mode =
+            RunScreenSaver(none ? nullptr : OnCreate, none ? nullptr : OnTimer, none ? nullptr : OnDestroy,
+                           none ? nullptr : OnConfigure, interval.empty() ? 50 : winapp::StrToInt(interval));
         Record("result " + std::to_string(int(mode)) + " " + std::to_string(SaverRunning()));
         return 0;
     });

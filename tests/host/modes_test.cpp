@@ -13,8 +13,8 @@ TEST(RunModes, ConfigureRunsCallOnConfigureWithTheForegroundWindow) {
     driver::TestWindow foreground;
     SetForegroundWindow(foreground.window());
     ASSERT_EQ(GetForegroundWindow(), foreground.window());
-    const char* const configureArgs[] = {"", "/c", "-c", "C", "c", "/C:1234", "\\c", "\"/c\"", "\"-C\"", "  /c",
-                                         "/c 1234", "/cx", "\\C anything"};
+    const char* const configureArgs[] = {"",       "/c",     "-c",   "C",       "c",   "/C:1234",     "\\c",
+                                         "\"/c\"", "\"-C\"", "  /c", "/c 1234", "/cx", "\\C anything"};
     for (const char* args : configureArgs) {
         SCOPED_TRACE(std::string("arguments: ") + args);
         SaverProgram saver;
@@ -34,9 +34,13 @@ struct WindowModeCase {
 
 // Full-screen runs; "/p 0" is a preview without a parent, which gets the full-screen window.
 const WindowModeCase kFullScreenCases[] = {
-    {"/s", smSaver},   {"S", smSaver},      {"s", smSaver},        {"-s", smSaver},  {"/x", smSaver},
-    {"cx", smSaver},   {"--c", smSaver},    {"/", smSaver},        {"\"/s\"", smSaver}, {"/s 1234", smSaver},
-    {"xyz", smSaver},  {"/p 0", smPreview}, {"-P 0", smPreview},   {"\"/p\" \"0\"", smPreview},
+    {"/s", smSaver},     {"S", smSaver},
+    {"s", smSaver},      {"-s", smSaver},
+    {"/x", smSaver},     {"cx", smSaver},
+    {"--c", smSaver},    {"/", smSaver},
+    {"\"/s\"", smSaver}, {"/s 1234", smSaver},
+    {"xyz", smSaver},    {"/p 0", smPreview},
+    {"-P 0", smPreview}, {"\"/p\" \"0\"", smPreview},
 };
 
 TEST(RunModes, FullScreenRunsMakeOneWindowAndEndWhenItCloses) {
@@ -79,7 +83,8 @@ TEST(RunModes, PreviewFillsTheParentWithAChildThatNoInputClosesAndEndsWithThePar
         void (*destroy)(driver::TestWindow& parent);
     } endings[] = {
         {"destroyed by its program", false, [](driver::TestWindow& parent) { parent.destroy(); }},
-        {"closed by Alt+F4", true, [](driver::TestWindow& parent) {
+        {"closed by Alt+F4", true,
+         [](driver::TestWindow& parent) {
              SetForegroundWindow(parent.window());
              driver::keyPress("alt+F4");
              EXPECT_TRUE(driver::waitForWindowGone(parent.window()));
@@ -283,4 +288,4 @@ TEST(RunModes, NoTimerWithoutAPositiveInterval) {
     }
 }
 
-} // namespace
+}  // namespace

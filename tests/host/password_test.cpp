@@ -64,7 +64,6 @@ struct ProtectionCase {
     bool on;
 };
 
-
 TEST(NinePassword, ProtectionFollowsTheRawBytesOfTheRegistryValue) {
     const ProtectionCase cases[] = {
         {"DWORD 1", true, REG_DWORD, kDwordOne, true},
@@ -103,8 +102,8 @@ TEST(NinePassword, ProtectionFollowsTheRawBytesOfTheRegistryValue) {
         EXPECT_EQ(saver.record().events(), (std::vector<std::string>{"create", "destroy", "result"}));
         EXPECT_EQ(saver.record().of("result").at(0).at(2), "0");
         EXPECT_FALSE(systemSaverRunning());
-        const auto expected = c.on ? std::vector<std::string>{"load", "verify", "answer", "unload"}
-                                   : std::vector<std::string>{};
+        const auto expected =
+            c.on ? std::vector<std::string>{"load", "verify", "answer", "unload"} : std::vector<std::string>{};
         EXPECT_EQ(saver.passwordRecord().events(), expected);
     }
 }
@@ -200,7 +199,7 @@ TEST(NinePassword, WithoutPasswordModuleTheSaverClosesWithoutAsking) {
 
 TEST(NinePassword, TheNtFamilyNeverLoadsThePasswordModule) {
     const Protection protection(REG_DWORD, kDwordOne);
-    SaverProgram saver; // a file name that sees the NT family
+    SaverProgram saver;  // a file name that sees the NT family
     saver.addPasswordCpl();
     const struct {
         const char* args;
@@ -276,4 +275,4 @@ TEST(NinePassword, ChangePasswordRunsTheSystemsChangeWithTheParentInArgumentTwo)
     EXPECT_TRUE(saver.passwordRecord().lines().empty());
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,7 @@ HMODULE Self = nullptr;
 
 void Record(const std::string& line) { AppendRecordLine(Self, line); }
 
-} // namespace
+}  // namespace
 
 extern "C" __declspec(dllexport) BOOL WINAPI VerifyScreenSavePwd(HWND owner) {
     BOOL running = FALSE;

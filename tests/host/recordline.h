@@ -13,8 +13,8 @@ inline void AppendRecordLine(HMODULE module, const std::string& line) {
     char path[MAX_PATH + 8];
     const DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
     lstrcpyA(path + n, ".log");
-    const winapp::FileHandle log(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_ALWAYS, 0, nullptr));
+    const winapp::FileHandle log(
+        CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr));
     if (!log) return;
     const std::string text = line + "\n";
     DWORD written;

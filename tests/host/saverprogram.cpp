@@ -66,7 +66,8 @@ void placePointer(int x, int y) {
     EXPECT_TRUE(driver::waitUntil([&] {
         POINT p;
         return GetCursorPos(&p) && p.x == x && p.y == y;
-    })) << "pointer at " << x << "," << y;
+    })) << "pointer at "
+        << x << "," << y;
 }
 
 bool staysAfterInput(HWND window) {

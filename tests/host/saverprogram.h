@@ -12,7 +12,7 @@ class Record {
 public:
     using Line = std::vector<std::string>;
     explicit Record(std::vector<Line> lines) : lines_(std::move(lines)) {}
-    static Record readFile(const std::string& path); // empty when the file is missing
+    static Record readFile(const std::string& path);  // empty when the file is missing
 
     const std::vector<Line>& lines() const { return lines_; }
     // The lines of one kind ("create", "tick", ...), in order.

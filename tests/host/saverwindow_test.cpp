@@ -13,7 +13,7 @@
 namespace {
 
 std::vector<std::string> gLog;
-bool gRecording = false; // messages passed on are logged, and kept from DefWindowProc, only then
+bool gRecording = false;  // messages passed on are logged, and kept from DefWindowProc, only then
 
 void OnCreate(HWND, SaverMode mode) { gLog.push_back("create " + std::to_string(int(mode))); }
 void OnTimer(HWND) { gLog.push_back("tick"); }
@@ -63,7 +63,7 @@ public:
         LogPosted(window);
     }
     ~SaverWindow() {
-        parent_.reset(); // the saver window with it, before what it posted is read
+        parent_.reset();  // the saver window with it, before what it posted is read
         LogPosted(nullptr);
         gLog.clear();
     }
@@ -112,7 +112,7 @@ TEST(SaverWndProc, MessagesAreHandledOrPassedOnByMode) {
         SaverMode mode;
         UINT message;
         WPARAM wParam;
-        POINT pointer; // where the pointer is when the message comes
+        POINT pointer;  // where the pointer is when the message comes
         std::vector<std::string> log;
         bool timerAfter;
     } cases[] = {
@@ -185,7 +185,8 @@ TEST(SaverWndProc, TimerRunsOnlyWithOnTimerAndAnInterval) {
         int interval;
         SaverWindowCallback onTimer;
         bool runs;
-    } cases[] = {{50, OnTimer, true}, {1, OnTimer, true}, {0, OnTimer, false}, {-1, OnTimer, false}, {50, nullptr, false}};
+    } cases[] = {
+        {50, OnTimer, true}, {1, OnTimer, true}, {0, OnTimer, false}, {-1, OnTimer, false}, {50, nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.interval) + (c.onTimer ? " with on-timer" : " without on-timer"));
         SaverWindow saver(smPreview, c.interval, c.onTimer);
@@ -197,4 +198,4 @@ TEST(SaverWndProc, TimerRunsOnlyWithOnTimerAndAnInterval) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -65,7 +65,7 @@ TEST(RunTrace, TextsWithoutAViewerAreDroppedAndAViewerIsLookedUpEachTime) {
     driver::Process run = saver.start("/s");
     const HWND window = saver.waitForFullScreen(run);
     ASSERT_TRUE(window);
-    driver::TraceViewer viewer; // opened after the start was traced to nobody
+    driver::TraceViewer viewer;  // opened after the start was traced to nobody
     EXPECT_EQ(closeAndWait(window, run), 0);
     const auto records = viewer.records();
     ASSERT_EQ(records.size(), 1u);
@@ -95,4 +95,4 @@ TEST(RunTrace, AViewerThatStopsAnsweringDoesNotHoldTheSaver) {
     EXPECT_EQ(records[0].cbData, 32u);
 }
 
-} // namespace
+}  // namespace

@@ -36,7 +36,7 @@ public:
 };
 
 TEST(FullScreenWindow, IsABlackTopmostScreenThatHidesThePointerAndTicks) {
-    driver::TestWindow below; // shows the arrow pointer until the saver covers it
+    driver::TestWindow below;  // shows the arrow pointer until the saver covers it
     const RECT belowRect = driver::windowRect(below.window());
     const int x = belowRect.left + 50, y = belowRect.top + 50;
     driver::mouseMoveTo(x, y);
@@ -108,12 +108,9 @@ TEST(FullScreenWindow, WheelSideButtonsAndKeyReleasesDoNotClose) {
         const char* what;
         void (*press)();
     } inputs[] = {
-        {"wheel up", [] { driver::mouseClick(4); }},
-        {"wheel down", [] { driver::mouseClick(5); }},
-        {"wheel left", [] { driver::mouseClick(6); }},
-        {"wheel right", [] { driver::mouseClick(7); }},
-        {"back button", [] { driver::mouseClick(8); }},
-        {"forward button", [] { driver::mouseClick(9); }},
+        {"wheel up", [] { driver::mouseClick(4); }},      {"wheel down", [] { driver::mouseClick(5); }},
+        {"wheel left", [] { driver::mouseClick(6); }},    {"wheel right", [] { driver::mouseClick(7); }},
+        {"back button", [] { driver::mouseClick(8); }},   {"forward button", [] { driver::mouseClick(9); }},
         {"release of a key", [] { driver::keyUp("a"); }},
     };
     FullScreenRun run;
@@ -159,4 +156,4 @@ TEST(FullScreenWindow, DropsTheCloseAndScreensaveCommandsOnly) {
     run.expectClosed();
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ std::vector<uint8_t> patternBytes(size_t size) {
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReadTitle, GivesTheUnitsBeforeTheFirstZeroOfAtMost512Bytes) {
     const struct {
@@ -42,7 +42,8 @@ TEST(ReadTitle, GivesTheUnitsBeforeTheFirstZeroOfAtMost512Bytes) {
         {"shorter without a zero unit", bytesOf(std::wstring(L"abc")), L"abc"},
         {"odd size", {0x41, 0x30, 0x42}, std::wstring{L'\x3041', L'\x0042'}},
         {"one byte", {0x41}, L"A"},
-        {"units beyond Latin", padded(bytesOf(std::wstring(L"Caf\u00E9 \u4E2D\u6587")), 512), L"Caf\u00E9 \u4E2D\u6587"},
+        {"units beyond Latin", padded(bytesOf(std::wstring(L"Caf\u00E9 \u4E2D\u6587")), 512),
+         L"Caf\u00E9 \u4E2D\u6587"},
         {"bytes after the zero unit mean nothing", bytesOf(std::wstring(L"ab\0cd", 5)), L"ab"},
     };
     TempDir dir;
@@ -70,7 +71,7 @@ TEST(ExtractScreenSaver, WritesTheResourceByteForByteReplacingAnExistingFile) {
     const struct {
         const char* what;
         std::vector<uint8_t> screenSaver;
-        std::vector<uint8_t> existing; // empty: no file before
+        std::vector<uint8_t> existing;  // empty: no file before
     } cases[] = {
         {"a new file", patternBytes(150000), {}},
         {"a longer file replaced", patternBytes(1000), patternBytes(5000)},

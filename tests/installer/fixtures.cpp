@@ -60,7 +60,8 @@ std::vector<uint8_t> bytesOf(const std::wstring& text) {
 HeldFile::HeldFile(const std::string& path, unsigned long ms)
     : holder(driver::Process::start(driverProgram("holdfile.exe"), "\"" + path + "\" " + std::to_string(ms))) {
     EXPECT_TRUE(driver::waitUntil([&] { return !CanOpenReadWrite(driver::widen(path)); }))
-        << "the file was not taken; holdfile " << (holder.running() ? "runs" : "ended with " + std::to_string(holder.wait()));
+        << "the file was not taken; holdfile "
+        << (holder.running() ? "runs" : "ended with " + std::to_string(holder.wait()));
 }
 
 std::string createErrorText(const std::string& path) {
@@ -71,4 +72,4 @@ std::string createErrorText(const std::string& path) {
     return winapp::SystemErrorText(error);
 }
 
-} // namespace fixtures
+}  // namespace fixtures

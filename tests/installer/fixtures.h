@@ -30,7 +30,7 @@ driver::RunResult runProbe(const std::string& probe, const std::string& args);
 std::wstring printedUnits(const std::string& output, const std::string& label);
 
 std::vector<uint8_t> bytesOf(const std::string& text);
-std::vector<uint8_t> bytesOf(const std::wstring& text); // UTF-16 little-endian
+std::vector<uint8_t> bytesOf(const std::wstring& text);  // UTF-16 little-endian
 
 // Holds a file open with no sharing from another process (holdfile.exe) for ms, or until
 // the object goes; the constructor returns once the file is taken.
@@ -43,4 +43,4 @@ struct HeldFile {
 // sharing) meets now; empty when it can be created.
 std::string createErrorText(const std::string& path);
 
-} // namespace fixtures
+}  // namespace fixtures

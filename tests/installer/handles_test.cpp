@@ -49,7 +49,7 @@ void expectOwns(const char* what, Make make, IsOpen isOpen, decltype(Owner().get
     EXPECT_FALSE(isOpen(second)) << "freed once, at the end";
 }
 
-} // namespace
+}  // namespace
 
 TEST(HandleOwners, HoldMoveResetAndFreeOnce) {
     expectOwns<winapp::KernelHandle>("kernel handle", newEvent, kernelHandleOpen, nullptr);

@@ -37,9 +37,8 @@ bool isPinResource(const winapp::ProgramResource& r) {
 // An installer-like program file: the probe with its own resources and a payload.
 std::string makeInstaller(const TempDir& dir, const std::vector<fixtures::RawResource>& extra = {}) {
     const std::string path = dir.file("Setup.exe");
-    std::vector<fixtures::RawResource> resources = {{"TITLE", bytesOf(std::wstring(L"My Saver"))},
-                                                    {"SCR", {'M', 'Z', 0, 1, 2}},
-                                                    {"SWFMODIFYPIN", {1}}};
+    std::vector<fixtures::RawResource> resources = {
+        {"TITLE", bytesOf(std::wstring(L"My Saver"))}, {"SCR", {'M', 'Z', 0, 1, 2}}, {"SWFMODIFYPIN", {1}}};
     resources.insert(resources.end(), extra.begin(), extra.end());
     fixtures::makeProbe(path, resources);
     return path;
@@ -47,7 +46,7 @@ std::string makeInstaller(const TempDir& dir, const std::vector<fixtures::RawRes
 
 DWORD elapsedSince(DWORD start) { return GetTickCount() - start; }
 
-} // namespace
+}  // namespace
 
 // ---- the readers -----------------------------------------------------------------------
 
@@ -116,8 +115,7 @@ TEST(WriteStoredPin, StoresTheScrambledPasswordThatTheProgramReadsBack) {
         HRSRC info = FindResourceExA(image.get(), RT_RCDATA, "SWFPIN", kNeutral);
         ASSERT_TRUE(info);
         const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(image.get(), info)));
-        EXPECT_EQ(std::vector<uint8_t>(data, data + SizeofResource(image.get(), info)),
-                  bytesOf(ScramblePin(password)));
+        EXPECT_EQ(std::vector<uint8_t>(data, data + SizeofResource(image.get(), info)), bytesOf(ScramblePin(password)));
         const auto r = fixtures::runProbe(path, "pin");
         EXPECT_EQ(fixtures::printedUnits(r.output, "pin"), password);
     }
@@ -252,10 +250,11 @@ namespace {
 struct FakeClock {
     explicit FakeClock(DWORD start) : now(start) {}
     DWORD now;
-    std::vector<DWORD> tries; // the time of each try, from the start
+    std::vector<DWORD> tries;  // the time of each try, from the start
     std::vector<DWORD> sleeps;
     WaitClock clock() {
-        return {[this] { return now; }, [this](DWORD ms) {
+        return {[this] { return now; },
+                [this](DWORD ms) {
                     sleeps.push_back(ms);
                     now += ms;
                 }};
@@ -268,7 +267,7 @@ std::vector<DWORD> everyPauseUpTo(DWORD last) {
     return times;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RetryWithin, TriesAtOnceThenEvery200MsUntilTheLimitRule) {
     const struct {

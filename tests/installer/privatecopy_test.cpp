@@ -45,7 +45,7 @@ std::vector<Entry> entriesOf(const ACL* acl) {
     return entries;
 }
 
-} // namespace
+}  // namespace
 
 // Wine keeps no access list that a folder is made with (it answers one made from the Unix
 // rights), so the list is checked as the installer builds it.

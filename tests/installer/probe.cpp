@@ -52,10 +52,10 @@ int run(int argc, char** argv) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    _setmode(_fileno(stdout), _O_BINARY); // lines end in "\n" alone
+    _setmode(_fileno(stdout), _O_BINARY);  // lines end in "\n" alone
     try {
         return run(argc, argv);
     } catch (const winapp::Error& error) {

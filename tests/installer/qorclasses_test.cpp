@@ -63,7 +63,7 @@ std::vector<uint8_t> listString(const std::string& text) {
 const Entries kFruit = {{"pear", "1"}, {"apple", "1"}, {"fig", "1"}, {"apple", "2"},
                         {"pear", "2"}, {"apple", "3"}, {"fig", "2"}};
 
-} // namespace
+}  // namespace
 
 // ---- entries and growth ----------------------------------------------------------------
 
@@ -245,10 +245,10 @@ TEST(ValueStringList, ComparesNamesInTheUsersLocale) {
         {false, "LangId", "LANGID", 0},
         {false, "apple", "Banana", -1},
         {false, "b", "A", 1},
-        {true, "LangId", "LANGID", -1}, // with case, lower sorts before upper
+        {true, "LangId", "LANGID", -1},  // with case, lower sorts before upper
         {true, "a", "a", 0},
-        {false, "_x", "0x", -1},                                    // word sort, not byte order
-        {false, std::string("a\0b", 3), std::string("a\0c", 3), -1}, // the full length takes part
+        {false, "_x", "0x", -1},                                      // word sort, not byte order
+        {false, std::string("a\0b", 3), std::string("a\0c", 3), -1},  // the full length takes part
         {false, "", "", 0},
         {false, "", "a", -1},
     };
@@ -263,12 +263,15 @@ TEST(ValueStringList, SortOrdersByNameLeavesSortedOffAndRepeatedNamesFallAsThePa
         const char* what;
         Entries input, sorted;
     } cases[] = {
-        {"repeated names", kFruit,
+        {"repeated names",
+         kFruit,
          {{"apple", "2"}, {"apple", "3"}, {"apple", "1"}, {"fig", "2"}, {"fig", "1"}, {"pear", "1"}, {"pear", "2"}}},
         {"all equal",
          {{"b", "1"}, {"b", "2"}, {"b", "3"}, {"b", "4"}, {"b", "5"}},
          {{"b", "4"}, {"b", "5"}, {"b", "3"}, {"b", "1"}, {"b", "2"}}},
-        {"case ignored", {{"b", "1"}, {"A", "2"}, {"c", "3"}, {"B", "4"}}, {{"A", "2"}, {"B", "4"}, {"b", "1"}, {"c", "3"}}},
+        {"case ignored",
+         {{"b", "1"}, {"A", "2"}, {"c", "3"}, {"B", "4"}},
+         {{"A", "2"}, {"B", "4"}, {"b", "1"}, {"c", "3"}}},
         {"two entries", {{"z", ""}, {"y", ""}}, {{"y", ""}, {"z", ""}}},
     };
     for (const auto& c : cases) {
@@ -284,7 +287,7 @@ TEST(ValueStringList, SortOrdersByNameLeavesSortedOffAndRepeatedNamesFallAsThePa
 
 TEST(ValueStringList, SortedFlagStopsSortAndSwitchesSearchToBisection) {
     Watched w({{"c", "1"}, {"b", "2"}, {"a", "3"}});
-    w.list.Sorted = true; // not in order: a bisection misses what a scan finds
+    w.list.Sorted = true;  // not in order: a bisection misses what a scan finds
     w.list.Sort();
     EXPECT_EQ(w.log, "");
     EXPECT_EQ(entriesOf(w.list), (Entries{{"c", "1"}, {"b", "2"}, {"a", "3"}}));
@@ -345,8 +348,8 @@ TEST(ValueStringList, SavesLengthPrefixedNamesAndValues) {
     list.Clear();
     list.AddValue("", "");
     list.AddValue(std::string(65535, 'n'), std::string(300, 'v'));
-    EXPECT_EQ(savedBytes(list), bytes({0, 0, 0, 0}) + listString(std::string(65535, 'n')) +
-                                    listString(std::string(300, 'v')));
+    EXPECT_EQ(savedBytes(list),
+              bytes({0, 0, 0, 0}) + listString(std::string(65535, 'n')) + listString(std::string(300, 'v')));
 }
 
 TEST(ValueStringList, RefusesToSaveAStringOver65535BytesAndWritesNothingOfItsEntry) {
@@ -378,7 +381,8 @@ TEST(ValueStringList, LoadsEntriesUpToTheEndOfTheStream) {
         {"a name and then the end", listString("LangId"), {}},
         {"the end inside the value's length", listString("LangId") + bytes({7}), {}},
         {"one entry", listString("LangId") + listString("English"), {{"LangId", "English"}}},
-        {"empty names and values", listString("") + listString("") + listString("") + listString("v"),
+        {"empty names and values",
+         listString("") + listString("") + listString("") + listString("v"),
          {{"", ""}, {"", "v"}}},
         {"repeated names keep the stream's order",
          listString("a") + listString("1") + listString("b") + listString("2") + listString("a") + listString("3"),
@@ -450,7 +454,7 @@ TEST(TValueStringList, AChangeHandlersErrorNeverMeetsAnotherErrorOnItsWayOut) {
     struct Case {
         const char* what;
         std::function<void(TValueStringList&)> change;
-        std::string arrives; // the message that reaches the caller
+        std::string arrives;  // the message that reaches the caller
     };
     const Case cases[] = {
         {"the list's error wins while it unwinds", [](TValueStringList& l) { l.Move(5, 0); },

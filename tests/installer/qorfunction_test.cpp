@@ -31,7 +31,7 @@ std::string waitForLog(const std::string& recorderCopy) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 // ---- AppMessageBox ---------------------------------------------------------------------
 
@@ -42,10 +42,10 @@ TEST(AppMessageBoxFlags, MapsEachCodeToItsGroupAndAddsTopmost) {
     } cases[] = {
         {1, 1, 1, MB_OK | MB_ICONINFORMATION | MB_DEFBUTTON1},
         {2, 2, 2, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2},
-        {3, 3, 3, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON3},      // code 3 is MB_YESNO, whose value is 4
-        {4, 4, 4, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON4}, // code 4 is MB_YESNOCANCEL, value 3
-        {3, 1, 1, MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON1},   // the install question
-        {1, 4, 1, MB_OK | MB_ICONWARNING | MB_DEFBUTTON1},          // a wrong password
+        {3, 3, 3, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON3},          // code 3 is MB_YESNO, whose value is 4
+        {4, 4, 4, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON4},  // code 4 is MB_YESNOCANCEL, value 3
+        {3, 1, 1, MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON1},    // the install question
+        {1, 4, 1, MB_OK | MB_ICONWARNING | MB_DEFBUTTON1},           // a wrong password
         {4, 3, 2, MB_YESNOCANCEL | MB_ICONERROR | MB_DEFBUTTON2},
         // 0, negative and above 4 behave like 1.
         {0, 0, 0, MB_OK | MB_ICONINFORMATION | MB_DEFBUTTON1},
@@ -209,7 +209,7 @@ bool isGuidText(const std::string& s) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NewGuidString, GivesANewGuidInRegistryFormEachTime) {
     std::set<std::string> seen;
@@ -223,9 +223,7 @@ TEST(NewGuidString, GivesANewGuidInRegistryFormEachTime) {
 
 TEST(MakeTempFileName, JoinsTheTemporaryFolderANewGuidAndTheExtension) {
     const std::string temp = winapp::WideToAnsi(GetTempDir());
-    const struct {
-        const char* extension;
-    } cases[] = {{".exe"}, {""}, {"tmp"}};
+    const struct { const char* extension; } cases[] = {{".exe"}, {""}, {"tmp"}};
     for (const auto& c : cases) {
         const std::string name = winapp::WideToAnsi(MakeTempFileName(driver::widen(c.extension)));
         const std::string extension = c.extension;
@@ -242,7 +240,7 @@ TEST(MakeTempFileName, JoinsTheTemporaryFolderANewGuidAndTheExtension) {
 TEST(ShellOpen, StartsTheQuotedFileWithItsParametersAndDoesNotWait) {
     const struct {
         const char* parameters;
-        const char* expectedTail; // what follows the program in its command line
+        const char* expectedTail;  // what follows the program in its command line
     } cases[] = {{"one \"two three\"", " one \"two three\""}, {"", ""}};
     for (const auto& c : cases) {
         TempDir dir;
@@ -272,18 +270,19 @@ TEST(InstallScreenSaverFile, RunsTheSystemsRundll32WithTheQuotedShortPath) {
 
     struct Case {
         std::string path;
-        std::string quoted; // what stands between the quotes
+        std::string quoted;  // what stands between the quotes
     };
     const Case cases[] = {
         {saver, winapp::WideToAnsi(GetShortPath(driver::widen(saver)))},
-        {dir.file("Missing.SCR"), ""}, // no short form: the quotes stay empty
+        {dir.file("Missing.SCR"), ""},  // no short form: the quotes stay empty
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string log = driver::systemRundllStandIn();
         const auto r = fixtures::runProbe(probe, "install \"" + c.path + "\"");
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(waitForLog(log.substr(0, log.size() - 4)), "rundll32.exe desk.cpl,InstallScreenSaver \"" + c.quoted + "\"\n");
+        EXPECT_EQ(waitForLog(log.substr(0, log.size() - 4)),
+                  "rundll32.exe desk.cpl,InstallScreenSaver \"" + c.quoted + "\"\n");
         EXPECT_FALSE(driver::fileExists(planted + ".log")) << "the planted rundll32.exe ran";
     }
 }

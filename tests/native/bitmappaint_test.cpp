@@ -60,7 +60,8 @@ uint32_t sampleAt(const swf::Bitmap& b, bool repeat, bool smooth, swf::Point p) 
 
 int channelDistance(uint32_t a, uint32_t b) {
     int d = 0;
-    for (int shift = 0; shift < 32; shift += 8) d = std::max(d, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    for (int shift = 0; shift < 32; shift += 8)
+        d = std::max(d, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
     return d;
 }
 

@@ -44,8 +44,7 @@ TEST(BitReader, ReadingPastTheEndFailsAndYieldsZero) {
 }
 
 TEST(BitReader, EncodedU32StringsAndFixedPoint) {
-    const uint8_t data[] = {0x85, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F,
-                            'h',  'i',  0,    0x80, 0x07, 0x00, 0xFF};
+    const uint8_t data[] = {0x85, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 'h', 'i', 0, 0x80, 0x07, 0x00, 0xFF};
     BitReader r(data, sizeof data);
     EXPECT_EQ(r.encodedU32(), 133u);
     EXPECT_EQ(r.encodedU32(), 0xFFFFFFFFu);

@@ -18,8 +18,8 @@ TEST_P(SampleTraces, MatchTheReference) {
     if (!std::filesystem::exists(folder + "/test.swf")) GTEST_SKIP() << "no sample at " << folder;
     conformance::SampleResult r = conformance::runSample(folder);
     EXPECT_TRUE(r.error.empty()) << r.error;
-    EXPECT_TRUE(r.passed) << "line " << r.firstDifference << ": expected \"" << r.expected
-                          << "\", got \"" << r.actual << "\"";
+    EXPECT_TRUE(r.passed) << "line " << r.firstDifference << ": expected \"" << r.expected << "\", got \"" << r.actual
+                          << "\"";
 }
 
 const char* const kPassing[] = {

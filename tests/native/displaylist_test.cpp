@@ -174,8 +174,7 @@ TEST(DisplayList, TimelineActions) {
         {"go to and play", Actions().gotoFrame(2).play(), 2, 4, true},
         {"next frame stops", Actions().nextFrame(), 2, 2, false},
         {"previous frame on frame 1 stays", Actions().previousFrame(), 1, 1, false},
-        {"set target to a missing sprite acts on the root",
-         Actions().setTarget("nobody").stop(), 2, 1, false},
+        {"set target to a missing sprite acts on the root", Actions().setTarget("nobody").stop(), 2, 1, false},
         {"empty target is the timeline itself", Actions().setTarget("").stop(), 1, 1, false},
     };
     for (const Case& c : cases) {

@@ -48,11 +48,9 @@ TEST(BitmapFills, LosslessFormats) {
         std::function<void(Movie&)> define;
         uint32_t bottomRight;
     } cases[] = {
-        {"32-bit with alpha", [&](Movie& w) { w.defineBitsLossless(1, true, 5, 2, 2, {}, argb); },
-         0xFFFFFF},
+        {"32-bit with alpha", [&](Movie& w) { w.defineBitsLossless(1, true, 5, 2, 2, {}, argb); }, 0xFFFFFF},
         {"24-bit", [&](Movie& w) { w.defineBitsLossless(1, false, 5, 2, 2, {}, xrgb); }, 0xFFFFFF},
-        {"colour-mapped",
-         [&](Movie& w) { w.defineBitsLossless(1, false, 3, 2, 2, table, indices); }, 0xFFFFFF},
+        {"colour-mapped", [&](Movie& w) { w.defineBitsLossless(1, false, 3, 2, 2, table, indices); }, 0xFFFFFF},
         {"15-bit", [&](Movie& w) { w.defineBitsLossless(1, false, 4, 2, 2, {}, rgb15); }, 0xFFFFFF},
     };
     for (const Case& c : cases) {
@@ -126,8 +124,8 @@ TEST(BitmapFills, JpegTagsAndAlpha) {
              },
              255},
             {"JPEG3 with alpha", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, halfAlpha); }, 128},
-            {"JPEG3 with an alpha plane of the wrong size",
-             [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, Bytes(7, 0)); }, 255},
+            {"JPEG3 with an alpha plane of the wrong size", [&](Movie& w) { w.defineBitsJpeg3(1, jpeg, Bytes(7, 0)); },
+             255},
         };
         double texel = 20.0 * 16 / image.width;  // twips
         for (const Case& c : cases) {
@@ -136,8 +134,7 @@ TEST(BitmapFills, JpegTagsAndAlpha) {
             swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
             // Red over white at the given alpha; JPEG colours are close, not exact.
             int greenBlue = 255 - c.alpha;
-            expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12,
-                       c.what);
+            expectNear(rgb(s, 4, 8), 0xFF0000u | uint32_t(greenBlue) << 8 | uint32_t(greenBlue), 12, c.what);
             expectNear(rgb(s, 12, 8), c.alpha == 255 ? 0x0000FFu : 0x7F7FFFu, 12, c.what);
         }
     }
@@ -264,7 +261,9 @@ TEST(Strokes, CapsAndJoinsOfLineStyle2) {
         l.startCap = l.endCap = cap;
         return strokeMovie(l, {{600, 1000}, {1400, 1000}});
     };
-    swf::Surface round = render(capped(0), 100, 100, swf::Quality::kLow), none = render(capped(1), 100, 100, swf::Quality::kLow), square = render(capped(2), 100, 100, swf::Quality::kLow);
+    swf::Surface round = render(capped(0), 100, 100, swf::Quality::kLow),
+                 none = render(capped(1), 100, 100, swf::Quality::kLow),
+                 square = render(capped(2), 100, 100, swf::Quality::kLow);
     for (const swf::Surface* s : {&round, &none, &square}) EXPECT_EQ(rgb(*s, 50, 50), 0u);
     EXPECT_EQ(rgb(none, 28, 50), 0xFFFFFFu);
     EXPECT_EQ(rgb(round, 26, 50), 0u);
@@ -279,7 +278,8 @@ TEST(Strokes, CapsAndJoinsOfLineStyle2) {
         l.miterLimit = 3;
         return strokeMovie(l, {{400, 1000}, {1000, 1000}, {1000, 1600}});
     };
-    swf::Surface roundJoin = render(joined(0), 100, 100, swf::Quality::kLow), bevel = render(joined(1), 100, 100, swf::Quality::kLow),
+    swf::Surface roundJoin = render(joined(0), 100, 100, swf::Quality::kLow),
+                 bevel = render(joined(1), 100, 100, swf::Quality::kLow),
                  miter = render(joined(2), 100, 100, swf::Quality::kLow);
     // The outer corner is at (55, 45): only the miter fills it.
     EXPECT_EQ(rgb(miter, 54, 45), 0u);

@@ -19,9 +19,8 @@ void expectMatches(const std::string& folder, bool maskLabels = false) {
     for (const fidelity::CaptureResult& c : r.captures) {
         EXPECT_TRUE(c.error.empty()) << c.name << ": " << c.error;
         for (const fidelity::CheckResult& check : c.checks)
-            EXPECT_TRUE(check.passed)
-                << c.name << ": " << check.outliers << " channels beyond " << check.check.tolerance
-                << ", at most " << check.check.maxOutliers << " allowed";
+            EXPECT_TRUE(check.passed) << c.name << ": " << check.outliers << " channels beyond "
+                                      << check.check.tolerance << ", at most " << check.check.maxOutliers << " allowed";
     }
 }
 
@@ -91,7 +90,6 @@ const char* const kFilterPassing[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);
-INSTANTIATE_TEST_SUITE_P(FilterSamples, FilterSampleMatches, testing::ValuesIn(kFilterPassing),
-                         testName);
+INSTANTIATE_TEST_SUITE_P(FilterSamples, FilterSampleMatches, testing::ValuesIn(kFilterPassing), testName);
 
 }  // namespace

@@ -95,8 +95,7 @@ struct ScriptedClip {
                 w.showFrame();
             },
             version);
-        if (movie)
-            stage = std::make_unique<swf::Stage>(movie, [this](const std::string& s) { lines.push_back(s); });
+        if (movie) stage = std::make_unique<swf::Stage>(movie, [this](const std::string& s) { lines.push_back(s); });
     }
     const swf::Instance& clip() const { return stage->root().displayList.at(1); }
     const swf::FilterList& filters() const {
@@ -169,7 +168,17 @@ TEST(FilterClasses, ArgumentsAreReadInOrderAndClampedWhenAssigned) {
     assignFilters(code, [&](Code& l) {
         l.array(1, [&](Code& e) {
             e.construct("DropShadowFilter", 11, [](Code& a) {
-                a.boolean(true).boolean(true).boolean(true).num(40).num(3).num(2).num(300).num(2).num(0x336699).num(90).num(10);
+                a.boolean(true)
+                    .boolean(true)
+                    .boolean(true)
+                    .num(40)
+                    .num(3)
+                    .num(2)
+                    .num(300)
+                    .num(2)
+                    .num(0x336699)
+                    .num(90)
+                    .num(10);
             });
         });
     });
@@ -200,15 +209,19 @@ TEST(FilterClasses, BevelTypesGradientStopsAndMatrices) {
                     for (int i = 19; i >= 0; --i) m.num(i);
                 });
             });
-            e.construct("ConvolutionFilter", 4, [](Code& a) {
-                a.num(2).array(2, [](Code& m) { m.num(-1).num(1); }).num(1).num(3);
-            });
+            e.construct("ConvolutionFilter", 4,
+                        [](Code& a) { a.num(2).array(2, [](Code& m) { m.num(-1).num(1); }).num(1).num(3); });
             e.construct("GradientGlowFilter", 10, [](Code& a) {
-                a.str("outer").num(1).num(1).num(8).num(8)
+                a.str("outer")
+                    .num(1)
+                    .num(1)
+                    .num(8)
+                    .num(8)
                     .array(2, [](Code& r) { r.num(255).num(0); })
                     .array(2, [](Code& al) { al.num(1).num(0); })
                     .array(2, [](Code& co) { co.num(0x00FF00).num(0xFF0000); })
-                    .num(0).num(0);
+                    .num(0)
+                    .num(0);
             });
             e.construct("BevelFilter", 11, [](Code& a) {
                 a.str("full").num(1).num(1).num(2).num(2).num(0.5).num(0x0000FF).num(1).num(0xFF0000).num(45).num(3);

@@ -64,7 +64,7 @@ swf::FilterImage square(int size, int x0, int y0, int x1, int y1, uint32_t color
 }
 
 swf::Surface renderSquare(const std::shared_ptr<const swf::Movie>& m, int size, int frames = 1,
-                    swf::Player* reuse = nullptr) {
+                          swf::Player* reuse = nullptr) {
     std::unique_ptr<swf::Player> own;
     if (!reuse) own = std::make_unique<swf::Player>(m);
     swf::Player& p = reuse ? *reuse : *own;
@@ -82,9 +82,9 @@ TEST(BoxBlur, SpreadsAnImpulseByTheBoxWidthAndKeepsItsSum) {
         std::vector<int> expected;  // the 9 samples around an impulse of 255 at index 4
     };
     const Case cases[] = {
-        {1, {0, 0, 0, 0, 255, 0, 0, 0, 0}},      // a width of 1 changes nothing
-        {3, {0, 0, 0, 85, 85, 85, 0, 0, 0}},     // odd: whole pixels
-        {4, {0, 0, 31, 63, 63, 63, 31, 0, 0}},   // even: the end pixels weigh half; truncated
+        {1, {0, 0, 0, 0, 255, 0, 0, 0, 0}},     // a width of 1 changes nothing
+        {3, {0, 0, 0, 85, 85, 85, 0, 0, 0}},    // odd: whole pixels
+        {4, {0, 0, 31, 63, 63, 63, 31, 0, 0}},  // even: the end pixels weigh half; truncated
         {5, {0, 0, 51, 51, 51, 51, 51, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -144,10 +144,9 @@ TEST(FilterList, ReadsEachRecordLayout) {
     }
 
     bool ok = false;
-    swf::FilterList f = parse(
-        filterList({blurRecord(5, 7, 3), dropShadowRecord({0, 0, 0, 128}, 4, M_PI, 10, 0xA2),
-                    bevel.data(), matrix.data()}),
-        &ok);
+    swf::FilterList f = parse(filterList({blurRecord(5, 7, 3), dropShadowRecord({0, 0, 0, 128}, 4, M_PI, 10, 0xA2),
+                                          bevel.data(), matrix.data()}),
+                              &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[0].kind, swf::FilterKind::kBlur);
@@ -203,16 +202,14 @@ TEST(Filters, ShadowModesPlaceTheEffectAndTheObject) {
         uint32_t left, right, outside;
     };
     const Case cases[] = {
-        {"outer", 0x21, red, red, black},
-        {"outer knockout", 0x61, 0, 0, black},
+        {"outer", 0x21, red, red, black},        {"outer knockout", 0x61, 0, 0, black},
         {"outer hidden", 0x01, 0, black, black},  // the whole shadow, the object not drawn
         {"inner", 0xA1, black, red, 0},           // the outside moved in from the left
         {"inner knockout", 0xE1, black, 0, 0},
     };
     for (const Case& c : cases) {
         swf::FilterImage img = square(30, 10, 10, 20, 20, red);
-        swf::applyFilters(parse(filterList({dropShadowRecord({0, 0, 0, 255}, 0, 0, 6, c.flags)})),
-                          1.0, img);
+        swf::applyFilters(parse(filterList({dropShadowRecord({0, 0, 0, 255}, 0, 0, 6, c.flags)})), 1.0, img);
         EXPECT_EQ(img.pixels[15 * 30 + 12], c.left) << c.mode;
         EXPECT_EQ(img.pixels[15 * 30 + 17], c.right) << c.mode;
         EXPECT_EQ(img.pixels[15 * 30 + 24], c.outside) << c.mode;

@@ -22,8 +22,8 @@ inline std::shared_ptr<const swf::Movie> load(const Bytes& file, std::string* er
 }
 
 // A movie written by `build` (which adds tags to a 100×100 stage), loaded.
-inline std::shared_ptr<const swf::Movie> movieOf(
-    const std::function<void(swfwriter::Movie&)>& build, uint8_t version = 10) {
+inline std::shared_ptr<const swf::Movie> movieOf(const std::function<void(swfwriter::Movie&)>& build,
+                                                 uint8_t version = 10) {
     swfwriter::Movie m = newMovie(version);
     build(m);
     return load(m.finish());
@@ -36,8 +36,7 @@ inline swfwriter::Shape rectShape(int x0, int y0, int x1, int y1, swfwriter::Rgb
     return s;
 }
 
-inline swfwriter::Place placeNew(uint16_t depth, uint16_t character,
-                                 const swfwriter::Matrix& m = swfwriter::Matrix()) {
+inline swfwriter::Place placeNew(uint16_t depth, uint16_t character, const swfwriter::Matrix& m = swfwriter::Matrix()) {
     swfwriter::Place p;
     p.depth = depth;
     p.character = character;

@@ -40,18 +40,13 @@ Movie richMovie() {
     LineStyle l;
     l.width = 40;
     l.join = 2;
-    l.fill = FillStyle::gradientFill(
-        swf::kFillRadialGradient, Matrix::transform(0.05, 0.05, 0, 500, 500),
-        Gradient{2, 1, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 128}}}, 0});
-    Shape s(
-        {FillStyle::solid({255, 0, 0, 128}),
-         FillStyle::gradientFill(
-             swf::kFillFocalGradient, Matrix::transform(0.03, 0.03, 0.5, 900, 900),
-             Gradient{1,
-                      0,
-                      {{0, {0, 255, 0, 255}}, {128, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}},
-                      0.5})},
-        {l});
+    l.fill = FillStyle::gradientFill(swf::kFillRadialGradient, Matrix::transform(0.05, 0.05, 0, 500, 500),
+                                     Gradient{2, 1, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 128}}}, 0});
+    Shape s({FillStyle::solid({255, 0, 0, 128}),
+             FillStyle::gradientFill(
+                 swf::kFillFocalGradient, Matrix::transform(0.03, 0.03, 0.5, 900, 900),
+                 Gradient{1, 0, {{0, {0, 255, 0, 255}}, {128, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0.5})},
+            {l});
     s.fill1(1).line(1).rect(100, 100, 900, 900);
     s.fill0(2).fill1(0).ellipse(1000, 1000, 500, 300);
     s.newStyles({FillStyle::solid({0, 0, 255, 255})}, {});
@@ -94,8 +89,7 @@ TEST(Malformed, EveryTruncationOfAMovieIsSafe) {
         Bytes file = w.finish(c);
         ASSERT_TRUE(exercise(file));
         int loaded = 0;
-        for (size_t n = 0; n < file.size(); ++n)
-            loaded += exercise(Bytes(file.begin(), file.begin() + n));
+        for (size_t n = 0; n < file.size(); ++n) loaded += exercise(Bytes(file.begin(), file.begin() + n));
         // Once the header is complete, what remains still loads.
         EXPECT_GT(loaded, static_cast<int>(file.size()) / 2);
     }
@@ -147,23 +141,18 @@ TEST(Malformed, HugeDeclaredCountsAndLengthsAreBounded) {
         const char* what;
         Bytes file;
     } cases[] = {
-        {"65535 fill styles in a few bytes",
-         tagged(swf::kTagDefineShape3, withRect({0xFF, 0xFF, 0xFF, 0x00}), true)},
-        {"65535 line styles",
-         tagged(swf::kTagDefineShape3, withRect({0x00, 0xFF, 0xFF, 0xFF, 0x14, 0x00}), true)},
+        {"65535 fill styles in a few bytes", tagged(swf::kTagDefineShape3, withRect({0xFF, 0xFF, 0xFF, 0x00}), true)},
+        {"65535 line styles", tagged(swf::kTagDefineShape3, withRect({0x00, 0xFF, 0xFF, 0xFF, 0x14, 0x00}), true)},
         {"15 gradient stops announced, one present",
          tagged(swf::kTagDefineShape3, withRect({0x01, 0x10, 0x00, 0x0F, 0x00, 1, 2, 3, 4}), true)},
         {"shape records without an end",
          tagged(swf::kTagDefineShape, withRect({0x00, 0x00, 0x11, 0xFF, 0xFF, 0xFF, 0xFF}), true)},
-        {"31-bit move deltas", tagged(swf::kTagDefineShape,
-                                      withRect({0x00, 0x00, 0x00, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                0xFF, 0xFF, 0xFF, 0xFF, 0x00}),
-                                      true)},
-        {"sprite declaring 65535 frames",
-         tagged(swf::kTagDefineSprite, {1, 0, 0xFF, 0xFF, 0x40, 0x00}, true)},
+        {"31-bit move deltas",
+         tagged(swf::kTagDefineShape,
+                withRect({0x00, 0x00, 0x00, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}), true)},
+        {"sprite declaring 65535 frames", tagged(swf::kTagDefineSprite, {1, 0, 0xFF, 0xFF, 0x40, 0x00}, true)},
         {"actions with a length past the tag", tagged(swf::kTagDoAction, {0x81, 0xFF, 0xFF, 0x00}, false)},
-        {"place with a name that never ends",
-         tagged(swf::kTagPlaceObject2, {0x22, 1, 0, 1, 0, 'a', 'b'}, false)},
+        {"place with a name that never ends", tagged(swf::kTagPlaceObject2, {0x22, 1, 0, 1, 0, 'a', 'b'}, false)},
         {"filter list running past the tag",
          tagged(swf::kTagPlaceObject3, {0x02, 0x01, 1, 0, 1, 0, 0xFF, 5, 200, 200}, false)},
         {"lossless bitmap of 65535×65535",

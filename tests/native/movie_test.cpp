@@ -15,9 +15,7 @@ const swf::Shape& shapeOf(const swf::Movie& m, uint16_t id) {
     const swf::Character* c = m.character(id);
     EXPECT_TRUE(c && c->kind == swf::CharacterKind::kShape);
     static const swf::Shape none;
-    return c && c->kind == swf::CharacterKind::kShape
-               ? static_cast<const swf::ShapeCharacter*>(c)->shape
-               : none;
+    return c && c->kind == swf::CharacterKind::kShape ? static_cast<const swf::ShapeCharacter*>(c)->shape : none;
 }
 
 std::vector<const swf::PlaceCommand*> placesOf(const swf::TimelineDef& t) {
@@ -112,7 +110,7 @@ TEST(Header, FrameRateZeroFallsBackAndFramesAreCounted) {
 TEST(TagStream, UnknownTagsAreSkippedAndTagsAfterTheLastFrameNeverRun) {
     auto m = movieOf([](Movie& w) {
         w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
-        w.tag(200, Bytes{1, 2, 3, 4, 5});         // unknown
+        w.tag(200, Bytes{1, 2, 3, 4, 5});                 // unknown
         w.tag(swf::kTagDefineShape, Bytes(70, 0), true);  // long form, garbage body: only this tag fails
         w.placeObject2(placeNew(1, 1));
         w.showFrame();
@@ -241,9 +239,8 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
     l.noClose = true;
     LineStyle filled = l;
     filled.join = 1;
-    filled.fill = FillStyle::gradientFill(
-        swf::kFillLinearGradient, Matrix(),
-        Gradient{1, 1, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0});
+    filled.fill = FillStyle::gradientFill(swf::kFillLinearGradient, Matrix(),
+                                          Gradient{1, 1, {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}}, 0});
     Shape s({FillStyle::solid({1, 2, 3, 4})}, {l, filled});
     s.fill1(1).line(1).rect(0, 0, 100, 100);
     auto m = movieOf([&](Movie& w) {
@@ -281,8 +278,7 @@ TEST(DefineShape, Shape4FlagsAndLineStyle2) {
 }
 
 TEST(DefineShape, GradientStopsKeepTheirOrderAndEmptyGradientsBecomeBlack) {
-    Gradient unsorted{
-        0, 0, {{200, {1, 1, 1, 255}}, {10, {2, 2, 2, 255}}, {100, {3, 3, 3, 255}}}, 0};
+    Gradient unsorted{0, 0, {{200, {1, 1, 1, 255}}, {10, {2, 2, 2, 255}}, {100, {3, 3, 3, 255}}}, 0};
     Shape s({FillStyle::gradientFill(swf::kFillRadialGradient, Matrix(), unsorted),
              FillStyle::gradientFill(swf::kFillLinearGradient, Matrix(), Gradient{}),
              FillStyle::gradientFill(swf::kFillFocalGradient, Matrix(), Gradient{0, 0, {{0, {}}}, -1.0})},
@@ -553,8 +549,7 @@ TEST(TagStream, ContentThePlayerDoesNotPlayIsListedOncePerKind) {
     const Bytes gif{1, 0, 'G', 'I', 'F', '8', '9', 'a', 0, 0};
     const Case cases[] = {
         {"nothing unusual", {}, {}},
-        {"two DoABC tags", {{82, {0, 0, 0, 0, 0}}, {72, {0}}},
-         {"ActionScript 3 (DoABC): its scripts do not run"}},
+        {"two DoABC tags", {{82, {0, 0, 0, 0, 0}}, {72, {0}}}, {"ActionScript 3 (DoABC): its scripts do not run"}},
         {"video stream and frame",
          {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 2}}, {61, {1, 0, 0, 0, 0}}},
          {"video (DefineVideoStream): not drawn"}},

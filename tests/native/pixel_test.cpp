@@ -27,8 +27,7 @@ struct Values {
 TEST(PixelRuns, MatchOnePixelSourceOverForEveryLength) {
     // Lengths below, at and around the four-pixel blocks; colours from transparent to opaque.
     const int lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13};
-    const uint32_t colors[] = {0x00000000u, 0x40201008u, 0x80800000u, 0xBF7F3F1Fu, 0xFF102040u,
-                               0xFFFFFFFFu};
+    const uint32_t colors[] = {0x00000000u, 0x40201008u, 0x80800000u, 0xBF7F3F1Fu, 0xFF102040u, 0xFFFFFFFFu};
     Values values{12345};
     for (int len : lengths) {
         for (uint32_t color : colors) {
@@ -45,8 +44,7 @@ TEST(PixelRuns, MatchOnePixelSourceOverForEveryLength) {
             swf::overRun(run.data(), len, color);
             for (int i = 0; i < len; ++i) {
                 EXPECT_EQ(covered[i], swf::over(swf::scalePixel(color, covers[i]), dst[i]))
-                    << "covered run of " << len << ", pixel " << i << ", colour " << std::hex
-                    << color;
+                    << "covered run of " << len << ", pixel " << i << ", colour " << std::hex << color;
                 EXPECT_EQ(run[i], swf::over(color, dst[i]))
                     << "run of " << len << ", pixel " << i << ", colour " << std::hex << color;
             }

@@ -33,14 +33,10 @@ TEST(Pacing, FramesFollowTheClockAtTheMovieRate) {
         uint32_t frame;
     } steps[] = {
         {1000, 0, 1},  // the first call starts the clock
-        {1050, 0, 1},
-        {1100, 1, 2},
-        {1199, 0, 2},
-        {1310, 2, 4},  // late by one frame: both frames run in one call
-        {1400, 1, 5},
-        {5000, swf::Player::kMaxCatchUpFrames, 9},  // long stall: a short burst, rest dropped
-        {5050, 0, 9},
-        {5100, 1, 10},
+        {1050, 0, 1}, {1100, 1, 2},
+        {1199, 0, 2}, {1310, 2, 4},                               // late by one frame: both frames run in one call
+        {1400, 1, 5}, {5000, swf::Player::kMaxCatchUpFrames, 9},  // long stall: a short burst, rest dropped
+        {5050, 0, 9}, {5100, 1, 10},
         {5200, 1, 1},  // loops
         {100, 0, 1},   // the clock went back: restart it
         {200, 1, 2},

@@ -41,14 +41,13 @@ TEST_P(VerticalEdge, CoversTheSamplesRightOfIt) {
 }
 
 // The samples lie at x = (i + 0.5) / 16 for i = 0 … 15, one in each column of sixteenths.
-INSTANTIATE_TEST_SUITE_P(
-    Sixteenths, VerticalEdge,
-    testing::Values(EdgeCase{"edge at the pixel's left side", 2.0, 255},
-                    EdgeCase{"half the samples", 2.5, 128},
-                    EdgeCase{"one sample left", 2.9375, 16},
-                    EdgeCase{"just past the last sample", 2.97, 0 /* no span: absent → 0 */},
-                    EdgeCase{"a quarter of the samples", 2.75, 64},
-                    EdgeCase{"between sample columns 6 and 7", 2.42, 9 * 16}));
+INSTANTIATE_TEST_SUITE_P(Sixteenths, VerticalEdge,
+                         testing::Values(EdgeCase{"edge at the pixel's left side", 2.0, 255},
+                                         EdgeCase{"half the samples", 2.5, 128},
+                                         EdgeCase{"one sample left", 2.9375, 16},
+                                         EdgeCase{"just past the last sample", 2.97, 0 /* no span: absent → 0 */},
+                                         EdgeCase{"a quarter of the samples", 2.75, 64},
+                                         EdgeCase{"between sample columns 6 and 7", 2.42, 9 * 16}));
 
 TEST(SampleRasterizer, AliasedCoversAPixelWhenItsCentreIsInside) {
     swf::SampleRasterizer r;
@@ -115,7 +114,9 @@ TEST(Rasterizers, CellsBeyondTheLimitAreDropped) {
         r.polygon(corners, 4);
         EXPECT_TRUE(r.overflowed()) << "exact " << exact;
         for (int y = r.rowBegin(); y < r.rowEnd(); ++y)
-            EXPECT_EQ(rowCoverage(r, y, swf::FillRule::kNonZero).size(), y < 20 ? 6u : exact ? 8u : 0u)
+            EXPECT_EQ(rowCoverage(r, y, swf::FillRule::kNonZero).size(), y < 20  ? 6u
+                                                                         : exact ? 8u
+                                                                                 : 0u)
                 << "exact " << exact << ", row " << y;
 
         swf::Rasterizer& all = start(exact, swf::kMaxRasterCells);

@@ -9,7 +9,6 @@ using namespace swfwriter;
 
 namespace {
 
-
 // Every pixel of the rectangle has the colour.
 void expectArea(const swf::Surface& s, int x0, int y0, int x1, int y1, uint32_t color) {
     int wrong = 0;

@@ -13,7 +13,6 @@ using namespace swfwriter;
 
 namespace {
 
-
 void expectNear(uint32_t got, uint32_t want, int tolerance, const std::string& what) {
     for (int shift : {16, 8, 0})
         EXPECT_NEAR(channel(got, shift), channel(want, shift), tolerance)
@@ -88,15 +87,19 @@ TEST(Gradients, StepsOfRadialAndFocalRampsFallWhereThePositionSaysUnderRotationA
     // The gradient matrix rotates and skews, and so does the placement; at low quality each
     // pixel is the colour of its centre's position, computed here from the format's
     // formulas (radial |u|; focal |u − F| / (sqrt(1 − f² ey²) − f ex)).
-    Gradient steps{0, 0, {{0, {0, 0, 0, 255}}, {127, {0, 0, 0, 255}}, {128, {255, 255, 255, 255}},
-                          {255, {255, 255, 255, 255}}}, 0};
+    Gradient steps{
+        0,
+        0,
+        {{0, {0, 0, 0, 255}}, {127, {0, 0, 0, 255}}, {128, {255, 255, 255, 255}}, {255, {255, 255, 255, 255}}},
+        0};
     Matrix g{0.05, 0.02, -0.015, 0.04, 900, 1100};  // rotated and skewed, 0.05 ≈ 82 px
     Matrix place{0.9, 0.35, -0.2, 0.8, 300, -150};
     struct Case {
         const char* name;
         uint8_t type;
         double focal;
-    } cases[] = {{"radial", swf::kFillRadialGradient, 0}, {"focal", swf::kFillFocalGradient, 0.5},
+    } cases[] = {{"radial", swf::kFillRadialGradient, 0},
+                 {"focal", swf::kFillFocalGradient, 0.5},
                  {"focal, negative", swf::kFillFocalGradient, -0.75}};
     for (const Case& c : cases) {
         Gradient gr = steps;
@@ -150,8 +153,10 @@ TEST(Masks, GradientsAndStrokesUnderAClipLayerKeepTheirColoursInsideOnly) {
         return movieOf([=](Movie& w) {
             w.setBackgroundColor(kOrange);
             Gradient gr{0, 0, {{0, {0, 0, 255, 255}}, {255, {255, 255, 0, 255}}}, 0};
-            Shape fill({FillStyle::gradientFill(swf::kFillLinearGradient, Matrix::transform(2000.0 / 32768, 2000.0 / 32768, 0.3, 1000, 1000), gr)},
-                       {});
+            Shape fill(
+                {FillStyle::gradientFill(swf::kFillLinearGradient,
+                                         Matrix::transform(2000.0 / 32768, 2000.0 / 32768, 0.3, 1000, 1000), gr)},
+                {});
             fill.fill1(1).rect(0, 0, 2000, 2000);
             w.defineShape(1, fill, 3);
             LineStyle l;

@@ -46,16 +46,13 @@ TEST(ScriptNumbers, StringsParseByTheRulesOfTheMoviesVersion) {
         int version;
         double value;  // NaN: not a number
     } cases[] = {
-        {"12.5", 5, 12.5},  {"123e-1", 6, 12.3}, {"", 5, NAN},     {" 5", 7, NAN},
-        {"100a", 7, NAN},   {"0x10", 5, NAN},    {"0x10", 6, 16},  {"-0x10", 6, -16},
-        {"010", 6, 10},     {"010", 7, 8},       {"Infinity", 7, NAN},
+        {"12.5", 5, 12.5}, {"123e-1", 6, 12.3}, {"", 5, NAN},   {" 5", 7, NAN}, {"100a", 7, NAN},     {"0x10", 5, NAN},
+        {"0x10", 6, 16},   {"-0x10", 6, -16},   {"010", 6, 10}, {"010", 7, 8},  {"Infinity", 7, NAN},
     };
     for (const auto& c : cases) {
         double v = swf::avm1::parseNumber(c.text, c.version);
-        if (std::isnan(c.value))
-            EXPECT_TRUE(std::isnan(v)) << c.text << " in SWF " << c.version;
-        else
-            EXPECT_DOUBLE_EQ(v, c.value) << c.text << " in SWF " << c.version;
+        if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(v)) << c.text << " in SWF " << c.version;
+        else EXPECT_DOUBLE_EQ(v, c.value) << c.text << " in SWF " << c.version;
     }
     // SWF 4: the numeric prefix, and 0 where there is none.
     EXPECT_DOUBLE_EQ(swf::avm1::parseNumberSwf4("  12.34A"), 12.34);
@@ -66,15 +63,35 @@ swf::BitReader readerOf(const Bytes& b) { return swf::BitReader(b.data(), b.size
 
 TEST(ActionDecoder, BranchesBecomeOperationIndicesAndBlocksRanges) {
     using namespace swf::avm1;
-    Bytes code = {
-        kPlay,                                   // 0: byte 0
-        kJump, 2, 0, 1, 0,                       // 1: bytes 1-5, +1 lands inside the next record
-        kIf, 2, 0, 0xF6, 0xFF,                   // 2: bytes 6-10, -10 lands on the first jump
-        kDefineFunction, 6, 0, 'f', 0, 0, 0, 2, 0,  // 3: "f", no parameters, 2 bytes of body
-        kStop, kPlay,                            // 4, 5: the body
-        kWith, 2, 0, 1, 0,                       // 6: one byte of body
-        kStop,                                   // 7
-        kEnd};
+    Bytes code = {kPlay,  // 0: byte 0
+                  kJump,
+                  2,
+                  0,
+                  1,
+                  0,  // 1: bytes 1-5, +1 lands inside the next record
+                  kIf,
+                  2,
+                  0,
+                  0xF6,
+                  0xFF,  // 2: bytes 6-10, -10 lands on the first jump
+                  kDefineFunction,
+                  6,
+                  0,
+                  'f',
+                  0,
+                  0,
+                  0,
+                  2,
+                  0,  // 3: "f", no parameters, 2 bytes of body
+                  kStop,
+                  kPlay,  // 4, 5: the body
+                  kWith,
+                  2,
+                  0,
+                  1,
+                  0,      // 6: one byte of body
+                  kStop,  // 7
+                  kEnd};
     size_t budget = 100;
     auto p = decodeActions(readerOf(code), budget);
     ASSERT_TRUE(p);
@@ -90,8 +107,8 @@ TEST(ActionDecoder, BranchesBecomeOperationIndicesAndBlocksRanges) {
 TEST(ActionDecoder, PushDecodesEveryTypeAndARecordCutShortEndsTheList) {
     using namespace swf::avm1;
     // A double is stored as two little-endian halves, the high half first: 1.5 is 0x3FF8000000000000.
-    Bytes code = {kPush, 21, 0, 0, 'a', 0, 2, 3, 5, 1, 6, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0xFF,
-                  kPush, 9, 0, 0, 'b'};  // declares 9 bytes, has 2
+    Bytes code = {kPush, 21, 0, 0, 'a', 0,    2,    3,    5,    1,     6, 0, 0, 0xF8, 0x3F,
+                  0,     0,  0, 0, 7,   0xFF, 0xFF, 0xFF, 0xFF, kPush, 9, 0, 0, 'b'};  // declares 9 bytes, has 2
     size_t budget = 100;
     auto p = decodeActions(readerOf(code), budget);
     ASSERT_TRUE(p);

@@ -266,9 +266,10 @@ TEST(StreamSound, TheTimelineFollowsTheSoundOverAMinute) {
         ASSERT_LE(std::abs(diff), 1) << "at " << heard / double(swf::kAudioRate) << " s, frame " << frame;
     }
     EXPECT_NEAR(double(player.currentFrame()), 60.0 * kStreamFps + 1, 1);
-    std::printf("stream sound: after 60 s of sound the timeline is at frame %u (%g expected), the timer "
-                "at %.1f s; largest distance between frame and sound: %d frame(s)\n",
-                player.currentFrame(), 60.0 * kStreamFps + 1, timerMs / 1000, worst);
+    std::printf(
+        "stream sound: after 60 s of sound the timeline is at frame %u (%g expected), the timer "
+        "at %.1f s; largest distance between frame and sound: %d frame(s)\n",
+        player.currentFrame(), 60.0 * kStreamFps + 1, timerMs / 1000, worst);
 }
 
 TEST(StreamSound, WithoutListenerTheTimerPacesAndAStopSilencesTheStream) {
@@ -300,8 +301,8 @@ TEST(StreamSound, WithoutListenerTheTimerPacesAndAStopSilencesTheStream) {
 
 namespace {
 
-constexpr uint8_t kNewObject = 0x40, kSetVariable = 0x1D, kGetVariable = 0x1C, kCallMethod = 0x52,
-                  kGetMember = 0x4E, kPop = 0x17, kTrace = 0x26, kStopSounds = 0x09;
+constexpr uint8_t kNewObject = 0x40, kSetVariable = 0x1D, kGetVariable = 0x1C, kCallMethod = 0x52, kGetMember = 0x4E,
+                  kPop = 0x17, kTrace = 0x26, kStopSounds = 0x09;
 
 Actions& callOnS(Actions& a, const char* method, std::initializer_list<PushValue> args) {
     for (auto it = std::rbegin(args); it != std::rend(args); ++it) a.push({*it});
@@ -353,7 +354,8 @@ TEST(SoundTags, UnplayedFormatsAreNotedAndHostileCountsAreBounded) {
     struct Case {
         swf::SoundCodec codec;
         const char* note;
-    } cases[] = {{swf::kCodecNelly, "Nellymoser sound: plays as silence"}, {swf::kCodecSpeex, "Speex sound: plays as silence"}};
+    } cases[] = {{swf::kCodecNelly, "Nellymoser sound: plays as silence"},
+                 {swf::kCodecSpeex, "Speex sound: plays as silence"}};
     for (const Case& c : cases) {
         auto movie = movieOf([&](Movie& w) {
             w.defineSound(1, soundFormat(c.codec, swf::kRate22k, true, false), 256, Bytes(64, 0x11));

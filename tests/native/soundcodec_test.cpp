@@ -52,10 +52,10 @@ TEST(AdpcmCodec, EachCodeSizeDecodesToKnownValues) {
         uint32_t code1, code2;
         int16_t sample1, sample2;
     } cases[] = {
-        {2, 0b01, 0b10, 1028, 1017},      // +28 (index 12, step 23), then -11
-        {3, 0b011, 0b100, 1033, 1026},    // +33 (index 14, step 28), then -7
-        {4, 0b0011, 0b1100, 1016, 997},   // +16 (index 9, step 17), then -19
-        {5, 0b01111, 0b11000, 1036, 943}, // +36 (index 26, step 88), then -93
+        {2, 0b01, 0b10, 1028, 1017},       // +28 (index 12, step 23), then -11
+        {3, 0b011, 0b100, 1033, 1026},     // +33 (index 14, step 28), then -7
+        {4, 0b0011, 0b1100, 1016, 997},    // +16 (index 9, step 17), then -19
+        {5, 0b01111, 0b11000, 1036, 943},  // +36 (index 26, step 88), then -93
     };
     for (const Case& c : cases) {
         BitWriter w;
@@ -79,7 +79,7 @@ TEST(AdpcmCodec, StereoInterleavesAndPredictorClamps) {
     w.sb(32760, 16);
     w.ub(88, 6);  // step 32767
     w.sb(-100, 16);
-    w.ub(0, 6);  // step 7
+    w.ub(0, 6);       // step 7
     w.ub(0b0111, 4);  // left +61438, clamped
     w.ub(0b1111, 4);  // right -13
     std::vector<int16_t> out = adpcm(w.data(), true);

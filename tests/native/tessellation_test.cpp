@@ -63,8 +63,8 @@ void writeCells(Shape& s, int c0, int c1, int r0, int r1, unsigned (*style)(int,
     };
     // The stage's border is straight, so that the cells cover the whole stage.
     auto edgeTo = [&](Vertex a, Vertex b, uint32_t seed) {
-        bool border = (a.x == b.x && (a.x == 0 || a.x == kCols * kCell)) ||
-                      (a.y == b.y && (a.y == 0 || a.y == kRows * kCell));
+        bool border =
+            (a.x == b.x && (a.x == 0 || a.x == kCols * kCell)) || (a.y == b.y && (a.y == 0 || a.y == kRows * kCell));
         if (seed % 7 == 0 || border) {
             s.lineTo(b.x, b.y);
             return;
@@ -72,8 +72,7 @@ void writeCells(Shape& s, int c0, int c1, int r0, int r1, unsigned (*style)(int,
         // Control point off the chord's middle, perpendicular to it.
         double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
         int off = noise(seed, kBulge);
-        s.curveTo(int32_t((a.x + b.x) / 2 - dy / len * off), int32_t((a.y + b.y) / 2 + dx / len * off),
-                  b.x, b.y);
+        s.curveTo(int32_t((a.x + b.x) / 2 - dy / len * off), int32_t((a.y + b.y) / 2 + dx / len * off), b.x, b.y);
     };
     for (int j = r0; j <= r1; ++j) {
         Vertex start = vertex(c0, j);
@@ -95,12 +94,8 @@ void writeCells(Shape& s, int c0, int c1, int r0, int r1, unsigned (*style)(int,
     }
 }
 
-unsigned gridStyle(int col, int row) {
-    return sharesStyle(col, row) ? kSharedStyle : unsigned(row * kCols + col + 1);
-}
-unsigned patchStyle(int col, int row) {
-    return unsigned((row - kPatchRow) * kPatchSide + (col - kPatchCol) + 1);
-}
+unsigned gridStyle(int col, int row) { return sharesStyle(col, row) ? kSharedStyle : unsigned(row * kCols + col + 1); }
+unsigned patchStyle(int col, int row) { return unsigned((row - kPatchRow) * kPatchSide + (col - kPatchCol) + 1); }
 
 const Rgba kBackground{0, 0, 255, 255};
 
@@ -111,8 +106,7 @@ Bytes tessellationMovie(int shapeVersion) {
     grid.push_back(FillStyle::solid(cellColor(0, 0)));  // the shared style
     std::vector<FillStyle> patch;
     for (int r = kPatchRow; r < kPatchRow + kPatchSide; ++r)
-        for (int c = kPatchCol; c < kPatchCol + kPatchSide; ++c)
-            patch.push_back(FillStyle::solid(patchColor(c, r)));
+        for (int c = kPatchCol; c < kPatchCol + kPatchSide; ++c) patch.push_back(FillStyle::solid(patchColor(c, r)));
     Shape s(grid, {});
     writeCells(s, 0, kCols, 0, kRows, gridStyle);
     s.newStyles(patch, {});
@@ -130,8 +124,7 @@ struct Size {
     int width, height;
 };
 
-void expectTessellated(const std::shared_ptr<const swf::Movie>& movie, Size size,
-                       swf::Quality quality) {
+void expectTessellated(const std::shared_ptr<const swf::Movie>& movie, Size size, swf::Quality quality) {
     swf::Player player(movie);
     swf::Surface s(size.width, size.height);
     player.render(s, quality);
@@ -158,16 +151,15 @@ void expectTessellated(const std::shared_ptr<const swf::Movie>& movie, Size size
             double cx = (v[0].x + v[1].x + v[2].x + v[3].x) / 4.0 * scale + ox;
             double cy = (v[0].y + v[1].y + v[2].y + v[3].y) / 4.0 * scale + oy;
             double reach = safe * scale - std::sqrt(0.5);  // pixel centre to its corners
-            bool patched = c >= kPatchCol && c < kPatchCol + kPatchSide && r >= kPatchRow &&
-                           r < kPatchRow + kPatchSide;
+            bool patched = c >= kPatchCol && c < kPatchCol + kPatchSide && r >= kPatchRow && r < kPatchRow + kPatchSide;
             Rgba want = patched ? patchColor(c, r) : cellColor(c, r);
             uint32_t expected = uint32_t(want.r) << 16 | uint32_t(want.g) << 8 | want.b;
             for (int y = int(cy - reach); y <= int(cy + reach); ++y)
                 for (int x = int(cx - reach); x <= int(cx + reach); ++x) {
                     if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) > reach) continue;
                     if (rgb(s, x, y) != expected && wrong++ == 0)
-                        first = "cell " + std::to_string(c) + "," + std::to_string(r) +
-                                " at pixel " + std::to_string(x) + "," + std::to_string(y);
+                        first = "cell " + std::to_string(c) + "," + std::to_string(r) + " at pixel " +
+                                std::to_string(x) + "," + std::to_string(y);
                 }
         }
     EXPECT_EQ(wrong, 0) << "pixels inside cells with another colour, first " << first;
@@ -178,8 +170,8 @@ void expectTessellated(const std::shared_ptr<const swf::Movie>& movie, Size size
 TEST(Tessellation, SharedEdgesCoverEveryPixelAtEverySize) {
     // Both ends, the sizes the streaks were seen at, and scales that are not a whole
     // multiple of the stage (letterboxed, or with odd offsets).
-    const Size sizes[] = {{320, 240}, {640, 360}, {1024, 768}, {1280, 720}, {1366, 768},
-                          {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    const Size sizes[] = {{320, 240},  {640, 360},   {1024, 768},  {1280, 720},
+                          {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
     struct Case {
         int shapeVersion;
         swf::Quality quality;
@@ -188,9 +180,8 @@ TEST(Tessellation, SharedEdgesCoverEveryPixelAtEverySize) {
         auto movie = load(tessellationMovie(k.shapeVersion));
         ASSERT_TRUE(movie);
         for (const Size& size : sizes) {
-            SCOPED_TRACE("DefineShape" + std::to_string(k.shapeVersion) + " at " +
-                         std::to_string(size.width) + "x" + std::to_string(size.height) +
-                         (k.quality == swf::Quality::kHigh ? " high" : " low"));
+            SCOPED_TRACE("DefineShape" + std::to_string(k.shapeVersion) + " at " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height) + (k.quality == swf::Quality::kHigh ? " high" : " low"));
             expectTessellated(movie, size, k.quality);
         }
     }

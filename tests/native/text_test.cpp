@@ -37,8 +37,7 @@ void addFont(swfwriter::Movie& m, uint16_t id, int version, const std::string& n
           swfwriter::defineFont2(id, testFont(version == 3 ? 20 : 1, name)));
 }
 
-swf::Surface render(const std::shared_ptr<const swf::Movie>& movie,
-                    std::shared_ptr<swf::FontSource> fonts = nullptr) {
+swf::Surface render(const std::shared_ptr<const swf::Movie>& movie, std::shared_ptr<swf::FontSource> fonts = nullptr) {
     swf::Player p(movie);
     if (fonts) p.setDeviceFonts(std::move(fonts));
     swf::Surface s(100, 100);
@@ -47,8 +46,7 @@ swf::Surface render(const std::shared_ptr<const swf::Movie>& movie,
 }
 
 // Pixels of one colour in a rectangle [x0, x1) × [y0, y1).
-int count(const swf::Surface& s, uint32_t color, int x0 = 0, int y0 = 0, int x1 = 100,
-          int y1 = 100) {
+int count(const swf::Surface& s, uint32_t color, int x0 = 0, int y0 = 0, int x1 = 100, int y1 = 100) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) n += rgb(s, x, y) == color;
@@ -57,8 +55,8 @@ int count(const swf::Surface& s, uint32_t color, int x0 = 0, int y0 = 0, int x1 
 
 // A static text of glyph indices at (x, y) twips, 20 px high, in red.
 std::shared_ptr<const swf::Movie> staticText(int fontVersion, int textVersion,
-                                             std::vector<std::pair<uint32_t, int32_t>> glyphs,
-                                             uint16_t height = 400, uint16_t fontId = 1) {
+                                             std::vector<std::pair<uint32_t, int32_t>> glyphs, uint16_t height = 400,
+                                             uint16_t fontId = 1) {
     return movieOf([&](swfwriter::Movie& m) {
         addFont(m, 1, fontVersion);
         swfwriter::TextRecord r;
@@ -162,15 +160,15 @@ TEST(TextField, AlignmentPlacesTheLineInsideGutterAndMargins) {
         uint16_t leftMargin, rightMargin;
         int x0;  // left edge of "AA" (40 px wide) in pixels
     } cases[] = {
-        {0, 0, 0, 2},       // left: the 2 px gutter
-        {0, 200, 0, 12},    // left margin 10 px
-        {1, 0, 0, 58},      // right: 100 − 2 − 40
-        {1, 0, 100, 53},    // right margin 5 px
-        {2, 0, 0, 30},      // centre
+        {0, 0, 0, 2},     // left: the 2 px gutter
+        {0, 200, 0, 12},  // left margin 10 px
+        {1, 0, 0, 58},    // right: 100 − 2 − 40
+        {1, 0, 100, 53},  // right margin 5 px
+        {2, 0, 0, 30},    // centre
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " margins " << c.leftMargin
-                                        << "/" << c.rightMargin);
+        SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " margins " << c.leftMargin << "/"
+                                        << c.rightMargin);
         swfwriter::EditText f;
         f.flags = swfwriter::kUseOutlines | swfwriter::kReadOnly;
         f.layout = true;
@@ -321,9 +319,8 @@ TEST(Html, ParagraphsRunsAndEntities) {
         EXPECT_EQ(swf::encodeUtf8(joined), c.text);
     }
 
-    auto p = swf::parseHtml(
-        "<p align='center'><font face='Other' size='30' color='#112233'><b>x</b></font>y</p>",
-        base, para, SIZE_MAX);
+    auto p = swf::parseHtml("<p align='center'><font face='Other' size='30' color='#112233'><b>x</b></font>y</p>", base,
+                            para, SIZE_MAX);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].format.align, swf::Align::kCenter);
     ASSERT_EQ(p[0].runs.size(), 2u);

@@ -51,9 +51,8 @@ public:
     }
     const Actions& actions() const { return actions_; }
 
-    static constexpr uint8_t kTrace = 0x26, kGetVariable = 0x1C, kSetVariable = 0x1D,
-                             kGetMember = 0x4E, kSetMember = 0x4F, kNewObject = 0x40,
-                             kCallMethod = 0x52;
+    static constexpr uint8_t kTrace = 0x26, kGetVariable = 0x1C, kSetVariable = 0x1D, kGetMember = 0x4E,
+                             kSetMember = 0x4F, kNewObject = 0x40, kCallMethod = 0x52;
 
 private:
     Actions actions_;
@@ -61,8 +60,8 @@ private:
 
 // Frame 1 places a field (id 1, instance "tf", bound to `variable`, text "init") beside an
 // empty sprite "clip", then runs `setup`; frame 2 runs `check`.
-std::vector<std::string> runField(const std::string& variable, const Script& setup,
-                                  const Script& check, uint16_t flags = 0) {
+std::vector<std::string> runField(const std::string& variable, const Script& setup, const Script& check,
+                                  uint16_t flags = 0) {
     auto movie = movieOf(
         [&](swfwriter::Movie& w) {
             swfwriter::EditText f;
@@ -106,7 +105,11 @@ TEST(TextFieldVariables, AFieldShowsItsVariableInEveryPathForm) {
         {"_root.a.b",
          Script()
              .set("a", [](Script& s) { s.num(0).str("Object").op(Script::kNewObject); })
-             .str("a").op(Script::kGetVariable).str("b").num(5).op(Script::kSetMember),
+             .str("a")
+             .op(Script::kGetVariable)
+             .str("b")
+             .num(5)
+             .op(Script::kSetMember),
          "5"},
         {"/clip:v", Script().set("clip.v", [](Script& s) { s.str("in clip"); }), "in clip"},
         {"clip.v", Script().set("clip.v", [](Script& s) { s.str("dotted"); }), "dotted"},
@@ -153,8 +156,8 @@ TEST(TextFieldFormats, SetTextFormatChangesItsRangeAndGetTextFormatReportsMixedV
     const std::string font =
         "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
         "KERNING=\"0\">";
-    EXPECT_EQ(html, std::vector<std::string>{"<P ALIGN=\"LEFT\">" + font + "i</FONT>" + font +
-                                             "<B>ni</B></FONT>" + font + "t</FONT></P>"});
+    EXPECT_EQ(html, std::vector<std::string>{"<P ALIGN=\"LEFT\">" + font + "i</FONT>" + font + "<B>ni</B></FONT>" +
+                                             font + "t</FONT></P>"});
 }
 
 TEST(TextFieldObjects, CreateTextFieldMakesAFieldWithItsBackgroundAtItsPlace) {
@@ -166,11 +169,13 @@ TEST(TextFieldObjects, CreateTextFieldMakesAFieldWithItsBackgroundAtItsPlace) {
     s.str("made").op(Script::kGetVariable).str("background").num(1).op(0x12).op(0x12).op(Script::kSetMember);
     s.str("made").op(Script::kGetVariable).str("backgroundColor").num(0xFF0000).op(Script::kSetMember);
     s.traceOf("made._x").traceOf("made._width");
-    auto movie = movieOf([&](swfwriter::Movie& w) {
-        w.doAction(s.actions());
-        w.showFrame();
-        w.end();
-    }, 8);
+    auto movie = movieOf(
+        [&](swfwriter::Movie& w) {
+            w.doAction(s.actions());
+            w.showFrame();
+            w.end();
+        },
+        8);
     ASSERT_TRUE(movie);
     EXPECT_EQ(swf::traceMovie(movie, 1).lines, (std::vector<std::string>{"10", "30"}));
     swf::Player p(movie);

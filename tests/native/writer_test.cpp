@@ -49,18 +49,17 @@ TEST(Records, RectMatrixAndColourTransformLayouts) {
               (Bytes{0x78, 0x00, 0x07, 0xD0, 0x00, 0x00, 0x17, 0x70, 0x00}));
     EXPECT_EQ(recordBytes([](BitWriter& w) { writeMatrix(w, Matrix::translate(-300, 450)); }),
               (Bytes{0x15, 0x6A, 0x38, 0x40}));
-    EXPECT_EQ(
-        recordBytes([](BitWriter& w) {
-            Matrix m;
-            m.a = 2.0;
-            m.d = 0.5;
-            m.b = 0.25;
-            m.c = -0.25;
-            m.tx = -10;
-            m.ty = 7;
-            writeMatrix(w, m);
-        }),
-        (Bytes{0xCD, 0x00, 0x00, 0x08, 0x00, 0x0C, 0x10, 0x00, 0x30, 0x00, 0x0B, 0x63, 0x80}));
+    EXPECT_EQ(recordBytes([](BitWriter& w) {
+                  Matrix m;
+                  m.a = 2.0;
+                  m.d = 0.5;
+                  m.b = 0.25;
+                  m.c = -0.25;
+                  m.tx = -10;
+                  m.ty = 7;
+                  writeMatrix(w, m);
+              }),
+              (Bytes{0xCD, 0x00, 0x00, 0x08, 0x00, 0x0C, 0x10, 0x00, 0x30, 0x00, 0x0B, 0x63, 0x80}));
     EXPECT_EQ(recordBytes([](BitWriter& w) {
                   CxForm cx;
                   cx.mult[1] = 0;
@@ -123,8 +122,7 @@ TEST(Shape, EdgeRecordsUseTheShortestForm) {
     s.fill1(1).lineTo(40, 0).lineTo(40, -3).lineTo(1, 2).curveTo(0, 0, 0, 0);
     // Bit counts 1/0; style change 0 00100 + fill1; horizontal +40 (7-bit field);
     // vertical −3 (3 bits); general −39, +5 (7 bits); curve −1, −2, 0, 0 (2 bits); end.
-    EXPECT_EQ(s.encodeRecords(),
-              (Bytes{0x10, 0x13, 0xA8, 0xA3, 0x16, 0xEB, 0xB2, 0x16, 0x0E, 0x00, 0x00}));
+    EXPECT_EQ(s.encodeRecords(), (Bytes{0x10, 0x13, 0xA8, 0xA3, 0x16, 0xEB, 0xB2, 0x16, 0x0E, 0x00, 0x00}));
     Rect b = s.bounds();
     EXPECT_EQ(b.xmin, 0);
     EXPECT_EQ(b.xmax, 40);

@@ -139,4 +139,4 @@ TEST(AudioOutput, FailureOfTheDeviceOrTheMixerEndsTheSound) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,7 @@ bool failing(std::size_t size) {
     return n > 0 && n < sizeof text && size >= std::strtoull(text, nullptr, 10);
 }
 
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size) {
     if (failing(size)) throw std::bad_alloc();

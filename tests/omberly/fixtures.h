@@ -14,7 +14,7 @@ namespace fixtures {
 
 // A 400 × 300 pixel stage on a blue background. A red 100 × 100 square stands at (50, 100)
 // in frame 1 and at (250, 100) in frame 2; the movie loops at 4 frames per second.
-constexpr uint32_t kBackground = 0x204080; // 0x00RRGGBB
+constexpr uint32_t kBackground = 0x204080;  // 0x00RRGGBB
 constexpr uint32_t kSquare = 0xE02020;
 constexpr int kStageWidth = 400, kStageHeight = 300;
 
@@ -42,14 +42,16 @@ inline std::vector<uint8_t> twoFrameMovie(swfwriter::Compression compression = s
 }
 
 // The two-frame movie whose first frame traces kTraceText (UTF-8 in the file) once per loop.
-constexpr char kTraceTextUtf8[] = "Gr\xC3\xBC\xC3\x9F" "e from the movie";
+constexpr char kTraceTextUtf8[] =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e from the movie";
 constexpr wchar_t kTraceText[] = L"Gr\u00fc\u00dfe from the movie";
 
 inline std::vector<uint8_t> tracingMovie() {
     using namespace swfwriter;
     Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
-    const std::string push = std::string(1, '\0') + kTraceTextUtf8 + '\0'; // Push: one string
-    movie.doAction(Actions().record(0x96, Bytes(push.begin(), push.end())).record(0x26)); // Trace
+    const std::string push = std::string(1, '\0') + kTraceTextUtf8 + '\0';                 // Push: one string
+    movie.doAction(Actions().record(0x96, Bytes(push.begin(), push.end())).record(0x26));  // Trace
     movie.showFrame();
     movie.showFrame();
     movie.end();
@@ -137,4 +139,4 @@ inline POINT leftSquare(int w, int h) { return onWindow(w, h, 100, 150); }
 inline POINT rightSquare(int w, int h) { return onWindow(w, h, 300, 150); }
 inline POINT background(int w, int h) { return onWindow(w, h, 200, 40); }
 
-} // namespace fixtures
+}  // namespace fixtures

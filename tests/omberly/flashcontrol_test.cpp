@@ -174,10 +174,14 @@ TEST_F(ControlTest, PropertiesHaveTheirDefaultsNamesAndTypes) {
         VARTYPE type;
         const wchar_t* value;
     } cases[] = {
-        {L"Playing", DISPID_Playing, VT_BOOL, L"True"},  {L"Quality", DISPID_Quality, VT_I4, L"1"},
-        {L"Loop", DISPID_Loop, VT_BOOL, L"True"},        {L"Movie", DISPID_Movie, VT_BSTR, L""},
-        {L"FrameNum", DISPID_FrameNum, VT_I4, L"-1"},    {L"scale", DISPID_Scale, VT_BSTR, L"ShowAll"},
-        {L"WMode", DISPID_WMode, VT_BSTR, L"Window"},    {L"BackgroundColor", DISPID_BackgroundColor, VT_I4, L"-1"},
+        {L"Playing", DISPID_Playing, VT_BOOL, L"True"},
+        {L"Quality", DISPID_Quality, VT_I4, L"1"},
+        {L"Loop", DISPID_Loop, VT_BOOL, L"True"},
+        {L"Movie", DISPID_Movie, VT_BSTR, L""},
+        {L"FrameNum", DISPID_FrameNum, VT_I4, L"-1"},
+        {L"scale", DISPID_Scale, VT_BSTR, L"ShowAll"},
+        {L"WMode", DISPID_WMode, VT_BSTR, L"Window"},
+        {L"BackgroundColor", DISPID_BackgroundColor, VT_I4, L"-1"},
         {L"AllowNetworking", DISPID_AllowNetworking, VT_BSTR, L"all"},
     };
     for (const Case& c : cases) {
@@ -252,10 +256,12 @@ protected:
     void SetUp() override {
         CoInitialize(nullptr);
         ASSERT_TRUE(dll);
-        const auto getClassObject = winapp::ProcAddress<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
-            dll.get(), "DllGetClassObject");
+        const auto getClassObject =
+            winapp::ProcAddress<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(dll.get(), "DllGetClassObject");
         ASSERT_NE(getClassObject, nullptr);
-        ASSERT_EQ(getClassObject(CLSID_ShockwaveFlash, IID_IClassFactory, reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())), S_OK);
+        ASSERT_EQ(getClassObject(CLSID_ShockwaveFlash, IID_IClassFactory,
+                                 reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
+                  S_OK);
     }
     void TearDown() override {
         factory.Reset();
@@ -269,10 +275,13 @@ protected:
 TEST_F(OutOfMemoryTest, MethodsAnswerOutOfMemoryAndTheControlStaysUsable) {
     {
         const AllocationsFailFrom everything(1);
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(flash.ReleaseAndGetAddressOf())), E_OUTOFMEMORY);
+        EXPECT_EQ(
+            factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(flash.ReleaseAndGetAddressOf())),
+            E_OUTOFMEMORY);
         EXPECT_EQ(flash.Get(), nullptr);
     }
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(flash.ReleaseAndGetAddressOf())), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(flash.ReleaseAndGetAddressOf())),
+              S_OK);
     TempDir dir;
     const std::wstring movie = driver::widen(dir.file("movie.swf"));
     writePaddedMovie(dir.file("movie.swf"), 2u << 20);
@@ -376,10 +385,11 @@ TEST_F(HostedControlTest, StoppedMovieKeepsItsPicture) {
     control->PaintTo(canvas.dc());
     const uint32_t stoppedAt = canvas.at(left.x, left.y);
     // Six frames' time: a playing movie would have changed the picture three times.
-    EXPECT_FALSE(paintsUntil(canvas, 0, 0, [&] { return canvas.at(left.x, left.y) != stoppedAt; }, 1500));
+    EXPECT_FALSE(paintsUntil(
+        canvas, 0, 0, [&] { return canvas.at(left.x, left.y) != stoppedAt; }, 1500));
 }
 
-} // namespace
+}  // namespace
 
 // ---- a window across monitors ------------------------------------------------------------
 
@@ -403,9 +413,13 @@ TEST(MonitorAreas, OneAreaPerMonitorTheClientCoversElseTheWholeClient) {
     } cases[] = {
         {"one monitor", {0, 0, 1920, 1080}, {{0, 0, 1920, 1080}}, {{0, 0, 1920, 1080}}},
         {"two side by side", {0, 0, 3200, 1080}, sideBySide, {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}}},
-        {"one left of the primary", {-1280, 0, 1920, 1080}, {{0, 0, 1920, 1080}, {-1280, 0, 0, 1024}},
+        {"one left of the primary",
+         {-1280, 0, 1920, 1080},
+         {{0, 0, 1920, 1080}, {-1280, 0, 0, 1024}},
          {{1280, 0, 3200, 1080}, {0, 0, 1280, 1024}}},
-        {"one above the primary", {0, -768, 1024, 768}, {{0, 0, 1024, 768}, {0, -768, 1024, 0}},
+        {"one above the primary",
+         {0, -768, 1024, 768},
+         {{0, 0, 1024, 768}, {0, -768, 1024, 0}},
          {{0, 768, 1024, 1536}, {0, 0, 1024, 768}}},
         {"mirrored", {0, 0, 1920, 1080}, {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {{0, 0, 1920, 1080}}},
         {"a preview on the second monitor", {2000, 100, 2152, 212}, sideBySide, {{0, 0, 152, 112}}},
@@ -440,7 +454,7 @@ TEST(MonitorPictures, EachAreaShowsTheWholeMovieRenderedOncePerSize) {
     EXPECT_EQ(playback.RenderCount(), 2u) << "an unchanged movie is copied, not rendered";
 }
 
-} // namespace
+}  // namespace
 
 // ---- sound ---------------------------------------------------------------------------------
 
@@ -448,7 +462,7 @@ namespace {
 
 // Our control linked in, its sound going to a recording, hosted in a window of the test's.
 class ControlSoundTest : public ::testing::Test {
-public: // the cases of ControlSoundStops act on it
+public:  // the cases of ControlSoundStops act on it
     void SetUp() override {
         CoInitialize(nullptr);
         parent.reset(CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
@@ -472,8 +486,9 @@ public: // the cases of ControlSoundStops act on it
     }
     void allowSound(bool allowed) {
         Microsoft::WRL::ComPtr<flashcontrol::IMovieSound> sound;
-        ASSERT_EQ(control->QueryInterface(flashcontrol::IID_IMovieSound, reinterpret_cast<void**>(sound.GetAddressOf())),
-                  S_OK);
+        ASSERT_EQ(
+            control->QueryInterface(flashcontrol::IID_IMovieSound, reinterpret_cast<void**>(sound.GetAddressOf())),
+            S_OK);
         EXPECT_EQ(sound->AllowSound(allowed ? TRUE : FALSE), S_OK);
     }
     static VARIANT boolean(bool value) {
@@ -535,7 +550,7 @@ TEST_F(ControlSoundTest, MovieWithASoundReachesTheDevice) {
 struct SoundStop {
     const char* what;
     std::function<void(ControlSoundTest&)> stop;
-    std::function<void(ControlSoundTest&)> resume; // null: nothing plays again
+    std::function<void(ControlSoundTest&)> resume;  // null: nothing plays again
 };
 
 class ControlSoundStops : public ControlSoundTest, public ::testing::WithParamInterface<SoundStop> {};
@@ -566,7 +581,8 @@ TEST_F(ControlSoundTest, AnotherMovieClosesTheDeviceAndOpensANewOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ControlSoundStops,
     ::testing::Values(
-        SoundStop{"Stopped", [](ControlSoundTest& t) { t.control->SetProperty(DISPID_Playing, ControlSoundTest::boolean(false)); },
+        SoundStop{"Stopped",
+                  [](ControlSoundTest& t) { t.control->SetProperty(DISPID_Playing, ControlSoundTest::boolean(false)); },
                   [](ControlSoundTest& t) { t.control->SetProperty(DISPID_Playing, ControlSoundTest::boolean(true)); }},
         SoundStop{"SoundNotAllowed", [](ControlSoundTest& t) { t.allowSound(false); },
                   [](ControlSoundTest& t) { t.allowSound(true); }},
@@ -591,4 +607,4 @@ TEST_F(ControlSoundTest, NoSoundWithoutAWindowOrWhenNotAllowed) {
     }
 }
 
-} // namespace
+}  // namespace

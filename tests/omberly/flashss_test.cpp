@@ -14,10 +14,10 @@ TEST(MovieFilePath, ReplacesTheExtensionOfTheFileName) {
         const wchar_t* movie;
     } cases[] = {
         {L"C:\\WINDOWS\\Sunset.SCR", L"C:\\WINDOWS\\Sunset.swf"},
-        {L"C:\\Saver.d\\Run", L"C:\\Saver.d\\Run.swf"},    // a dot in a folder is no extension
-        {L"C:\\a.b\\c.d.scr", L"C:\\a.b\\c.d.swf"},         // the last dot counts
-        {L"C:Run", L"C:Run.swf"},                            // after a drive's colon
-        {L"C:\\Saver.", L"C:\\Saver.swf"},                   // an empty extension is replaced
+        {L"C:\\Saver.d\\Run", L"C:\\Saver.d\\Run.swf"},  // a dot in a folder is no extension
+        {L"C:\\a.b\\c.d.scr", L"C:\\a.b\\c.d.swf"},      // the last dot counts
+        {L"C:Run", L"C:Run.swf"},                        // after a drive's colon
+        {L"C:\\Saver.", L"C:\\Saver.swf"},               // an empty extension is replaced
         {L"Saver.scr", L"Saver.swf"},
     };
     for (const Case& c : cases) EXPECT_EQ(MovieFilePath(c.program), c.movie);
@@ -78,8 +78,8 @@ TEST_F(FlashCallbacks, TickWithoutControlLeavesTheWindowAlone) {
         EXPECT_EQ(GetPixel(dc.get(), 200, 150), RGB(0, 200, 0));
     }
     FlashOnDestroy(window.get());
-    FlashOnConfigure(window.get()); // does nothing, with any window
+    FlashOnConfigure(window.get());  // does nothing, with any window
     EXPECT_FALSE(inApartment());
 }
 
-} // namespace
+}  // namespace

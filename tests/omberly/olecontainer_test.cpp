@@ -58,8 +58,8 @@ class RecordingControl : public IOleObject,
 public:
     Log log;
     std::map<std::string, HRESULT> fail;
-    std::map<std::string, std::wstring> exceptionText; // Invoke: DISP_E_EXCEPTION with this text
-    SIZEL extent{5080, 2540}; // 192 × 96 pixels at 96 dpi
+    std::map<std::string, std::wstring> exceptionText;  // Invoke: DISP_E_EXCEPTION with this text
+    SIZEL extent{5080, 2540};                           // 192 × 96 pixels at 96 dpi
     LONG refs = 1;
     winapp::Window window;
     IOleClientSite* site = nullptr;
@@ -70,7 +70,7 @@ public:
     DISPID lastNamed = 0;
 
     ~RecordingControl() {
-        window.reset(); // before the site goes
+        window.reset();  // before the site goes
         if (site) site->Release();
         VariantClear(&lastValue);
     }
@@ -96,7 +96,7 @@ public:
         return S_OK;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; } // lives on the test's stack
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }  // lives on the test's stack
 
     // IOleObject
     STDMETHODIMP SetClientSite(IOleClientSite* s) override {
@@ -113,13 +113,13 @@ public:
     STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
     STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT r) override {
-        const HRESULT hr = result("DoVerb(" + std::to_string(verb) + ", " + std::to_string(r->left) + "," +
-                                  std::to_string(r->top) + "," + std::to_string(r->right) + "," +
-                                  std::to_string(r->bottom) + ")");
+        const HRESULT hr =
+            result("DoVerb(" + std::to_string(verb) + ", " + std::to_string(r->left) + "," + std::to_string(r->top) +
+                   "," + std::to_string(r->right) + "," + std::to_string(r->bottom) + ")");
         if (FAILED(hr)) return hr;
         window.reset(CreateWindowExA(0, "RecordingControlWindow", "", WS_CHILD | WS_VISIBLE, r->left, r->top,
-                                     r->right - r->left, r->bottom - r->top, parent, nullptr,
-                                     GetModuleHandleA(nullptr), this));
+                                     r->right - r->left, r->bottom - r->top, parent, nullptr, GetModuleHandleA(nullptr),
+                                     this));
         return S_OK;
     }
     STDMETHODIMP EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
@@ -177,10 +177,10 @@ public:
     STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT*,
-                        EXCEPINFO* exception, UINT*) override {
-        const std::string call = "Invoke(" + std::to_string(id) + ", " + std::to_string(flags) + ", " +
-                                 std::to_string(locale) + ")";
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO* exception,
+                        UINT*) override {
+        const std::string call =
+            "Invoke(" + std::to_string(id) + ", " + std::to_string(flags) + ", " + std::to_string(locale) + ")";
         lastPut = *params;
         lastNamed = params->cNamedArgs ? params->rgdispidNamedArgs[0] : 0;
         VariantClear(&lastValue);
@@ -207,8 +207,7 @@ public:
 
     static LRESULT CALLBACK WindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_NCCREATE)
-            SetWindowLongPtrA(w, GWLP_USERDATA,
-                              LONG_PTR(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+            SetWindowLongPtrA(w, GWLP_USERDATA, LONG_PTR(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
         auto* self = reinterpret_cast<RecordingControl*>(GetWindowLongPtrA(w, GWLP_USERDATA));
         if (self && (message == WM_ERASEBKGND || message == WM_PAINT) && wParam) {
             self->log.push_back(std::string(message == WM_PAINT ? "WM_PAINT" : "WM_ERASEBKGND") +
@@ -327,9 +326,11 @@ TEST_F(OleContainerTest, SiteAnswersEachInterfaceItIsAskedFor) {
     }
     Microsoft::WRL::ComPtr<IOleInPlaceSite> inPlace;
     Microsoft::WRL::ComPtr<IOleInPlaceFrame> frame;
-    ASSERT_EQ(control.site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlace.GetAddressOf())), S_OK);
+    ASSERT_EQ(control.site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlace.GetAddressOf())),
+              S_OK);
     ASSERT_EQ(control.site->QueryInterface(IID_IOleInPlaceFrame, reinterpret_cast<void**>(frame.GetAddressOf())), S_OK);
-    EXPECT_NE(static_cast<void*>(inPlace.Get()), static_cast<void*>(frame.Get())) << "the frame is not the in-place site";
+    EXPECT_NE(static_cast<void*>(inPlace.Get()), static_cast<void*>(frame.Get()))
+        << "the frame is not the in-place site";
     HWND w = nullptr;
     EXPECT_EQ(inPlace->GetWindow(&w), S_OK);
     EXPECT_EQ(w, parent.get());
@@ -340,14 +341,14 @@ TEST_F(OleContainerTest, SiteAnswersEachInterfaceItIsAskedFor) {
     DISPPARAMS none{};
     VARIANT value;
     VariantInit(&value);
-    EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr,
-                              nullptr),
-              S_OK);
+    EXPECT_EQ(
+        ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(value.vt, VT_BOOL);
     EXPECT_EQ(value.boolVal, VARIANT_TRUE);
-    EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_BACKCOLOR, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr,
-                              nullptr),
-              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(
+        ambient->Invoke(DISPID_AMBIENT_BACKCOLOR, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr),
+        DISP_E_MEMBERNOTFOUND);
 
     // The event sink is an object of its own that takes the event interface and drops events.
     ASSERT_NE(control.eventPoint.sink, nullptr);
@@ -373,7 +374,7 @@ TEST_F(OleContainerTest, PropertyPutPassesOneStringWithTheNamedArgument) {
 TEST_F(OleContainerTest, PaintHandsEraseThenPaintWithTheDeviceContext) {
     OleControl host(&control, kEventIid);
     const winapp::MemoryDc dc(CreateCompatibleDC(nullptr));
-    host.PaintTo(dc.get()); // before activation: nothing
+    host.PaintTo(dc.get());  // before activation: nothing
     host.SetParentWindow(parent.get());
     control.log.clear();
     control.expectedDC = reinterpret_cast<WPARAM>(dc.get());
@@ -438,7 +439,7 @@ TEST_F(OleContainerTest, FailingStepsRaiseTheirMessage) {
     struct Case {
         const char* call;
         HRESULT hr;
-        const char* expectedText; // null: the system's text for hr
+        const char* expectedText;  // null: the system's text for hr
     } cases[] = {
         {"SetClientSite", E_ACCESSDENIED, nullptr},
         {"InitNew", E_OUTOFMEMORY, nullptr},
@@ -496,4 +497,4 @@ TEST_F(OleContainerTest, UnregisteredClassRaisesTheSystemsMessage) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -40,7 +40,8 @@ public:
 
 private:
     static long regsvr32(const std::string& options) {
-        return driver::runAndWait("regsvr32.exe", options + " " + inQuotes(driver::shipDir() + "OmberlyFlash.dll"), 30000);
+        return driver::runAndWait("regsvr32.exe", options + " " + inQuotes(driver::shipDir() + "OmberlyFlash.dll"),
+                                  30000);
     }
 };
 
@@ -50,8 +51,8 @@ class ClassRegisteredTo {
 public:
     explicit ClassRegisteredTo(const std::string& server) {
         winapp::RegistryKey key;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), 0, nullptr, 0,
-                                  KEY_WRITE, nullptr, key.put(), nullptr),
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, key.put(), nullptr),
                   ERROR_SUCCESS);
         EXPECT_EQ(RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
                                  DWORD(server.size() + 1)),
@@ -61,23 +62,21 @@ public:
 
 private:
     const std::string kClassKey = "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
-    ControlUnregistered ours_; // constructed first, so ours is gone before this one is made
+    ControlUnregistered ours_;  // constructed first, so ours is gone before this one is made
 };
 
 // Our control's registration made from another file of ours (a test build of the DLL) in place
 // of the shipped one, while the object lives.
 class ControlRegisteredFrom {
 public:
-    explicit ControlRegisteredFrom(const std::string& dll) : dll_(dll) {
-        EXPECT_EQ(regsvr32("/s", dll_), 0);
-    }
+    explicit ControlRegisteredFrom(const std::string& dll) : dll_(dll) { EXPECT_EQ(regsvr32("/s", dll_), 0); }
     ~ControlRegisteredFrom() { EXPECT_EQ(regsvr32("/u /s", dll_), 0); }
 
 private:
     static long regsvr32(const std::string& options, const std::string& dll) {
         return driver::runAndWait("regsvr32.exe", options + " " + inQuotes(dll), 30000);
     }
-    ControlUnregistered shipped_; // constructed first: ours from the ship folder goes first
+    ControlUnregistered shipped_;  // constructed first: ours from the ship folder goes first
     std::string dll_;
 };
 
@@ -131,8 +130,8 @@ protected:
                    const std::string& options = "") {
         driver::writeFile(dir.file("movie.bin"), movie);
         const long code = driver::runAndWait(driver::shipDir() + "saverpack.exe",
-                                             "saver --movie " + inQuotes(dir.file("movie.bin")) + " --out " + inQuotes(saver) +
-                                                 " --from " + inQuotes(from) + options,
+                                             "saver --movie " + inQuotes(dir.file("movie.bin")) + " --out " +
+                                                 inQuotes(saver) + " --from " + inQuotes(from) + options,
                                              30000);
         ASSERT_EQ(code, 0);
         DeleteFileA(dir.file("movie.bin").c_str());
@@ -201,10 +200,10 @@ protected:
     // The saver window stays black wherever the movie would show.
     static void expectBlack() {
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        Sleep(1500); // several ticks and movie frames
+        Sleep(1500);  // several ticks and movie frames
         const driver::Capture c = driver::captureScreen();
-        for (POINT p : {fixtures::background(w, h), fixtures::leftSquare(w, h), fixtures::rightSquare(w, h),
-                        POINT{w - 1, h - 1}})
+        for (POINT p :
+             {fixtures::background(w, h), fixtures::leftSquare(w, h), fixtures::rightSquare(w, h), POINT{w - 1, h - 1}})
             EXPECT_EQ(c.at(p.x, p.y), 0u) << p.x << "," << p.y;
     }
 };
@@ -288,9 +287,9 @@ INSTANTIATE_TEST_SUITE_P(Movers, OmberlyScriptedMotion,
 // module that made the control's window.
 struct ControlSource {
     const char* what;
-    bool ourDllRegistered;   // as the bench leaves it
-    const char* serverFile;  // otherwise the class is registered to this file, or to none (null)
-    const char* serverBytes; // the file's content; null: it does not exist
+    bool ourDllRegistered;    // as the bench leaves it
+    const char* serverFile;   // otherwise the class is registered to this file, or to none (null)
+    const char* serverBytes;  // the file's content; null: it does not exist
 };
 
 class OmberlyControlSource : public OmberlyTest, public ::testing::WithParamInterface<ControlSource> {};
@@ -373,7 +372,8 @@ TEST_F(OmberlyTest, PathsOutsideTheAnsiCodePagePlay) {
     ASSERT_TRUE(CopyFileW(driver::widen(saver).c_str(), program.c_str(), FALSE));
     const WideEnvironmentVariable tmp(L"TMP", temp), tempVariable(L"TEMP", temp);
     for (bool programsFolderFull : {false, true}) {
-        SCOPED_TRACE(programsFolderFull ? "the movie goes to the temporary folder" : "the movie goes beside the program");
+        SCOPED_TRACE(programsFolderFull ? "the movie goes to the temporary folder"
+                                        : "the movie goes beside the program");
         std::vector<std::wstring> taken;
         if (programsFolderFull) {
             taken.push_back(folder + nihon + L".swf");
@@ -409,8 +409,7 @@ public:
         config_ = winapp::WideToAnsi(driver::windowsPathOf(list.substr(list.find_last_of(':') + 1)));
         EXPECT_FALSE(config_.empty()) << "the bench names the configuration in ALSA_CONFIG_PATH";
         const std::string text = "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" +
-                                 driver::unixPathOf(driver::widen(recordingFile_)) +
-                                 "\"\n  format \"raw\"\n}\n";
+                                 driver::unixPathOf(driver::widen(recordingFile_)) + "\"\n  format \"raw\"\n}\n";
         if (!config_.empty()) driver::writeFile(config_, text.data(), text.size());
     }
     ~SoundDevice() {
@@ -451,15 +450,15 @@ TEST_P(OmberlySound, ReachesTheDeviceInAFullScreenRunOnly) {
     // A quarter of a second of 16-bit stereo at 44.1 kHz.
     constexpr uint64_t kQuarterSecond = 44100 * 4 / 4;
     if (c.preview) {
-        winapp::Window parent(CreateWindowExA(0, "STATIC", "Display", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100,
-                                              80, 400, 240, nullptr, nullptr, nullptr, nullptr));
+        winapp::Window parent(CreateWindowExA(0, "STATIC", "Display", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 80,
+                                              400, 240, nullptr, nullptr, nullptr, nullptr));
         ASSERT_NE(parent.get(), nullptr);
         Process p = Process::start(saver, "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent.get())));
         ASSERT_TRUE(driver::waitUntil([&] {
             const HWND preview = FindWindowExA(parent.get(), nullptr, "WindowsScreenSaverClass", "Preview");
-            return preview && !driver::fileExists(movieFile); // the movie is loaded
+            return preview && !driver::fileExists(movieFile);  // the movie is loaded
         }));
-        Sleep(1500); // six frames of the movie
+        Sleep(1500);  // six frames of the movie
         EXPECT_EQ(device.recorded(), 0u);
         DestroyWindow(parent.release());
         EXPECT_EQ(p.wait(15000), 0);
@@ -528,7 +527,8 @@ class OmberlyBlackRun : public OmberlyTest, public ::testing::WithParamInterface
 TEST_P(OmberlyBlackRun, ShowsTheBlackWindowWithoutControlUntilInput) {
     const BlackRun& c = GetParam();
     if (c.movie == BlackRun::kNone) driver::copyFile(driver::shipDir() + "Omberly.scr", saver);
-    else if (c.movie == BlackRun::kCorrupt) storeMovie({'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
+    else if (c.movie == BlackRun::kCorrupt)
+        storeMovie({'t', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
     else makeSaver(fixtures::twoFrameMovie());
     std::unique_ptr<ControlUnregistered> unregistered;
     std::unique_ptr<ControlRegisteredFrom> failing;
@@ -598,4 +598,4 @@ TEST_F(OmberlyTest, OutOfMemoryWhilePlayingKeepsTheSaverUntilInput) {
     }
 }
 
-} // namespace
+}  // namespace

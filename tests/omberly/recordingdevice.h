@@ -17,8 +17,8 @@ struct Recording {
     explicit Recording(int playsAtOnce = INT_MAX) : playsAtOnce(playsAtOnce) {}
 
     struct State {
-        std::vector<int16_t> samples; // every frame queued, interleaved, in order
-        std::vector<size_t> samplesByDevice; // of each device opened, in order
+        std::vector<int16_t> samples;         // every frame queued, interleaved, in order
+        std::vector<size_t> samplesByDevice;  // of each device opened, in order
         int opens = 0, closes = 0;
         int queued = 0;               // buffers the last device opened has not played
         int droppedAtClose = -1;      // buffers still queued when it closed
@@ -33,7 +33,7 @@ struct Recording {
         state_.failPlayAfter = buffers;
     }
 
-    const int playsAtOnce; // buffers it plays as they come; the later ones stay queued
+    const int playsAtOnce;  // buffers it plays as they come; the later ones stay queued
     mutable std::mutex lock;
     State state_;
 };
@@ -84,4 +84,4 @@ inline flashcontrol::AudioDeviceOpener opener(std::shared_ptr<Recording> recordi
     };
 }
 
-} // namespace recording
+}  // namespace recording

@@ -54,7 +54,8 @@ public:
     uint32_t directory(int index) const { return u32(directories_ + size_t(index) * 8); }
     size_t offsetOf(uint32_t rva) const {
         for (const Section& s : sections_)
-            if (rva >= s.rva && rva < s.rva + std::max(s.virtualSize, s.fileSize)) return size_t(rva - s.rva) + s.fileOffset;
+            if (rva >= s.rva && rva < s.rva + std::max(s.virtualSize, s.fileSize))
+                return size_t(rva - s.rva) + s.fileOffset;
         throw std::out_of_range("an address outside every section");
     }
     std::string stringAt(uint32_t rva) const {
@@ -133,4 +134,4 @@ private:
     size_t directories_ = 0;
 };
 
-} // namespace pefile
+}  // namespace pefile

@@ -86,10 +86,24 @@ TEST(AudioTest, EachFormatStartsAtItsFrameWithItsSamples) {
         Bytes data;
         std::vector<int16_t> left, right;  // the first output frames
     } cases[] = {
-        {"16-bit PCM", soundFormat(swf::kCodecPcmLittle, swf::kRate44k, true, true), 3, {0xE8, 0x03, 0x18, 0xFC, 0xD0, 0x07, 0x30, 0xF8, 0xB8, 0x0B, 0x48, 0xF4},
-         {1000, 2000, 3000}, {-1000, -2000, -3000}},
-        {"8-bit PCM", soundFormat(swf::kCodecPcmNative, swf::kRate44k, false, false), 3, {0x90, 0x70, 0xFF}, {4096, -4096, 32512}, {4096, -4096, 32512}},
-        {"ADPCM", soundFormat(swf::kCodecAdpcm, swf::kRate44k, true, false), 3, adpcm4(), {1000, 1016, 997}, {1000, 1016, 997}},
+        {"16-bit PCM",
+         soundFormat(swf::kCodecPcmLittle, swf::kRate44k, true, true),
+         3,
+         {0xE8, 0x03, 0x18, 0xFC, 0xD0, 0x07, 0x30, 0xF8, 0xB8, 0x0B, 0x48, 0xF4},
+         {1000, 2000, 3000},
+         {-1000, -2000, -3000}},
+        {"8-bit PCM",
+         soundFormat(swf::kCodecPcmNative, swf::kRate44k, false, false),
+         3,
+         {0x90, 0x70, 0xFF},
+         {4096, -4096, 32512},
+         {4096, -4096, 32512}},
+        {"ADPCM",
+         soundFormat(swf::kCodecAdpcm, swf::kRate44k, true, false),
+         3,
+         adpcm4(),
+         {1000, 1016, 997},
+         {1000, 1016, 997}},
         {"MP3", soundFormat(swf::kCodecMp3, swf::kRate44k, true, true), 46080, mp3Event(mp3), {}, {}},
     };
     for (size_t i = 0; i < 1000; ++i) {
@@ -129,7 +143,9 @@ TEST(AudioTest, EachFormatStartsAtItsFrameWithItsSamples) {
 
 TEST(AudioTest, UnplayedFormatIsNotedAndBadOptionsRefused) {
     TempDir dir;
-    driver::writeFile(dir.file("movie.swf"), movieStartingAtFrame3(soundFormat(swf::kCodecNelly, swf::kRate22k, true, false), 256, Bytes(64, 0x5A)));
+    driver::writeFile(
+        dir.file("movie.swf"),
+        movieStartingAtFrame3(soundFormat(swf::kCodecNelly, swf::kRate22k, true, false), 256, Bytes(64, 0x5A)));
     const std::string out = dir.file("sound.wav");
     const std::wstring movie = inQuotes(driver::widen(dir.file("movie.swf")));
     auto r = saverpack(L"audio " + movie + L" --seconds 1 --out " + inQuotes(driver::widen(out)));

@@ -20,7 +20,7 @@ namespace {
 
 struct Picture {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels; // 0x00RRGGBB, rows top-down
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top-down
 
     uint32_t at(POINT p) const { return pixels[size_t(p.y) * width + p.x]; }
 };
@@ -29,7 +29,8 @@ Picture readPng(const std::string& path) {
     const std::vector<uint8_t> bytes = driver::readFile(path);
     Picture picture;
     int channels = 0;
-    stbi_uc* rgb = stbi_load_from_memory(bytes.data(), int(bytes.size()), &picture.width, &picture.height, &channels, 3);
+    stbi_uc* rgb =
+        stbi_load_from_memory(bytes.data(), int(bytes.size()), &picture.width, &picture.height, &channels, 3);
     if (!rgb) return {};
     for (size_t i = 0; i < size_t(picture.width) * picture.height; ++i)
         picture.pixels.push_back(uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2]);
@@ -48,7 +49,8 @@ protected:
     Picture render(const std::wstring& options) {
         const std::string out = dir.file("frame.png");
         DeleteFileA(out.c_str());
-        const auto r = saverpack(L"render " + inQuotes(movie) + L" " + options + L" --out " + inQuotes(driver::widen(out)));
+        const auto r =
+            saverpack(L"render " + inQuotes(movie) + L" " + options + L" --out " + inQuotes(driver::widen(out)));
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.output, "");
         return readPng(out);
@@ -62,11 +64,9 @@ TEST_F(RenderTest, DrawsTheFrameAskedForScaledToShowAll) {
         int frame, width, height;
         bool squareOnTheLeft;
     } cases[] = {
-        {1, 200, 300, true},   // bars above and below
-        {2, 200, 300, false},
-        {3, 200, 300, true},
-        {2, 900, 300, false},  // bars left and right
-        {1, 400, 300, true},   // the stage's own size
+        {1, 200, 300, true},                                              // bars above and below
+        {2, 200, 300, false}, {3, 200, 300, true}, {2, 900, 300, false},  // bars left and right
+        {1, 400, 300, true},                                              // the stage's own size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frame " << c.frame << " at " << c.width << " x " << c.height);
@@ -107,7 +107,7 @@ TEST_F(RenderTest, LowQualityDrawsWithoutAntiAliasingAndHighIsTheDefault) {
 // Each bad request gets a one-line error, exit code 1 and no picture.
 struct BadRender {
     const char* what;
-    std::wstring args; // after "render"; "{movie}", "{junk}", "{dir}" and "{out}" are filled in
+    std::wstring args;  // after "render"; "{movie}", "{junk}", "{dir}" and "{out}" are filled in
     const char* message;
 };
 
@@ -157,4 +157,4 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write"}),
     [](const ::testing::TestParamInfo<BadRender>& info) { return std::string(info.param.what); });
 
-} // namespace
+}  // namespace

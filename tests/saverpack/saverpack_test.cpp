@@ -74,8 +74,8 @@ protected:
     // A movie file and a screensaver made from it.
     std::wstring makeSaver(const std::vector<uint8_t>& movie, const std::wstring& options = L"") {
         driver::writeFile(dir.file("movie.swf"), movie);
-        const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " + inQuotes(path("My.scr")) +
-                                 L" --from " + inQuotes(plainProgram()) + options);
+        const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " +
+                                 inQuotes(path("My.scr")) + L" --from " + inQuotes(plainProgram()) + options);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return path("My.scr");
     }
@@ -166,7 +166,7 @@ TEST(ScramblePin, IsItsOwnInverseAndLeavesHighUnitsAlone) {
 // Each bad input gets a one-line error, a non-zero exit and no output file.
 struct BadInput {
     const char* what;
-    std::wstring args; // "{saver}", "{out}" and "{dir}" are filled in
+    std::wstring args;  // "{saver}", "{out}" and "{dir}" are filled in
     const char* message;
 };
 
@@ -184,7 +184,8 @@ TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
     driver::writeFile(dir.file("long.txt"), bytesOf("K=" + std::string(65536, 'v') + "\n"));
     driver::writeFile(dir.file("empty.swf"), bytesOf(""));
     driver::writeFile(dir.file("blank.txt"), bytesOf("\r\n\n"));
-    driver::writeFile(dir.file("badutf8.txt"), bytesOf("LangId=English\nRUI_SS_Install=Inst\xC3\x28" "all\n"));
+    driver::writeFile(dir.file("badutf8.txt"), bytesOf("LangId=English\nRUI_SS_Install=Inst\xC3\x28"
+                                                       "all\n"));
     driver::writeFile(dir.file("notcp.txt"), bytesOf("RUI_SS_Install=\xE6\x97\xA5\xE6\x9C\xAC\n"));
     driver::writeFile(dir.file("percent.txt"), bytesOf("RUI_SS_AskInstall=Install \"%s\"? 100% free\n"));
     driver::writeFile(dir.file("twotitles.txt"), bytesOf("rui_ss_askinstall=%s or %s?\n"));
@@ -211,17 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "is not a playable SWF movie: not an SWF file"},
         BadInput{"MissingSaver", L"installer --saver \"{dir}none.scr\" --title T --out {out} --from {from}",
                  "cannot read"},
-        BadInput{"TitleTooLong", L"installer --saver {saver} --title " + std::wstring(256, L'x') +
-                                     L" --out {out} --from {from}",
+        BadInput{"TitleTooLong",
+                 L"installer --saver {saver} --title " + std::wstring(256, L'x') + L" --out {out} --from {from}",
                  "at most 255"},
-        BadInput{"PasswordNotTypeable", L"installer --saver {saver} --title T --password \u4e2d\u6587 --out {out} --from {from}",
-                 "password"},
-        BadInput{"LangLineWithoutEquals", L"installer --saver {saver} --title T --lang \"{dir}noeq.txt\" --out {out} --from {from}",
-                 "line 2"},
-        BadInput{"LangValueTooLong", L"installer --saver {saver} --title T --lang \"{dir}long.txt\" --out {out} --from {from}",
-                 "65535"},
-        BadInput{"OutputNotWritable", L"installer --saver {saver} --title T --out \"{dir}no\\such\\Out.exe\" --from {from}",
-                 "cannot write"},
+        BadInput{"PasswordNotTypeable",
+                 L"installer --saver {saver} --title T --password \u4e2d\u6587 --out {out} --from {from}", "password"},
+        BadInput{"LangLineWithoutEquals",
+                 L"installer --saver {saver} --title T --lang \"{dir}noeq.txt\" --out {out} --from {from}", "line 2"},
+        BadInput{"LangValueTooLong",
+                 L"installer --saver {saver} --title T --lang \"{dir}long.txt\" --out {out} --from {from}", "65535"},
+        BadInput{"OutputNotWritable",
+                 L"installer --saver {saver} --title T --out \"{dir}no\\such\\Out.exe\" --from {from}", "cannot write"},
         BadInput{"SourceAlreadyPacked", L"installer --saver {saver} --title T --out {out} --from {saver}",
                  "already carries"},
         BadInput{"UnknownOption", L"saver --movie x --out {out} --colour red", "unknown option"},
@@ -250,27 +251,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "--password needs a text"},
         BadInput{"AllowChangeAlone", L"installer --saver {saver} --title T --allow-change --out {out} --from {from}",
                  "--allow-change needs --password"},
-        BadInput{"LangWithoutLine", L"installer --saver {saver} --title T --lang \"{dir}blank.txt\" --out {out} --from {from}",
+        BadInput{"LangWithoutLine",
+                 L"installer --saver {saver} --title T --lang \"{dir}blank.txt\" --out {out} --from {from}",
                  "has no KEY=VALUE line"},
-        BadInput{"LangInvalidUtf8", L"installer --saver {saver} --title T --lang \"{dir}badutf8.txt\" --out {out} --from {from}",
+        BadInput{"LangInvalidUtf8",
+                 L"installer --saver {saver} --title T --lang \"{dir}badutf8.txt\" --out {out} --from {from}",
                  "line 2: not valid UTF-8"},
-        BadInput{"LangOutsideCodePage", L"installer --saver {saver} --title T --lang \"{dir}notcp.txt\" --out {out} --from {from}",
+        BadInput{"LangOutsideCodePage",
+                 L"installer --saver {saver} --title T --lang \"{dir}notcp.txt\" --out {out} --from {from}",
                  "line 1: a character has no form"},
-        BadInput{"LangQuestionWithLonePercent", L"installer --saver {saver} --title T --lang \"{dir}percent.txt\" --out {out} --from {from}",
+        BadInput{"LangQuestionWithLonePercent",
+                 L"installer --saver {saver} --title T --lang \"{dir}percent.txt\" --out {out} --from {from}",
                  "is no question the installer can show"},
-        BadInput{"LangQuestionWithTwoTitles", L"installer --saver {saver} --title T --lang \"{dir}twotitles.txt\" --out {out} --from {from}",
+        BadInput{"LangQuestionWithTwoTitles",
+                 L"installer --saver {saver} --title T --lang \"{dir}twotitles.txt\" --out {out} --from {from}",
                  "RUI_SS_AskInstall \"%s or %s?\""}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.what); });
 
 TEST(SaverpackHelp, ExplainsEveryOption) {
     const auto r = saverpack(L"--help");
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--movie", "--out", "--mute", "--from", "--saver", "--title", "--password", "--allow-change",
-                               "--lang", "render", "--frame", "--width", "--height", "--quality", "Examples"})
+    for (const char* option :
+         {"--movie", "--out", "--mute", "--from", "--saver", "--title", "--password", "--allow-change", "--lang",
+          "render", "--frame", "--width", "--height", "--quality", "Examples"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -281,16 +288,16 @@ TEST(WideToCodePageExact, RefusesOnlyCharactersTheCodePageLacks) {
     struct Case {
         unsigned codePage;
         std::wstring text;
-        const char* expected; // null: refused
+        const char* expected;  // null: refused
     };
     const Case cases[] = {
         {65001, L"\u65e5\u672c \"%s\"", "\xE6\x97\xA5\xE6\x9C\xAC \"%s\""},
         {65001, L"open sesame", "open sesame"},
         {65001, L"", ""},
-        {65001, std::wstring(1, wchar_t(0xD800)), nullptr}, // half a surrogate pair
+        {65001, std::wstring(1, wchar_t(0xD800)), nullptr},  // half a surrogate pair
         {1252, L"Sch\u00f6n", "Sch\xF6n"},
         {1252, L"\u65e5\u672c", nullptr},
-        {1252, L"\u0100", nullptr}, // would become "A" by best fit
+        {1252, L"\u0100", nullptr},  // would become "A" by best fit
         {932, L"\u65e5\u672c", "\x93\xFA\x96\x7B"},
         {932, L"\u00e9", nullptr},
     };
@@ -305,4 +312,4 @@ TEST(WideToCodePageExact, RefusesOnlyCharactersTheCodePageLacks) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -14,4 +14,4 @@ inline driver::RunResult saverpack(const std::wstring& args) {
     return driver::runCaptured(inQuotes(driver::widen(driver::shipDir() + "saverpack.exe")) + L" " + args, 30000);
 }
 
-} // namespace saverpackrun
+}  // namespace saverpackrun

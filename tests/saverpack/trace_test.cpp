@@ -31,7 +31,8 @@ std::vector<uint8_t> scriptedMovie() {
     movie.doAction(Actions()
                        .record(kPush, pushString("one"))
                        .record(kTrace)
-                       .record(kPush, pushString("\xC3\xBC" "ber\nzwei"))
+                       .record(kPush, pushString("\xC3\xBC"
+                                                 "ber\nzwei"))
                        .record(kTrace));
     movie.showFrame();
     const std::string quit = std::string("FSCommand:quit") + '\0' + '\0';
@@ -57,9 +58,13 @@ TEST_F(TraceTest, PrintsEachCallUntilTheFrameThatQuits) {
         const char* output;
     };
     const Case cases[] = {
-        {L"1", "one\n\xC3\xBC" "ber\nzwei\n"},
+        {L"1",
+         "one\n\xC3\xBC"
+         "ber\nzwei\n"},
         // getTimer() after one frame period of 100 ms; the quit ends the run before frame 3.
-        {L"5", "one\n\xC3\xBC" "ber\nzwei\n100\n"},
+        {L"5",
+         "one\n\xC3\xBC"
+         "ber\nzwei\n100\n"},
     };
     for (const Case& c : cases) {
         const auto r = saverpack(L"trace " + inQuotes(movie) + L" --frames " + c.frames);
@@ -91,15 +96,14 @@ TEST_P(TraceBadInput, FailsWithOneLine) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TraceBadInput,
-    ::testing::Values(BadTrace{"MissingMovie", L"\"{dir}none.swf\" --frames 1", "cannot read"},
-                      BadTrace{"UnplayableMovie", L"{junk} --frames 1", "cannot be played"},
-                      BadTrace{"NoFrames", L"{movie}", "--frames is required"},
-                      BadTrace{"ZeroFrames", L"{movie} --frames 0", "from 1 to 1000000"},
-                      BadTrace{"TooManyFrames", L"{movie} --frames 1000001", "from 1 to 1000000"},
-                      BadTrace{"NotANumber", L"{movie} --frames ten", "from 1 to 1000000"},
-                      BadTrace{"NoMovie", L"--frames 1", "needs the movie file first"}),
-    [](const ::testing::TestParamInfo<BadTrace>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, TraceBadInput,
+                         ::testing::Values(BadTrace{"MissingMovie", L"\"{dir}none.swf\" --frames 1", "cannot read"},
+                                           BadTrace{"UnplayableMovie", L"{junk} --frames 1", "cannot be played"},
+                                           BadTrace{"NoFrames", L"{movie}", "--frames is required"},
+                                           BadTrace{"ZeroFrames", L"{movie} --frames 0", "from 1 to 1000000"},
+                                           BadTrace{"TooManyFrames", L"{movie} --frames 1000001", "from 1 to 1000000"},
+                                           BadTrace{"NotANumber", L"{movie} --frames ten", "from 1 to 1000000"},
+                                           BadTrace{"NoMovie", L"--frames 1", "needs the movie file first"}),
+                         [](const ::testing::TestParamInfo<BadTrace>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -12,9 +12,8 @@ namespace {
 
 // The system DLLs of every Windows from 7 on, for both the 32-bit and the 64-bit programs.
 const std::set<std::string> kSystemDlls = {
-    "kernel32.dll", "user32.dll",  "gdi32.dll",  "advapi32.dll", "shell32.dll",  "ole32.dll",
-    "oleaut32.dll", "msvcrt.dll",  "comctl32.dll", "winmm.dll",  "comdlg32.dll", "version.dll",
-    "shlwapi.dll",
+    "kernel32.dll", "user32.dll",   "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",   "oleaut32.dll",
+    "msvcrt.dll",   "comctl32.dll", "winmm.dll", "comdlg32.dll", "version.dll", "shlwapi.dll",
 };
 
 // The programs a user takes away, in out/win64 and out/win32.
@@ -25,7 +24,7 @@ std::string lower(std::string text) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShippedPrograms, ImportOnlyDllsEveryWindowsHas) {
     for (const char* target : {"win64", "win32"}) {
@@ -54,19 +53,20 @@ TEST(ShippedPrograms, TheImportReaderSeesADllThatIsNotAllowed) {
     image[1] = 'Z';
     put32(0x3C, 0x40);
     put32(0x40, 0x00004550);
-    put16(0x40 + 6, 1);        // one section
-    put16(0x40 + 20, 240);     // optional header of a PE32+
+    put16(0x40 + 6, 1);     // one section
+    put16(0x40 + 20, 240);  // optional header of a PE32+
     put16(0x58, 0x20B);
-    put32(0x58 + 112 + 8, 0x1000); // import directory at RVA 0x1000
+    put32(0x58 + 112 + 8, 0x1000);  // import directory at RVA 0x1000
     const size_t section = 0x58 + 240;
-    put32(section + 8, 0x200);  // virtual size
-    put32(section + 12, 0x1000); // RVA
-    put32(section + 16, 0x200); // size in the file
-    put32(section + 20, 0x200); // offset in the file
-    put32(0x200 + 12, 0x1100);  // the descriptor's name
+    put32(section + 8, 0x200);    // virtual size
+    put32(section + 12, 0x1000);  // RVA
+    put32(section + 16, 0x200);   // size in the file
+    put32(section + 20, 0x200);   // offset in the file
+    put32(0x200 + 12, 0x1100);    // the descriptor's name
     std::memcpy(image.data() + 0x300, "zlib1.dll", 10);
     const std::string path = testing::TempDir() + "imports_fixture.dll";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
 
     const auto dlls = pefile::PeImage::FromFile(path).importedDlls();
     ASSERT_EQ(dlls, std::vector<std::string>{"zlib1.dll"});

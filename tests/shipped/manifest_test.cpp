@@ -21,14 +21,15 @@ std::string elementText(const std::string& xml, const std::string& name) {
 // The values of an attribute of every element of that name, in order.
 std::vector<std::string> attributes(const std::string& xml, const std::string& element, const std::string& name) {
     std::vector<std::string> values;
-    for (size_t at = xml.find("<" + element + " "); at != std::string::npos; at = xml.find("<" + element + " ", at + 1)) {
+    for (size_t at = xml.find("<" + element + " "); at != std::string::npos;
+         at = xml.find("<" + element + " ", at + 1)) {
         const size_t value = xml.find(name + "=\"", at) + name.size() + 2;
         values.push_back(xml.substr(value, xml.find('"', value) - value));
     }
     return values;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShippedManifests, DeclareTheWindowsVersionsPerMonitorDpiAndLongPaths) {
     const std::vector<std::string> vistaToEleven = {

@@ -31,7 +31,7 @@ void CALLBACK PrintWindowFonts(HWND, UINT, UINT_PTR timer, DWORD) {
     shown->SetModalResult(winapp::mrCancel);
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     PasswordFormCreateHook = LocalizePasswordForm;

@@ -65,7 +65,7 @@ std::vector<FontLine> parseWindows(const std::string& output) {
 // This run's system language.
 LANGID systemLanguage() { return GetSystemDefaultLangID(); }
 
-} // namespace
+}  // namespace
 
 TEST_F(TarvelTest, DialogFontFollowsTheSystemLanguage) {
     fromProgram = driver::selfDir() + "fontprobe.exe";
@@ -76,20 +76,20 @@ TEST_F(TarvelTest, DialogFontFollowsTheSystemLanguage) {
         int charset;
     };
     const Case cases[] = {
-        {0x0409, {}, "MS Sans Serif", DEFAULT_CHARSET}, // English (United States)
+        {0x0409, {}, "MS Sans Serif", DEFAULT_CHARSET},  // English (United States)
         {0x0409, {"LangId=German"}, "MS Sans Serif", DEFAULT_CHARSET},
-        {0x0411, {}, "Tahoma", SHIFTJIS_CHARSET}, // Japanese
+        {0x0411, {}, "Tahoma", SHIFTJIS_CHARSET},  // Japanese
         {0x0411, {"LangId=Japanese"}, "Tahoma", SHIFTJIS_CHARSET},
-        {0x0412, {}, "Tahoma", HANGEUL_CHARSET}, // Korean
-        {0x0419, {}, "Tahoma", RUSSIAN_CHARSET}, // Russian
-        {0x0804, {}, "MS Sans Serif", DEFAULT_CHARSET}, // Chinese (PRC)
+        {0x0412, {}, "Tahoma", HANGEUL_CHARSET},         // Korean
+        {0x0419, {}, "Tahoma", RUSSIAN_CHARSET},         // Russian
+        {0x0804, {}, "MS Sans Serif", DEFAULT_CHARSET},  // Chinese (PRC)
         {0x0804, {"LangId=German"}, "MS Sans Serif", DEFAULT_CHARSET},
-        {0x0804, {"RUI_SS_Install=x"}, "MS Sans Serif", DEFAULT_CHARSET}, // no LangId
+        {0x0804, {"RUI_SS_Install=x"}, "MS Sans Serif", DEFAULT_CHARSET},  // no LangId
         {0x0804, {"LangId=Chinese"}, "Tahoma", DEFAULT_CHARSET},
         {0x0804, {"LangId=cHINESE"}, "Tahoma", DEFAULT_CHARSET},
-        {0x0407, {}, "Tahoma", DEFAULT_CHARSET}, // German
+        {0x0407, {}, "Tahoma", DEFAULT_CHARSET},  // German
         {0x0407, {"LangId=German"}, "Tahoma", DEFAULT_CHARSET},
-        {0x0809, {}, "Tahoma", DEFAULT_CHARSET}, // English (United Kingdom)
+        {0x0809, {}, "Tahoma", DEFAULT_CHARSET},  // English (United Kingdom)
     };
     bool any = false;
     for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST_F(TarvelTest, DialogFontFollowsTheSystemLanguage) {
         const auto run = driver::runCaptured(L"\"" + driver::widen(setup) + L"\"", 15000);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const auto lines = parse(run.output);
-        ASSERT_EQ(lines.size(), 11u) << run.output; // the form and its ten components
+        ASSERT_EQ(lines.size(), 11u) << run.output;  // the form and its ten components
         for (const FontLine& f : lines) {
             SCOPED_TRACE(f.name);
             EXPECT_EQ(f.face, c.face);

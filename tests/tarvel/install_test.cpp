@@ -29,13 +29,13 @@ bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TarvelTest, QuestionThenInstallOnYesAndNothingOnNo) {
     struct Case {
         const char* title;
         int answer;
-        bool fileThere; // an older file of the same name stands in the Windows directory
+        bool fileThere;  // an older file of the same name stands in the Windows directory
     };
     const Case cases[] = {
         {"Sunset", IDYES, false},
@@ -82,31 +82,73 @@ TEST_F(TarvelTest, EscapingErrorsEndWithTheErrorReportAndExitCodeOne) {
     struct Case {
         const char* what;
         Build build;
-        const wchar_t* removed;      // a resource taken out of the build, or null
-        const char* stretched;       // a resource whose size is made to reach past the program
-        std::wstring title;          // a title put into the build after packing, or none
-        const char* question;        // a language table with this question put in, or null
-        bool answerYes;              // the question comes and is answered Yes first
-        std::string message;         // the report's message, at its end
+        const wchar_t* removed;  // a resource taken out of the build, or null
+        const char* stretched;   // a resource whose size is made to reach past the program
+        std::wstring title;      // a title put into the build after packing, or none
+        const char* question;    // a language table with this question put in, or null
+        bool answerYes;          // the question comes and is answered Yes first
+        std::string message;     // the report's message, at its end
     };
     const auto cannotCreate = [](const char* title) { return "Cannot create file \"" + installedFile(title) + "\". "; };
     const Case cases[] = {
-        {"no TITLE, after the password dialog", {"Sunset", "pw"}, L"TITLE", nullptr, L"", nullptr, false,
+        {"no TITLE, after the password dialog",
+         {"Sunset", "pw"},
+         L"TITLE",
+         nullptr,
+         L"",
+         nullptr,
+         false,
          "Resource TITLE not found"},
         {"no SCR after Yes", {"Sunset"}, L"SCR", nullptr, L"", nullptr, true, "Resource SCR not found"},
-        {"a target that cannot be created", {"Sunset"}, nullptr, nullptr, L"Sun*set", nullptr, true,
+        {"a target that cannot be created",
+         {"Sunset"},
+         nullptr,
+         nullptr,
+         L"Sun*set",
+         nullptr,
+         true,
          cannotCreate("Sun*set")},
         {"a device's name", {"Sunset"}, nullptr, nullptr, L"NUL", nullptr, true, cannotCreate("NUL")},
-        {"a device's name in small letters with blanks", {"Sunset"}, nullptr, nullptr, L"com1  ", nullptr, true,
+        {"a device's name in small letters with blanks",
+         {"Sunset"},
+         nullptr,
+         nullptr,
+         L"com1  ",
+         nullptr,
+         true,
          cannotCreate("com1  ")},
         {"a device's name with dots", {"Sunset"}, nullptr, nullptr, L"Lpt9..", nullptr, true, cannotCreate("Lpt9..")},
-        {"a device's name with an extension", {"Sunset"}, nullptr, nullptr, L"con.txt", nullptr, true,
+        {"a device's name with an extension",
+         {"Sunset"},
+         nullptr,
+         nullptr,
+         L"con.txt",
+         nullptr,
+         true,
          cannotCreate("con.txt")},
-        {"a question that is no format with one string", {"Sunset"}, nullptr, nullptr, L"", "Install %s %d?", false,
+        {"a question that is no format with one string",
+         {"Sunset"},
+         nullptr,
+         nullptr,
+         L"",
+         "Install %s %d?",
+         false,
          "Format 'Install %s %d?' invalid or incompatible with argument"},
-        {"an SCR resource larger than the program", {"Sunset"}, nullptr, "SCR", L"", nullptr, true,
+        {"an SCR resource larger than the program",
+         {"Sunset"},
+         nullptr,
+         "SCR",
+         L"",
+         nullptr,
+         true,
          "Resource SCR is damaged"},
-        {"a password resource larger than the program", {"Sunset", "pw"}, nullptr, "SWFPIN", L"", nullptr, false,
+        {"a password resource larger than the program",
+         {"Sunset", "pw"},
+         nullptr,
+         "SWFPIN",
+         L"",
+         nullptr,
+         false,
          "Resource SWFPIN is damaged"},
     };
     for (const Case& c : cases) {
@@ -120,7 +162,8 @@ TEST_F(TarvelTest, EscapingErrorsEndWithTheErrorReportAndExitCodeOne) {
             ASSERT_TRUE(winapp::RemoveProgramResource(driver::widen(setup), MAKEINTRESOURCEW(10), c.removed, 0));
         }
         if (!c.title.empty()) setTitle(c.title);
-        if (c.question) setResource(L"MULTILANG", languageTable({{"RUI_SS_Install", kCaption}, {"RUI_SS_AskInstall", c.question}}));
+        if (c.question)
+            setResource(L"MULTILANG", languageTable({{"RUI_SS_Install", kCaption}, {"RUI_SS_AskInstall", c.question}}));
         if (c.stretched) stretchResource(c.stretched);
 
         auto p = start();
@@ -141,7 +184,7 @@ TEST_F(TarvelTest, EscapingErrorsEndWithTheErrorReportAndExitCodeOne) {
         ASSERT_TRUE(box);
         const auto info = driver::readMessageBox(box);
         EXPECT_EQ(info.icon, driver::BoxIcon::Error);
-        if (c.message.back() == ' ') { // the system's reason follows
+        if (c.message.back() == ' ') {  // the system's reason follows
             EXPECT_NE(info.text.find(c.message), std::string::npos) << info.text;
         } else {
             EXPECT_TRUE(endsWith(info.text, c.message)) << info.text;

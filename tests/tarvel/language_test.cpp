@@ -41,7 +41,7 @@ DialogTexts textsOf(const PasswordDialog& d) {
             windowText(d.btnModify), windowText(d.Button2), windowText(d.Button1)};
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TarvelTest, EveryTextComesFromTheTable) {
     pack({"Sunset", "pw", true, kFullTable});

@@ -82,7 +82,7 @@ void expectCheckingState(const PasswordDialog& d, const Scale& s) {
     EXPECT_EQ(driver::windowText(d.lblOld), "Enter password:");
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TarvelTest, PasswordDialogHasItsStoredLayoutAtTheSystemsDpi) {
     pack({"Sunset", "Secret 1", true});
@@ -103,7 +103,7 @@ TEST_F(TarvelTest, PasswordDialogHasItsStoredLayoutAtTheSystemsDpi) {
         EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
 
         expectPlace(d.Panel1, s, 0, 0, 328, 57, "Panel1");
-        expectPlace(d.lblOld, s, 16, 14, 0, 0, "lblOld"); // a label takes the size of its text
+        expectPlace(d.lblOld, s, 16, 14, 0, 0, "lblOld");  // a label takes the size of its text
         expectPlace(d.edtPin, s, 15, 34, 298, 21, "edtPin");
         expectPlace(d.pnlNewPin, s, 0, 57, 328, 48, "pnlNewPin");
         expectPlace(d.Label2, s, 16, 6, 0, 0, "Label2");
@@ -221,4 +221,3 @@ TEST_F(TarvelTest, CancelAndTheCloseButtonEndTheInstallerButEscDoesNothing) {
         EXPECT_FALSE(driver::fileExists(installedFile("Sunset")));
     }
 }
-

@@ -35,7 +35,7 @@ std::string outcomeOfRestart() {
     return info.text;
 }
 
-} // namespace
+}  // namespace
 
 class PinChangeTest : public TarvelTest {
 protected:
@@ -65,19 +65,21 @@ protected:
     std::string firstAsked() {
         auto p = start();
         std::string asked;
-        driver::waitUntil([&] {
-            if (HWND form = driver::findTopWindow("TUserPasswordForm", nullptr, p.pid())) {
-                asked = "dialog";
-                PostMessageA(form, WM_CLOSE, 0, 0);
-                return true;
-            }
-            if (HWND box = driver::findTopWindow("#32770", nullptr, p.pid())) {
-                asked = driver::readMessageBox(box).text;
-                driver::pressBoxButton(box, IDNO);
-                return true;
-            }
-            return false;
-        }, 15000);
+        driver::waitUntil(
+            [&] {
+                if (HWND form = driver::findTopWindow("TUserPasswordForm", nullptr, p.pid())) {
+                    asked = "dialog";
+                    PostMessageA(form, WM_CLOSE, 0, 0);
+                    return true;
+                }
+                if (HWND box = driver::findTopWindow("#32770", nullptr, p.pid())) {
+                    asked = driver::readMessageBox(box).text;
+                    driver::pressBoxButton(box, IDNO);
+                    return true;
+                }
+                return false;
+            },
+            15000);
         EXPECT_EQ(p.wait(15000), 0);
         return asked;
     }
@@ -192,9 +194,9 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
         const char* word;
         bool pipe;
         std::wstring current;
-        size_t cut;        // bytes cut off the end of the request
-        DWORD holdMs;      // the installer file held open by another process this long
-        Change change;     // what the installer file holds in place of password and flag
+        size_t cut;     // bytes cut off the end of the request
+        DWORD holdMs;   // the installer file held open by another process this long
+        Change change;  // what the installer file holds in place of password and flag
         const char* outcome;
     };
     const Case cases[] = {

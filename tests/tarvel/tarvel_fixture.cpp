@@ -12,7 +12,7 @@ namespace {
 
 std::wstring wquoted(const std::string& s) { return L"\"" + driver::widen(s) + L"\""; }
 
-} // namespace
+}  // namespace
 
 void TarvelTest::SetUp() {
     setup = dir.file("Setup.exe");
@@ -25,16 +25,17 @@ void TarvelTest::SetUp() {
         for (int i = 0; i < bytes; ++i) movie.push_back(uint8_t(value >> (8 * i)));
     };
     const uint32_t payload = 3000;
-    put((1000 << 6) | 0x3F, 2); // a long tag of a kind no player knows
+    put((1000 << 6) | 0x3F, 2);  // a long tag of a kind no player knows
     put(payload, 4);
     for (uint32_t i = 0; i < payload; ++i) movie.push_back(uint8_t(i * 7 + i / 256));
-    put(0, 2); // End
+    put(0, 2);  // End
     for (int i = 0; i < 4; ++i) movie[4 + i] = uint8_t(movie.size() >> (8 * i));
     driver::writeFile(dir.file("movie.swf"), movie);
-    const auto r = driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" saver --movie " +
-                                           wquoted(dir.file("movie.swf")) + L" --out " + wquoted(dir.file("Sunset.scr")) +
-                                           L" --from " + wquoted(driver::selfDir() + "..\\driver\\recorder.exe"),
-                                       30000);
+    const auto r =
+        driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" saver --movie " +
+                                wquoted(dir.file("movie.swf")) + L" --out " + wquoted(dir.file("Sunset.scr")) +
+                                L" --from " + wquoted(driver::selfDir() + "..\\driver\\recorder.exe"),
+                            30000);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     saverBytes = driver::readFile(dir.file("Sunset.scr"));
     systemRundllLog = driver::systemRundllStandIn();
@@ -101,7 +102,7 @@ void TarvelTest::setTitle(const std::wstring& title) {
 
 void TarvelTest::stretchResource(const char* name) {
     pefile::PeImage image(driver::readFile(setup));
-    image.put32(image.rcdataEntry(name) + 4, 0x10000000); // 256 MB
+    image.put32(image.rcdataEntry(name) + 4, 0x10000000);  // 256 MB
     driver::writeFile(setup, image.bytes());
 }
 

@@ -17,9 +17,9 @@ struct Build {
           std::vector<std::string> lang_ = {})
         : title(std::move(title_)), password(std::move(password_)), allowChange(allowChange_), lang(std::move(lang_)) {}
     std::string title;
-    std::string password;          // none when empty
+    std::string password;  // none when empty
     bool allowChange;
-    std::vector<std::string> lang; // KEY=VALUE lines of a language table; none when empty
+    std::vector<std::string> lang;  // KEY=VALUE lines of a language table; none when empty
 };
 
 // The password dialog's controls, found by class and creation order.
@@ -58,9 +58,9 @@ protected:
     driver::TempDir dir;
     std::string setup;
     std::string systemRundllLog;
-    std::string fromProgram; // the plain program that pack() fills: Tarvel.exe unless set
+    std::string fromProgram;  // the plain program that pack() fills: Tarvel.exe unless set
     std::vector<uint8_t> saverBytes;
-    std::vector<std::string> installed; // files to remove after the test
+    std::vector<std::string> installed;  // files to remove after the test
 };
 
 // A language table in the installer's byte format.

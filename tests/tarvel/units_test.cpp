@@ -19,16 +19,19 @@ TEST(CommandLineArguments, SplitsAsTheInstallerNeeds) {
         Args expected;
     } cases[] = {
         {"Tarvel.exe", {}},
-        {"\"C:\\My Files\\Tarvel.exe\" ModifyPin \"C:\\My Files\\Tarvel.exe\"", {"ModifyPin", "C:\\My Files\\Tarvel.exe"}},
+        {"\"C:\\My Files\\Tarvel.exe\" ModifyPin \"C:\\My Files\\Tarvel.exe\"",
+         {"ModifyPin", "C:\\My Files\\Tarvel.exe"}},
         {"x ModifiedPin \"C:\\Temp\\{A}.exe\" 1", {"ModifiedPin", "C:\\Temp\\{A}.exe", "1"}},
-        {"x \t a\x01" "b", {"a", "b"}},                 // codes 1 to 32 separate
-        {"x a\"b c\"d", {"ab cd"}},                     // a quoted stretch inside an argument
-        {"x \"\"\"\" a", {"a"}},                        // pairs of quotes before an argument
-        {"x \"\" /s", {"/s"}},                          // an empty pair is no argument
+        {"x \t a\x01"
+         "b",
+         {"a", "b"}},                // codes 1 to 32 separate
+        {"x a\"b c\"d", {"ab cd"}},  // a quoted stretch inside an argument
+        {"x \"\"\"\" a", {"a"}},     // pairs of quotes before an argument
+        {"x \"\" /s", {"/s"}},       // an empty pair is no argument
         {"x /p \"\"", {"/p"}},
-        {"x a \"b c", {"a", "b c"}},                    // an open quote runs to the end
-        {"x a \"", {"a"}},                              // the count stops at the first empty one
-        {"\"x y\"z a", {"a"}},                          // the program's name is split alike
+        {"x a \"b c", {"a", "b c"}},  // an open quote runs to the end
+        {"x a \"", {"a"}},            // the count stops at the first empty one
+        {"\"x y\"z a", {"a"}},        // the program's name is split alike
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -46,7 +49,7 @@ TEST(CommandLineArguments, SplitsAsTheInstallerNeeds) {
 TEST(FormatOneString, TakesOneStringAndRefusesEveryOtherDirective) {
     const struct {
         const char* pattern;
-        const char* expected; // null: the pattern does not fit
+        const char* expected;  // null: the pattern does not fit
     } cases[] = {
         {"Install screen saver \"%s\"?", "Install screen saver \"Sun %d\"?"},
         {"", ""},
@@ -70,8 +73,8 @@ TEST(FormatOneString, TakesOneStringAndRefusesEveryOtherDirective) {
                 winapp::FormatOneString(c.pattern, "Sun");
                 ADD_FAILURE() << "accepted";
             } catch (const winapp::EConvertError& e) {
-                EXPECT_EQ(std::string(e.what()), std::string("Format '") + c.pattern +
-                                                     "' invalid or incompatible with argument");
+                EXPECT_EQ(std::string(e.what()),
+                          std::string("Format '") + c.pattern + "' invalid or incompatible with argument");
             }
         }
     }
@@ -93,7 +96,7 @@ TEST(ChangeRequest, OnlyAWholeRequestDecodes) {
     auto otherVersion = whole;
     otherVersion[4] = 2;
     auto hugeCount = whole;
-    hugeCount[5 + 3] = 0x7F; // the first string claims far more units than follow
+    hugeCount[5 + 3] = 0x7F;  // the first string claims far more units than follow
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -132,7 +135,7 @@ TEST(IsTemporaryCopyPath, NeedsTheTemporaryDirectoryAndAGuidFolderAndName) {
         {NewTemporaryCopyPath(), true},
         {temp + guid + L"\\" + guid + L".exe", true},
         {lower + L"{0123abcd-ef01-2345-6789-abcdef012345}\\" + guid + L".EXE", true},
-        {temp + guid + L".exe", false}, // no folder of its own
+        {temp + guid + L".exe", false},  // no folder of its own
         {temp + guid + L"\\" + other + L".exe", false},
         {temp + L"{0123ABCD-EF01-2345-6789-ABCDEF01234}\\{0123ABCD-EF01-2345-6789-ABCDEF01234}.exe", false},
         {temp + L"{0123ABCD-EF01-2345-6789-ABCDEF01234G}\\{0123ABCD-EF01-2345-6789-ABCDEF01234G}.exe", false},

@@ -8,8 +8,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
-bool fontFromTrueTypeFile(const std::string& path, const std::u32string& text,
-                          swfwriter::FontDesc& out) {
+bool fontFromTrueTypeFile(const std::string& path, const std::u32string& text, swfwriter::FontDesc& out) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
     stbtt_fontinfo info;
@@ -32,12 +31,9 @@ bool fontFromTrueTypeFile(const std::string& path, const std::u32string& text,
         int n = stbtt_GetGlyphShape(&info, glyph, &v);
         shape.fill1(1);
         for (int i = 0; i < n; ++i) {
-            if (v[i].type == STBTT_vmove)
-                shape.moveTo(u(v[i].x), u(-v[i].y));
-            else if (v[i].type == STBTT_vline)
-                shape.lineTo(u(v[i].x), u(-v[i].y));
-            else if (v[i].type == STBTT_vcurve)
-                shape.curveTo(u(v[i].cx), u(-v[i].cy), u(v[i].x), u(-v[i].y));
+            if (v[i].type == STBTT_vmove) shape.moveTo(u(v[i].x), u(-v[i].y));
+            else if (v[i].type == STBTT_vline) shape.lineTo(u(v[i].x), u(-v[i].y));
+            else if (v[i].type == STBTT_vcurve) shape.curveTo(u(v[i].cx), u(-v[i].cy), u(v[i].x), u(-v[i].y));
         }
         stbtt_FreeShape(&info, v);
         out.glyphs.push_back({static_cast<uint16_t>(c), shape, static_cast<int16_t>(u(advance))});

@@ -7,5 +7,4 @@
 
 // The glyphs of the characters of `text` (ascending codes) in DefineFont3 units, with
 // layout metrics; false when the file cannot be read as a TrueType font.
-bool fontFromTrueTypeFile(const std::string& path, const std::u32string& text,
-                          swfwriter::FontDesc& out);
+bool fontFromTrueTypeFile(const std::string& path, const std::u32string& text, swfwriter::FontDesc& out);

@@ -29,10 +29,8 @@ Shape star(int points, double outer, double inner, Rgba fill, Rgba outline) {
     for (int i = 0; i <= 2 * points; ++i) {
         double r = i % 2 ? inner : outer, a = kPi * i / points - kPi / 2;
         int32_t x = tw(r * std::cos(a)), y = tw(r * std::sin(a));
-        if (i == 0)
-            s.moveTo(x, y).fill1(1).line(1);
-        else
-            s.lineTo(x, y);
+        if (i == 0) s.moveTo(x, y).fill1(1).line(1);
+        else s.lineTo(x, y);
     }
     return s;
 }
@@ -50,9 +48,7 @@ Shape ring(double outer, double inner, Rgba outerColor, Rgba innerColor) {
 // A flower of `petals` curved petals that meet at the centre.
 Shape flower(int petals, double radius, Rgba color) {
     Shape s({FillStyle::solid(color)}, {});
-    auto at = [](double r, double a) {
-        return std::make_pair(tw(r * std::cos(a)), tw(r * std::sin(a)));
-    };
+    auto at = [](double r, double a) { return std::make_pair(tw(r * std::cos(a)), tw(r * std::sin(a))); };
     s.moveTo(0, 0).fill1(1);
     for (int i = 0; i < petals; ++i) {
         double a = 2 * kPi * i / petals, spread = kPi / petals;
@@ -143,15 +139,12 @@ int main(int argc, char** argv) {
             movie.placeObject2(p);
         };
         place(barA, Matrix::transform(1, 1, -t / 2, tw(400), tw(300) + tw(180 * std::sin(t))));
-        place(starA, Matrix::transform(1, 1, t, tw(400 + 250 * std::cos(t)),
-                                       tw(300 + 150 * std::sin(2 * t))));
+        place(starA, Matrix::transform(1, 1, t, tw(400 + 250 * std::cos(t)), tw(300 + 150 * std::sin(2 * t))));
         place(ringA,
-              Matrix::transform(1 + 0.4 * std::sin(2 * t), 1 + 0.4 * std::sin(2 * t), 0,
-                                tw(180 + 60 * std::cos(t)), tw(420)),
+              Matrix::transform(1 + 0.4 * std::sin(2 * t), 1 + 0.4 * std::sin(2 * t), 0, tw(180 + 60 * std::cos(t)),
+                                tw(420)),
               CxForm::alpha(0.75));
-        place(flowerA,
-              Matrix::transform(1.2, 0.8 + 0.4 * std::cos(t), t * 2, tw(620),
-                                tw(160 + 40 * std::sin(3 * t))),
+        place(flowerA, Matrix::transform(1.2, 0.8 + 0.4 * std::cos(t), t * 2, tw(620), tw(160 + 40 * std::sin(3 * t))),
               CxForm::alpha(0.5 + 0.3 * std::cos(t)));
         // Sparkles appear in the second half of the loop and leave again.
         for (int i = 0; i < 4; ++i) {
@@ -168,8 +161,7 @@ int main(int argc, char** argv) {
                 Place p;
                 p.depth = depth;
                 p.move = true;
-                p.matrix = Matrix::transform(s, s, t * 3, tw(140 + 170 * i),
-                                             tw(80 + 40 * i * std::sin(t)));
+                p.matrix = Matrix::transform(s, s, t * 3, tw(140 + 170 * i), tw(80 + 40 * i * std::sin(t)));
                 movie.placeObject2(p);
             }
         }
@@ -188,8 +180,7 @@ int main(int argc, char** argv) {
 
     Bytes file = movie.finish(Compression::kZlib);
     FILE* out = std::fopen(argv[1], "wb");
-    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() ||
-        std::fclose(out) != 0) {
+    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "samplemovie: cannot write %s\n", argv[1]);
         return 1;
     }

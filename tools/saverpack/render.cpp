@@ -27,18 +27,19 @@ std::vector<uint8_t> EncodePng(const swf::Surface& picture) {
     std::vector<uint8_t> rgb;
     rgb.reserve(size_t(picture.width()) * size_t(picture.height()) * 3);
     for (int y = 0; y < picture.height(); ++y)
-        for (const uint32_t* p = picture.row(y), *end = p + picture.width(); p != end; ++p) {
+        for (const uint32_t *p = picture.row(y), *end = p + picture.width(); p != end; ++p) {
             rgb.push_back(uint8_t(*p >> 16));
             rgb.push_back(uint8_t(*p >> 8));
             rgb.push_back(uint8_t(*p));
         }
     std::vector<uint8_t> png;
-    if (!stbi_write_png_to_func(AppendBytes, &png, picture.width(), picture.height(), 3, rgb.data(), picture.width() * 3))
-        throw std::bad_alloc(); // the encoder's only failure
+    if (!stbi_write_png_to_func(AppendBytes, &png, picture.width(), picture.height(), 3, rgb.data(),
+                                picture.width() * 3))
+        throw std::bad_alloc();  // the encoder's only failure
     return png;
 }
 
-} // namespace
+}  // namespace
 
 void ReportUnsupported(const swf::Movie& movie) {
     for (const std::string& what : movie.unsupported())
@@ -66,4 +67,4 @@ void RenderMovie(const RenderRequest& request) {
     WriteWholeFile(request.out, png);
 }
 
-} // namespace saverpack
+}  // namespace saverpack

@@ -58,14 +58,17 @@ void CheckSourceIsPlain(const std::wstring& source) {
                         "; start from the plain program");
 }
 
-} // namespace
+}  // namespace
 
 void CheckIsPackedSaver(const std::wstring& path) {
     const winapp::Module module = winapp::LoadResourceImage(path);
-    if (!module) throw PackError(winapp::WideToUtf8(path) + " is not a screensaver made by \"saverpack saver\": not a Windows program");
+    if (!module)
+        throw PackError(winapp::WideToUtf8(path) +
+                        " is not a screensaver made by \"saverpack saver\": not a Windows program");
     const bool hasMovie = FindResourceW(module.get(), payload::kMovie, MAKEINTRESOURCEW(10)) != nullptr;
     if (!hasMovie)
-        throw PackError(winapp::WideToUtf8(path) + " is not a screensaver made by \"saverpack saver\": it carries no movie");
+        throw PackError(winapp::WideToUtf8(path) +
+                        " is not a screensaver made by \"saverpack saver\": it carries no movie");
 }
 
 bool IsPayloadName(const std::wstring& name) {
@@ -98,10 +101,11 @@ void WriteProgramWithResources(const std::wstring& source, const std::wstring& o
 
     std::vector<winapp::ProgramResource> added;
     for (const Resource& r : resources)
-        added.push_back({MAKEINTRESOURCEW(10) /* RT_RCDATA */, r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                         r.bytes});
+        added.push_back(
+            {MAKEINTRESOURCEW(10) /* RT_RCDATA */, r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), r.bytes});
     if (!winapp::UpdateProgramResources(temporary.path(), added))
-        throw PackError("cannot write the resources of " + winapp::WideToUtf8(temporary.path()) + ": " + LastErrorReason());
+        throw PackError("cannot write the resources of " + winapp::WideToUtf8(temporary.path()) + ": " +
+                        LastErrorReason());
     temporary.RenameToOutput();
 }
 
@@ -119,4 +123,4 @@ void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
     temporary.RenameToOutput();
 }
 
-} // namespace saverpack
+}  // namespace saverpack

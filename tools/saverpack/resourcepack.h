@@ -16,8 +16,8 @@ struct PackError : std::runtime_error {
 };
 
 struct Resource {
-    std::wstring name;          // upper-case resource name, e.g. L"SCR"
-    std::vector<uint8_t> bytes; // the resource's content
+    std::wstring name;           // upper-case resource name, e.g. L"SCR"
+    std::vector<uint8_t> bytes;  // the resource's content
 };
 
 // The names of the resources that saverpack puts into a build; a program given as the
@@ -37,4 +37,4 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 // Replaces the file at path with bytes, or leaves it as it was.
 void WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
-} // namespace saverpack
+}  // namespace saverpack

@@ -134,7 +134,8 @@ struct Options {
 
     const std::wstring& Required(const std::wstring& name) const {
         auto it = values.find(name);
-        if (it == values.end()) throw PackError("--" + winapp::WideToUtf8(name) + " is required (see saverpack --help)");
+        if (it == values.end())
+            throw PackError("--" + winapp::WideToUtf8(name) + " is required (see saverpack --help)");
         return it->second;
     }
 
@@ -159,15 +160,18 @@ std::vector<uint8_t> Utf16Bytes(const std::wstring& text) {
 // title that the installer would refuse or turn into a file name other than the title.
 std::vector<uint8_t> TitleBlock(const std::wstring& title, bool allowEmpty) {
     if (title.empty() && !allowEmpty)
-        throw PackError("the title is empty, which installs a file named \".SCR\"; give --allow-empty-title "
-                        "if that is meant");
+        throw PackError(
+            "the title is empty, which installs a file named \".SCR\"; give --allow-empty-title "
+            "if that is meant");
     if (title.size() > 255)
         throw PackError("the title has " + std::to_string(title.size()) + " characters; at most 255 fit");
     if (title.find(L'\0') != std::wstring::npos) throw PackError("the title must not hold a NUL character");
     const std::string problem = TitleFileNameProblem(title);
-    if (!problem.empty()) throw PackError("the title \"" + winapp::WideToUtf8(title) + "\" cannot name the installed file: " + problem);
+    if (!problem.empty())
+        throw PackError("the title \"" + winapp::WideToUtf8(title) + "\" cannot name the installed file: " + problem);
     if (!title.empty() && title.back() == L'.')
-        throw PackError("the title \"" + winapp::WideToUtf8(title) + "\" ends in a dot, which Windows drops from file names");
+        throw PackError("the title \"" + winapp::WideToUtf8(title) +
+                        "\" ends in a dot, which Windows drops from file names");
     std::string ansi;
     if (!WideToAnsiExact(title, ansi))
         throw PackError("the title \"" + winapp::WideToUtf8(title) +
@@ -242,8 +246,9 @@ void PackInstaller(const std::vector<std::wstring>& args) {
                     {L"allow-change", L"allow-empty-title"});
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Tarvel.exe"));
     const std::wstring& saver = o.Required(L"saver");
-    std::vector<Resource> resources{{payload::kSaver, NonEmptyFile(saver)},
-                                    {payload::kTitle, TitleBlock(o.Required(L"title"), o.flags.count(L"allow-empty-title"))}};
+    std::vector<Resource> resources{
+        {payload::kSaver, NonEmptyFile(saver)},
+        {payload::kTitle, TitleBlock(o.Required(L"title"), o.flags.count(L"allow-empty-title"))}};
     saverpack::CheckIsPackedSaver(saver);
     if (o.values.count(L"password")) {
         const std::wstring& password = o.values.at(L"password");
@@ -270,8 +275,8 @@ int WholeNumber(const Options& o, const std::wstring& name, long long low, long 
         value = value * 10 + (text[i] - L'0');
     }
     if (!ok || value < low || value > high)
-        throw PackError("--" + winapp::WideToUtf8(name) + " must be a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not \"" + winapp::WideToUtf8(text) + "\"");
+        throw PackError("--" + winapp::WideToUtf8(name) + " must be a whole number from " + std::to_string(low) +
+                        " to " + std::to_string(high) + ", not \"" + winapp::WideToUtf8(text) + "\"");
     return int(value);
 }
 
@@ -290,7 +295,8 @@ void RenderFrame(std::vector<std::wstring> args) {
                         " pixels is too large; at most 8192 x 8192 pixels fit");
     const std::wstring quality = o.Optional(L"quality", L"high");
     if (quality == L"low") request.quality = swf::Quality::kLow;
-    else if (quality != L"high") throw PackError("--quality must be low or high, not \"" + winapp::WideToUtf8(quality) + "\"");
+    else if (quality != L"high")
+        throw PackError("--quality must be low or high, not \"" + winapp::WideToUtf8(quality) + "\"");
     request.out = o.Required(L"out");
     saverpack::RenderMovie(request);
 }
@@ -306,7 +312,8 @@ void TraceMovie(std::vector<std::wstring> args) {
     std::string why;
     auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
     if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
-    if (movie->actionScript3()) throw PackError(winapp::WideToUtf8(file) + " cannot be played: its scripts are ActionScript 3");
+    if (movie->actionScript3())
+        throw PackError(winapp::WideToUtf8(file) + " cannot be played: its scripts are ActionScript 3");
     const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames));
     // Bytes as they are: the lines are UTF-8 already.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -340,7 +347,7 @@ void PrintLine(FILE* to, const std::string& text) {
     std::fputc('\n', to);
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     winapp::LoadDllsFromSystemFolderOnly();

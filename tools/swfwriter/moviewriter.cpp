@@ -80,8 +80,7 @@ Actions& Actions::branch(uint8_t code, const std::string& target) {
     return *this;
 }
 
-Actions& Actions::defineFunction(const std::string& name, const std::vector<std::string>& params,
-                                 const Actions& body) {
+Actions& Actions::defineFunction(const std::string& name, const std::vector<std::string>& params, const Actions& body) {
     Bytes code = body.code();
     BitWriter p;
     p.string(name);
@@ -94,8 +93,7 @@ Actions& Actions::defineFunction(const std::string& name, const std::vector<std:
 }
 
 Actions& Actions::defineFunction2(const std::string& name, uint8_t registerCount, uint16_t flags,
-                                  const std::vector<std::pair<uint8_t, std::string>>& params,
-                                  const Actions& body) {
+                                  const std::vector<std::pair<uint8_t, std::string>>& params, const Actions& body) {
     Bytes code = body.code();
     BitWriter p;
     p.string(name);
@@ -117,12 +115,10 @@ Bytes Actions::code() const {
     for (const auto& branch : branches_) {
         const std::string& target = branch.first;
         const size_t at = branch.second;
-        auto label = std::find_if(labels_.begin(), labels_.end(),
-                                  [&](const auto& l) { return l.first == target; });
+        auto label = std::find_if(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == target; });
         if (label == labels_.end()) throw std::invalid_argument("no label " + target);
         // Offsets count from the end of the branch record.
-        auto offset = static_cast<int16_t>(static_cast<ptrdiff_t>(label->second) -
-                                           static_cast<ptrdiff_t>(at + 2));
+        auto offset = static_cast<int16_t>(static_cast<ptrdiff_t>(label->second) - static_cast<ptrdiff_t>(at + 2));
         out[at] = static_cast<uint8_t>(offset);
         out[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(offset) >> 8);
     }
@@ -149,8 +145,7 @@ void TagStream::tag(uint16_t code, const Bytes& body, bool longForm) {
     if (code == swf::kTagShowFrame) ++frames_;
 }
 
-void TagStream::placeObject(uint16_t character, uint16_t depth, const Matrix& m,
-                            const std::optional<CxForm>& cx) {
+void TagStream::placeObject(uint16_t character, uint16_t depth, const Matrix& m, const std::optional<CxForm>& cx) {
     BitWriter w;
     w.ui16(character);
     w.ui16(depth);
@@ -171,9 +166,8 @@ void writePlaceFields(BitWriter& w, const Place& p) {
 }
 
 uint8_t placeFlags(const Place& p) {
-    return static_cast<uint8_t>((p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) |
-                                (p.ratio ? 0x10 : 0) | (p.cxform ? 0x08 : 0) |
-                                (p.matrix ? 0x04 : 0) | (p.character ? 0x02 : 0) |
+    return static_cast<uint8_t>((p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) | (p.ratio ? 0x10 : 0) |
+                                (p.cxform ? 0x08 : 0) | (p.matrix ? 0x04 : 0) | (p.character ? 0x02 : 0) |
                                 (p.move ? 0x01 : 0));
 }
 
@@ -190,8 +184,8 @@ void TagStream::placeObject2(const Place& p) {
 void TagStream::placeObject3(const Place& p) {
     BitWriter w;
     w.ui8(placeFlags(p));
-    w.ui8(static_cast<uint8_t>((p.visibleFlag ? 0x20 : 0) | (p.bitmapCache ? 0x04 : 0) |
-                               (p.blendMode ? 0x02 : 0) | (p.filters.empty() ? 0 : 0x01)));
+    w.ui8(static_cast<uint8_t>((p.visibleFlag ? 0x20 : 0) | (p.bitmapCache ? 0x04 : 0) | (p.blendMode ? 0x02 : 0) |
+                               (p.filters.empty() ? 0 : 0x01)));
     w.ui16(p.depth);
     writePlaceFields(w, p);
     w.bytes(p.filters);
@@ -250,7 +244,8 @@ Movie::Movie(uint8_t version, Rect frameSize, double frameRate)
     : version_(version), frameSize_(frameSize), frameRate_(frameRate) {}
 
 void Movie::defineShape(uint16_t id, const Shape& shape, int shapeVersion) {
-    static const uint16_t codes[] = {swf::kTagDefineShape, swf::kTagDefineShape2, swf::kTagDefineShape3, swf::kTagDefineShape4};
+    static const uint16_t codes[] = {swf::kTagDefineShape, swf::kTagDefineShape2, swf::kTagDefineShape3,
+                                     swf::kTagDefineShape4};
     BitWriter w;
     w.ui16(id);
     Rect b = shape.bounds();
@@ -272,8 +267,7 @@ void Movie::defineSprite(uint16_t id, const TagStream& timeline) {
 }
 
 void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fills,
-                             const std::vector<MorphLineStyle>& lines, const Shape& start,
-                             const Shape& end) {
+                             const std::vector<MorphLineStyle>& lines, const Shape& start, const Shape& end) {
     BitWriter w;
     w.ui16(id);
     writeRect(w, start.bounds());
@@ -294,8 +288,7 @@ void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fil
             writeMatrix(styles, f.startMatrix);
             writeMatrix(styles, f.endMatrix);
             const Gradient& s = f.startGradient;
-            styles.ui8(static_cast<uint8_t>((s.spread & 3) << 6 | (s.interpolation & 3) << 4 |
-                                            (s.stops.size() & 15)));
+            styles.ui8(static_cast<uint8_t>((s.spread & 3) << 6 | (s.interpolation & 3) << 4 | (s.stops.size() & 15)));
             for (size_t i = 0; i < s.stops.size(); ++i) {
                 styles.ui8(s.stops[i].ratio);
                 writeColor(styles, s.stops[i].color, true);
@@ -327,8 +320,8 @@ void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fil
     tag(swf::kTagDefineMorphShape, w.data());
 }
 
-void Movie::defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint16_t width,
-                               uint16_t height, const Bytes& colorTable, const Bytes& pixels) {
+void Movie::defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint16_t width, uint16_t height,
+                               const Bytes& colorTable, const Bytes& pixels) {
     BitWriter w;
     w.ui16(id);
     w.ui8(format);

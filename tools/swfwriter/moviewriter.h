@@ -57,12 +57,10 @@ public:
     Actions& jump(const std::string& target) { return branch(0x99, target); }
     Actions& ifTrue(const std::string& target) { return branch(0x9D, target); }
     // DefineFunction: parameters by name.
-    Actions& defineFunction(const std::string& name, const std::vector<std::string>& params,
-                            const Actions& body);
+    Actions& defineFunction(const std::string& name, const std::vector<std::string>& params, const Actions& body);
     // DefineFunction2: each parameter in a register (0: by name), preload/suppress flags.
     Actions& defineFunction2(const std::string& name, uint8_t registerCount, uint16_t flags,
-                             const std::vector<std::pair<uint8_t, std::string>>& params,
-                             const Actions& body);
+                             const std::vector<std::pair<uint8_t, std::string>>& params, const Actions& body);
 
     // The records with branches resolved, without the end marker.
     Bytes code() const;
@@ -86,10 +84,10 @@ struct Place {
     std::optional<uint16_t> ratio;
     std::optional<std::string> name;
     std::optional<uint16_t> clipDepth;
-    std::optional<uint8_t> blendMode;  // PlaceObject3 only
-    Bytes filters;                     // PlaceObject3 only: a FILTERLIST, or none if empty
+    std::optional<uint8_t> blendMode;    // PlaceObject3 only
+    Bytes filters;                       // PlaceObject3 only: a FILTERLIST, or none if empty
     std::optional<uint8_t> bitmapCache;  // PlaceObject3 only
-    bool visibleFlag = false;          // PlaceObject3: write Visible = visible
+    bool visibleFlag = false;            // PlaceObject3: write Visible = visible
     bool visible = true;
 };
 
@@ -150,12 +148,11 @@ public:
     void defineShape(uint16_t id, const Shape& shape, int shapeVersion = 3);
     void defineSprite(uint16_t id, const TagStream& timeline);
     void defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fills,
-                          const std::vector<MorphLineStyle>& lines, const Shape& start,
-                          const Shape& end);
+                          const std::vector<MorphLineStyle>& lines, const Shape& start, const Shape& end);
     // format 3 (colour-mapped, colorTable given), 4 (15-bit, Lossless only) or 5; pixels are
     // the uncompressed rows as the format lays them out, compressed here.
-    void defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint16_t width,
-                            uint16_t height, const Bytes& colorTable, const Bytes& pixels);
+    void defineBitsLossless(uint16_t id, bool withAlpha, uint8_t format, uint16_t width, uint16_t height,
+                            const Bytes& colorTable, const Bytes& pixels);
     void defineBitsJpeg2(uint16_t id, const Bytes& image);
     void defineBitsJpeg3(uint16_t id, const Bytes& image, const Bytes& alpha);
     void jpegTables(const Bytes& tables);

@@ -30,8 +30,7 @@ void writeFillStyle(BitWriter& w, const FillStyle& f, bool withAlpha) {
     case swf::kFillFocalGradient: {
         writeMatrix(w, f.matrix);
         const Gradient& g = f.gradient;
-        w.ui8(static_cast<uint8_t>((g.spread & 3) << 6 | (g.interpolation & 3) << 4 |
-                                   (g.stops.size() & 15)));
+        w.ui8(static_cast<uint8_t>((g.spread & 3) << 6 | (g.interpolation & 3) << 4 | (g.stops.size() & 15)));
         for (const GradientStop& s : g.stops) {
             w.ui8(s.ratio);
             writeColor(w, s.color, withAlpha);
@@ -176,14 +175,11 @@ void writeLineStyles(BitWriter& w, const std::vector<LineStyle>& lines, int shap
             continue;
         }
         w.ui8(static_cast<uint8_t>((l.startCap & 3) << 6 | (l.join & 3) << 4 | (l.fill ? 0x08 : 0) |
-                                   (l.noHScale ? 0x04 : 0) | (l.noVScale ? 0x02 : 0) |
-                                   (l.pixelHinting ? 0x01 : 0)));
+                                   (l.noHScale ? 0x04 : 0) | (l.noVScale ? 0x02 : 0) | (l.pixelHinting ? 0x01 : 0)));
         w.ui8(static_cast<uint8_t>((l.noClose ? 0x04 : 0) | (l.endCap & 3)));
         if (l.join == 2) w.fixed8(l.miterLimit);
-        if (l.fill)
-            writeFillStyle(w, *l.fill, true);
-        else
-            writeColor(w, l.color, true);
+        if (l.fill) writeFillStyle(w, *l.fill, true);
+        else writeColor(w, l.color, true);
     }
 }
 

@@ -10,8 +10,7 @@ Shape::Shape(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
 }
 
 Shape::Record& Shape::pendingStyle() {
-    if (records_.empty() || records_.back().kind != Record::kStyle ||
-        records_.back().hasNewStyles) {
+    if (records_.empty() || records_.back().kind != Record::kStyle || records_.back().hasNewStyles) {
         records_.push_back(Record{Record::kStyle});
     }
     return records_.back();
@@ -107,12 +106,8 @@ Shape& Shape::ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
     // Eight 45° arcs; each control point sits where the tangents at the arc ends meet.
     const double kPi = 3.14159265358979323846;
     const double step = kPi / 4, reach = 1.0 / std::cos(step / 2);
-    auto px = [&](double a, double r) {
-        return cx + static_cast<int32_t>(std::lround(rx * r * std::cos(a)));
-    };
-    auto py = [&](double a, double r) {
-        return cy + static_cast<int32_t>(std::lround(ry * r * std::sin(a)));
-    };
+    auto px = [&](double a, double r) { return cx + static_cast<int32_t>(std::lround(rx * r * std::cos(a))); };
+    auto py = [&](double a, double r) { return cy + static_cast<int32_t>(std::lround(ry * r * std::sin(a))); };
     moveTo(px(0, 1), py(0, 1));
     for (int i = 0; i < 8; ++i) {
         double mid = (i + 0.5) * step, end = (i + 1) * step;
@@ -145,9 +140,8 @@ void Shape::writeRecords(BitWriter& w, int shapeVersion, bool withStyles) const 
     for (const Record& r : records_) {
         switch (r.kind) {
         case Record::kStyle: {
-            unsigned flags = (r.hasNewStyles ? 0x10 : 0) | (r.hasLine ? 0x08 : 0) |
-                             (r.hasFill1 ? 0x04 : 0) | (r.hasFill0 ? 0x02 : 0) |
-                             (r.hasMove ? 0x01 : 0);
+            unsigned flags = (r.hasNewStyles ? 0x10 : 0) | (r.hasLine ? 0x08 : 0) | (r.hasFill1 ? 0x04 : 0) |
+                             (r.hasFill0 ? 0x02 : 0) | (r.hasMove ? 0x01 : 0);
             if (flags == 0) break;  // an empty pending record writes nothing
             w.ub(0, 1);
             w.ub(flags, 5);

@@ -27,7 +27,7 @@ Bytes soundInfo(const SoundStyle& s) {
 Mp3Frames splitMp3(const Bytes& file) {
     static const uint16_t kBitrates[2][16] = {
         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},  // MPEG 1
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};    // MPEG 2, 2.5
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};     // MPEG 2, 2.5
     static const uint32_t kRates[3] = {44100, 48000, 32000};
     Mp3Frames out;
     size_t i = 0;

@@ -34,8 +34,8 @@ Bytes defineFont2(uint16_t id, const FontDesc& font) {
     return w.data();
 }
 
-Bytes defineText(uint16_t id, const Rect& bounds, const Matrix& m,
-                 const std::vector<TextRecord>& records, int version) {
+Bytes defineText(uint16_t id, const Rect& bounds, const Matrix& m, const std::vector<TextRecord>& records,
+                 int version) {
     unsigned glyphBits = 1, advanceBits = 1;
     for (const TextRecord& r : records)
         for (auto [index, advance] : r.glyphs) {
@@ -49,8 +49,8 @@ Bytes defineText(uint16_t id, const Rect& bounds, const Matrix& m,
     w.ui8(static_cast<uint8_t>(glyphBits));
     w.ui8(static_cast<uint8_t>(advanceBits));
     for (const TextRecord& r : records) {
-        w.ui8(static_cast<uint8_t>(0x80 | (r.fontId ? 0x08 : 0) | (r.color ? 0x04 : 0) |
-                                   (r.y ? 0x02 : 0) | (r.x ? 0x01 : 0)));
+        w.ui8(static_cast<uint8_t>(0x80 | (r.fontId ? 0x08 : 0) | (r.color ? 0x04 : 0) | (r.y ? 0x02 : 0) |
+                                   (r.x ? 0x01 : 0)));
         if (r.fontId) w.ui16(*r.fontId);
         if (r.color) writeColor(w, *r.color, version == 2);
         if (r.x) w.si16(*r.x);
@@ -71,8 +71,8 @@ Bytes defineEditText(uint16_t id, const EditText& f) {
     BitWriter w;
     w.ui16(id);
     writeRect(w, f.bounds);
-    uint16_t flags = f.flags | (f.text ? 0x8000 : 0) | (f.color ? 0x0400 : 0) |
-                     (f.fontId ? 0x0100 : 0) | (f.layout ? 0x0020 : 0);
+    uint16_t flags =
+        f.flags | (f.text ? 0x8000 : 0) | (f.color ? 0x0400 : 0) | (f.fontId ? 0x0100 : 0) | (f.layout ? 0x0020 : 0);
     w.ui8(static_cast<uint8_t>(flags >> 8));
     w.ui8(static_cast<uint8_t>(flags));
     if (f.fontId) {

@@ -36,12 +36,11 @@ struct TextRecord {
 };
 
 // DefineText (version 1, RGB colours) or DefineText2 (2, RGBA).
-Bytes defineText(uint16_t id, const Rect& bounds, const Matrix& m,
-                 const std::vector<TextRecord>& records, int version);
+Bytes defineText(uint16_t id, const Rect& bounds, const Matrix& m, const std::vector<TextRecord>& records, int version);
 
 struct EditText {
     Rect bounds;
-    uint16_t flags = 0;  // the file's flag bits, except HasText/HasFont/HasTextColor/HasLayout
+    uint16_t flags = 0;              // the file's flag bits, except HasText/HasFont/HasTextColor/HasLayout
     std::optional<uint16_t> fontId;  // with height
     uint16_t height = 240;
     std::optional<Rgba> color;

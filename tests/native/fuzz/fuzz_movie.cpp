@@ -14,8 +14,7 @@ namespace {
 // The Liberation fonts, each read once for the whole run.
 class SharedFonts : public swf::FontSource {
 public:
-    std::shared_ptr<const swf::Font> find(const std::string& family, bool bold,
-                                          bool italic) override {
+    std::shared_ptr<const swf::Font> find(const std::string& family, bool bold, bool italic) override {
         auto key = std::make_tuple(family, bold, italic);
         auto it = cache_.find(key);
         if (it == cache_.end()) it = cache_.emplace(key, folder_->find(family, bold, italic)).first;

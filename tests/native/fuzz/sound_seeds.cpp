@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
 
     for (int bits = 2; bits <= 5; ++bits) {
         Movie w(8, Rect{0, 2000, 0, 2000}, 12);
-        w.defineSound(1, soundFormat(swf::kCodecAdpcm, swf::kRate11k, true, bits % 2), 400, adpcmData(bits, bits % 2, 399));
+        w.defineSound(1, soundFormat(swf::kCodecAdpcm, swf::kRate11k, true, bits % 2), 400,
+                      adpcmData(bits, bits % 2, 399));
         w.startSound(1, shaped);
         w.soundStreamHead2(soundFormat(swf::kCodecAdpcm, swf::kRate5k, true, false), 100);
         for (int f = 0; f < 3; ++f) {
