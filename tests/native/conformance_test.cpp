@@ -3,9 +3,10 @@
 // bench/native/avm1_conformance for all of them, including those that do not pass yet).
 #include "conformance.h"
 
+#include "testname.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -131,12 +132,7 @@ const char* const kPassing[] = {
     "shumway.timeline.timeline_as2_4",
 };
 
-std::string testName(const testing::TestParamInfo<const char*>& info) {
-    std::string name = info.param;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
+std::string testName(const testing::TestParamInfo<const char*>& info) { return fixtures::testNameOf(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleTraces, testing::ValuesIn(kPassing), testName);
 

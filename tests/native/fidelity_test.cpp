@@ -3,6 +3,8 @@
 // bench/native/swf_fidelity for the full list, including those that do not pass yet).
 #include "fidelity.h"
 
+#include "testname.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,12 +73,7 @@ const char* const kPassing[] = {
     "visual.simple_shapes.winding_rule",
 };
 
-std::string testName(const testing::TestParamInfo<const char*>& info) {
-    std::string name = info.param;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
+std::string testName(const testing::TestParamInfo<const char*>& info) { return fixtures::testNameOf(info.param); }
 
 const char* const kFilterPassing[] = {
     "shumway.acid.acid-filter-2",

@@ -2,6 +2,7 @@
 // at the centre when aliased), by exact area, and the bound on the cells a path may make.
 #include "swfplayer/arearasterizer.h"
 #include "swfplayer/samplerasterizer.h"
+#include "testname.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(Sixteenths, VerticalEdge,
                                          EdgeCase{"one sample left", 2.9375, 16},
                                          EdgeCase{"just past the last sample", 2.97, 0 /* no span: absent → 0 */},
                                          EdgeCase{"a quarter of the samples", 2.75, 64},
-                                         EdgeCase{"between sample columns 6 and 7", 2.42, 9 * 16}));
+                                         EdgeCase{"between sample columns 6 and 7", 2.42, 9 * 16}),
+                         [](const testing::TestParamInfo<EdgeCase>& info) {
+                             return fixtures::testNameOf(info.param.what);
+                         });
 
 TEST(SampleRasterizer, AliasedCoversAPixelWhenItsCentreIsInside) {
     swf::SampleRasterizer r;
