@@ -230,7 +230,7 @@ void OleControl::Create(IOleObject* object) {
         width_ = HimetricToPixels(extent.cx, true);
         height_ = HimetricToPixels(extent.cy, false);
     }
-    site_ = new Site(this, eventIid_);
+    site_.Attach(new Site(this, eventIid_));  // made with the one reference that we hold
 }
 
 OleControl::~OleControl() {
@@ -244,7 +244,7 @@ OleControl::~OleControl() {
     object_.Reset();
     Unsubclass();
     site_->Detach();
-    site_->Release();
+    site_.Reset();
 }
 
 void OleControl::SetWidth(int width) { Resize(width, height_); }
@@ -273,10 +273,10 @@ void OleControl::SetParentWindow(HWND parent) {
 
 void OleControl::Activate(HWND parent) {
     parent_ = parent;
-    IOleClientSite* site = static_cast<IOleClientSite*>(site_);
+    IOleClientSite* site = static_cast<IOleClientSite*>(site_.Get());
     Check(object_->SetClientSite(site));
     if (persist_) Check(persist_->InitNew());
-    propertyCookie_ = Connect(IID_IPropertyNotifySink, static_cast<IPropertyNotifySink*>(site_));
+    propertyCookie_ = Connect(IID_IPropertyNotifySink, static_cast<IPropertyNotifySink*>(site_.Get()));
     eventCookie_ = Connect(eventIid_, site_->Events());
     ComPtr<IOleControl> control;
     if (SUCCEEDED(object_.As(&control))) control->OnAmbientPropertyChange(DISPID_UNKNOWN);

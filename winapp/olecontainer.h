@@ -81,7 +81,7 @@ private:
     Microsoft::WRL::ComPtr<IOleObject> object_;
     Microsoft::WRL::ComPtr<IPersistStreamInit> persist_;
     Microsoft::WRL::ComPtr<IOleInPlaceObject> inPlace_;
-    Site* site_ = nullptr;  // holds one reference of its own count
+    Microsoft::WRL::ComPtr<Site> site_;
     DWORD propertyCookie_ = 0, eventCookie_ = 0;
     int width_ = 0, height_ = 0;
     HWND parent_ = nullptr;
