@@ -254,12 +254,7 @@ long runAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs
     return p.wait(timeoutMs);
 }
 
-std::wstring widen(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
+std::wstring widen(const std::string& text) { return winapp::AnsiToWide(text); }
 
 namespace {
 
@@ -290,12 +285,12 @@ std::wstring windowsPathOf(const std::string& unixPath) {
 }
 
 std::vector<WIN32_FIND_DATAW> findEntries(const std::wstring& pattern) {
-    std::vector<WIN32_FIND_DATAW> entries(1);
-    const winapp::FindHandle find(FindFirstFileW(pattern.c_str(), &entries.back()));
-    if (!find) return {};
-    do entries.emplace_back();
-    while (FindNextFileW(find.get(), &entries.back()));
-    entries.pop_back();
+    WIN32_FIND_DATAW entry;
+    const winapp::FindHandle find(FindFirstFileW(pattern.c_str(), &entry));
+    std::vector<WIN32_FIND_DATAW> entries;
+    if (!find) return entries;
+    do entries.push_back(entry);
+    while (FindNextFileW(find.get(), &entry));
     return entries;
 }
 
