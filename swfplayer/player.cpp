@@ -54,6 +54,8 @@ int Player::advanceTo(double elapsedMs) {
     return steps;
 }
 
+void Player::requestStop() { stage_->requestStop(); }
+
 void Player::mixAudio(int16_t* out, size_t frames) { stage_->sounds().mix(out, frames); }
 
 void Player::restart() {

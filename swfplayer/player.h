@@ -66,6 +66,10 @@ public:
     void mixAudio(int16_t* out, size_t frames);
     // Back to frame 1 as after loading; the pacing clock restarts with the next advanceTo.
     void restart();
+    // The one call that may come from any thread: the script running now ends at the next
+    // check (within a few thousand operations) and no script runs again, so that a host can
+    // end a movie whose scripts never return. Frames and rendering go on without scripts.
+    void requestStop();
 
     // Where text fields without embedded fonts get their glyphs (see fontsource.h); without
     // one, such fields show no text.

@@ -6,6 +6,7 @@
 #include "swfplayer/sound/soundmixer.h"
 #include "swfplayer/text/textfield.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -105,6 +106,11 @@ public:
     const Movie& movie() const { return *movie_; }
     const Timeline& root() const { return *root_; }
 
+    // Asks the running script, from any thread, to end at once; scripts stay off from then
+    // on. For a host that is ending the movie while a script may be running.
+    void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+
     // For scripts.
     avm1::Vm& vm() { return *vm_; }
     std::shared_ptr<Timeline> rootTimeline() const { return root_; }
@@ -167,6 +173,7 @@ private:
     std::deque<QueuedActions> queue_;
     std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
+    std::atomic<bool> stopRequested_{false};
     std::set<const avm1::Program*> initDone_;        // init actions run once
     std::unique_ptr<SpriteCharacter> emptySprite_;   // createEmptyMovieClip
     std::unique_ptr<EditTextCharacter> blankField_;  // createTextField
