@@ -6,7 +6,7 @@
 #include "flashcontrol/module.h"
 #include "flashcontrol/monitorareas.h"
 #include "flashcontrol/waveout.h"
-#include "swfplayer/limits.h"
+#include "swfplayer/base/limits.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
 #include "winapp/textconv.h"

@@ -1,6 +1,6 @@
 #include "flashcontrol/playback.h"
 
-#include "swfplayer/limits.h"
+#include "swfplayer/base/limits.h"
 #include "winapp/dib.h"
 #include "winapp/gdifonts.h"
 #include "winapp/textconv.h"
@@ -25,7 +25,7 @@ Playback::Playback(AudioDeviceOpener openAudio) : openAudio_(std::move(openAudio
 Playback::~Playback() = default;
 
 bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
-    auto movie = swf::Movie::load(data, size, why);
+    auto movie = swf::loadMovie(data, size, why);
     if (!movie) return false;
     auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine);
     SetSound(false);

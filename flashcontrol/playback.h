@@ -44,7 +44,6 @@ public:
     // Plays what the movie plays while on and a movie is loaded; off stops it at once. A
     // sound that cannot start (no device, no thread) leaves the movie silent.
     void SetSound(bool on);
-    bool SoundOn() const { return audio_ != nullptr; }
 
     // Draws the current picture over each area (in dc's coordinates), rendered once for each
     // size among them, and fills what lies between the areas of a width × height window

@@ -11,7 +11,7 @@
 #include "winapp/streams.h"
 #include "winapp/systemtext.h"
 #include "winapp/textconv.h"
-#include "winapp/wincontrol.h"
+#include "winapp/childwindow.h"
 
 #include <algorithm>
 #include <iterator>
@@ -25,7 +25,7 @@ namespace {
 // bound to the saver window (a window property) from a complete on-create to on-destroy. The
 // control's window is a child of the host's: the control goes first.
 struct Movie {
-    std::unique_ptr<winapp::WinControl> host;
+    std::unique_ptr<winapp::ChildWindow> host;
     std::unique_ptr<winapp::OleControl> control;
     // The control asked to paint a new picture since the last tick, and the window has it.
     bool paintedSinceTick = false;
@@ -181,7 +181,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
     try {
         if (!ExtractMovie(movieFile)) return;
         auto movie = std::make_unique<Movie>();
-        movie->host = std::make_unique<winapp::WinControl>(window, RECT{0, 0, 1, 1});
+        movie->host = std::make_unique<winapp::ChildWindow>(window, RECT{0, 0, 1, 1});
         movie->control = CreateMovieControl();
         // The preview in the Display control panel is always silent.
         // A build made with "saverpack saver --mute" carries that flag beside its movie.

@@ -258,9 +258,13 @@ HWND CreateSaverWindow(HWND parent, SaverWindowState& state) {
 
 LRESULT CALLBACK SaverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
+        // A window of this class made by anyone but SaverWindowState::Create has no state: it
+        // stays a plain window.
         auto* created = static_cast<SaverWindowState*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-        created->window_ = window;
+        if (created) {
+            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+            created->window_ = window;
+        }
     }
     SaverWindowState* state = StateOf(window);
     if (!state) return DefWindowProcA(window, message, wParam, lParam);

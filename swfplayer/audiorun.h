@@ -3,7 +3,7 @@
 // as the screensaver's audio thread and frame timer do (scripts included).
 #pragma once
 
-#include "swfplayer/movie.h"
+#include "swfplayer/format/movie.h"
 
 #include <cstdint>
 #include <memory>

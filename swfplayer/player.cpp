@@ -1,8 +1,14 @@
 #include "swfplayer/player.h"
 
+#include "swfplayer/avm1/program.h"
+
 #include <cmath>
 
 namespace swf {
+
+std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::string* error) {
+    return Movie::load(data, size, avm1::actionDecoder(), error);
+}
 
 Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink)
     : movie_(std::move(movie)), stage_(std::make_unique<Stage>(movie_, std::move(traceSink))) {}
@@ -47,6 +53,8 @@ int Player::advanceTo(double elapsedMs) {
     else nextFrameMs_ += steps * interval;
     return steps;
 }
+
+void Player::requestStop() { stage_->requestStop(); }
 
 void Player::mixAudio(int16_t* out, size_t frames) { stage_->sounds().mix(out, frames); }
 

@@ -1,6 +1,6 @@
 // Plays one movie: the timeline state, frame pacing and rendering.
 //
-//   auto movie = swf::Movie::load(data, size, &why);    // see movie.h
+//   auto movie = swf::loadMovie(data, size, &why);      // see movie.h
 //   swf::Player player(movie);                           // frame 1 is ready
 //   swf::Surface frame(width, height);                   // see surface.h for the pixels
 //   player.render(frame, swf::Quality::kHigh);
@@ -20,10 +20,10 @@
 // but std::bad_alloc when memory runs out.
 #pragma once
 
-#include "swfplayer/movie.h"
-#include "swfplayer/renderer.h"
-#include "swfplayer/soundmixer.h"
-#include "swfplayer/surface.h"
+#include "swfplayer/format/movie.h"
+#include "swfplayer/render/renderer.h"
+#include "swfplayer/sound/soundmixer.h"
+#include "swfplayer/render/surface.h"
 
 #include <functional>
 #include <memory>
@@ -31,9 +31,12 @@
 
 namespace swf {
 
+// Movie::load with the script engines this player runs.
+std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::string* error = nullptr);
+
 class Player {
 public:
-    // A player needs a movie: callers check the result of Movie::load. traceSink receives
+    // A player needs a movie: callers check the result of loadMovie. traceSink receives
     // each line the movie's scripts trace(), as UTF-8, from frame 1 on.
     explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {});
     ~Player();
@@ -63,6 +66,10 @@ public:
     void mixAudio(int16_t* out, size_t frames);
     // Back to frame 1 as after loading; the pacing clock restarts with the next advanceTo.
     void restart();
+    // The one call that may come from any thread: the script running now ends at the next
+    // check (within a few thousand operations) and no script runs again, so that a host can
+    // end a movie whose scripts never return. Frames and rendering go on without scripts.
+    void requestStop();
 
     // Where text fields without embedded fonts get their glyphs (see fontsource.h); without
     // one, such fields show no text.

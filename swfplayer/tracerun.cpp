@@ -1,7 +1,7 @@
 #include "swfplayer/tracerun.h"
 
 #include "swfplayer/avm1/vm.h"
-#include "swfplayer/displaylist.h"
+#include "swfplayer/stage/stage.h"
 
 namespace swf {
 

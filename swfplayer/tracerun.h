@@ -3,7 +3,7 @@
 // after the frame in which the movie calls fscommand("quit").
 #pragma once
 
-#include "swfplayer/movie.h"
+#include "swfplayer/format/movie.h"
 
 #include <memory>
 #include <string>

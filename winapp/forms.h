@@ -180,7 +180,6 @@ public:
     Form(const char* layoutResource, const std::map<std::string, Handler>& handlers);
     ~Form() override;
 
-    const std::string& ClassName() const { return className_; }
     // Every component of the form, in the order of the layout.
     const std::vector<std::unique_ptr<Control>>& Components() const { return components_; }
     // The component of that name and kind; EReadError when the layout lacks it.

@@ -1,6 +1,6 @@
 #include "winapp/gdifonts.h"
 
-#include "swfplayer/truetype.h"
+#include "swfplayer/text/truetype.h"
 #include "winapp/handles.h"
 #include "winapp/textconv.h"
 

@@ -3,7 +3,7 @@
 // TrueType reader, so that text looks the same wherever our programs draw it.
 #pragma once
 
-#include "swfplayer/fontsource.h"
+#include "swfplayer/text/fontsource.h"
 
 namespace winapp {
 

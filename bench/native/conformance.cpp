@@ -1,5 +1,6 @@
 #include "conformance.h"
 
+#include "swfplayer/player.h"
 #include "swfplayer/tracerun.h"
 
 #include <cmath>
@@ -145,7 +146,7 @@ SampleResult runSample(const std::string& folder) {
     }
     Settings settings = readSettings(toml);
     std::string why;
-    auto movie = swf::Movie::load(reinterpret_cast<const uint8_t*>(swf.data()), swf.size(), &why);
+    auto movie = swf::loadMovie(reinterpret_cast<const uint8_t*>(swf.data()), swf.size(), &why);
     if (!movie) {
         r.error = why;
         return r;

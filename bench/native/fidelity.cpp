@@ -1,6 +1,6 @@
 #include "fidelity.h"
 
-#include "swfplayer/truetype.h"
+#include "swfplayer/text/truetype.h"
 
 #include "swfplayer/player.h"
 
@@ -152,7 +152,7 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir, si
     }
     std::vector<uint8_t> swfBytes = readFile(folder + "/test.swf");
     std::string why;
-    auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
+    auto movie = swf::loadMovie(swfBytes.data(), swfBytes.size(), &why);
     std::sort(plan.captures.begin(), plan.captures.end(),
               [](const Capture& a, const Capture& b) { return a.tick < b.tick; });
     std::unique_ptr<swf::Player> player, bare;  // bare: the same movie without device fonts

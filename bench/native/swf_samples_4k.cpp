@@ -51,7 +51,7 @@ double round(Subject& s, swf::Surface& surface) {
 std::shared_ptr<const swf::Movie> loadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    return swf::Movie::load(bytes.data(), bytes.size());
+    return swf::loadMovie(bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         }
         subjects.push_back({name, movie, std::make_unique<swf::Player>(movie)});
     };
-    add("blank frame", swf::Movie::load(blankBytes.data(), blankBytes.size()));
+    add("blank frame", swf::loadMovie(blankBytes.data(), blankBytes.size()));
     std::vector<std::filesystem::path> folders;
     for (const auto& entry : std::filesystem::directory_iterator(samples))
         if (entry.is_directory() && std::filesystem::exists(entry.path() / "test.swf")) folders.push_back(entry.path());

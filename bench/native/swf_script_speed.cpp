@@ -9,7 +9,7 @@
 //   swf_script_speed [--rounds N] [--duk PATH] [--only NAME-SUBSTRING]
 #include "swfplayer/avm1/program.h"
 #include "swfplayer/avm1/vm.h"
-#include "swfplayer/displaylist.h"
+#include "swfplayer/stage/stage.h"
 #include "swfplayer/player.h"
 #include "swfplayer/tracerun.h"
 #include "swfwriter/moviewriter.h"
@@ -60,7 +60,7 @@ std::shared_ptr<const swf::Movie> programMovie(const std::function<void(Actions&
     m.showFrame();
     m.end();
     auto bytes = m.finish();
-    return swf::Movie::load(bytes.data(), bytes.size());
+    return swf::loadMovie(bytes.data(), bytes.size());
 }
 
 struct Bench {
@@ -242,7 +242,7 @@ constexpr int kClipFrames = 300;
 
 Bench clips() {
     auto bytes = bouncingClips(300);
-    return {"300 clips moved by onEnterFrame", swf::Movie::load(bytes.data(), bytes.size()),
+    return {"300 clips moved by onEnterFrame", swf::loadMovie(bytes.data(), bytes.size()),
             "var clips = [];"
             "function move() { var x = this._x + this.vx; if (x < 0 || x > 1920) this.vx = -this.vx;"
             " this._x = x; var y = this._y + this.vy; if (y < 0 || y > 1080) this.vy = -this.vy;"
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
 
     // Frame time: advance and render 500 script-moved clips at 1920×1080.
     auto bytes = bouncingClips(500);
-    auto movie = swf::Movie::load(bytes.data(), bytes.size());
+    auto movie = swf::loadMovie(bytes.data(), bytes.size());
     swf::Player player(movie);
     swf::Surface surface(kStageW, kStageH);
     double best = 1e300, bestScript = 1e300;

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     std::vector<int16_t> buffer(1024 * 2);
     for (int r = 0; r < rounds; ++r) {
         const double t0 = cpuMs();
-        auto movie = swf::Movie::load(file.data(), file.size());
+        auto movie = swf::loadMovie(file.data(), file.size());
         const double loadMs = cpuMs() - t0;
         if (!movie) return 1;
         swf::Player player(movie);

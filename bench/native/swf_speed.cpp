@@ -10,7 +10,7 @@
 // with the others, and the fastest round counts.
 //   swf_speed [--sample FILE] [--samples DIR] [--rounds N]
 #include "swfplayer/player.h"
-#include "swfplayer/truetype.h"
+#include "swfplayer/text/truetype.h"
 #include "swfwriter/bitwriter.h"
 #include "swfwriter/moviewriter.h"
 #include "swfwriter/textwriter.h"
@@ -33,7 +33,7 @@ const int kWidth = 1920, kHeight = 1080;
 const int kFramesPerRound = 30;
 
 std::shared_ptr<const swf::Movie> loadBytes(const std::vector<uint8_t>& bytes) {
-    return swf::Movie::load(bytes.data(), bytes.size());
+    return swf::loadMovie(bytes.data(), bytes.size());
 }
 
 std::shared_ptr<const swf::Movie> loadFile(const std::string& path) {

@@ -152,7 +152,7 @@ Figures measure(const AudioBuffering& buffering, int trials, const std::function
 int main() {
     timeBeginPeriod(1);
     const std::vector<uint8_t> bytes = bench::sampleMovie();
-    auto movie = swf::Movie::load(bytes.data(), bytes.size());
+    auto movie = swf::loadMovie(bytes.data(), bytes.size());
     if (!movie) return 1;
     swf::Player player(movie);
     swf::Surface surface(1920, 1080);

@@ -7,7 +7,7 @@ int main() {
     const int w = 1920, h = 1080;
     const std::vector<uint8_t> bytes = bench::sampleMovie();
     std::string why;
-    auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
+    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
     if (!movie) {
         std::fprintf(stderr, "the sample movie cannot be played: %s\n", why.c_str());
         return 1;

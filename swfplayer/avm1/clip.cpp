@@ -4,8 +4,8 @@
 
 #include "swfplayer/avm1/textfieldclass.h"
 
-#include "swfplayer/character.h"
-#include "swfplayer/displaylist.h"
+#include "swfplayer/format/character.h"
+#include "swfplayer/stage/stage.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // System.capabilities (a plain Windows player) and Color on a clip's colour transform.
 #include "swfplayer/avm1/vm.h"
 
-#include "swfplayer/displaylist.h"
+#include "swfplayer/stage/stage.h"
 
 #include <cmath>
 

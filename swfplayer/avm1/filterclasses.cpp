@@ -1,7 +1,7 @@
 #include "swfplayer/avm1/filterclasses.h"
 
-#include "swfplayer/displaylist.h"
-#include "swfplayer/limits.h"
+#include "swfplayer/stage/stage.h"
+#include "swfplayer/base/limits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "swfplayer/avm1/vm.h"
-#include "swfplayer/filters.h"
+#include "swfplayer/format/filterlist.h"
 
 namespace swf::avm1 {
 

@@ -4,8 +4,8 @@
 #include "swfplayer/avm1/clip.h"
 #include "swfplayer/avm1/context.h"
 
-#include "swfplayer/displaylist.h"
-#include "swfplayer/limits.h"
+#include "swfplayer/stage/stage.h"
+#include "swfplayer/base/limits.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -261,4 +261,14 @@ std::shared_ptr<const Program> decodeActions(BitReader r, size_t& budget) {
     return p;
 }
 
+const ScriptDecoder& actionDecoder() {
+    struct Decoder : ScriptDecoder {
+        std::shared_ptr<const Program> decodeActions(BitReader body, size_t& budget) const override {
+            return avm1::decodeActions(body, budget);
+        }
+    };
+    static const Decoder decoder;
+    return decoder;
+}
+
 }  // namespace swf::avm1

@@ -5,7 +5,8 @@
 #pragma once
 
 #include "swfplayer/avm1/value.h"
-#include "swfplayer/bitreader.h"
+#include "swfplayer/base/bitreader.h"
+#include "swfplayer/format/scriptdecoder.h"
 
 #include <cstdint>
 #include <memory>
@@ -167,5 +168,8 @@ struct Program {
 // past the data ends the list. Each operation uses one unit of budget; decoding stops when
 // it runs out. Returns null when there is nothing to run.
 std::shared_ptr<const Program> decodeActions(BitReader r, size_t& budget);
+
+// decodeActions for the movie parser.
+const ScriptDecoder& actionDecoder();
 
 }  // namespace swf::avm1

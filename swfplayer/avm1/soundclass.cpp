@@ -3,8 +3,8 @@
 // transform belong to the target, so Sound objects of the same clip share them.
 #include "swfplayer/avm1/vm.h"
 
-#include "swfplayer/displaylist.h"
-#include "swfplayer/soundtags.h"
+#include "swfplayer/stage/stage.h"
+#include "swfplayer/format/soundtags.h"
 
 #include <cmath>
 

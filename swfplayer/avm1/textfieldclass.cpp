@@ -4,7 +4,7 @@
 #include "swfplayer/avm1/textfieldclass.h"
 
 #include "swfplayer/avm1/clip.h"
-#include "swfplayer/displaylist.h"
+#include "swfplayer/stage/stage.h"
 
 #include <algorithm>
 #include <cmath>

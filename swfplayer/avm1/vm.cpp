@@ -4,8 +4,8 @@
 #include "swfplayer/avm1/context.h"
 #include "swfplayer/avm1/filterclasses.h"
 
-#include "swfplayer/displaylist.h"
-#include "swfplayer/limits.h"
+#include "swfplayer/stage/stage.h"
+#include "swfplayer/base/limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +49,16 @@ void Vm::checkLength(size_t n) const {
 
 void Vm::checkTime() {
     opsSinceCheck_ = 0;
+    if (stage_.stopRequested()) throw ScriptAbort{"the player was asked to stop"};
     if (std::chrono::steady_clock::now() > deadline_) throw ScriptAbort{"a script ran too long"};
 }
 
 void Vm::runGuarded(const std::function<void()>& body) {
     if (!enabled_) return;
+    if (stage_.stopRequested()) {
+        stop("the player was asked to stop");
+        return;
+    }
     bool outer = !running_;
     if (outer) {
         running_ = true;

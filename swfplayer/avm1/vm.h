@@ -60,11 +60,6 @@ public:
     // Milliseconds since the movie started, as getTimer() and intervals see them.
     void setClock(double ms) { clockMs_ = ms; }
     double clock() const { return clockMs_; }
-    // Date's idea of now (ms since 1970 UTC) and the local zone offset in minutes.
-    void setDateClock(double epochMs, double zoneMinutes) {
-        epochBaseMs_ = epochMs;
-        zoneMinutes_ = zoneMinutes;
-    }
 
     // Running scripts. Each entry point catches script exceptions and aborts.
     void runTimelineScript(const std::shared_ptr<const Program>& p, const std::shared_ptr<Timeline>& clip);
@@ -84,7 +79,6 @@ public:
     Object* newObject(Object* proto = nullptr);
     Object* newArray(Args elements = {});
     Object* newFunction(Native fn, Object* prototype = nullptr);
-    Value newString(std::string s) const { return Value::string(std::move(s)); }
     double toNumber(const Value& v);
     std::string toString(const Value& v);
     bool toBoolean(const Value& v);
@@ -133,8 +127,6 @@ public:
     int addInterval(Interval i);
     void clearInterval(int id) { intervals_.erase(id); }
     void registerClass(const std::string& linkage, Object* ctor);
-    double dateNow() const { return epochBaseMs_ + clockMs_; }
-    double zoneMinutes() const { return zoneMinutes_; }
     // Throws ScriptAbort when a string or array would outgrow its bound.
     void checkLength(size_t n) const;
 
@@ -178,7 +170,7 @@ private:
     size_t liveAtLastCollect_ = 0;
     std::function<void(const std::string&)> trace_;
     std::function<void(const std::string&, const std::string&)> fscommand_;
-    double clockMs_ = 0, epochBaseMs_ = 0, zoneMinutes_ = 0;
+    double clockMs_ = 0;
     std::map<int, Interval> intervals_;
     int nextInterval_ = 1;
     std::map<std::string, Object*> classes_;  // by folded linkage name

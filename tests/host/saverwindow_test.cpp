@@ -199,3 +199,16 @@ TEST(SaverWndProc, TimerRunsOnlyWithOnTimerAndAnInterval) {
 }
 
 }  // namespace
+
+// A window of the saver's class made without a state (another registration of the class,
+// or a stray CreateWindow) is a plain window: nothing is read from its missing state.
+TEST(SaverWndProc, WindowWithoutStateIsPlain) {
+    SaverWindow saver(smPreview);  // registers the class
+    gLog.clear();
+    winapp::Window plain(CreateWindowExA(0, "WindowsScreenSaverClass", "plain", WS_POPUP, 0, 0, 64, 64, nullptr,
+                                         nullptr, GetModuleHandleA(nullptr), nullptr));
+    ASSERT_NE(plain.get(), nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(plain.get(), GWLP_USERDATA), 0);
+    EXPECT_EQ(SendMessageA(plain.get(), WM_TIMER, 1, 0), 0);
+    EXPECT_TRUE(gLog.empty());
+}

@@ -2,7 +2,7 @@
 // through the matrix gives: nearest or bilinear, repeated or with the edges continued, for
 // magnified, minified, rotated, mirrored and far-translated bitmaps, on spans that start
 // anywhere (left of 0 included).
-#include "swfplayer/paint.h"
+#include "swfplayer/render/paint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Bounded bit and byte reading.
-#include "swfplayer/bitreader.h"
-#include "swfplayer/records.h"
+#include "swfplayer/base/bitreader.h"
+#include "swfplayer/format/records.h"
 #include "swfwriter/records.h"
 
 #include <gtest/gtest.h>

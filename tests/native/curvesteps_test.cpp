@@ -1,7 +1,7 @@
 // Where curves are cut into chords: every chord within a tenth of a pixel of its piece of
 // the curve, parameters in order, and sane counts for curves without a parabola.
-#include "swfplayer/geometry.h"
-#include "swfplayer/limits.h"
+#include "swfplayer/base/geometry.h"
+#include "swfplayer/base/limits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // their own timelines, and the timeline-control actions.
 #include "fixtures.h"
 
-#include "swfplayer/displaylist.h"
-#include "swfplayer/limits.h"
+#include "swfplayer/stage/stage.h"
+#include "swfplayer/base/limits.h"
 
 using namespace fixtures;
 using namespace swfwriter;

@@ -3,8 +3,8 @@
 // reads back.
 #include "fixtures.h"
 
-#include "swfplayer/displaylist.h"
-#include "swfplayer/renderer.h"
+#include "swfplayer/stage/stage.h"
+#include "swfplayer/render/renderer.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Filters (reading FILTERLIST, the blur and the compositing modes), the bitmap cache and
 // buttons, on small images and fixture movies whose answers are known.
 #include "fixtures.h"
-#include "swfplayer/filters.h"
+#include "swfplayer/render/filters.h"
 #include "swfwriter/bitwriter.h"
 #include "swfwriter/records.h"
 

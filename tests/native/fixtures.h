@@ -18,7 +18,7 @@ inline swfwriter::Movie newMovie(uint8_t version = 10) {
 }
 
 inline std::shared_ptr<const swf::Movie> load(const Bytes& file, std::string* error = nullptr) {
-    return swf::Movie::load(file.data(), file.size(), error);
+    return swf::loadMovie(file.data(), file.size(), error);
 }
 
 // A movie written by `build` (which adds tags to a 100×100 stage), loaded.

@@ -4,7 +4,7 @@
 #include "fixtures.h"
 #include "jpegfixture.h"
 
-#include "swfplayer/character.h"
+#include "swfplayer/format/character.h"
 
 #include <random>
 

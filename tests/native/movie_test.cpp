@@ -2,7 +2,7 @@
 #include "fixtures.h"
 
 #include "swfplayer/avm1/program.h"
-#include "swfplayer/character.h"
+#include "swfplayer/format/character.h"
 
 #include <lzma.h>
 

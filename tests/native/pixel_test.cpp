@@ -1,6 +1,6 @@
 // The run blenders (four pixels at a time, and pixel by pixel at the ends of a run) give
 // exactly what the one-pixel source-over gives, for every run length they split up.
-#include "swfplayer/pixel.h"
+#include "swfplayer/base/pixel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Scan conversion: by samples (coverage in sixteenths of the 16-sample pattern, one sample
 // at the centre when aliased), by exact area, and the bound on the cells a path may make.
-#include "swfplayer/arearasterizer.h"
-#include "swfplayer/samplerasterizer.h"
+#include "swfplayer/render/arearasterizer.h"
+#include "swfplayer/render/samplerasterizer.h"
 #include "testname.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,15 @@
 
 #include "swfplayer/avm1/program.h"
 #include "swfplayer/avm1/value.h"
+#include "swfplayer/player.h"
 #include "swfplayer/tracerun.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 using fixtures::movieOf;
 using swfwriter::Actions;
@@ -205,6 +208,34 @@ TEST(ScriptLimits, AWellBehavedMovieKeepsItsScripts) {
     swf::TraceRun run = swf::traceMovie(movie, 2);
     EXPECT_EQ(run.lines, (std::vector<std::string>{"before", "frame 2"}));
     EXPECT_TRUE(run.scriptsStopped.empty());
+}
+
+// A stop request from another thread ends a script that would loop for a minute, and no
+// script runs after it while the frames go on.
+TEST(ScriptLimits, AStopRequestEndsARunningScriptAtOnce) {
+    auto movie = movieOf([](swfwriter::Movie& w) {
+        w.tag(65, Bytes{0, 0, 60, 0});  // ScriptLimits: a time-out of 60 s
+        w.doAction(Actions().record(0x96, pushString("frame 1")).record(0x26));
+        w.showFrame();
+        w.doAction(Actions().record(0x99, Bytes{0xFB, 0xFF}));  // jumps to itself for ever
+        w.showFrame();
+        w.doAction(Actions().record(0x96, pushString("frame 3")).record(0x26));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    std::vector<std::string> lines;
+    swf::Player player(movie, [&](const std::string& line) { lines.push_back(line); });
+    const auto start = std::chrono::steady_clock::now();
+    std::thread looping([&] { player.advance(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    player.requestStop();
+    looping.join();
+    // Far below the script's 60 s: the request, not the time-out, ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    player.advance();
+    EXPECT_EQ(player.currentFrame(), 3u);
+    EXPECT_EQ(lines, std::vector<std::string>{"frame 1"});
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "fixtures.h"
 
 #include "swfplayer/audiorun.h"
-#include "swfplayer/soundmixer.h"
+#include "swfplayer/sound/soundmixer.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The sound decoders against known sample values: uncompressed PCM, ADPCM of each code size
 // (worked by hand from the step and index tables), and MP3 against Debian's mpg123 program
 // decoding the same file.
-#include "swfplayer/soundcodecs.h"
+#include "swfplayer/sound/soundcodecs.h"
 #include "swfwriter/bitwriter.h"
 
 #include <gtest/gtest.h>

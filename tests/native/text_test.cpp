@@ -2,8 +2,8 @@
 // rendered, and the pure parts (HTML, UTF-8) checked directly.
 #include "fixtures.h"
 
-#include "swfplayer/textformat.h"
-#include "swfplayer/truetype.h"
+#include "swfplayer/format/textformat.h"
+#include "swfplayer/text/truetype.h"
 #include "swfwriter/textwriter.h"
 
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include "flashcontrol/playback.h"
 #include "flashcontrol/waveout.h"
 #include "recordingdevice.h"
-#include "swfplayer/limits.h"
+#include "swfplayer/base/limits.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
 #include "winapp/olecontainer.h"

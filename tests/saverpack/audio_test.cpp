@@ -4,7 +4,7 @@
 #include "driver.h"
 #include "saverpackrun.h"
 #include "swfplayer/audiorun.h"
-#include "swfplayer/soundcodecs.h"
+#include "swfplayer/sound/soundcodecs.h"
 #include "swfwriter/moviewriter.h"
 
 #include <gtest/gtest.h>

@@ -49,7 +49,7 @@ void ReportUnsupported(const swf::Movie& movie) {
 void RenderMovie(const RenderRequest& request) {
     const std::vector<uint8_t> bytes = ReadWholeFile(request.movie);
     std::string why;
-    auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
+    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
     if (!movie) throw PackError(winapp::WideToUtf8(request.movie) + " cannot be played: " + why);
     ReportUnsupported(*movie);
     swf::Player player(movie);

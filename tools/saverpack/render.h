@@ -3,7 +3,7 @@
 // those of other players.
 #pragma once
 
-#include "swfplayer/renderer.h"
+#include "swfplayer/render/renderer.h"
 
 #include <string>
 

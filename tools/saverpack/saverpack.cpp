@@ -17,6 +17,7 @@
 #include "winapp/textconv.h"
 
 #include "swfplayer/audiorun.h"
+#include "swfplayer/player.h"
 #include "swfplayer/tracerun.h"
 
 #include <fcntl.h>
@@ -235,7 +236,7 @@ void PackSaver(const std::vector<std::wstring>& args) {
     // the movie holds that the saver will not show.
     const std::vector<uint8_t>& swfBytes = resources[0].bytes;
     std::string why;
-    auto movie = swf::Movie::load(swfBytes.data(), swfBytes.size(), &why);
+    auto movie = swf::loadMovie(swfBytes.data(), swfBytes.size(), &why);
     if (!movie) throw PackError(winapp::WideToUtf8(o.Required(L"movie")) + " is not a playable SWF movie: " + why);
     saverpack::ReportUnsupported(*movie);
     saverpack::WriteProgramWithResources(from, o.Required(L"out"), resources);
@@ -310,7 +311,7 @@ void TraceMovie(std::vector<std::wstring> args) {
     const int frames = WholeNumber(o, L"frames", 1, saverpack::kMaxRenderFrame);
     const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
     std::string why;
-    auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
+    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
     if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
     if (movie->actionScript3())
         throw PackError(winapp::WideToUtf8(file) + " cannot be played: its scripts are ActionScript 3");
@@ -336,7 +337,7 @@ void RecordMovieAudio(std::vector<std::wstring> args) {
     const std::wstring out = o.Required(L"out");
     const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
     std::string why;
-    auto movie = swf::Movie::load(bytes.data(), bytes.size(), &why);
+    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
     if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
     saverpack::ReportUnsupported(*movie);
     saverpack::WriteWholeFile(out, swf::encodeWav(swf::recordAudio(movie, seconds)));

@@ -1,7 +1,7 @@
 // The small records shared by many tags: RECT, MATRIX, CXFORM, colours and styles.
 #pragma once
 
-#include "swfplayer/swfcodes.h"
+#include "swfplayer/base/swfcodes.h"
 #include "swfwriter/bitwriter.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 // and MPEG audio files cut into their frames (stream blocks carry whole frames).
 #pragma once
 
-#include "swfplayer/swfcodes.h"
+#include "swfplayer/base/swfcodes.h"
 #include "swfwriter/bitwriter.h"
 
 #include <optional>

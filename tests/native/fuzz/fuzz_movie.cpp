@@ -2,7 +2,7 @@
 // frames (running its scripts, mixing its sound) and rendered in both qualities, with device
 // fonts for its text fields.
 #include "swfplayer/player.h"
-#include "swfplayer/truetype.h"
+#include "swfplayer/text/truetype.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto movie = swf::Movie::load(data, size);
+    auto movie = swf::loadMovie(data, size);
     if (!movie) return 0;
     static auto fonts = std::make_shared<SharedFonts>();
     swf::Player player(movie);

@@ -1,0 +1,127 @@
+// Draws a stage into a surface: the background everywhere, then the display lists with
+// their transforms, colour transforms and clip layers, scaled to "show all".
+#pragma once
+
+#include "swfplayer/render/bitmapcache.h"
+#include "swfplayer/render/compositor.h"
+#include "swfplayer/stage/stage.h"
+#include "swfplayer/text/fontsource.h"
+#include "swfplayer/render/arearasterizer.h"
+#include "swfplayer/render/samplerasterizer.h"
+#include "swfplayer/render/stroker.h"
+#include "swfplayer/render/surface.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace swf {
+
+// One anti-aliasing model per quality, which every fill, stroke, mask and blend follows:
+//
+// Low: a pixel belongs to a path when its centre does (the fill rule applied to the winding
+// there); coverage is all or nothing. Curves are cut into chords of even deviation.
+// Gradient ramps are read filtered between their 256 entries; bitmaps are never smoothed.
+//
+// High: a pixel is covered by the exact area of it inside the path, except clip layers and
+// what they clip, which are covered by the share of 16 samples inside (a stencil's edges).
+// Curves are cut into equal steps. Gradient ramps are read at the entry at or before the
+// position; bitmaps are smoothed as their fills ask (SWF 8 on).
+//
+// Both: a curve is cut from the same end whichever way its path runs, so that the fills
+// on its two sides get the same chords; the fills of one shape layer are blended row by
+// row with their partly covered pixels summed first, so fills sharing an edge cover its
+// pixels together with no seam. Colour transforms act on the paint before coverage. A
+// layer too large for the cell allowance is drawn in bands of rows, never cut.
+enum class Quality : uint8_t {
+    kLow,
+    kHigh,
+};
+
+// The stage mapping of "show all": twips → device pixels, uniformly scaled and centred.
+Matrix showAllMatrix(const TwipRect& stage, int width, int height);
+// The matrix of an object placed with `local` inside `parent` (both in stage twips).
+Matrix place(const Matrix& parent, const Matrix& local);
+
+class Renderer {
+public:
+    void render(const Stage& stage, Surface& surface, Quality quality);
+    // Where text fields without embedded fonts get their glyphs; without a source they
+    // show no text.
+    void setDeviceFonts(std::shared_ptr<FontSource> source) { deviceFonts_ = DeviceFonts(std::move(source)); }
+
+private:
+    // Matrices passed down map object twips to stage twips; drawShape adds stage_.
+    void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    void drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    // Glyphs placed in the object's twips, each a white shape painted in its colour.
+    void drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    void drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    const TextLayout& layout(TextField& field);
+    void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    // Scan converts the fill paths [begin, end) of a layer within `rows` and blends them
+    // with layerPaints_, several row by row together (see Compositor::blend). When their
+    // cells exceed kMaxRasterCells the rows are halved and each half drawn on its own.
+    void fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillRule rule, const Matrix& m, bool maskMode,
+                  const IntRect& rows, int splits);
+    void strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx);
+    void addEdge(Rasterizer& r, const Edge& e, const Matrix& m);
+    std::unique_ptr<Paint> makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx);
+    // Stroke width in shape twips for a shape drawn with m (shape twips → device).
+    double strokeWidth(const LineStyle& l, const Matrix& m) const;
+    // The scan converter for the next path, emptied, producing pixels of `clip` only: high
+    // quality covers by exact area, except clip layers and what they clip, which are
+    // sampled 16 times per pixel as a stencil is (the reference images show their edges
+    // so); low quality samples pixel centres. area and sampled are the two to choose from.
+    Rasterizer& startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode, const IntRect& clip,
+                          size_t maxCells = kMaxRasterCells);
+    // Blends every row of r with paint.
+    void sweep(Rasterizer& r, FillRule rule, const Paint& paint);
+    // The same object without blend mode, filters or caching, to draw it alone.
+    static Instance alone(const Instance& inst);
+    // Draws an object with a blend mode: alone into a layer, then blended.
+    void drawLayered(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
+    // Draws a filtered or cached object through an off-screen image snapped to whole
+    // pixels (renderoffscreen.cpp); false when the image would be too large (the caller
+    // then draws the object directly).
+    bool drawOffscreen(const Instance& inst, const Matrix& parent, const ColorTransform& cx);
+    // Device-space bounds of what an instance draws (strokes by their declared widths),
+    // with what its filters spread; contentBounds without its own filters.
+    Bounds bounds(const Instance& inst, const Matrix& m);
+    Bounds contentBounds(const Instance& inst, const Matrix& m);
+    // Device pixels per stage pixel, the scale filter sizes follow.
+    double filterScale() const;
+    bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
+    // Measured against the reference images: aliased ones match even-deviation chords (the
+    // pixels along curves), anti-aliased ones equal steps slightly better.
+    CurveSteps curveSteps() const { return antialias_ ? CurveSteps::kEqual : CurveSteps::kEvenDeviation; }
+
+    const Movie* movie_ = nullptr;
+    DeviceFonts deviceFonts_{nullptr};
+    bool antialias_ = true;
+    Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
+    Target target_;
+    int width_ = 0, height_ = 0;
+    AreaRasterizer area_;
+    SampleRasterizer sampled_;
+    // The row buffers all area scan converters share: rows are swept one path at a time.
+    AreaRasterizer::RowBuffers areaRows_;
+    // One per fill of a layer, the one of each in use, and the fills' paints.
+    std::vector<AreaRasterizer> layerArea_;
+    std::vector<SampleRasterizer> layerSampled_;
+    std::vector<Rasterizer*> layerRasters_;
+    std::vector<std::unique_ptr<Paint>> layerPaints_;
+    Compositor compositor_;
+    Stroker stroker_;
+    std::vector<Point> polyline_;
+    // One coverage buffer per active clip layer and one pixel buffer per object being
+    // blended; deques, so that growing them for nested ones leaves the outer ones in place.
+    std::deque<std::vector<uint8_t>> masks_;
+    size_t maskLevel_ = 0;
+    std::deque<std::vector<uint32_t>> layers_;
+    size_t layerLevel_ = 0;
+    BitmapCache cache_;
+};
+
+}  // namespace swf

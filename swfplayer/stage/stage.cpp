@@ -1,0 +1,494 @@
+#include "swfplayer/stage/stage.h"
+
+#include "swfplayer/avm1/textfieldclass.h"
+#include "swfplayer/avm1/vm.h"
+#include "swfplayer/base/limits.h"
+
+#include <vector>
+
+namespace swf {
+
+namespace {
+
+// Fields a placement sets when present; new instances start from identity values.
+void applyFields(Instance& inst, const PlaceCommand& p) {
+    if (p.matrix) inst.matrix = *p.matrix;
+    if (p.cxform) inst.cxform = *p.cxform;
+    if (p.ratio) inst.ratio = *p.ratio;
+    if (p.blendMode) inst.blendMode = *p.blendMode;
+    if (p.visible) inst.visible = *p.visible;
+    if (p.filters) inst.filters = *p.filters;
+    if (p.cacheAsBitmap) inst.cacheAsBitmap = *p.cacheAsBitmap;
+}
+
+// The accumulated placement at one depth while a frame is rebuilt from frame 1.
+struct Placement {
+    const Character* character = nullptr;
+    PlaceCommand fields;  // the latest value of every field that was ever given
+};
+
+void merge(PlaceCommand& into, const PlaceCommand& p) {
+    if (p.matrix) into.matrix = p.matrix;
+    if (p.cxform) into.cxform = p.cxform;
+    if (p.ratio) into.ratio = p.ratio;
+    if (p.blendMode) into.blendMode = p.blendMode;
+    if (p.visible) into.visible = p.visible;
+    if (p.filters) into.filters = p.filters;
+    if (p.cacheAsBitmap) into.cacheAsBitmap = p.cacheAsBitmap;
+}
+
+bool isSprite(const Character* c) { return c && c->kind == CharacterKind::kSprite; }
+
+void updateMorph(Instance& inst) {
+    if (!inst.character || inst.character->kind != CharacterKind::kMorphShape) {
+        inst.morph.reset();
+        return;
+    }
+    if (inst.morph && inst.morphSource == inst.character && inst.morphRatio == inst.ratio) return;
+    const MorphShape& m = static_cast<const MorphShapeCharacter*>(inst.character)->morph;
+    inst.morph = std::make_shared<const Shape>(m.at(inst.ratio));
+    inst.morphSource = inst.character;
+    inst.morphRatio = inst.ratio;
+}
+
+void updateTextField(Instance& inst) {
+    if (!inst.character || inst.character->kind != CharacterKind::kEditText) {
+        inst.textField.reset();
+        return;
+    }
+    const EditTextDef& def = static_cast<const EditTextCharacter*>(inst.character)->def;
+    if (!inst.textField || inst.textField->source() != &def) inst.textField = std::make_shared<TextField>(def);
+}
+
+}  // namespace
+
+Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink,
+             std::function<void(const std::string&, const std::string&)> fsCommandSink)
+    : movie_(std::move(movie)),
+      emptySprite_(std::make_unique<SpriteCharacter>()),
+      blankField_(std::make_unique<EditTextCharacter>()),
+      traceSink_(std::move(traceSink)),
+      fsCommandSink_(std::move(fsCommandSink)) {
+    emptySprite_->timeline.frameStarts.push_back(0);
+    blankField_->def.format.face = "Times New Roman";
+    restart();
+}
+
+Stage::~Stage() {
+    // Instances hold leases on liveInstances_: drop them while it still exists.
+    early_.clear();
+    queue_.clear();
+    root_.reset();
+}
+
+void Stage::restart() {
+    sounds_.stopAll();
+    early_.clear();
+    queue_.clear();
+    root_.reset();
+    initDone_.clear();
+    ticks_ = 0;
+    vm_ = std::make_unique<avm1::Vm>(*this, movie_->version());
+    vm_->setLimits(movie_->maxRecursion(), movie_->scriptTimeout());
+    if (traceSink_) vm_->setTraceSink(traceSink_);
+    if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
+    root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
+    vm_->bindClip(root_, "");
+    root_->loaded = true;
+    background_ = Rgba{255, 255, 255, 255};
+    backgroundSet_ = false;
+    runFrame(root_, 0, true);
+    runActions();
+    avm1::syncTextVariables(*vm_);
+    forEachClip([this](Timeline& t) { syncStream(t); });
+    ++changes_;
+}
+
+Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
+                        bool byScript) {
+    if (!p.character || liveInstances_ >= kMaxInstances) return nullptr;
+    if (isSprite(p.character) && t->nesting + 1 >= kMaxNesting) return nullptr;
+    Instance inst;
+    if (inheritFrom) {
+        inst.matrix = inheritFrom->matrix;
+        inst.cxform = inheritFrom->cxform;
+    }
+    inst.character = p.character;
+    applyFields(inst, p);
+    if (p.name) inst.name = *p.name;
+    if (p.clipDepth) inst.clipDepth = *p.clipDepth;
+    inst.scripted = byScript;
+    updateMorph(inst);
+    updateTextField(inst);
+    ++liveInstances_;
+    inst.lease = InstanceLease(&liveInstances_);
+    std::shared_ptr<Timeline> sprite;
+    if (isSprite(p.character)) {
+        const auto* def = static_cast<const SpriteCharacter*>(p.character);
+        sprite = std::make_shared<Timeline>(def->timeline, t, t->nesting + 1);
+        sprite->depth = depth;
+        sprite->clipActions = p.clipActions;
+        inst.sprite = sprite;
+    }
+    auto old = t->displayList.find(depth);
+    if (old != t->displayList.end()) erase(t, old);
+    Instance& placed = t->displayList.emplace(depth, std::move(inst)).first->second;
+    ++changes_;
+    if (placed.textField) avm1::bindTextVariable(*vm_, t, *placed.textField);
+    if (!sprite) return &placed;
+    sprite->placed = &placed;
+    if (placed.name.empty() && vm_->version() >= 5) placed.name = "instance" + std::to_string(++instanceNames_);
+    sprite->name = placed.name;
+    std::string linkage = movie_->exportName(p.character);
+    vm_->bindClip(sprite, linkage);
+    if (byScript) {
+        // attachMovie and friends return a constructed clip.
+        runEvent(sprite, kEventInitialize);
+        vm_->constructClip(sprite, linkage);
+        runEvent(sprite, kEventConstruct);
+        queue_.push_back({sprite, nullptr, kEventLoad, nullptr});
+    } else {
+        // Initialize handlers run as the clip is placed, constructors before the frame's
+        // actions, load handlers after them.
+        runEvent(sprite, kEventInitialize);
+        early_.push_back({sprite, nullptr, kEventConstruct, nullptr});
+        queue_.push_back({sprite, nullptr, kEventLoad, nullptr});
+    }
+    // A new sprite shows its first frame at once.
+    runFrame(sprite, 0, true);
+    return &placed;
+}
+
+void Stage::erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it) {
+    if (it->second.sprite) unload(it->second.sprite);
+    t->displayList.erase(it);
+    ++changes_;
+}
+
+void Stage::unload(const std::shared_ptr<Timeline>& t) {
+    for (auto& [depth, inst] : t->displayList)
+        if (inst.sprite) unload(inst.sprite);
+    t->removed = true;
+    t->placed = nullptr;
+    sounds_.forget(t.get());
+    t->streamFrame = 0;
+    bool handler = t->clipActions != nullptr;
+    if (handler || t->script) early_.push_back({t, nullptr, kEventUnload, t});
+}
+
+void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
+    auto it = t->displayList.find(p.depth);
+    if (!p.move) {
+        if (it == t->displayList.end()) create(t, p.depth, p, nullptr, false);
+        return;  // placing over an occupied depth is ignored
+    }
+    if (it == t->displayList.end()) {
+        if (p.hasCharacter) create(t, p.depth, p, nullptr, false);
+        return;  // modifying an empty depth is ignored
+    }
+    Instance& inst = it->second;
+    if (p.hasCharacter && p.character && p.character != inst.character && !inst.sprite) {
+        if (isSprite(p.character)) {
+            create(t, p.depth, p, &inst, false);  // a fresh sprite that takes over the placement
+            return;
+        }
+        inst.character = p.character;  // shapes swap their character in place
+    }
+    applyFields(inst, p);
+    updateMorph(inst);
+    updateTextField(inst);
+    ++changes_;
+}
+
+void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live) {
+    if (const auto* s = std::get_if<StartSoundCommand>(&c)) {
+        if (live) startSound(*t, *s);
+    } else if (const auto* p = std::get_if<PlaceCommand>(&c)) {
+        place(t, *p);
+    } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
+        auto it = t->displayList.find(r->depth);
+        if (it != t->displayList.end()) erase(t, it);
+    } else if (const auto* b = std::get_if<BackgroundCommand>(&c)) {
+        if (!backgroundSet_) {
+            background_ = b->color;
+            backgroundSet_ = true;
+            ++changes_;
+        }
+    }
+}
+
+void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+    if (const ActionList* init = t->def.initActionsOf(frame))
+        for (const auto& program : *init)
+            if (initDone_.insert(program.get()).second) queue_.push_back({t, program, 0, nullptr});
+    if (const ActionList* a = t->def.actionsOf(frame))
+        for (const auto& program : *a) queue_.push_back({t, program, 0, nullptr});
+}
+
+void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions) {
+    // The frame's actions go ahead of the first frames of the sprites it places.
+    if (queueActions) queueFrameActions(t, frame);
+    auto [begin, end] = t->def.frameCommands(frame);
+    for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i], queueActions);
+    t->frame = frame + 1;
+}
+
+void Stage::startSound(Timeline& t, const StartSoundCommand& s) { sounds_.startEvent(s.sound, s.info, &t); }
+
+void Stage::syncStream(Timeline& t) {
+    const SoundStream* s = t.def.stream.get();
+    if (!s) return;
+    if (!t.playing || t.removed || t.frame == 0 || t.frame > s->hasBlock.size()) {
+        // A stopped timeline silences its stream; playing again restarts it there.
+        if (t.streamFrame) sounds_.stopStream(&t);
+        t.streamFrame = 0;
+        return;
+    }
+    const uint32_t last = t.streamFrame;
+    t.streamFrame = t.frame;
+    if (last == t.frame) return;
+    if (last && t.frame == last + 1) {
+        // Plays on, unless nobody has been mixing it and the timeline ran ahead of it.
+        std::optional<double> played = sounds_.streamPlayed(&t);
+        double behind = played ? s->frameStart[t.frame - 1] - (s->frameStart[t.streamStartFrame - 1] + *played) : 0;
+        if (played && behind <= 2 * s->samples.rate / movie_->frameRate()) return;
+    }
+    // Started, jumped or looped: the stream follows from this frame's block.
+    if (s->hasBlock[t.frame - 1]) {
+        sounds_.startStream(s, s->frameStart[t.frame - 1], &t);
+        t.streamStartFrame = t.frame;
+    } else {
+        sounds_.stopStream(&t);
+    }
+}
+
+std::optional<StreamClock> Stage::streamClock() const {
+    if (!root_ || !root_->def.stream || !root_->streamFrame) return std::nullopt;
+    std::optional<double> played = sounds_.streamPlayed(root_.get());
+    if (!played) return std::nullopt;
+    return StreamClock{root_->streamStartFrame, *played, root_->def.stream->samples.rate};
+}
+
+void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
+    // Children that exist now advance first; sprites the parent's frame creates below have
+    // just shown their first frame and start advancing on the next tick.
+    std::vector<std::shared_ptr<Timeline>> children;
+    for (auto& [depth, inst] : t->displayList)
+        if (inst.sprite) children.push_back(inst.sprite);
+    for (const auto& child : children)
+        if (!child->removed) advanceTimeline(child);
+
+    if (!t->playing || t->removed) return;
+    uint32_t count = t->def.frameCount();
+    if (t->frame < count) runFrame(t, t->frame, true);
+    else if (count > 1 && t->def.hasEnd) gotoFrame(t, 1);
+}
+
+void Stage::gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+    uint32_t count = t->def.frameCount();
+    frame = std::max<uint32_t>(1, std::min(frame, count));
+    if (frame == t->frame) return;
+    if (frame > t->frame) {
+        // Forward: the frames in between change the display list, their actions do not run.
+        while (t->frame < frame) runFrame(t, t->frame, t->frame + 1 == frame);
+        return;
+    }
+    rebuild(t, frame);
+}
+
+void Stage::scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool play) {
+    if (t->removed) return;
+    gotoFrame(t, frame);
+    t->playing = play;
+}
+
+void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+    // Timelines store changes only: replay frames 1..frame into placements per depth.
+    std::map<int32_t, Placement> target;
+    size_t end = t->def.frameCommands(frame - 1).second;
+    for (size_t i = 0; i < end; ++i) {
+        const Command& c = t->def.commands[i];
+        if (const auto* p = std::get_if<PlaceCommand>(&c)) {
+            auto it = target.find(p->depth);
+            if (it == target.end()) {
+                if (p->character && (!p->move || p->hasCharacter)) target[p->depth] = Placement{p->character, *p};
+                continue;
+            }
+            if (!p->move) continue;
+            if (p->hasCharacter && p->character && !isSprite(it->second.character)) it->second.character = p->character;
+            merge(it->second.fields, *p);
+        } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
+            target.erase(r->depth);
+        }
+    }
+    // Objects that are still there (same depth, same character) are kept, sprites keep
+    // playing; the rest go, and missing ones are created. Clips made by scripts stay.
+    for (auto it = t->displayList.begin(); it != t->displayList.end();) {
+        if (it->second.scripted) {
+            ++it;
+            continue;
+        }
+        auto found = target.find(it->first);
+        if (found == target.end() || found->second.character != it->second.character) {
+            auto next = std::next(it);
+            erase(t, it);
+            it = next;
+            continue;
+        }
+        Instance& inst = it->second;
+        const PlaceCommand& f = found->second.fields;
+        inst.matrix = f.matrix.value_or(Matrix());
+        inst.cxform = f.cxform.value_or(ColorTransform());
+        inst.ratio = f.ratio.value_or(0);
+        inst.blendMode = f.blendMode.value_or(0);
+        inst.visible = f.visible.value_or(true);
+        inst.filters = f.filters.value_or(nullptr);
+        inst.cacheAsBitmap = f.cacheAsBitmap.value_or(false);
+        updateMorph(inst);
+        updateTextField(inst);
+        target.erase(found);
+        ++it;
+    }
+    for (auto& [depth, placement] : target) {
+        if (t->displayList.count(depth)) continue;
+        PlaceCommand p = placement.fields;
+        p.character = placement.character;
+        create(t, depth, p, nullptr, false);
+    }
+    t->frame = frame;
+    queueFrameActions(t, frame - 1);
+    ++changes_;
+}
+
+std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& parent, const Character* c, int32_t depth,
+                                            const std::string& name, const Instance* copyFrom) {
+    if (!c) c = emptySprite_.get();
+    if (!isSprite(c) || parent->removed) return nullptr;
+    PlaceCommand p;
+    p.character = c;
+    p.name = name;
+    if (copyFrom) {
+        p.matrix = copyFrom->matrix;
+        p.cxform = copyFrom->cxform;
+        if (copyFrom->sprite) p.clipActions = copyFrom->sprite->clipActions;
+    }
+    Instance* inst = create(parent, depth, p, nullptr, true);
+    return inst ? inst->sprite : nullptr;
+}
+
+Instance* Stage::createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth, const std::string& name,
+                                 const TwipRect& box) {
+    if (parent->removed) return nullptr;
+    PlaceCommand p;
+    p.character = blankField_.get();
+    p.name = name;
+    p.matrix = Matrix{1, 0, 0, 1, double(box.xmin), double(box.ymin)};
+    Instance* inst = create(parent, depth, p, nullptr, true);
+    if (inst) inst->textField->edit().bounds = TwipRect{0, box.xmax - box.xmin, 0, box.ymax - box.ymin};
+    return inst;
+}
+
+void Stage::removeClip(const std::shared_ptr<Timeline>& t) {
+    auto parent = t->parent.lock();
+    if (!parent || t->removed) return;
+    auto it = parent->displayList.find(t->depth);
+    if (it != parent->displayList.end() && it->second.sprite == t) erase(parent, it);
+}
+
+void Stage::moveClip(const std::shared_ptr<Timeline>& t, int32_t depth) {
+    auto parent = t->parent.lock();
+    if (!parent || t->removed || depth == t->depth) return;
+    auto from = parent->displayList.find(t->depth);
+    if (from == parent->displayList.end() || from->second.sprite != t) return;
+    Instance moving = std::move(from->second);
+    parent->displayList.erase(from);
+    auto to = parent->displayList.find(depth);
+    if (to != parent->displayList.end()) {
+        Instance other = std::move(to->second);
+        parent->displayList.erase(to);
+        Instance& placed = parent->displayList.emplace(t->depth, std::move(other)).first->second;
+        if (placed.sprite) {
+            placed.sprite->depth = t->depth;
+            placed.sprite->placed = &placed;
+        }
+    }
+    moving.scripted = true;  // swapped clips leave timeline control
+    Instance& placed = parent->displayList.emplace(depth, std::move(moving)).first->second;
+    t->depth = depth;
+    t->placed = &placed;
+    ++changes_;
+}
+
+void Stage::forEachClip(const std::function<void(Timeline&)>& f) {
+    std::function<void(Timeline&)> walk = [&](Timeline& t) {
+        f(t);
+        for (auto& [depth, inst] : t.displayList)
+            if (inst.sprite) walk(*inst.sprite);
+    };
+    if (root_) walk(*root_);
+    for (const QueuedActions& q : early_)
+        if (q.keep) f(*q.keep);
+}
+
+void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
+    if (t->clipActions)
+        for (const ClipAction& a : *t->clipActions)
+            if (a.events & event) vm_->runTimelineScript(a.program, t);
+    const char* method = event == kEventLoad         ? "onLoad"
+                         : event == kEventEnterFrame ? "onEnterFrame"
+                         : event == kEventUnload     ? "onUnload"
+                                                     : nullptr;
+    if (method) vm_->callClipMethod(t, method);
+}
+
+void Stage::runEnterFrames() {
+    // Children before parents, later depths first.
+    std::vector<std::shared_ptr<Timeline>> order;
+    std::function<void(const std::shared_ptr<Timeline>&)> walk = [&](const std::shared_ptr<Timeline>& t) {
+        for (auto it = t->displayList.rbegin(); it != t->displayList.rend(); ++it)
+            if (it->second.sprite) walk(it->second.sprite);
+        if (t->loaded) order.push_back(t);
+    };
+    walk(root_);
+    for (const auto& t : order)
+        if (!t->removed) runEvent(t, kEventEnterFrame);
+}
+
+void Stage::runActions() {
+    size_t budget = kMaxActionsPerFrame;
+    while ((!early_.empty() || !queue_.empty()) && budget > 0) {
+        --budget;
+        std::deque<QueuedActions>& from = early_.empty() ? queue_ : early_;
+        QueuedActions q = std::move(from.front());
+        from.pop_front();
+        std::shared_ptr<Timeline> owner = q.owner.lock();
+        if (!owner) continue;
+        if (q.program) {
+            if (!owner->removed) vm_->runTimelineScript(q.program, owner);
+            continue;
+        }
+        if (owner->removed && q.event != kEventUnload) continue;
+        if (q.event == kEventLoad) owner->loaded = true;
+        if (q.event == kEventConstruct)
+            vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
+        runEvent(owner, q.event);
+    }
+    early_.clear();
+    queue_.clear();
+}
+
+void Stage::advance() {
+    ++ticks_;
+    vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
+    runEnterFrames();
+    runActions();
+    advanceTimeline(root_);
+    runActions();
+    vm_->runIntervals();
+    runActions();
+    avm1::syncTextVariables(*vm_);
+    forEachClip([this](Timeline& t) { syncStream(t); });
+    if (vm_->wantsCollect()) vm_->collect();
+}
+
+}  // namespace swf

@@ -1,0 +1,189 @@
+// The running state of a movie: the display lists of the main timeline and of every placed
+// sprite, executed frame by frame, with the timeline-control actions.
+#pragma once
+
+#include "swfplayer/format/movie.h"
+#include "swfplayer/sound/soundmixer.h"
+#include "swfplayer/text/textfield.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace swf {
+
+namespace avm1 {
+class Object;
+class Vm;
+}  // namespace avm1
+
+class Timeline;
+
+// Returns a unit of the instance allowance when an instance goes away.
+struct ReleaseInstance {
+    void operator()(size_t* live) const { --*live; }
+};
+using InstanceLease = std::unique_ptr<size_t, ReleaseInstance>;
+
+// One object on a display list.
+struct Instance {
+    const Character* character = nullptr;
+    Matrix matrix;  // translation in twips
+    ColorTransform cxform;
+    uint16_t ratio = 0;
+    std::string name;
+    uint16_t clipDepth = 0;
+    uint8_t blendMode = 0;
+    bool visible = true;
+    bool scripted = false;                      // created by a script: timeline rebuilds leave it alone
+    std::shared_ptr<const FilterList> filters;  // null or empty: none
+    bool cacheAsBitmap = false;
+    std::shared_ptr<Timeline> sprite;  // the own timeline of a sprite instance
+    // A morph shape's geometry at `ratio`, rebuilt when the ratio or character changes.
+    std::shared_ptr<const Shape> morph;
+    const Character* morphSource = nullptr;
+    uint16_t morphRatio = 0;
+    // A text field's own text and layout; made when a field character is placed.
+    std::shared_ptr<TextField> textField;
+    InstanceLease lease;
+};
+
+// A timeline being played: the main movie's, or a sprite instance's.
+class Timeline {
+public:
+    Timeline(const TimelineDef& def, std::weak_ptr<Timeline> parent, int nesting)
+        : def(def), parent(std::move(parent)), nesting(nesting) {}
+
+    const TimelineDef& def;
+    const std::weak_ptr<Timeline> parent;
+    const int nesting;   // 0 for the main timeline
+    uint32_t frame = 0;  // 1-based current frame, 0 before the first
+    bool playing = true;
+    std::map<int32_t, Instance> displayList;  // by depth, drawn in ascending order
+
+    // Script state.
+    avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap
+    Instance* placed = nullptr;      // its entry in the parent's display list; null for the root
+    int32_t depth = 0;
+    std::string name;  // instance name, kept after removal for the paths of its functions
+    std::shared_ptr<const ClipActions> clipActions;
+    bool loaded = false;   // its load event ran: enterFrame events run from now on
+    bool removed = false;  // off the display list; only its unload handlers still run
+
+    // Its stream sound: the frame the stream voice was last matched to (0: none) and the
+    // frame it started on.
+    uint32_t streamFrame = 0;
+    uint32_t streamStartFrame = 0;
+};
+
+// Where the main timeline's stream sound is: its voice started on startFrame and has played
+// `played` samples at `rate`.
+struct StreamClock {
+    uint32_t startFrame = 0;
+    double played = 0;
+    uint32_t rate = 0;
+};
+
+class Stage {
+public:
+    // Runs frame 1 of the main timeline (and its actions), with these receivers of trace()
+    // lines and fscommand() calls in place.
+    explicit Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
+                   std::function<void(const std::string&, const std::string&)> fsCommandSink = {});
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // One frame: every playing timeline advances once (looping at its end), new sprites
+    // show their first frame, then the queued actions run.
+    void advance();
+    // Back to the state after loading.
+    void restart();
+
+    const Movie& movie() const { return *movie_; }
+    const Timeline& root() const { return *root_; }
+
+    // Asks the running script, from any thread, to end at once; scripts stay off from then
+    // on. For a host that is ending the movie while a script may be running.
+    void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+
+    // For scripts.
+    avm1::Vm& vm() { return *vm_; }
+    std::shared_ptr<Timeline> rootTimeline() const { return root_; }
+    void forEachClip(const std::function<void(Timeline&)>& f);
+    // A goto from a script: immediate; the destination frame's actions are queued.
+    void scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool play);
+    // A clip created by a script (attachMovie, duplicateMovieClip, createEmptyMovieClip);
+    // null for a character that is not a sprite. A null character makes an empty clip.
+    std::shared_ptr<Timeline> createClip(const std::shared_ptr<Timeline>& parent, const Character* c, int32_t depth,
+                                         const std::string& name, const Instance* copyFrom);
+    void removeClip(const std::shared_ptr<Timeline>& t);
+    // An empty device-font text field made by a script (createTextField), its top left
+    // corner at the parent's (x, y) twips; null when the depth or instance budget refuses.
+    Instance* createTextField(const std::shared_ptr<Timeline>& parent, int32_t depth, const std::string& name,
+                              const TwipRect& box);
+    // Moves a clip to another depth of its parent, swapping with what is there.
+    void moveClip(const std::shared_ptr<Timeline>& t, int32_t depth);
+    void markChanged() { ++changes_; }
+
+    // The sounds playing; the mixer is safe to call from another thread.
+    SoundMixer& sounds() { return sounds_; }
+    std::optional<StreamClock> streamClock() const;
+
+    Rgba background() const { return background_; }
+    // Grows whenever the display may have changed; equal values mean an identical picture.
+    uint64_t changes() const { return changes_; }
+
+private:
+    struct QueuedActions {
+        std::weak_ptr<Timeline> owner;
+        std::shared_ptr<const avm1::Program> program;  // null: the clip's event handlers
+        uint32_t event = 0;
+        std::shared_ptr<Timeline> keep;  // unload: the removed clip lives until it ran
+    };
+
+    void runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions);
+    void queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame);
+    // live: the frame is played, not passed on the way to a goto's destination (whose
+    // sounds do not start).
+    void execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live);
+    void startSound(Timeline& t, const StartSoundCommand& s);
+    void syncStream(Timeline& t);
+    void place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p);
+    Instance* create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
+                     bool byScript);
+    void erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it);
+    void unload(const std::shared_ptr<Timeline>& t);
+    void runEvent(const std::shared_ptr<Timeline>& t, uint32_t event);
+    void runEnterFrames();
+    void advanceTimeline(const std::shared_ptr<Timeline>& t);
+    void gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame);
+    void rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame);
+    void runActions();
+
+    std::shared_ptr<const Movie> movie_;
+    // Declared before the timelines, whose voices it holds, so that it outlives them.
+    SoundMixer sounds_;
+    size_t liveInstances_ = 0;  // outlives every instance lease below
+    std::shared_ptr<Timeline> root_;
+    std::deque<QueuedActions> queue_;
+    std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
+    std::unique_ptr<avm1::Vm> vm_;
+    std::atomic<bool> stopRequested_{false};
+    std::set<const avm1::Program*> initDone_;        // init actions run once
+    std::unique_ptr<SpriteCharacter> emptySprite_;   // createEmptyMovieClip
+    std::unique_ptr<EditTextCharacter> blankField_;  // createTextField
+    uint64_t ticks_ = 0;
+    uint64_t instanceNames_ = 0;  // unnamed clips get "instanceN" as in the reference player
+    std::function<void(const std::string&)> traceSink_;
+    std::function<void(const std::string&, const std::string&)> fsCommandSink_;
+    Rgba background_{255, 255, 255, 255};
+    bool backgroundSet_ = false;
+    uint64_t changes_ = 1;
+};
+
+}  // namespace swf

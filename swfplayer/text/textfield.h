@@ -1,0 +1,78 @@
+// Text fields: the field of a placed instance (format/edittextdef.h defines it) with its
+// current text, laid out into glyphs as the reference player lays them out (a 2-pixel
+// gutter inside the bounds, margins, indent, leading, alignment, word wrap, auto size).
+#pragma once
+
+#include "swfplayer/format/edittextdef.h"
+#include "swfplayer/format/statictext.h"
+#include "swfplayer/format/textformat.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace swf {
+
+namespace avm1 {
+class Object;
+}
+
+// The font a run of text is drawn with, or null (the run is then not drawn).
+using FontResolver = std::function<const Font*(const CharFormat&)>;
+
+struct TextLayout {
+    std::vector<PlacedGlyph> glyphs;  // twips of the field
+    TwipRect box;                     // the field's rectangle after auto size
+    double textWidth = 0, textHeight = 0;
+    // The border and background, drawn under the text; empty without the Border flag.
+    Shape frame;
+};
+
+class TextField {
+public:
+    explicit TextField(const EditTextDef& def);
+
+    // Its script object once a script has seen it; owned by the interpreter's heap.
+    avm1::Object* script = nullptr;
+    // The value of its variable it shows, so that an unchanged value is not laid out again.
+    std::string shownVariable;
+
+    // The definition the field was made from, and its current properties (a copy of the
+    // definition that scripts change through edit()).
+    const EditTextDef* source() const { return source_; }
+    const EditTextDef& def() const { return def_; }
+    EditTextDef& edit() {
+        ++version_;
+        return def_;
+    }
+    // The characters shown, lines separated by CR (UTF-8).
+    std::string text() const;
+    void setText(const std::string& utf8);
+    // HTML source, read with the field's formats; plain text for fields without HTML.
+    void setHtmlText(const std::string& html);
+    bool html() const { return def_.html; }
+    // The formatted text, for scripts that read or change formats by character range.
+    const std::vector<Paragraph>& paragraphs() const { return paragraphs_; }
+    void setParagraphs(std::vector<Paragraph> p) {
+        paragraphs_ = std::move(p);
+        ++version_;
+    }
+    // Grows with every change of the text.
+    uint64_t version() const { return version_; }
+
+    // The laid-out text; computed again only after the text changed.
+    const TextLayout& layout(const FontResolver& fonts);
+    const TextLayout& lastLayout() const { return layout_; }
+
+private:
+    void relayout(const FontResolver& fonts);
+
+    const EditTextDef* source_;
+    EditTextDef def_;
+    std::vector<Paragraph> paragraphs_;
+    uint64_t version_ = 1, laidOut_ = 0;
+    TextLayout layout_;
+};
+
+}  // namespace swf
