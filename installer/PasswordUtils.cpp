@@ -57,8 +57,8 @@ int WriteStoredPin(const std::wstring& path, const std::wstring& pin) {
     const StoredPin stored = StoredPin::Hash(pin);
     const bool written =
         stored.Present()
-            ? winapp::UpdateProgramResources(file.Path(), {{MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword,
-                                                            kNeutral, stored.Bytes()}})
+            ? winapp::UpdateProgramResources(
+                  file.Path(), {{MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral, stored.Bytes()}})
             : winapp::RemoveProgramResource(file.Path(), MAKEINTRESOURCEW(10), payload::kPassword, kNeutral);
     if (!written) return 0;
     {

@@ -41,9 +41,9 @@ std::vector<uint8_t> Derive(const std::wstring& pin, const std::vector<uint8_t>&
     std::string utf8 = winapp::WideToUtf8(pin);
     std::vector<uint8_t> out(kHashBytes);
     HmacSha256 hmac;
-    const NTSTATUS status =
-        BCryptDeriveKeyPBKDF2(hmac.get(), reinterpret_cast<PUCHAR>(utf8.data()), ULONG(utf8.size()),
-                              const_cast<PUCHAR>(salt.data()), ULONG(salt.size()), iterations, out.data(), ULONG(out.size()), 0);
+    const NTSTATUS status = BCryptDeriveKeyPBKDF2(hmac.get(), reinterpret_cast<PUCHAR>(utf8.data()), ULONG(utf8.size()),
+                                                  const_cast<PUCHAR>(salt.data()), ULONG(salt.size()), iterations,
+                                                  out.data(), ULONG(out.size()), 0);
     winapp::Wipe(utf8);
     if (!BCRYPT_SUCCESS(status)) Fail("Cannot hash the password", status);
     return out;

@@ -116,7 +116,12 @@ TEST(ReadStoredPin, AHashOutOfRangeIsDamaged) {
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"a byte too many", [&] { auto b = good; b.push_back(0); return b; }()},
+        {"a byte too many",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             return b;
+         }()},
         {"no iterations", withIterations(0)},
         {"past the limit", withIterations(StoredPin::kMaxIterations + 1)},
     };
@@ -183,12 +188,14 @@ TEST(WriteStoredPin, StoresAHashThatOnlyThePasswordMatches) {
         for (const std::wstring& form : {password, ScramblePin(password)}) {
             if (form.size() < 4) continue;
             EXPECT_FALSE(fileHolds(path, bytesOf(form))) << "UTF-16 text of the password is in the file";
-            EXPECT_FALSE(fileHolds(path, bytesOf(winapp::WideToUtf8(form)))) << "UTF-8 text of the password is in the file";
+            EXPECT_FALSE(fileHolds(path, bytesOf(winapp::WideToUtf8(form))))
+                << "UTF-8 text of the password is in the file";
         }
     }
     // The same password twice: a new salt each time.
     EXPECT_EQ(WriteStoredPin(driver::widen(path), passwords[0]), 1);
-    const std::vector<uint8_t> first = StoredPin::Hash(passwords[0]).Bytes(), second = StoredPin::Hash(passwords[0]).Bytes();
+    const std::vector<uint8_t> first = StoredPin::Hash(passwords[0]).Bytes(),
+                               second = StoredPin::Hash(passwords[0]).Bytes();
     EXPECT_NE(first, second);
 }
 

@@ -29,7 +29,8 @@ void printUnits(const char* label, const std::wstring& text) {
 
 std::wstring unitsOf(const char* hex) {
     std::wstring units;
-    for (const char* p = hex; std::strlen(p) >= 4; p += 4) units += wchar_t(std::strtoul(std::string(p, 4).c_str(), nullptr, 16));
+    for (const char* p = hex; std::strlen(p) >= 4; p += 4)
+        units += wchar_t(std::strtoul(std::string(p, 4).c_str(), nullptr, 16));
     return units;
 }
 
