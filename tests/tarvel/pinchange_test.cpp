@@ -182,6 +182,26 @@ TEST_F(PinChangeTest, ACopyThatCannotBeMadeIsReportedAndChangesNothing) {
     EXPECT_TRUE(takesPassword("old pass"));
 }
 
+// An installer built before the hash keeps its password in the substituted form: it still
+// opens with that password, and a change stores the new one as a hash.
+TEST_F(PinChangeTest, AnOlderBuildOpensWithItsPasswordAndAChangeStoresTheHash) {
+    pack({"Sunset", "another", true});
+    const std::wstring substituted = ScramblePin(L"old pass");
+    const auto* units = reinterpret_cast<const uint8_t*>(substituted.data());
+    setResource(L"SWFPIN", std::vector<uint8_t>(units, units + substituted.size() * 2));
+    EXPECT_FALSE(takesPassword("Old pass"));
+    EXPECT_TRUE(takesPassword("old pass"));
+    changeThroughDialog("old pass", "new pass");
+    EXPECT_EQ(outcomeOfRestart(), "Password modified successfully!");
+    EXPECT_TRUE(takesPassword("new pass"));
+    const winapp::Module changed(LoadLibraryExA(setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(changed);
+    HRSRC info = FindResourceA(changed.get(), "SWFPIN", RT_RCDATA);
+    ASSERT_TRUE(info);
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(changed.get(), info)));
+    EXPECT_EQ(std::string(data, 6), "PBKDF2");
+}
+
 TEST_F(PinChangeTest, EmptyNewPasswordRemovesThePassword) {
     pack({"Sunset", "old pass", true});
     changeThroughDialog("old pass", "");
