@@ -1,10 +1,10 @@
 #include "installer/PasswordUtils.h"
 
-#include "installer/qorfunction.h"
 #include "resources/payload.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
 #include "winapp/programresources.h"
+#include "winapp/replacementfile.h"
 #include "winapp/streams.h"
 
 namespace {
@@ -31,31 +31,47 @@ bool RetryWithin(const std::function<bool()>& attempt, DWORD limitMs, WaitLimit 
     }
 }
 
-std::wstring ReadStoredPin(HMODULE module) {
+StoredPin ReadStoredPin(HMODULE module) {
+    std::vector<uint8_t> bytes;
     try {
         winapp::ResourceStream resource(module, payload::kPassword);
-        std::wstring pin(size_t(resource.Size() / 2), L'\0');
-        resource.Read(pin.data(), pin.size() * 2);
-        return pin;
+        bytes.resize(size_t(resource.Size()));
+        resource.Read(bytes.data(), bytes.size());
     } catch (const winapp::EResNotFound&) {
         return {};
     }
+    StoredPin pin = StoredPin::FromResource(bytes);
+    SecureZeroMemory(bytes.data(), bytes.size());
+    return pin;
 }
 
 bool ReadModifyAllowed(HMODULE module) { return winapp::ResourceFlag(module, payload::kPasswordChangeAllowed); }
 
 int WriteStoredPin(const std::wstring& path, const std::wstring& pin) {
+    // A read-only file is refused at once: waiting cannot make it writable.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return 0;
     if (!RetryWithin([&] { return CanOpenReadWrite(path); }, kWriteAccessLimitMs, WaitLimit::MoreThan)) return 0;
-    std::wstring stored = ScramblePin(pin);
-    if (stored.empty())
-        return winapp::RemoveProgramResource(path, MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral)
-                   ? 1
-                   : 0;
-
-    const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
-    const winapp::ProgramResource resource{MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral,
-                                           std::vector<uint8_t>(bytes, bytes + stored.size() * 2)};
-    return winapp::UpdateProgramResources(path, {resource}) ? 1 : 0;
+    winapp::ReplacementFile file(path);
+    if (!file.CopyTarget()) return 0;
+    const StoredPin stored = StoredPin::Hash(pin);
+    const bool written =
+        stored.Present()
+            ? winapp::UpdateProgramResources(
+                  file.Path(), {{MAKEINTRESOURCEW(10) /* RT_RCDATA */, payload::kPassword, kNeutral, stored.Bytes()}})
+            : winapp::RemoveProgramResource(file.Path(), MAKEINTRESOURCEW(10), payload::kPassword, kNeutral);
+    if (!written) return 0;
+    {
+        const winapp::Module image = winapp::LoadResourceImage(file.Path());
+        if (!image) return 0;
+        try {
+            const StoredPin check = ReadStoredPin(image.get());
+            if (pin.empty() ? check.Present() : !check.Matches(pin)) return 0;
+        } catch (const winapp::Error&) {
+            return 0;  // a resource table the update damaged
+        }
+    }
+    return file.Commit() ? 1 : 0;
 }
 
 bool CanOpenReadWrite(const std::wstring& path) {

@@ -1,24 +1,29 @@
-// The stored password of an installer file: its two resources, SWFPIN (the password in its
-// scrambled form, UTF-16 little-endian code units) and SWFMODIFYPIN (one byte, nonzero when
-// the password may be changed), and the waits on files that a password change needs.
+// The stored password of an installer file: its two resources, SWFPIN (StoredPin.h says what
+// it holds) and SWFMODIFYPIN (one byte, nonzero when the password may be changed), and the
+// waits on files that a password change needs.
 #pragma once
+
+#include "installer/StoredPin.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <string>
 
-// SWFPIN of the module, still scrambled; empty when there is none. An odd last byte is ignored.
-// A damaged resource (its size reaching past the module) raises EReadError: a damaged
-// build must not lose its password.
-std::wstring ReadStoredPin(HMODULE module);
+// SWFPIN of the module; no password when there is none. A damaged resource (its size reaching
+// past the module, or a hash out of range) raises EReadError: a damaged build must not lose
+// its password.
+StoredPin ReadStoredPin(HMODULE module);
 // Whether SWFMODIFYPIN's first byte is nonzero; false when it is missing or empty. A damaged
 // resource raises EReadError.
 bool ReadModifyAllowed(HMODULE module);
 
-// Writes the password into the installer file at path as SWFPIN (language neutral), or
-// removes SWFPIN when the password is empty; every other resource stays as it is. Waits for
-// write access first, for a little over 3 seconds. 1 when the file was rewritten, else 0.
+// Stores the hash of the password in the installer file at path as SWFPIN (language neutral),
+// or removes SWFPIN when the password is empty; every other resource stays as it is. Waits
+// for write access first, for a little over 3 seconds. The new file is made beside the old
+// one, checked (it loads as a program and its SWFPIN matches the password) and moved over
+// it in one step: on any failure the file stays byte for byte as it was. 1 when the file was
+// rewritten, else 0.
 int WriteStoredPin(const std::wstring& path, const std::wstring& pin);
 
 // Whether the existing file can be opened now for reading and writing with no sharing.

@@ -4,6 +4,7 @@
 #include "installer/PasswordUtils.h"
 #include "installer/PrivateCopy.h"
 #include "installer/qorfunction.h"
+#include "winapp/application.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
 #include "winapp/systemtext.h"
@@ -125,11 +126,11 @@ bool IsTemporaryCopyPath(const std::wstring& path) {
            SameTextIgnoringCase(name, folder + L".exe");
 }
 
-void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) {
+bool StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) {
     const std::wstring path = NewTemporaryCopyPath();
     const size_t slash = path.find_last_of(L'\\');
     PrivateCopy copy(path.substr(0, slash), path.substr(slash + 1), winapp::ProgramPath());
-    if (!copy.ok()) return;
+    if (!copy.ok()) return false;
 
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     winapp::KernelHandle readEnd, writeEnd;
@@ -138,7 +139,7 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     if (!CreatePipe(readEnd.put(), writeEnd.put(), &inheritable, 0) ||
         !SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, 0)) {
         copy.Discard();
-        return;
+        return false;
     }
 
     STARTUPINFOW startup{};
@@ -151,7 +152,7 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     if (!CreateProcessW(copy.path().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
         copy.Discard();
-        return;
+        return false;
     }
     const winapp::ProcessHandles started(process);  // nobody waits for it
     // Without our read end, a write to a copy that has ended fails instead of blocking.
@@ -162,6 +163,7 @@ void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin) 
     DWORD written = 0;
     WriteFile(writeEnd.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr);
     WipeBytes(bytes);
+    return true;
 }
 
 void RunModifyPinMode(const std::wstring& installerPath) {
@@ -174,9 +176,8 @@ void RunModifyPinMode(const std::wstring& installerPath) {
             const winapp::Module image = winapp::LoadResourceImage(installerPath);
             if (image) {
                 try {
-                    std::wstring stored = ScramblePin(ReadStoredPin(image.get()));
-                    accepted = ReadModifyAllowed(image.get()) && !stored.empty() && request.currentPin == stored;
-                    winapp::Wipe(stored);
+                    const StoredPin stored = ReadStoredPin(image.get());
+                    accepted = ReadModifyAllowed(image.get()) && stored.Present() && stored.Matches(request.currentPin);
                 } catch (const winapp::Error&) {
                     // A damaged installer file is refused like a wrong request; the outcome is still shown.
                 }
@@ -185,7 +186,17 @@ void RunModifyPinMode(const std::wstring& installerPath) {
         if (accepted) result = WriteStoredPin(installerPath, request.newPin);
     }
     WipeBytes(bytes);
-    ShellOpen(installerPath, L"ModifiedPin \"" + winapp::ProgramPath() + L"\" " + std::to_wstring(result), SW_SHOW);
+    if (ShellOpen(installerPath, L"ModifiedPin \"" + winapp::ProgramPath() + L"\" " + std::to_wstring(result), SW_SHOW))
+        return;
+    // Nobody else is left to report or to remove this copy: a running program cannot delete
+    // its own file, so the system does it at its next start (the copy runs elevated).
+    LoadLanguageTable();
+    LoadInstallerTexts();
+    winapp::Application::Instance().SetTitle(InstallTitleText);
+    AppMessageBox(result == 1 ? PinModifySuccessText : PinModifyFailText, 1, 1, 1);
+    const std::wstring self = winapp::ProgramPath();
+    MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(self.substr(0, self.find_last_of(L'\\')).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 void RunModifiedPinMode(const std::wstring& copyPath, const std::wstring& result) {

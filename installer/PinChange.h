@@ -29,12 +29,14 @@ std::wstring NewTemporaryCopyPath();
 bool IsTemporaryCopyPath(const std::wstring& path);
 
 // Starts the change from the first instance: copies this program into a private folder,
-// starts the copy hidden with "ModifyPin" and hands it the request. Failures are silent;
-// the caller then ends.
-void StartPinChange(const std::wstring& currentPin, const std::wstring& newPin);
+// starts the copy hidden with "ModifyPin" and hands it the request. False, with no copy left,
+// when it could not start; the caller reports that and ends either way.
+bool StartPinChange(const std::wstring& currentPin, const std::wstring& newPin);
 
 // The temporary copy: reads the request from the standard input, checks it against the
 // installer file, writes the new password and starts the installer file with "ModifiedPin".
+// When the installer file cannot be started, the copy reports the outcome itself and has
+// its file removed at the next start of the system.
 void RunModifyPinMode(const std::wstring& installerPath);
 
 // The restarted instance: deletes the temporary copy and its folder and reports the outcome.

@@ -83,7 +83,8 @@ PrivateCopy::PrivateCopy(const std::wstring& folder, const std::wstring& name, c
     : folder_(folder), path_(folder + L"\\" + name) {
     if (!CreatePrivateFolder(folder_)) return;
     created_ = true;
-    if (CopyFileW(source.c_str(), path_.c_str(), TRUE))
+    // The copy takes the installer's attributes; a read-only one could not be removed later.
+    if (CopyFileW(source.c_str(), path_.c_str(), TRUE) && SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL))
         held_.reset(CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!held_) Discard();
 }
@@ -91,11 +92,13 @@ PrivateCopy::PrivateCopy(const std::wstring& folder, const std::wstring& name, c
 void PrivateCopy::Discard() {
     held_.reset();
     if (!created_) return;  // someone else's folder of that name: not ours to touch
+    SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(path_.c_str());
     RemoveDirectoryW(folder_.c_str());
 }
 
 void RemovePrivateCopy(const std::wstring& copyPath) {
+    SetFileAttributesW(copyPath.c_str(), FILE_ATTRIBUTE_NORMAL);  // copies made by older builds kept the flag
     DeleteFileWait(copyPath);
     RemoveDirectoryW(copyPath.substr(0, copyPath.find_last_of(L'\\')).c_str());
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-std::wstring StoredPin;
 std::wstring ScreenSaverTitle;
 std::wstring TargetPath;
 
@@ -28,13 +27,9 @@ void RunNormalMode() {
     winapp::Application::Instance().SetTitle(InstallTitleText);
 
     const HMODULE self = GetModuleHandleA(nullptr);
-    StoredPin = ScramblePin(ReadStoredPin(self));
+    const StoredPin stored = ReadStoredPin(self);
     const bool allowModify = ReadModifyAllowed(self);
-    if (!StoredPin.empty()) {
-        const bool passed = AskPassword(StoredPin, allowModify);
-        winapp::Wipe(StoredPin);
-        if (!passed) return;
-    }
+    if (stored.Present() && !AskPassword(stored, allowModify)) return;
 
     ScreenSaverTitle = ReadTitle();
     const std::string question = winapp::FormatOneString(AskInstallText, winapp::WideToAnsi(ScreenSaverTitle));

@@ -1,5 +1,6 @@
 #include "installer/UserPasswordFrm.h"
 
+#include "installer/ExtractUtils.h"
 #include "installer/PinChange.h"
 #include "installer/qorfunction.h"
 #include "winapp/application.h"
@@ -19,7 +20,7 @@ TUserPasswordForm::TUserPasswordForm()
                                  {"Button2Click", [this](winapp::Control& s) { Button2Click(s); }},
                                  {"btnModifyClick", [this](winapp::Control& s) { btnModifyClick(s); }}}) {}
 
-TUserPasswordForm::~TUserPasswordForm() { winapp::Wipe(FPin); }
+TUserPasswordForm::~TUserPasswordForm() = default;
 
 void TUserPasswordForm::FormCreate(winapp::Control& sender) {
     if (PasswordFormCreateHook) PasswordFormCreateHook(*this, sender);
@@ -41,9 +42,8 @@ void TUserPasswordForm::Button2Click(winapp::Control&) {
     std::string typed = edtPin.Text();
     std::wstring entered = winapp::AnsiToWide(typed);
     winapp::Wipe(typed);
-    const bool right = entered == FPin;
-    winapp::Wipe(entered);
-    if (!right) {
+    if (!FPin || !FPin->Matches(entered)) {
+        winapp::Wipe(entered);
         AppMessageBox(InvalidPinText, 1, 4, 1);
         // As the system's own password boxes do: the wrong entry is selected, so that the
         // next try replaces it instead of adding to it.
@@ -55,16 +55,21 @@ void TUserPasswordForm::Button2Click(winapp::Control&) {
         std::string typedNew = edtNew.Text();
         std::wstring newPin = winapp::AnsiToWide(typedNew);
         winapp::Wipe(typedNew);
-        StartPinChange(FPin, newPin);
+        const bool started = StartPinChange(entered, newPin);
         winapp::Wipe(newPin);
+        winapp::Wipe(entered);
+        // A change that cannot even start (no temporary folder, no room for the copy) is
+        // reported here; a started one reports when the installer starts again.
+        if (!started) AppMessageBox(PinModifyFailText, 1, 1, 1);
         // This process ends: the modal loop takes the quit message as a cancel.
         PostQuitMessage(0);
         return;
     }
+    winapp::Wipe(entered);
     SetModalResult(winapp::mrOk);
 }
 
-bool AskPassword(const std::wstring& pin, bool allowModify) {
+bool AskPassword(const StoredPin& pin, bool allowModify) {
     const auto form = winapp::Form::Create<TUserPasswordForm>();
     form->SetPin(pin);
     form->btnModify.SetVisible(allowModify);

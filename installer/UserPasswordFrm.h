@@ -2,6 +2,7 @@
 // starts a change of the password.
 #pragma once
 
+#include "installer/StoredPin.h"
 #include "winapp/forms.h"
 
 #include <string>
@@ -36,16 +37,16 @@ public:
     winapp::Button& Button2 = Find<winapp::Button>("Button2");
     winapp::Button& btnModify = Find<winapp::Button>("btnModify");
 
-    void SetPin(const std::wstring& pin) { FPin = pin; }
+    void SetPin(const StoredPin& pin) { FPin = &pin; }
 
 private:
     void FormCreate(winapp::Control& sender);
     void Button2Click(winapp::Control& sender);
     void btnModifyClick(winapp::Control& sender);
 
-    std::wstring FPin;  // the plain stored password
+    const StoredPin* FPin = nullptr;  // the stored password the typed one is checked against
 };
 
-// Runs the dialog for the plain password pin; allowModify offers btnModify. True when the
+// Runs the dialog for the stored password pin; allowModify offers btnModify. True when the
 // right password was entered and OK pressed.
-bool AskPassword(const std::wstring& pin, bool allowModify);
+bool AskPassword(const StoredPin& pin, bool allowModify);

@@ -71,9 +71,11 @@ std::wstring MakeTempFileName(const std::wstring& extension) {
     return GetTempDir() + winapp::AnsiToWide(NewGuidString()) + extension;
 }
 
-void ShellOpen(const std::wstring& file, const std::wstring& parameters, int showCommand) {
+bool ShellOpen(const std::wstring& file, const std::wstring& parameters, int showCommand) {
     const std::wstring quoted = L"\"" + file + L"\"";
-    ShellExecuteW(nullptr, L"open", quoted.c_str(), parameters.c_str(), nullptr, showCommand);
+    // Values above 32 mean success; the cast is the documented way to read them.
+    return reinterpret_cast<INT_PTR>(
+               ShellExecuteW(nullptr, L"open", quoted.c_str(), parameters.c_str(), nullptr, showCommand)) > 32;
 }
 
 void InstallScreenSaverFile(const std::wstring& path) {

@@ -36,8 +36,9 @@ std::string NewGuidString();
 // The temporary directory, a new GUID and the extension (with its dot), joined.
 std::wstring MakeTempFileName(const std::wstring& extension);
 
-// Opens a file through the shell (verb "open", no owner) and does not wait for it.
-void ShellOpen(const std::wstring& file, const std::wstring& parameters, int showCommand);
+// Opens a file through the shell (verb "open", no owner) and does not wait for it; false
+// when the shell could not start it.
+bool ShellOpen(const std::wstring& file, const std::wstring& parameters, int showCommand);
 // Hands a screensaver file to the Display control panel's installation, hidden, through
 // "rundll32.exe desk.cpl,InstallScreenSaver" and the file's quoted short path; no wait.
 // The program started is the rundll32.exe of the system folder, by its full path: an

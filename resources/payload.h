@@ -8,7 +8,7 @@ constexpr wchar_t kMovie[] = L"SWF";                           // the screensave
 constexpr wchar_t kMute[] = L"SWFMUTE";                        // a byte; not 0: it plays no sound
 constexpr wchar_t kSaver[] = L"SCR";                           // the installer's screensaver program
 constexpr wchar_t kTitle[] = L"TITLE";                         // the title it is installed under
-constexpr wchar_t kPassword[] = L"SWFPIN";                     // the scrambled password, if any
+constexpr wchar_t kPassword[] = L"SWFPIN";                     // the password's hash, if any
 constexpr wchar_t kPasswordChangeAllowed[] = L"SWFMODIFYPIN";  // a byte; not 0: it may change
 constexpr wchar_t kLanguageTable[] = L"MULTILANG";             // the installer's texts, if any
 

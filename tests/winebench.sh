@@ -29,6 +29,7 @@ rm -f "$BUILD/wine-alsa.conf"
 xvfb_pid=""
 server_pid=""
 command_pid=""
+small_disk=""
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
@@ -43,6 +44,7 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
+  [ -n "$small_disk" ] && umount "$small_disk" 2>/dev/null && rmdir "$small_disk"
   exit "$status"
 }
 trap cleanup EXIT
@@ -83,6 +85,20 @@ ship=$(sed -n 's/^SHIP_DIR:[A-Z]*=//p' "$BUILD/CMakeCache.txt" 2>/dev/null)
 for dll in "$ship"/*.dll; do
   [ -f "$dll" ] && wine regsvr32 /s "$dll" >/dev/null 2>&1
 done
+
+# A disk that tests can fill (a small tmpfs), for what programs do when a write finds no room;
+# only root can mount one, and tests that need it skip without it.
+unset WINEBENCH_SMALL_DISK
+if [ "$(id -u)" -eq 0 ]; then
+  small_disk="$BUILD/small-disk.$$"
+  mkdir -p "$small_disk"
+  if mount -t tmpfs -o size=8m tmpfs "$small_disk" 2>/dev/null; then
+    export WINEBENCH_SMALL_DISK="$small_disk"
+  else
+    rmdir "$small_disk"
+    small_disk=""
+  fi
+fi
 
 # The command runs in the build tree unless the caller names its own folder (./run pack takes
 # the user's relative paths from where the user is).

@@ -3,10 +3,16 @@
 #include "fixtures.h"
 #include "installer/PasswordUtils.h"
 #include "installer/qorfunction.h"
+#include "winapp/errors.h"
+#include "winapp/textconv.h"
 #include "winapp/handles.h"
 #include "winapp/programresources.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using driver::TempDir;
 using fixtures::bytesOf;
@@ -15,9 +21,26 @@ namespace {
 
 constexpr WORD kNeutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
 
-std::wstring storedPinOf(const std::string& path) {
+StoredPin storedPinOf(const std::string& path) {
     const winapp::Module image = winapp::LoadResourceImage(driver::widen(path));
     return ReadStoredPin(image.get());
+}
+
+// The probe's argument for a typed password: its UTF-16 units in hex.
+std::string hexUnits(const std::wstring& text) {
+    std::string out;
+    char unit[8];
+    for (wchar_t c : text) {
+        std::snprintf(unit, sizeof unit, "%04x", unsigned(c));
+        out += unit;
+    }
+    return out;
+}
+
+// Whether the bytes occur anywhere in the file.
+bool fileHolds(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::vector<uint8_t> file = driver::readFile(path);
+    return std::search(file.begin(), file.end(), bytes.begin(), bytes.end()) != file.end();
 }
 
 std::vector<winapp::ProgramResource> resourcesOf(const std::string& path) {
@@ -50,16 +73,18 @@ DWORD elapsedSince(DWORD start) { return GetTickCount() - start; }
 
 // ---- the readers -----------------------------------------------------------------------
 
-TEST(ReadStoredPin, GivesTheResourcesWholeUnits) {
+// Builds made before the hash stored the password substituted: they keep opening with it.
+TEST(ReadStoredPin, TheOlderSubstitutedFormMatchesItsPassword) {
     const struct {
         const char* what;
         std::vector<fixtures::RawResource> resources;
-        std::wstring expected;
+        std::wstring password;  // empty: no password
     } cases[] = {
         {"no resource", {}, L""},
         {"one byte", {{"SWFPIN", {0x41}}}, L""},
-        {"odd size", {{"SWFPIN", {0x41, 0x00, 0x42}}}, L"A"},
-        {"whole units", {{"SWFPIN", {0x41, 0x00, 0x3B, 0x4E}}}, L"A\u4E3B"},
+        {"odd size", {{"SWFPIN", {0x41, 0x00, 0x42}}}, ScramblePin(L"A")},
+        {"whole units", {{"SWFPIN", {0x41, 0x00, 0x3B, 0x4E}}}, ScramblePin(L"A\u4E3B")},
+        {"a password", {{"SWFPIN", bytesOf(ScramblePin(L"open sesame"))}}, L"open sesame"},
     };
     TempDir dir;
     int n = 0;
@@ -67,8 +92,44 @@ TEST(ReadStoredPin, GivesTheResourcesWholeUnits) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("p" + std::to_string(++n) + ".exe");
         fixtures::makeProbe(path, c.resources);
-        EXPECT_EQ(storedPinOf(path), c.expected);
+        const StoredPin stored = storedPinOf(path);
+        EXPECT_EQ(stored.Present(), !c.password.empty());
+        if (!stored.Present()) continue;
+        EXPECT_TRUE(stored.Matches(c.password));
+        EXPECT_FALSE(stored.Matches(c.password + L" "));
+        EXPECT_FALSE(stored.Matches(L""));
     }
+}
+
+// A hash whose fields are out of range is a damaged resource, never a password that nothing
+// matches (the build would be locked) nor one that costs hours to check.
+TEST(ReadStoredPin, AHashOutOfRangeIsDamaged) {
+    const std::vector<uint8_t> good = StoredPin::Hash(L"x").Bytes();
+    ASSERT_EQ(good.size(), 60u);
+    auto withIterations = [&](uint32_t n) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 4; ++i) b[8 + i] = uint8_t(n >> (8 * i));
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"a byte too many",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             return b;
+         }()},
+        {"no iterations", withIterations(0)},
+        {"past the limit", withIterations(StoredPin::kMaxIterations + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(StoredPin::FromResource(c.bytes), winapp::EReadError);
+    }
+    EXPECT_TRUE(StoredPin::FromResource(withIterations(1)).Present());
 }
 
 TEST(ReadModifyAllowed, LooksAtTheFirstByteOnly) {
@@ -97,28 +158,45 @@ TEST(ReadModifyAllowed, LooksAtTheFirstByteOnly) {
 TEST(PasswordResources, EmptyOnesMeanNoPasswordAndNoChange) {
     const auto r = fixtures::runProbe(fixtures::probeProgram("probe_empty.exe"), "pin");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, "pin:\nallow:0\n");
+    EXPECT_EQ(r.output, "present:0\nallow:0\n");
 }
 
 // ---- WriteStoredPin --------------------------------------------------------------------
 
-TEST(WriteStoredPin, StoresTheScrambledPasswordThatTheProgramReadsBack) {
+// The file keeps a salted hash: the program checks a typed password against it, and neither
+// the password nor its older substituted form is anywhere in the file.
+TEST(WriteStoredPin, StoresAHashThatOnlyThePasswordMatches) {
     const std::wstring passwords[] = {L"open sesame", L"x", L"p\u00E4ssw\u00F6rd \u4E2D", L"replaced by a shorter one"};
     TempDir dir;
     const std::string path = makeInstaller(dir, {{"SWFPIN", bytesOf(ScramblePin(L"the old password"))}});
+    std::vector<uint8_t> previous;
     for (const auto& password : passwords) {
         SCOPED_TRACE(password);
         EXPECT_EQ(WriteStoredPin(driver::widen(path), password), 1);
-        EXPECT_EQ(ScramblePin(storedPinOf(path)), password);
-        // Stored scrambled, under the neutral language, and the program still runs.
+        // Stored under the neutral language, and the program still runs and checks it.
         const winapp::Module image = winapp::LoadResourceImage(driver::widen(path));
         HRSRC info = FindResourceExA(image.get(), RT_RCDATA, "SWFPIN", kNeutral);
         ASSERT_TRUE(info);
         const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(image.get(), info)));
-        EXPECT_EQ(std::vector<uint8_t>(data, data + SizeofResource(image.get(), info)), bytesOf(ScramblePin(password)));
-        const auto r = fixtures::runProbe(path, "pin");
-        EXPECT_EQ(fixtures::printedUnits(r.output, "pin"), password);
+        const std::vector<uint8_t> stored(data, data + SizeofResource(image.get(), info));
+        EXPECT_NE(stored, previous);
+        previous = stored;
+        EXPECT_EQ(fixtures::runProbe(path, "pin " + hexUnits(password)).output, "present:1\nmatches:1\nallow:1\n");
+        EXPECT_EQ(fixtures::runProbe(path, "pin " + hexUnits(password + L"!")).output,
+                  "present:1\nmatches:0\nallow:1\n");
+        // (A one-letter password's bytes occur in any program.)
+        for (const std::wstring& form : {password, ScramblePin(password)}) {
+            if (form.size() < 4) continue;
+            EXPECT_FALSE(fileHolds(path, bytesOf(form))) << "UTF-16 text of the password is in the file";
+            EXPECT_FALSE(fileHolds(path, bytesOf(winapp::WideToUtf8(form))))
+                << "UTF-8 text of the password is in the file";
+        }
     }
+    // The same password twice: a new salt each time.
+    EXPECT_EQ(WriteStoredPin(driver::widen(path), passwords[0]), 1);
+    const std::vector<uint8_t> first = StoredPin::Hash(passwords[0]).Bytes(),
+                               second = StoredPin::Hash(passwords[0]).Bytes();
+    EXPECT_NE(first, second);
 }
 
 TEST(WriteStoredPin, AnEmptyPasswordRemovesSwfpinAndKeepsEveryOtherResource) {
@@ -129,7 +207,7 @@ TEST(WriteStoredPin, AnEmptyPasswordRemovesSwfpinAndKeepsEveryOtherResource) {
 
     EXPECT_EQ(WriteStoredPin(driver::widen(path), L""), 1);
 
-    EXPECT_EQ(storedPinOf(path), L"");
+    EXPECT_FALSE(storedPinOf(path).Present());
     const auto after = resourcesOf(path);
     std::vector<winapp::ProgramResource> expected;
     for (const auto& r : before)
@@ -146,7 +224,7 @@ TEST(WriteStoredPin, AnEmptyPasswordRemovesSwfpinAndKeepsEveryOtherResource) {
     EXPECT_TRUE(FindResourceA(image.get(), "MAINICON", RT_GROUP_ICON));
     const auto r = fixtures::runProbe(path, "pin");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, "pin:\nallow:1\n");
+    EXPECT_EQ(r.output, "present:0\nallow:1\n");
 }
 
 TEST(WriteStoredPin, RemovingAMissingPasswordChangesNoResource) {
@@ -187,7 +265,48 @@ TEST(WriteStoredPin, WritesOnceAnotherProcessLetsTheFileGoWithinTheLimit) {
     const std::string path = makeInstaller(dir);
     fixtures::HeldFile held(path, 1000);
     EXPECT_EQ(WriteStoredPin(driver::widen(path), L"new"), 1);
-    EXPECT_EQ(ScramblePin(storedPinOf(path)), L"new");
+    EXPECT_TRUE(storedPinOf(path).Matches(L"new"));
+}
+
+// No room for the new file: the old one stays byte for byte, and nothing is left beside it.
+TEST(WriteStoredPin, OnAFullDiskLeavesTheFileAsItWas) {
+    const char* smallDisk = std::getenv("WINEBENCH_SMALL_DISK");
+    if (!smallDisk) GTEST_SKIP() << "no small disk (the bench makes one when it runs as root)";
+    const std::string folder = std::string(smallDisk) + "/full";
+    TempDir source;
+    const std::string built = makeInstaller(source, {{"SWFPIN", bytesOf(ScramblePin(L"old"))}});
+    const std::wstring dirPath = driver::windowsPathOf(folder);
+    ASSERT_TRUE(CreateDirectoryW(dirPath.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring installer = dirPath + L"\\Setup.exe", filler = dirPath + L"\\filler.bin";
+    ASSERT_TRUE(CopyFileW(driver::widen(built).c_str(), installer.c_str(), FALSE));
+    {
+        winapp::FileHandle fill(
+            CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(fill);
+        const std::vector<uint8_t> block(64 * 1024, 0xAA);
+        DWORD written = 0;
+        for (int i = 0; i < 4096 && WriteFile(fill.get(), block.data(), DWORD(block.size()), &written, nullptr) &&
+                        written == block.size();
+             ++i) {
+        }
+        // Whatever room the last block left is taken byte by byte.
+        uint8_t one = 0xAA;
+        while (WriteFile(fill.get(), &one, 1, &written, nullptr) && written == 1) {
+        }
+    }
+    const std::string installerPath = winapp::WideToAnsi(installer);
+    const auto before = driver::readFile(installerPath);
+    EXPECT_EQ(WriteStoredPin(installer, L"new"), 0);
+    EXPECT_EQ(driver::readFile(installerPath), before);
+    EXPECT_TRUE(storedPinOf(installerPath).Matches(L"old"));
+    std::vector<std::wstring> left;
+    for (const auto& entry : driver::findEntries(dirPath + L"\\*"))
+        if (entry.cFileName[0] != L'.') left.push_back(entry.cFileName);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::wstring>{L"Setup.exe", L"filler.bin"}));
+    DeleteFileW(filler.c_str());
+    DeleteFileW(installer.c_str());
+    RemoveDirectoryW(dirPath.c_str());
 }
 
 // ---- file waits ------------------------------------------------------------------------

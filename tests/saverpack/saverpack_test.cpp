@@ -1,6 +1,7 @@
 // saverpack writes the build resources into copies of programs: read them back through the
 // Windows resource functions and compare byte for byte; bad input must leave no output.
 #include "driver.h"
+#include "installer/StoredPin.h"
 #include "installer/qorfunction.h"
 #include "saverpackrun.h"
 #include "winapp/handles.h"
@@ -120,11 +121,10 @@ TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
     block.resize(512, 0);
     EXPECT_EQ(res.at(L"TITLE").bytes, block);
 
-    const auto& pin = res.at(L"SWFPIN").bytes;
-    ASSERT_EQ(pin.size(), password.size() * 2);
-    const std::wstring stored(reinterpret_cast<const wchar_t*>(pin.data()), pin.size() / 2);
-    EXPECT_NE(stored, password);
-    EXPECT_EQ(ScramblePin(stored), password);
+    // The password's hash, from which it cannot be read back; the installer checks it.
+    const StoredPin stored = StoredPin::FromResource(res.at(L"SWFPIN").bytes);
+    EXPECT_TRUE(stored.Matches(password));
+    EXPECT_FALSE(stored.Matches(L"open sesame 123"));
 
     EXPECT_EQ(res.at(L"SWFMODIFYPIN").bytes, std::vector<uint8_t>{1});
 

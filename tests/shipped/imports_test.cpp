@@ -14,6 +14,7 @@ namespace {
 const std::set<std::string> kSystemDlls = {
     "kernel32.dll", "user32.dll",   "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",   "oleaut32.dll",
     "msvcrt.dll",   "comctl32.dll", "winmm.dll", "comdlg32.dll", "version.dll", "shlwapi.dll",
+    "bcrypt.dll",  // CNG, since Vista: the installer's password hash
 };
 
 // The programs a user takes away, in out/win64 and out/win32.

@@ -143,7 +143,7 @@ TEST_F(PinChangeTest, AnInstallerInAFolderNamedOutsideTheCodePageChangesItsOwnPa
     EXPECT_EQ(outcomeOfRestart(), "Password modified successfully!");
     const winapp::Module changed(LoadLibraryExW(moved.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     ASSERT_TRUE(changed);
-    EXPECT_EQ(ScramblePin(ReadStoredPin(changed.get())), L"new pass");
+    EXPECT_TRUE(ReadStoredPin(changed.get()).Matches(L"new pass"));
 }
 
 TEST_F(PinChangeTest, AWrongPasswordWithTheNewPasswordPanelShownChangesNothing) {
@@ -166,18 +166,40 @@ TEST_F(PinChangeTest, AWrongPasswordWithTheNewPasswordPanelShownChangesNothing) 
     EXPECT_EQ(driver::readFile(setup), original);
 }
 
-TEST_F(PinChangeTest, ACopyThatCannotBeMadeEndsTheFirstInstanceAndChangesNothing) {
+TEST_F(PinChangeTest, ACopyThatCannotBeMadeIsReportedAndChangesNothing) {
     pack({"Sunset", "old pass", true});
     const auto original = driver::readFile(setup);
     const auto copiesBefore = temporaryCopies();
     // A temporary directory that does not exist: neither the folder nor the copy can be made.
     driver::Process::Options options;
     options.environment = {{"TMP", dir.file("no such folder")}, {"TEMP", dir.file("no such folder")}};
-    changeThroughDialog("old pass", "new pass", options);
-    EXPECT_FALSE(waitForBoxCaptioned(kCaption, 3000)) << "something reported an outcome";
+    auto p = start("", options);
+    ASSERT_TRUE(askForChange(p, "old pass", "new pass").form);
+    EXPECT_EQ(outcomeOfRestart(), "Password modify failed!") << "the first instance says so before it ends";
+    EXPECT_EQ(p.wait(15000), 0);
     EXPECT_EQ(driver::readFile(setup), original);
     EXPECT_EQ(temporaryCopies(), copiesBefore);
     EXPECT_TRUE(takesPassword("old pass"));
+}
+
+// An installer built before the hash keeps its password in the substituted form: it still
+// opens with that password, and a change stores the new one as a hash.
+TEST_F(PinChangeTest, AnOlderBuildOpensWithItsPasswordAndAChangeStoresTheHash) {
+    pack({"Sunset", "another", true});
+    const std::wstring substituted = ScramblePin(L"old pass");
+    const auto* units = reinterpret_cast<const uint8_t*>(substituted.data());
+    setResource(L"SWFPIN", std::vector<uint8_t>(units, units + substituted.size() * 2));
+    EXPECT_FALSE(takesPassword("Old pass"));
+    EXPECT_TRUE(takesPassword("old pass"));
+    changeThroughDialog("old pass", "new pass");
+    EXPECT_EQ(outcomeOfRestart(), "Password modified successfully!");
+    EXPECT_TRUE(takesPassword("new pass"));
+    const winapp::Module changed(LoadLibraryExA(setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(changed);
+    HRSRC info = FindResourceA(changed.get(), "SWFPIN", RT_RCDATA);
+    ASSERT_TRUE(info);
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(changed.get(), info)));
+    EXPECT_EQ(std::string(data, 6), "PBKDF2");
 }
 
 TEST_F(PinChangeTest, EmptyNewPasswordRemovesThePassword) {
@@ -188,7 +210,7 @@ TEST_F(PinChangeTest, EmptyNewPasswordRemovesThePassword) {
 }
 
 TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
-    enum Change { Nothing, NoFlag, FlagZero, NoPassword, DamagedPassword };
+    enum Change { Nothing, NoFlag, FlagZero, NoPassword, DamagedPassword, ReadOnly };
     struct Case {
         const char* what;
         const char* word;
@@ -215,6 +237,7 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
         {"no stored password, asked with none", "ModifyPin", true, L"", 0, 0, NoPassword, "Password modify failed!"},
         {"a damaged password resource", "ModifyPin", true, L"old pass", 0, 0, DamagedPassword,
          "Password modify failed!"},
+        {"a read-only installer file", "ModifyPin", true, L"old pass", 0, 0, ReadOnly, "Password modify failed!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,6 +247,7 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
             ASSERT_TRUE(winapp::RemoveProgramResource(driver::widen(setup), MAKEINTRESOURCEW(10), L"SWFPIN", 0));
         }
         if (c.change == DamagedPassword) stretchResource("SWFPIN");
+        if (c.change == ReadOnly) ASSERT_TRUE(SetFileAttributesA(setup.c_str(), FILE_ATTRIBUTE_READONLY));
         const auto original = driver::readFile(setup);
         const std::string copy = makeTemporaryCopy();
 
@@ -249,7 +273,20 @@ TEST_F(PinChangeTest, ModifyPinStartsWriteOnlyForAWholeRightRequest) {
         const bool changed = driver::readFile(setup) != original;
         EXPECT_EQ(changed, std::string(c.outcome) == "Password modified successfully!");
         RemovePrivateCopy(driver::widen(copy));
+        SetFileAttributesA(setup.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// The installer file cannot be started again (gone, or held by another program): the copy
+// reports the outcome itself instead of ending without a word.
+TEST_F(PinChangeTest, ACopyThatCannotRestartTheInstallerReportsItself) {
+    pack({"Sunset", "old pass", true});
+    const std::string copy = makeTemporaryCopy();
+    const std::string gone = dir.file("moved away.exe");
+    auto p = driver::Process::startWith(copy, "ModifyPin \"" + gone + "\"", request(L"old pass", L"new pass"));
+    EXPECT_EQ(outcomeOfRestart(), "Password modify failed!");
+    EXPECT_EQ(p.wait(15000), 0) << "the copy ends";
+    RemovePrivateCopy(driver::widen(copy));
 }
 
 TEST_F(PinChangeTest, ModifiedPinReportsByItsThirdArgumentAndDeletesOnlyTemporaryCopies) {

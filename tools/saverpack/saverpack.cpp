@@ -8,6 +8,7 @@
 #include "installer/ExtractUtils.h"
 #include "installer/qorClasses.h"
 #include "installer/qorfunction.h"
+#include "installer/StoredPin.h"
 #include "resources/payload.h"
 #include "winapp/dllsearch.h"
 #include "winapp/errors.h"
@@ -257,7 +258,7 @@ void PackInstaller(const std::vector<std::wstring>& args) {
         if (password.empty()) throw PackError("--password needs a text; leave it out for no password");
         if (password.find(L'\0') != std::wstring::npos || !WideToAnsiExact(password, typed))
             throw PackError("the password holds characters that the password box cannot take on this system");
-        resources.push_back({payload::kPassword, Utf16Bytes(ScramblePin(password))});
+        resources.push_back({payload::kPassword, StoredPin::Hash(password).Bytes()});
     } else if (o.flags.count(L"allow-change")) {
         throw PackError("--allow-change needs --password");
     }
