@@ -272,11 +272,9 @@ std::optional<StreamClock> Stage::streamClock() const {
     return StreamClock{root_->streamStartFrame, *played, root_->def.stream->samples.rate};
 }
 
-void Stage::advanceTimelines() {
-    // Every timeline that exists now advances once, the newest first and the main timeline
-    // last: the reference player keeps its clips in one list that new clips join at the head,
-    // and walks it from there. Sprites that these frames create have just shown their first
-    // frame and start advancing on the next tick.
+std::vector<std::shared_ptr<Timeline>> Stage::clipsNewestFirst() const {
+    // The reference player keeps its clips in one list that new clips join at the head, and
+    // walks it from there: the main timeline comes last.
     std::vector<std::shared_ptr<Timeline>> order;
     std::function<void(const std::shared_ptr<Timeline>&)> walk = [&](const std::shared_ptr<Timeline>& t) {
         order.push_back(t);
@@ -285,7 +283,13 @@ void Stage::advanceTimelines() {
     };
     walk(root_);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a->born > b->born; });
-    for (const auto& t : order) advanceTimeline(t);
+    return order;
+}
+
+void Stage::advanceTimelines() {
+    // Sprites that these frames create have just shown their first frame and start advancing
+    // on the next tick.
+    for (const auto& t : clipsNewestFirst()) advanceTimeline(t);
 }
 
 void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
@@ -453,16 +457,8 @@ void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
 }
 
 void Stage::runEnterFrames() {
-    // Children before parents, later depths first.
-    std::vector<std::shared_ptr<Timeline>> order;
-    std::function<void(const std::shared_ptr<Timeline>&)> walk = [&](const std::shared_ptr<Timeline>& t) {
-        for (auto it = t->displayList.rbegin(); it != t->displayList.rend(); ++it)
-            if (it->second.sprite) walk(it->second.sprite);
-        if (t->loaded) order.push_back(t);
-    };
-    walk(root_);
-    for (const auto& t : order)
-        if (!t->removed) runEvent(t, kEventEnterFrame);
+    for (const auto& t : clipsNewestFirst())
+        if (t->loaded && !t->removed) runEvent(t, kEventEnterFrame);
 }
 
 void Stage::runActions() {
@@ -491,9 +487,10 @@ void Stage::runActions() {
 void Stage::advance() {
     ++ticks_;
     vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
-    runEnterFrames();
-    runActions();
+    // The timelines move first, so that a clip removed by this frame gets no enterFrame; the
+    // enterFrame handlers of the clips still there run before the frame scripts this queued.
     advanceTimelines();
+    runEnterFrames();
     runActions();
     vm_->runIntervals();
     runActions();

@@ -161,6 +161,7 @@ private:
     void unload(const std::shared_ptr<Timeline>& t);
     void runEvent(const std::shared_ptr<Timeline>& t, uint32_t event);
     void runEnterFrames();
+    std::vector<std::shared_ptr<Timeline>> clipsNewestFirst() const;
     void advanceTimelines();
     void advanceTimeline(const std::shared_ptr<Timeline>& t);
     void gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame);

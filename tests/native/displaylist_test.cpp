@@ -391,3 +391,32 @@ TEST(TimelineOrder, ASpriteThatPlacesItselfStopsAtTheLimits) {
     EXPECT_LE(instances, swf::kMaxInstances);
     EXPECT_EQ(swf::traceMovie(movie, 2).lines, std::vector<std::string>{"frame 2"});
 }
+
+// The timelines move before the enterFrame handlers run: a clip that the frame removes gets no
+// enterFrame, and the handlers of those still there run before the frame's scripts.
+TEST(TimelineOrder, AClipRemovedByTheFrameGetsNoEnterFrame) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream clip;
+        clip.showFrame();
+        clip.end();
+        w.defineSprite(10, clip);
+        Place p = placeNew(1, 10);
+        p.name = "clip";
+        w.placeObject2(p);
+        w.doAction(Actions()
+                       .push({"clip"})
+                       .record(0x1C)
+                       .push({"onEnterFrame"})
+                       .defineFunction("", {}, traceOf("enter"))
+                       .record(0x4F));
+        w.showFrame();
+        w.doAction(traceOf("frame 2"));
+        w.showFrame();
+        w.removeObject2(1);
+        w.doAction(traceOf("frame 3").stop());
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 3).lines, (std::vector<std::string>{"enter", "frame 2", "frame 3"}));
+}
