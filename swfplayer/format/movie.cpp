@@ -48,6 +48,10 @@ public:
     MovieParser(Movie& m, const ScriptDecoder& scripts) : movie_(m), scripts_(scripts) {}
 
     void parseStream(BitReader stream, TimelineDef& timeline, int nesting);
+    // A sprite plays only once its definition and those before the tag that places it have
+    // loaded, so the reference finds there characters that the file defines after the sprite;
+    // the root timeline's placements see only what came before them.
+    void resolveForwardPlaces();
 
 private:
     void define(uint16_t id, std::unique_ptr<Character> c);
@@ -75,6 +79,12 @@ private:
     std::vector<uint8_t> jpegTables_;  // the first non-empty JPEGTables
     bool firstTag_ = true;
     bool sceneLabels_ = false;  // the main timeline's labels came from scene data
+    struct ForwardPlace {
+        TimelineDef* timeline;
+        size_t index;  // of the placement among the timeline's commands
+        uint16_t id;
+    };
+    std::vector<ForwardPlace> forwardPlaces_;  // placements in sprites of characters not yet defined
     // DefineButton buttons, which DefineButtonCxform tags may colour afterwards.
     std::unordered_map<uint16_t, SpriteCharacter*> plainButtons_;
 };
@@ -234,8 +244,17 @@ void MovieParser::readPlace(Tag& tag, TimelineDef& timeline) {
         }
     }
     if (p.hasCharacter) p.character = movie_.character(characterId);
+    const bool forward = p.hasCharacter && !p.character && &timeline != &movie_.timeline_;
     if ((placeFlags & 0x80) && r.ok() && !movie_.as3_) p.clipActions = readClipActions(r);
-    addCommand(timeline, std::move(p));
+    const size_t index = timeline.commands.size();
+    if (addCommand(timeline, std::move(p)) && forward) forwardPlaces_.push_back({&timeline, index, characterId});
+}
+
+void MovieParser::resolveForwardPlaces() {
+    for (const ForwardPlace& f : forwardPlaces_) {
+        if (f.index >= f.timeline->commands.size()) continue;  // after the sprite's last frame
+        if (auto* p = std::get_if<PlaceCommand>(&f.timeline->commands[f.index])) p->character = movie_.character(f.id);
+    }
 }
 
 std::shared_ptr<const ClipActions> MovieParser::readClipActions(BitReader& r) {
@@ -473,8 +492,12 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             r.ui16();  // declared frame count: the ShowFrame tags are counted instead
             if (!r.ok() || nesting + 1 >= kMaxNesting) continue;
             auto c = std::make_unique<SpriteCharacter>();
+            const size_t forwardBefore = forwardPlaces_.size();
             parseStream(r.sub(r.remaining()), c->timeline, nesting + 1);
+            const SpriteCharacter* sprite = c.get();
             define(id, std::move(c));
+            // A repeated id keeps the first definition: this one, and what it placed, is gone.
+            if (movie_.character(id) != sprite) forwardPlaces_.resize(forwardBefore);
             continue;
         }
         default:
@@ -553,6 +576,7 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, const
         movie->frameRate_ = rate ? rate / 256.0 : kFallbackFrameRate;
         MovieParser parser(*movie, scripts);
         parser.parseStream(r.sub(r.remaining()), movie->timeline_, 0);
+        parser.resolveForwardPlaces();
         return movie;
     } catch (const std::bad_alloc&) {
         return refuse("out of memory while loading the movie");

@@ -44,7 +44,8 @@ struct PlaceCommand {
     uint16_t depth = 0;
     bool move = false;
     bool hasCharacter = false;
-    // The definition named by the tag, or null when none was defined before the tag.
+    // The definition named by the tag, or null when there is none: in the main timeline one
+    // defined before the tag, in a sprite one defined anywhere in the file.
     const Character* character = nullptr;
     std::optional<Matrix> matrix;  // translation in twips
     std::optional<ColorTransform> cxform;

@@ -126,6 +126,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (isSprite(p.character)) {
         const auto* def = static_cast<const SpriteCharacter*>(p.character);
         sprite = std::make_shared<Timeline>(def->timeline, t, t->nesting + 1);
+        sprite->born = ++births_;
         sprite->depth = depth;
         sprite->clipActions = p.clipActions;
         inst.sprite = sprite;
@@ -180,7 +181,9 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     auto it = t->displayList.find(p.depth);
     if (!p.move) {
         if (it == t->displayList.end()) create(t, p.depth, p, nullptr, false);
-        return;  // placing over an occupied depth is ignored
+        // Placing over an occupied depth is ignored, with the debug player's warning.
+        else if (traceSink_) traceSink_("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+        return;
     }
     if (it == t->displayList.end()) {
         if (p.hasCharacter) create(t, p.depth, p, nullptr, false);
@@ -269,15 +272,27 @@ std::optional<StreamClock> Stage::streamClock() const {
     return StreamClock{root_->streamStartFrame, *played, root_->def.stream->samples.rate};
 }
 
-void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
-    // Children that exist now advance first; sprites the parent's frame creates below have
-    // just shown their first frame and start advancing on the next tick.
-    std::vector<std::shared_ptr<Timeline>> children;
-    for (auto& [depth, inst] : t->displayList)
-        if (inst.sprite) children.push_back(inst.sprite);
-    for (const auto& child : children)
-        if (!child->removed) advanceTimeline(child);
+std::vector<std::shared_ptr<Timeline>> Stage::clipsNewestFirst() const {
+    // The reference player keeps its clips in one list that new clips join at the head, and
+    // walks it from there: the main timeline comes last.
+    std::vector<std::shared_ptr<Timeline>> order;
+    std::function<void(const std::shared_ptr<Timeline>&)> walk = [&](const std::shared_ptr<Timeline>& t) {
+        order.push_back(t);
+        for (auto& [depth, inst] : t->displayList)
+            if (inst.sprite) walk(inst.sprite);
+    };
+    walk(root_);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a->born > b->born; });
+    return order;
+}
 
+void Stage::advanceTimelines() {
+    // Sprites that these frames create have just shown their first frame and start advancing
+    // on the next tick.
+    for (const auto& t : clipsNewestFirst()) advanceTimeline(t);
+}
+
+void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
     if (!t->playing || t->removed) return;
     uint32_t count = t->def.frameCount();
     if (t->frame < count) runFrame(t, t->frame, true);
@@ -442,16 +457,8 @@ void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
 }
 
 void Stage::runEnterFrames() {
-    // Children before parents, later depths first.
-    std::vector<std::shared_ptr<Timeline>> order;
-    std::function<void(const std::shared_ptr<Timeline>&)> walk = [&](const std::shared_ptr<Timeline>& t) {
-        for (auto it = t->displayList.rbegin(); it != t->displayList.rend(); ++it)
-            if (it->second.sprite) walk(it->second.sprite);
-        if (t->loaded) order.push_back(t);
-    };
-    walk(root_);
-    for (const auto& t : order)
-        if (!t->removed) runEvent(t, kEventEnterFrame);
+    for (const auto& t : clipsNewestFirst())
+        if (t->loaded && !t->removed) runEvent(t, kEventEnterFrame);
 }
 
 void Stage::runActions() {
@@ -480,9 +487,10 @@ void Stage::runActions() {
 void Stage::advance() {
     ++ticks_;
     vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
+    // The timelines move first, so that a clip removed by this frame gets no enterFrame; the
+    // enterFrame handlers of the clips still there run before the frame scripts this queued.
+    advanceTimelines();
     runEnterFrames();
-    runActions();
-    advanceTimeline(root_);
     runActions();
     vm_->runIntervals();
     runActions();

@@ -60,6 +60,7 @@ public:
     const TimelineDef& def;
     const std::weak_ptr<Timeline> parent;
     const int nesting;   // 0 for the main timeline
+    uint64_t born = 0;   // when it was made, counted per stage: the main timeline is 0
     uint32_t frame = 0;  // 1-based current frame, 0 before the first
     bool playing = true;
     std::map<int32_t, Instance> displayList;  // by depth, drawn in ascending order
@@ -160,6 +161,8 @@ private:
     void unload(const std::shared_ptr<Timeline>& t);
     void runEvent(const std::shared_ptr<Timeline>& t, uint32_t event);
     void runEnterFrames();
+    std::vector<std::shared_ptr<Timeline>> clipsNewestFirst() const;
+    void advanceTimelines();
     void advanceTimeline(const std::shared_ptr<Timeline>& t);
     void gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame);
     void rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame);
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<EditTextCharacter> blankField_;  // createTextField
     uint64_t ticks_ = 0;
     uint64_t instanceNames_ = 0;  // unnamed clips get "instanceN" as in the reference player
+    uint64_t births_ = 0;
     std::function<void(const std::string&)> traceSink_;
     std::function<void(const std::string&, const std::string&)> fsCommandSink_;
     Rgba background_{255, 255, 255, 255};

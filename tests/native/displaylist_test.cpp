@@ -4,6 +4,7 @@
 
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/base/limits.h"
+#include "swfplayer/tracerun.h"
 
 using namespace fixtures;
 using namespace swfwriter;
@@ -286,4 +287,136 @@ TEST(DisplayList, SelfNestingSpritesAreBoundedByTheNestingLimit) {
     }
     EXPECT_EQ(depth, swf::kMaxNesting - 1);
     stage.advance();  // and it keeps running
+}
+
+namespace {
+
+Actions traceOf(const std::string& text) { return Actions().push({text}).record(0x26); }
+
+}  // namespace
+
+// Every frame the timelines advance newest first and the main timeline last, so the frame
+// scripts of clips made later run before those of clips made earlier, whatever their depths
+// and nesting; a clip that a frame creates shows its first frame right after the frame that
+// made it.
+TEST(TimelineOrder, NewestClipsRunTheirFramesFirst) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream child;
+        child.doAction(traceOf("child 1"));
+        child.showFrame();
+        child.doAction(traceOf("child 2"));
+        child.showFrame();
+        child.end();
+        w.defineSprite(10, child);
+        TagStream parent;  // made first, below the younger one
+        parent.doAction(traceOf("old 1"));
+        parent.showFrame();
+        parent.doAction(traceOf("old 2"));
+        parent.placeObject2(placeNew(1, 10));
+        parent.showFrame();
+        parent.doAction(traceOf("old 3").stop());
+        parent.showFrame();
+        parent.end();
+        w.defineSprite(11, parent);
+        TagStream young;
+        young.doAction(traceOf("young 1"));
+        young.showFrame();
+        young.doAction(traceOf("young 2"));
+        young.showFrame();
+        young.doAction(traceOf("young 3").stop());
+        young.showFrame();
+        young.end();
+        w.defineSprite(12, young);
+        w.doAction(traceOf("root 1"));
+        w.placeObject2(placeNew(2, 11));
+        w.placeObject2(placeNew(5, 12));
+        w.showFrame();
+        w.doAction(traceOf("root 2"));
+        w.showFrame();
+        w.doAction(traceOf("root 3").stop());
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 3).lines,
+              (std::vector<std::string>{"root 1", "old 1", "young 1", "young 2", "old 2", "child 1", "root 2",
+                                        "child 2", "young 3", "old 3", "root 3"}));
+}
+
+// A placement at a depth that holds an object is ignored, and says so as the debug player
+// does; a sprite's placements find characters that the file defines after the sprite.
+TEST(TimelineOrder, PlacingOverAnObjectWarnsAndSpritesSeeLaterDefinitions) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream early;  // defined before the sprite it places
+        early.placeObject2(placeNew(1, 21));
+        early.showFrame();
+        early.end();
+        w.defineSprite(20, early);
+        TagStream later;
+        later.doAction(traceOf("later plays"));
+        later.showFrame();
+        later.end();
+        w.defineSprite(21, later);
+        w.placeObject2(placeNew(1, 20));
+        w.placeObject2(placeNew(1, 21));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines,
+              (std::vector<std::string>{"Warning: Failed to place object at depth 1.", "later plays"}));
+}
+
+// A sprite that places itself twice would double with every level: the nesting and instance
+// limits end it, and the movie plays on.
+TEST(TimelineOrder, ASpriteThatPlacesItselfStopsAtTheLimits) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream twice;
+        twice.placeObject2(placeNew(1, 2));
+        twice.placeObject2(placeNew(2, 2));
+        twice.showFrame();
+        twice.end();
+        w.defineSprite(2, twice);
+        w.placeObject2(placeNew(1, 2));
+        w.showFrame();
+        w.doAction(traceOf("frame 2"));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    swf::Stage stage(movie);
+    size_t instances = 0;
+    stage.forEachClip([&](swf::Timeline& t) { instances += t.displayList.size(); });
+    EXPECT_GT(instances, 2u);
+    EXPECT_LE(instances, swf::kMaxInstances);
+    EXPECT_EQ(swf::traceMovie(movie, 2).lines, std::vector<std::string>{"frame 2"});
+}
+
+// The timelines move before the enterFrame handlers run: a clip that the frame removes gets no
+// enterFrame, and the handlers of those still there run before the frame's scripts.
+TEST(TimelineOrder, AClipRemovedByTheFrameGetsNoEnterFrame) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream clip;
+        clip.showFrame();
+        clip.end();
+        w.defineSprite(10, clip);
+        Place p = placeNew(1, 10);
+        p.name = "clip";
+        w.placeObject2(p);
+        w.doAction(Actions()
+                       .push({"clip"})
+                       .record(0x1C)
+                       .push({"onEnterFrame"})
+                       .defineFunction("", {}, traceOf("enter"))
+                       .record(0x4F));
+        w.showFrame();
+        w.doAction(traceOf("frame 2"));
+        w.showFrame();
+        w.removeObject2(1);
+        w.doAction(traceOf("frame 3").stop());
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 3).lines, (std::vector<std::string>{"enter", "frame 2", "frame 3"}));
 }

@@ -515,17 +515,21 @@ TEST(Timeline, ActionsAreIgnoredInActionScript3Files) {
     EXPECT_FALSE(m->timeline().actionsOf(0));
 }
 
-TEST(DefineSprite, NestedTimelineAndOnlyEarlierDefinitionsCanBePlaced) {
+// A sprite's placements find definitions anywhere in the file (itself too: the nesting limit
+// ends that recursion when it plays), the main timeline's only those before them.
+TEST(DefineSprite, NestedTimelineFindsLaterDefinitionsTheMainTimelineOnlyEarlierOnes) {
     auto m = movieOf([](Movie& w) {
         w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
         TagStream sprite;
         sprite.placeObject2(placeNew(1, 1));
-        sprite.placeObject2(placeNew(2, 2));  // itself: not defined yet
+        sprite.placeObject2(placeNew(2, 2));  // itself
         sprite.showFrame();
         sprite.removeObject2(1);
         sprite.showFrame();
         sprite.end();
+        w.placeObject2(placeNew(1, 3));  // defined below
         w.defineSprite(2, sprite);
+        w.defineShape(3, rectShape(0, 0, 10, 10, {0, 255, 0, 255}));
         w.showFrame();
     });
     ASSERT_TRUE(m);
@@ -537,7 +541,10 @@ TEST(DefineSprite, NestedTimelineAndOnlyEarlierDefinitionsCanBePlaced) {
     auto places = placesOf(t);
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(places[0]->character, m->character(1));
-    EXPECT_EQ(places[1]->character, nullptr);
+    EXPECT_EQ(places[1]->character, c);
+    auto rootPlaces = placesOf(m->timeline());
+    ASSERT_EQ(rootPlaces.size(), 1u);
+    EXPECT_EQ(rootPlaces[0]->character, nullptr);
 }
 
 TEST(TagStream, ContentThePlayerDoesNotPlayIsListedOncePerKind) {
