@@ -328,8 +328,9 @@ void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& fra
         n = vm.toNumber(frame);
     }
     if (!std::isfinite(n)) return;
-    double target = std::max(1.0, std::floor(n) + bias);
-    vm.stage().scriptGoto(t, static_cast<uint32_t>(std::min(target, 4294967295.0)), play);
+    // Frame 0 and below are frames the timeline does not have, like those past its end.
+    const double target = std::floor(n) + bias;
+    vm.stage().scriptGoto(t, target < 1 ? 0 : static_cast<uint32_t>(std::min(target, 4294967295.0)), play);
 }
 
 void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name, double depth) {

@@ -300,9 +300,8 @@ void Stage::advanceTimeline(const std::shared_ptr<Timeline>& t) {
 }
 
 void Stage::gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame) {
-    uint32_t count = t->def.frameCount();
-    frame = std::max<uint32_t>(1, std::min(frame, count));
-    if (frame == t->frame) return;
+    // A frame the timeline does not have (0, or past its end) leaves the playhead where it is.
+    if (frame < 1 || frame > t->def.frameCount() || frame == t->frame) return;
     if (frame > t->frame) {
         // Forward: the frames in between change the display list, their actions do not run.
         while (t->frame < frame) runFrame(t, t->frame, t->frame + 1 == frame);

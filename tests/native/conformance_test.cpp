@@ -57,6 +57,7 @@ const char* const kPassing[] = {
     "avm1.goto_both_ways2",
     "avm1.goto_execution_order",
     "avm1.goto_execution_order2",
+    "avm1.goto_frame",
     "avm1.greater_swf6",
     "avm1.greater_swf7",
     "avm1.is_finite",

@@ -420,3 +420,29 @@ TEST(TimelineOrder, AClipRemovedByTheFrameGetsNoEnterFrame) {
     ASSERT_TRUE(movie);
     EXPECT_EQ(swf::traceMovie(movie, 3).lines, (std::vector<std::string>{"enter", "frame 2", "frame 3"}));
 }
+
+// gotoAndStop to a frame the timeline does not have leaves the playhead where it is (and
+// stops it); a frame it has is shown with its script.
+TEST(ScriptGoto, AFrameTheTimelineLacksLeavesThePlayhead) {
+    const struct {
+        PushValue frame;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {1, {"1", "2", "1"}}, {3, {"1", "2", "3"}},       {0, {"1", "2"}},        {-1, {"1", "2"}},  {4, {"1", "2"}},
+        {999, {"1", "2"}},    {4294967296.0, {"1", "2"}}, {"1", {"1", "2", "1"}}, {"0", {"1", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.type == 0 ? c.frame.text : std::to_string(c.frame.number));
+        auto movie = movieOf([&](Movie& w) {
+            w.doAction(traceOf("1"));
+            w.showFrame();
+            w.doAction(traceOf("2").push({c.frame}).record(0x9F, Bytes{0}));  // GotoFrame2, stop
+            w.showFrame();
+            w.doAction(traceOf("3"));
+            w.showFrame();
+            w.end();
+        });
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(swf::traceMovie(movie, 3).lines, c.lines);
+    }
+}
