@@ -361,19 +361,27 @@ void Renderer::fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillR
 }
 
 double Renderer::strokeWidth(const LineStyle& l, const Matrix& m) const {
-    // Strokes are drawn in shape space and transformed with the shape, so a non-uniform
-    // scale makes them thicker in one direction, as the reference player does. Non-scaling
-    // strokes get the width that keeps them at their device width on average.
-    double scale = std::sqrt(std::fabs(m.determinant()));  // device pixels per shape twip
-    if (!(scale > 0)) return 0;
-    double device;
+    // The reference sizes a stroke by the scales of the matrix's axes measured along the
+    // diagonal, sx = |a + c| and sy = |b + d|: normal strokes get width · sqrt((sx² + sy²) / 2)
+    // device pixels, NoVScale ones width · sx, NoHScale ones width · sy, and strokes with
+    // both flags their width at the stage's own scale. That device width, at least one
+    // pixel, is turned back into shape twips by the same sqrt((sx² + sy²) / 2) and the outline
+    // is transformed with the shape. A normal stroke thus keeps its shape width and thickens
+    // with the shape under non-uniform scale, and a non-scaling one under a squashed matrix
+    // is as wide in shape space as its device width over the mean scale, not over the area
+    // scale sqrt|det|, which would thin it where the shape is stretched.
     double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d);
+    double mean = std::sqrt((sx * sx + sy * sy) / 2);  // device pixels per shape twip
+    // A matrix whose diagonal collapses (a = −c, b = −d) leaves the area scale.
+    if (!(mean > 0)) mean = std::sqrt(std::fabs(m.determinant()));
+    if (!(mean > 0)) return 0;
+    double device;
     if (l.noHScale && l.noVScale) device = l.width * stage_.a;  // the stage's uniform twips-to-pixels scale
     else if (l.noVScale) device = l.width * sx;
     else if (l.noHScale) device = l.width * sy;
-    else device = l.width * scale;
+    else device = l.width * mean;
     // Never thinner than one device pixel.
-    return std::max(device, 1.0) / scale;
+    return std::max(device, 1.0) / mean;
 }
 
 void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx) {
