@@ -194,8 +194,36 @@ const TextLayout& Renderer::layout(TextField& field) {
 
 void Renderer::drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     const TextLayout& l = layout(field);
-    if (!l.frame.layers.empty()) drawShape(l.frame, m, cx, maskMode);
+    const EditTextDef& def = field.def();
+    if (def.border || def.background) drawFieldFrame(l.box, def, m, cx, maskMode);
     drawGlyphs(l.glyphs, m, cx, maskMode);
+}
+
+void Renderer::drawFieldFrame(const TwipRect& box, const EditTextDef& def, const Matrix& m, const ColorTransform& cx,
+                              bool maskMode) {
+    // The reference draws a field's border and background on whole device pixels: the
+    // translation is snapped to a pixel first, then each edge to the pixel whose centre it
+    // reaches (a pixel-centre decision, as low quality makes for any fill), and the border
+    // stays one device pixel wide at any scale. Rotation or shear too small to move the
+    // far corners by half a pixel is dropped with it; larger ones draw the frame as a
+    // shape of the field, one stage pixel wide.
+    Matrix d = stage_ * m;
+    double w = box.xmax - box.xmin, h = box.ymax - box.ymin;
+    if (!(std::fabs(d.b) * w < 0.5 && std::fabs(d.c) * h < 0.5)) {
+        drawShape(frameShape(IntRect{box.xmin, box.ymin, box.xmax, box.ymax}, 20, def), m, cx, maskMode);
+        return;
+    }
+    auto snap = [](double v) { return std::ceil(v - 0.5); };
+    double tx = snap(d.tx), ty = snap(d.ty);
+    double x0 = snap(tx + d.a * box.xmin), x1 = snap(tx + d.a * box.xmax);
+    double y0 = snap(ty + d.d * box.ymin), y1 = snap(ty + d.d * box.ymax);
+    // Far outside the surface nothing is drawn; the bounds keep the shape's coordinates small.
+    const double limit = 1 << 20;
+    if (std::fabs(x0) > limit || std::fabs(x1) > limit || std::fabs(y0) > limit || std::fabs(y1) > limit) return;
+    IntRect pixels{int(std::min(x0, x1)), int(std::min(y0, y1)), int(std::max(x0, x1)), int(std::max(y0, y1))};
+    // In twentieths of a device pixel, drawn with the device matrix itself.
+    Shape frame = frameShape({pixels.x0 * 20, pixels.y0 * 20, pixels.x1 * 20, pixels.y1 * 20}, 20, def);
+    drawDeviceShape(frame, Matrix::scale(0.05, 0.05), cx, maskMode);
 }
 
 Instance Renderer::alone(const Instance& inst) {
@@ -295,8 +323,11 @@ void Renderer::sweep(Rasterizer& r, FillRule rule, const Paint& paint) {
 }
 
 void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx, bool maskMode) {
+    drawDeviceShape(shape, stage_ * world, cx, maskMode);
+}
+
+void Renderer::drawDeviceShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     if (target_.clip.empty()) return;
-    Matrix m = stage_ * world;
     FillRule rule = shape.nonZero ? FillRule::kNonZero : FillRule::kEvenOdd;
     for (const ShapeLayer& layer : shape.layers) {
         fillLayer(layer, rule, m, cx, maskMode);

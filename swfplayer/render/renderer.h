@@ -55,10 +55,15 @@ private:
     void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    // The same with the shape-to-device matrix given.
+    void drawDeviceShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Glyphs placed in the object's twips, each a white shape painted in its colour.
     void drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx, bool maskMode);
     const TextLayout& layout(TextField& field);
+    // A field's border and background, snapped to device pixels where its matrix allows.
+    void drawFieldFrame(const TwipRect& box, const EditTextDef& def, const Matrix& m, const ColorTransform& cx,
+                        bool maskMode);
     void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Scan converts the fill paths [begin, end) of a layer within `rows` and blends them
     // with layerPaints_, several row by row together (see Compositor::blend). When their

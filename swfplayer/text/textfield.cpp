@@ -42,10 +42,14 @@ void metrics(const Font* font, const CharFormat& f, Line& line) {
     line.leading = std::max(line.leading, twips(font->leading * k));
 }
 
-// The background over the box's pixels and a one-pixel border on the pixels its edges
-// start: the right and bottom border lie just outside the box, and the reference player
-// leaves the bottom right corner pixel out. Both are fills, so they stay on whole pixels.
-Shape frameShape(const TwipRect& box, const EditTextDef& def) {
+}  // namespace
+
+Shape frameShape(const IntRect& r, int32_t pixel, const EditTextDef& def) {
+    // The background over the rectangle's pixels and a one-pixel border on the pixels its
+    // edges start: the top and left lines on its first row and column, the right and bottom
+    // ones on the row and column just past it. The corner past both is the border's only
+    // without a background: the reference images leave it out under a background and close
+    // the outline without one (at any position and scale). All are fills.
     FillStyle background, border;
     background.color = def.backgroundColor;
     border.color = def.borderColor;
@@ -62,20 +66,19 @@ Shape frameShape(const TwipRect& box, const EditTextDef& def) {
         const int32_t ys[] = {y0, y0, y1, y1, y0};
         for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
     };
-    const int32_t x0 = box.xmin, y0 = box.ymin, x1 = box.xmax, y1 = box.ymax, px = 20;
+    const int32_t x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1, px = pixel;
     if (def.background) rect(1, x0, y0, x1, y1);
     if (def.border) {
-        rect(2, x0, y0, x1 + px, y0 + px);       // top, with the top right corner
-        rect(2, x0, y0 + px, x0 + px, y1 + px);  // left, with the bottom left corner
-        rect(2, x1, y0 + px, x1 + px, y1);       // right
-        rect(2, x0 + px, y1, x1, y1 + px);       // bottom
+        int32_t corner = def.background ? 0 : px;
+        rect(2, x0, y0, x1 + px, y0 + px);            // top, with the top right corner
+        rect(2, x0, y0 + px, x0 + px, y1 + px);       // left, with the bottom left corner
+        rect(2, x1, y0 + px, x1 + px, y1);            // right
+        rect(2, x0 + px, y1, x1 + corner, y1 + px);  // bottom
     }
     Shape out;
     builder.finish(out);
     return out;
 }
-
-}  // namespace
 
 TextField::TextField(const EditTextDef& def) : source_(&def), def_(def) {
     if (def.html) setHtmlText(def.initialText);
@@ -218,7 +221,6 @@ void TextField::relayout(const FontResolver& fonts) {
         box.ymax = box.ymin + static_cast<int32_t>(std::ceil(layout_.textHeight + 2 * kGutter));
     }
     layout_.box = box;
-    if (def_.border || def_.background) layout_.frame = frameShape(box, def_);
 }
 
 }  // namespace swf
