@@ -202,9 +202,10 @@ void Renderer::drawTextField(TextField& field, const Matrix& m, const ColorTrans
 void Renderer::drawFieldFrame(const TwipRect& box, const EditTextDef& def, const Matrix& m, const ColorTransform& cx,
                               bool maskMode) {
     // The reference draws a field's border and background on whole device pixels: the
-    // translation is snapped to a pixel first, then each edge to the pixel whose centre it
-    // reaches (a pixel-centre decision, as low quality makes for any fill), and the border
-    // stays one device pixel wide at any scale. Rotation or shear too small to move the
+    // translation is snapped to a pixel first, then each edge to the first pixel whose centre
+    // lies at or past it (a pixel-centre decision, as for any aliased fill, so 20.5 goes to
+    // 20), and the border stays one device pixel wide at any scale: a field at 38.2 px,
+    // 13.65 px wide, spans the pixels 38 to 52. Rotation or shear too small to move the
     // far corners by half a pixel is dropped with it; larger ones draw the frame as a
     // shape of the field, one stage pixel wide.
     Matrix d = stage_ * m;
