@@ -70,9 +70,9 @@ Shape frameShape(const IntRect& r, int32_t pixel, const EditTextDef& def) {
     if (def.background) rect(1, x0, y0, x1, y1);
     if (def.border) {
         int32_t corner = def.background ? 0 : px;
-        rect(2, x0, y0, x1 + px, y0 + px);            // top, with the top right corner
-        rect(2, x0, y0 + px, x0 + px, y1 + px);       // left, with the bottom left corner
-        rect(2, x1, y0 + px, x1 + px, y1);            // right
+        rect(2, x0, y0, x1 + px, y0 + px);           // top, with the top right corner
+        rect(2, x0, y0 + px, x0 + px, y1 + px);      // left, with the bottom left corner
+        rect(2, x1, y0 + px, x1 + px, y1);           // right
         rect(2, x0 + px, y1, x1 + corner, y1 + px);  // bottom
     }
     Shape out;

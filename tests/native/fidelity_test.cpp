@@ -86,7 +86,20 @@ const char* const kFilterPassing[] = {
     "visual.filters.glow_without_composite_source",
 };
 
+// Text: fields' borders and backgrounds so far (the glyph samples do not pass yet, see
+// swf_fidelity --samples ../shared/text-samples).
+class TextSampleMatches : public testing::TestWithParam<const char*> {};
+TEST_P(TextSampleMatches, Reference) { expectMatches(std::string(TEXT_SAMPLES_DIR) + "/" + GetParam()); }
+
+const char* const kTextPassing[] = {
+    "visual.edittext.edittext_background_basic_scale2",
+    "visual.edittext.edittext_border_basic",
+    "visual.edittext.edittext_border_basic_scale2",
+    "visual.edittext.edittext_device_transform_small_rotation",
+};
+
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);
 INSTANTIATE_TEST_SUITE_P(FilterSamples, FilterSampleMatches, testing::ValuesIn(kFilterPassing), testName);
+INSTANTIATE_TEST_SUITE_P(TextSamples, TextSampleMatches, testing::ValuesIn(kTextPassing), testName);
 
 }  // namespace

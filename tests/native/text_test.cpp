@@ -211,6 +211,54 @@ TEST(TextField, LinesBreakAtReturnsAndWrapAtSpaces) {
     }
 }
 
+TEST(TextField, BorderAndBackgroundLieOnWholeDevicePixelsAtAnyPlacement) {
+    // A bordered 10 px field placed at fractional positions, scaled and slightly rotated:
+    // the translation snaps to a pixel, each edge to the first pixel whose centre lies at
+    // or past it, and the border stays one device pixel wide, so every pixel is black or
+    // white even at high quality.
+    struct Case {
+        const char* name;
+        swfwriter::Matrix m;
+        int x0, y0, x1, y1;  // the border's left and top, right and bottom pixel
+    } cases[] = {
+        {"whole pixels", swfwriter::Matrix::translate(200, 400), 10, 20, 20, 30},
+        {"quarter pixels", swfwriter::Matrix::translate(105, 1005), 5, 50, 15, 60},
+        {"half pixels", swfwriter::Matrix::translate(410, 1010), 20, 50, 30, 60},
+        // 38.2 px, 13.65 px wide: the snapped 38 plus 13.65 reaches 51.65.
+        {"scaled", swfwriter::Matrix::transform(1.365, 1.365, 0, 764, 964), 38, 48, 52, 62},
+        {"rotated a little", swfwriter::Matrix::transform(1, 1, 0.001, 200, 400), 10, 20, 20, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            swfwriter::EditText f;
+            f.flags = swfwriter::kBorder;
+            f.bounds = {0, 200, 0, 200};
+            f.text = "";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            m.placeObject2(placeNew(1, 2, c.m));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        swf::Surface s = render(movie);
+        int grey = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) grey += rgb(s, x, y) != 0 && rgb(s, x, y) != kWhite;
+        EXPECT_EQ(grey, 0);
+        int mid = (c.y0 + c.y1) / 2, centre = (c.x0 + c.x1) / 2;
+        EXPECT_EQ(rgb(s, c.x0, mid), 0u);
+        EXPECT_EQ(rgb(s, c.x0 - 1, mid), kWhite);
+        EXPECT_EQ(rgb(s, c.x0 + 1, mid), kWhite);
+        EXPECT_EQ(rgb(s, c.x1, mid), 0u);
+        EXPECT_EQ(rgb(s, c.x1 + 1, mid), kWhite);
+        EXPECT_EQ(rgb(s, centre, c.y0), 0u);
+        EXPECT_EQ(rgb(s, centre, c.y0 - 1), kWhite);
+        EXPECT_EQ(rgb(s, centre, c.y1), 0u);
+        EXPECT_EQ(rgb(s, centre, c.y1 + 1), kWhite);
+        EXPECT_EQ(rgb(s, c.x1, c.y1), kWhite);  // the corner the border leaves out under a background
+    }
+}
+
 TEST(TextField, BorderPasswordAndHtml) {
     swfwriter::EditText bordered;
     bordered.flags = swfwriter::kUseOutlines | swfwriter::kBorder;
