@@ -180,7 +180,18 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
 
 void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx,
                           bool maskMode) {
-    for (const PlacedGlyph& g : glyphs) drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
+    // The reference flattens a glyph in the font's own units to the tolerance it keeps for
+    // shapes in twips (a tenth of a pixel at 1:1, two units): as those units are 1/1024
+    // (DefineFont, DefineFont2) or 1/20480 (DefineFont3) of the em, glyph curves come out
+    // far finer than shape curves, which decides the pixel centres along them at low
+    // quality. Never coarser than a shape's curves.
+    const double unitTolerance = kCurveFlatness / std::sqrt(std::fabs(stage_.determinant()));
+    for (const PlacedGlyph& g : glyphs) {
+        Matrix glyph = m * g.matrix;
+        flatness_ = std::min(kCurveFlatness, unitTolerance * std::sqrt(std::fabs((stage_ * glyph).determinant())));
+        drawShape(*g.shape, glyph, glyphColor(cx.apply(g.color)), maskMode);
+    }
+    flatness_ = kCurveFlatness;
 }
 
 const TextLayout& Renderer::layout(TextField& field) {
@@ -303,7 +314,7 @@ void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
         r.line(a, b);
         return;
     }
-    r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b, curveSteps());
+    r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b, curveSteps(), flatness_);
 }
 
 Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode, const IntRect& clip,
@@ -449,7 +460,7 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
                 if (e.curved) {
                     // As many steps as the curve needs on screen.
                     Point c{double(e.cx), double(e.cy)};
-                    QuadSteps steps(m.apply(a), m.apply(c), m.apply(b), curveSteps());
+                    QuadSteps steps(m.apply(a), m.apply(c), m.apply(b), curveSteps(), flatness_);
                     for (int k = 1; k < steps.count(); ++k) polyline_.push_back(quadPoint(a, c, b, steps.t(k)));
                 }
                 polyline_.push_back(b);

@@ -105,7 +105,8 @@ private:
     const Movie* movie_ = nullptr;
     DeviceFonts deviceFonts_{nullptr};
     bool antialias_ = true;
-    Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
+    Matrix stage_;                      // stage twips → device pixels; object matrices stay in twips until drawn
+    double flatness_ = kCurveFlatness;  // of the curves being drawn, in device pixels
     Target target_;
     int width_ = 0, height_ = 0;
     AreaRasterizer area_;

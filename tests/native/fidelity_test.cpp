@@ -79,6 +79,7 @@ const char* const kFilterPassing[] = {
     "shumway.acid.acid-filter-2",
     "visual.cache_as_bitmap.contains_grown_filter",
     "visual.edittext.edittext_border_filters",
+    "visual.filters.bevel_full",
     "visual.filters.color_matrix",
     "visual.filters.drop_shadow_angles",
     "visual.filters.drop_shadow_scales_with_screen",
@@ -86,12 +87,14 @@ const char* const kFilterPassing[] = {
     "visual.filters.glow_without_composite_source",
 };
 
-// Text: fields' borders and backgrounds so far (the glyph samples do not pass yet, see
-// swf_fidelity --samples ../shared/text-samples).
+// Text (swf_fidelity --samples ../shared/text-samples lists those that do not pass yet).
 class TextSampleMatches : public testing::TestWithParam<const char*> {};
 TEST_P(TextSampleMatches, Reference) { expectMatches(std::string(TEXT_SAMPLES_DIR) + "/" + GetParam()); }
 
 const char* const kTextPassing[] = {
+    "shumway.acid.acid-chars",
+    "shumway.acid.acid-text-escape",
+    "text.style_changes_in_html",
     "visual.edittext.edittext_background_basic_scale2",
     "visual.edittext.edittext_border_basic",
     "visual.edittext.edittext_border_basic_scale2",

@@ -2,6 +2,7 @@
 // rendered, and the pure parts (HTML, UTF-8) checked directly.
 #include "fixtures.h"
 
+#include "swfplayer/format/character.h"
 #include "swfplayer/format/textformat.h"
 #include "swfplayer/text/truetype.h"
 #include "swfwriter/textwriter.h"
@@ -209,6 +210,94 @@ TEST(TextField, LinesBreakAtReturnsAndWrapAtSpaces) {
             EXPECT_EQ(count(s, kRed, 0, y, 100, y + 20), c.rows[row]) << "line " << row;
         EXPECT_EQ(count(s, kRed, 0, y, 100, 100), 0);
     }
+}
+
+TEST(StaticText, GlyphCurvesAreFlattenedInTheFontsUnits) {
+    // A disc of eight curves, 61 px across, as a DefineFont3 glyph and as a shape. Flattened
+    // in its own units to the two units a shape gets in twips, the glyph covers at low
+    // quality exactly the pixel centres inside its true curves (found here by cutting them
+    // into 4096 chords each); the shape, whose chords may stray a tenth of a pixel, misses
+    // some along the curves.
+    const int32_t cx = 12864, cy = -12800, r = 7808;  // glyph units: 1/256 px at 80 px
+    auto movie = movieOf([&](swfwriter::Movie& m) {
+        swfwriter::FontDesc font;
+        font.name = "Disc";
+        swfwriter::Shape disc({swfwriter::FillStyle::solid(Rgba{})}, {});
+        disc.fill1(1).ellipse(cx, cy, r, r);
+        font.glyphs = {swfwriter::Glyph{'O', disc, 20480}};
+        m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+        m.tag(swf::kTagDefineText2, swfwriter::defineText(2, {0, 2000, 0, 2000}, {},
+                                                          {{1, 1600, Rgba{255, 0, 0, 255}, 0, 2000, {{0, 0}}}}, 2));
+        m.placeObject2(placeNew(1, 2));
+        m.showFrame();
+    });
+    ASSERT_TRUE(movie);
+    const auto* fontChar = static_cast<const swf::FontCharacter*>(movie->character(1));
+    ASSERT_TRUE(fontChar && fontChar->font.glyphs.size() == 1);
+    // The outline in pixels: glyph units × 80 / 20480 from the baseline at 100 px.
+    std::vector<swf::Point> outline;
+    const double k = 80.0 / 20480;
+    for (const swf::Edge& e : fontChar->font.glyphs[0].layers.at(0).fillPaths.at(0).edges)
+        for (int i = 1; i <= 4096; ++i) {
+            double t = i / 4096.0, u = 1 - t;
+            double x = e.curved ? u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1 : e.x0 + (e.x1 - e.x0) * t;
+            double y = e.curved ? u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1 : e.y0 + (e.y1 - e.y0) * t;
+            outline.push_back({x * k, 100 + y * k});
+        }
+    auto inside = [&](double px, double py) {
+        bool in = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const swf::Point &a = outline[i], &b = outline[j];
+            if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        }
+        return in;
+    };
+    swf::Surface s = render(movie);
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) wrong += (rgb(s, x, y) == kRed) != inside(x + 0.5, y + 0.5);
+    EXPECT_EQ(wrong, 0);
+
+    auto shape = movieOf([&](swfwriter::Movie& m) {
+        swfwriter::Shape disc({swfwriter::FillStyle::solid(Rgba{255, 0, 0, 255})}, {});
+        disc.fill1(1).ellipse(0, 0, 10 * r / 128, 10 * r / 128);  // the same disc in twips
+        m.defineShape(1, disc);
+        m.placeObject2(placeNew(1, 1, swfwriter::Matrix::translate(10 * cx / 128, 2000 + 10 * cy / 128)));
+        m.showFrame();
+    });
+    ASSERT_TRUE(shape);
+    swf::Surface plain = render(shape);
+    int missed = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) missed += rgb(s, x, y) == kRed && rgb(plain, x, y) != kRed;
+    EXPECT_GT(missed, 0);
+}
+
+TEST(TextField, AdvancesAreUnsigned) {
+    // 'A' (a 5 px box) advances 35536 DefineFont3 units, stored as 0x8AD0: 34.7 px at 20 px.
+    // Read signed it would step 29.3 px backwards and put 'B' off the stage.
+    auto movie = movieOf([](swfwriter::Movie& m) {
+        swfwriter::FontDesc font = testFont(20);
+        font.glyphs[1].outline = swfwriter::Shape({swfwriter::FillStyle::solid(Rgba{})}, {});
+        font.glyphs[1].outline.fill1(1).rect(0, -20480, 5120, 0);
+        font.glyphs[1].advance = static_cast<int16_t>(35536 - 65536);
+        m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+        swfwriter::EditText f;
+        f.flags = swfwriter::kUseOutlines;
+        f.fontId = 1;
+        f.height = 400;
+        f.color = Rgba{255, 0, 0, 255};
+        f.bounds = {0, 2000, 0, 2000};
+        f.text = "AB";
+        m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+        m.placeObject2(placeNew(1, 2));
+        m.showFrame();
+    });
+    ASSERT_TRUE(movie);
+    swf::Surface s = render(movie);
+    EXPECT_EQ(count(s, kRed, 0, 0, 100, 100), 5 * 20 + 10 * 20);  // both glyphs whole
+    EXPECT_EQ(count(s, kRed, 2, 2, 7, 22), 5 * 20);               // 'A' after the gutter
+    EXPECT_EQ(count(s, kRed, 37, 2, 47, 22), 10 * 20);            // 'B' 34.7 px on, from 36.7
 }
 
 TEST(TextField, BorderAndBackgroundLieOnWholeDevicePixelsAtAnyPlacement) {
