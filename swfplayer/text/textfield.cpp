@@ -15,6 +15,13 @@ namespace {
 // glyph edges across pixel centres along a line.
 double twips(double v) { return std::trunc(v); }
 
+// Device fonts are laid out with the metrics a system's font rasterizer gives at the size
+// in pixels when it hints: advances rounded to whole pixels, the ascent and descent rounded
+// up to them (the line's box holds the whole glyphs). A field of the reference in a device
+// font matches its picture so, and not with the outline's fractional metrics.
+double pixelsRounded(double v) { return std::round(v / 20) * 20; }
+double pixelsUp(double v) { return std::ceil(v / 20) * 20; }
+
 // The space the reference player keeps free inside every side of a field.
 constexpr double kGutter = 40;
 
@@ -37,8 +44,13 @@ struct Line {
 void metrics(const Font* font, const CharFormat& f, Line& line) {
     if (!font || !font->hasLayout) return;
     double k = f.size / font->emSquare;
-    line.ascent = std::max(line.ascent, twips(font->ascent * k));
-    line.descent = std::max(line.descent, twips(font->descent * k));
+    double ascent = twips(font->ascent * k), descent = twips(font->descent * k);
+    if (font->device) {
+        ascent = pixelsUp(ascent);
+        descent = pixelsUp(descent);
+    }
+    line.ascent = std::max(line.ascent, ascent);
+    line.descent = std::max(line.descent, descent);
     line.leading = std::max(line.leading, twips(font->leading * k));
 }
 
@@ -135,6 +147,7 @@ void TextField::relayout(const FontResolver& fonts) {
                 char32_t shown = def_.password ? U'*' : c;
                 int glyph = font ? font->glyphOf(shown) : -1;
                 double advance = glyph >= 0 ? twips(font->advances[glyph] * k) : 0;
+                if (font && font->device) advance = pixelsRounded(advance);
                 // A kerning pair adjusts the advance of the character before it.
                 if (run.format.kerning && glyph >= 0 && items.size() > line.begin && items.back().font == font) {
                     auto pair = font->kerning.find(static_cast<uint32_t>(previous) << 16 | shown);

@@ -94,6 +94,7 @@ TEST_P(TextSampleMatches, Reference) { expectMatches(std::string(TEXT_SAMPLES_DI
 const char* const kTextPassing[] = {
     "shumway.acid.acid-chars",
     "shumway.acid.acid-text-escape",
+    "shumway.avm1.text-bind",
     "text.style_changes_in_html",
     "visual.edittext.edittext_background_basic_scale2",
     "visual.edittext.edittext_border_basic",

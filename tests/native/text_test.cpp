@@ -4,9 +4,11 @@
 
 #include "swfplayer/format/character.h"
 #include "swfplayer/format/textformat.h"
+#include "swfplayer/text/textfield.h"
 #include "swfplayer/text/truetype.h"
 #include "swfwriter/textwriter.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -502,6 +504,38 @@ TEST(DeviceFonts, GenericNamesDrawWithTheInstalledFonts) {
     // Without a font source device text shows nothing; with one, the default family.
     EXPECT_EQ(count(render(movie), kRed), 0);
     EXPECT_GT(count(render(movie, folder), kRed), 20);
+}
+
+TEST(DeviceFonts, FieldsLayThemOutOnWholePixels) {
+    // At 12.5 px Liberation Sans has fractional advances and an ascent of 11.3 px: a device
+    // font is laid out as a hinting rasterizer gives it, advances rounded to whole pixels and
+    // the ascent rounded up, so every glyph starts on a pixel and the baseline lies 12 px
+    // below the gutter. An embedded font of the same outlines keeps its twips.
+    auto arial = swf::FontFolder::liberation(LIBERATION_DIR)->find("Arial", false, false);
+    if (!arial) GTEST_SKIP() << "no Liberation fonts in " << LIBERATION_DIR;
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "embedded");
+        swf::Font font = *arial;
+        font.device = device;
+        swf::EditTextDef def;
+        def.bounds = {0, 8000, 0, 2000};
+        def.format.face = "Arial";
+        def.format.size = 250;
+        swf::TextField field(def);
+        field.setText("Hello, world");
+        const swf::TextLayout& l = field.layout([&](const swf::CharFormat&) { return &font; });
+        ASSERT_EQ(l.glyphs.size(), 11u);
+        int offPixel = 0;
+        for (const swf::PlacedGlyph& g : l.glyphs) offPixel += std::fmod(g.matrix.tx, 20) != 0;
+        double ascent = std::trunc(font.ascent * 250 / font.emSquare);
+        if (device) {
+            EXPECT_EQ(offPixel, 0);
+            EXPECT_EQ(l.glyphs[0].matrix.ty, 40 + 240);
+        } else {
+            EXPECT_GT(offPixel, 0);
+            EXPECT_EQ(l.glyphs[0].matrix.ty, 40 + ascent);
+        }
+    }
 }
 
 }  // namespace
