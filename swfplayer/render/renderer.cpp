@@ -181,14 +181,17 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
 void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx,
                           bool maskMode) {
     // The reference flattens a glyph in the font's own units to the tolerance it keeps for
-    // shapes in twips (a tenth of a pixel at 1:1, two units): as those units are 1/1024
-    // (DefineFont, DefineFont2) or 1/20480 (DefineFont3) of the em, glyph curves come out
-    // far finer than shape curves, which decides the pixel centres along them at low
-    // quality. Never coarser than a shape's curves.
+    // shapes in twips: as those units are 1/1024 (DefineFont, DefineFont2) or 1/20480
+    // (DefineFont3) of the em, glyph curves come out far finer than shape curves (a tenth
+    // of a pixel times the twips per glyph unit), which decides the pixel centres along
+    // them at low quality. Anti-aliased, the coarser chords of shapes cover each edge pixel
+    // within a few hundredths of its area of the finer ones, for a third of the chords: high
+    // quality keeps them. Never coarser than a shape's curves.
     const double unitTolerance = kCurveFlatness / std::sqrt(std::fabs(stage_.determinant()));
     for (const PlacedGlyph& g : glyphs) {
         Matrix glyph = m * g.matrix;
-        flatness_ = std::min(kCurveFlatness, unitTolerance * std::sqrt(std::fabs((stage_ * glyph).determinant())));
+        double fine = unitTolerance * std::sqrt(std::fabs((stage_ * glyph).determinant()));
+        flatness_ = antialias_ ? kCurveFlatness : std::min(fine, kCurveFlatness);
         drawShape(*g.shape, glyph, glyphColor(cx.apply(g.color)), maskMode);
     }
     flatness_ = kCurveFlatness;

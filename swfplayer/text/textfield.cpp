@@ -36,7 +36,7 @@ struct Item {
 struct Line {
     size_t begin = 0, end = 0;
     double width = 0;  // without trailing spaces
-    double ascent = 0, descent = 0, leading = 0;
+    double ascent = 0, descent = 0;
     const ParagraphFormat* paragraph = nullptr;
     bool first = false;  // first line of its paragraph
 };
@@ -51,7 +51,6 @@ void metrics(const Font* font, const CharFormat& f, Line& line) {
     }
     line.ascent = std::max(line.ascent, ascent);
     line.descent = std::max(line.descent, descent);
-    line.leading = std::max(line.leading, twips(font->leading * k));
 }
 
 }  // namespace
@@ -200,7 +199,10 @@ void TextField::relayout(const FontResolver& fonts) {
         baseline += line.ascent;
         if (n > 0) {
             const Line& previous = lines[n - 1];
-            baseline += previous.descent + previous.leading + previous.paragraph->leading;
+            // The format's leading only: the font's own (FontLeading) is not added, as fields
+            // of one font stored with a leading of 0 and of 100 units show the same spacing in
+            // the reference images (and the font's ascent and descent already make its em).
+            baseline += previous.descent + previous.paragraph->leading;
         }
         layout_.textHeight = baseline + line.descent - (box.ymin + kGutter);
         if (def_.autoSize == AutoSize::kNone && n > 0 && baseline - line.ascent >= bottom) continue;

@@ -100,6 +100,7 @@ const char* const kTextPassing[] = {
     "visual.edittext.edittext_border_basic",
     "visual.edittext.edittext_border_basic_scale2",
     "visual.edittext.edittext_device_transform_small_rotation",
+    "visual.fonts.leading_define_font",
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);

@@ -275,6 +275,34 @@ TEST(StaticText, GlyphCurvesAreFlattenedInTheFontsUnits) {
     EXPECT_GT(missed, 0);
 }
 
+TEST(TextField, TheFontsOwnLeadingDoesNotSpaceLines) {
+    // Two lines of 20 px boxes in a font stored with a leading of 0 or of 100 units per 1024:
+    // both put the second line right under the first (ascent plus descent make the em);
+    // only the format's leading spaces lines.
+    for (int16_t leading : {0, 2000}) {
+        SCOPED_TRACE(leading);
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            swfwriter::FontDesc font = testFont(20);
+            font.leading = leading;
+            m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+            swfwriter::EditText f;
+            f.flags = swfwriter::kUseOutlines | swfwriter::kMultiline;
+            f.fontId = 1;
+            f.height = 400;
+            f.color = Rgba{255, 0, 0, 255};
+            f.bounds = {0, 2000, 0, 2000};
+            f.text = "A\rA";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            m.placeObject2(placeNew(1, 2));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        swf::Surface s = render(movie);
+        EXPECT_EQ(count(s, kRed, 0, 2, 100, 22), 400);   // the first line
+        EXPECT_EQ(count(s, kRed, 0, 22, 100, 42), 400);  // the second, right below
+    }
+}
+
 TEST(TextField, AdvancesAreUnsigned) {
     // 'A' (a 5 px box) advances 35536 DefineFont3 units, stored as 0x8AD0: 34.7 px at 20 px.
     // Read signed it would step 29.3 px backwards and put 'B' off the stage.
