@@ -124,11 +124,9 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     Matrix m = place(parent, inst.matrix);
     Bounds b;
     if (!inst.character) return b;
-    if (inst.character->kind == CharacterKind::kShape) {
-        const Shape& s = static_cast<const ShapeCharacter*>(inst.character)->shape;
-        return s.bounds.transformed(stage_ * m);
-    }
-    if (inst.morph) return inst.morph->bounds.transformed(stage_ * m);
+    if (inst.character->kind == CharacterKind::kShape)
+        return shapeBounds(static_cast<const ShapeCharacter*>(inst.character)->shape, stage_ * m);
+    if (inst.morph) return shapeBounds(*inst.morph, stage_ * m);
     if (inst.character->kind == CharacterKind::kText)
         return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(stage_ * m);
     if (inst.textField) {
@@ -140,6 +138,25 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     if (inst.sprite)
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
+    return b;
+}
+
+Bounds Renderer::shapeBounds(const Shape& s, const Matrix& m) const {
+    Bounds b = s.bounds.transformed(m);
+    if (b.empty()) return b;
+    // The shape's bounds hold its strokes at their declared widths; a stroke drawn wider
+    // (a non-scaling one under a shrinking matrix, or any at its one-pixel minimum) reaches
+    // further, by half its drawn width along the matrix's longest stretch.
+    double stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    double reach = 0;
+    for (const ShapeLayer& layer : s.layers)
+        for (const LineStyle& l : layer.lines) reach = std::max(reach, (strokeWidth(l, m) - l.width) * stretch / 2);
+    if (reach > 0 && std::isfinite(reach)) {
+        b.x0 -= reach;
+        b.y0 -= reach;
+        b.x1 += reach;
+        b.y1 += reach;
+    }
     return b;
 }
 

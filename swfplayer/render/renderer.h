@@ -95,6 +95,8 @@ private:
     // with what its filters spread; contentBounds without its own filters.
     Bounds bounds(const Instance& inst, const Matrix& m);
     Bounds contentBounds(const Instance& inst, const Matrix& m);
+    // A shape's device bounds under m (shape twips → device), its strokes as drawn.
+    Bounds shapeBounds(const Shape& s, const Matrix& m) const;
     // Device pixels per stage pixel, the scale filter sizes follow.
     double filterScale() const;
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);

@@ -334,29 +334,36 @@ TEST(FilterRender, ImageIsSnappedByTheCornerOfTheObjectsBounds) {
     for (int x : {9, 30}) EXPECT_EQ(rgb(s, x, 20), 0xFFFFFFu) << x;
 }
 
-TEST(FilterRender, CachedParentHoldsWhatAChildsFilterSpreads) {
-    // A cached sprite whose only child, a 20×20 square at 40…60, has a glow of blur 20:
-    // the glow shows beyond the child's bounds instead of being cut at them.
-    TagStream sprite;
-    Place child = placeNew(1, 1);
-    child.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 20, 0, 0, 0x21)});
-    sprite.placeObject3(child);
-    sprite.showFrame();
-    sprite.end();
-    auto m = movieOf([&](Movie& w) {
-        w.defineShape(1, rectShape(0, 0, 20, 20, {255, 0, 0, 255}));
-        w.defineSprite(2, sprite);
-        Place p = placeNew(1, 2, Matrix::translate(800, 800));
-        p.bitmapCache = 1;
-        w.placeObject3(p);
-        w.showFrame();
-    });
-    ASSERT_TRUE(m);
-    swf::Surface s = renderSquare(m, 100);
-    EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
-    uint32_t beyond = rgb(s, 64, 50);  // 4 pixels out: partly blue
-    EXPECT_LT(beyond & 0xFF0000, 0xF00000u) << std::hex << beyond;
-    EXPECT_EQ(beyond & 0xFF, 0xFFu);
+TEST(FilterRender, CachedAndLayeredParentsHoldWhatAChildsFilterSpreads) {
+    // A cached sprite, or one blended as a LAYER group, whose only child, a 20×20 square at
+    // 40…60, has a glow of blur 20: the glow shows beyond the child's bounds instead of
+    // being cut at them, as the group's bounds take in what every child's filters spread.
+    for (bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached" : "layer");
+        TagStream sprite;
+        Place child = placeNew(1, 1);
+        child.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 20, 0, 0, 0x21)});
+        sprite.placeObject3(child);
+        sprite.showFrame();
+        sprite.end();
+        auto m = movieOf([&](Movie& w) {
+            w.defineShape(1, rectShape(0, 0, 20, 20, {255, 0, 0, 255}));
+            w.defineSprite(2, sprite);
+            Place p = placeNew(1, 2, Matrix::translate(800, 800));
+            if (cached) p.bitmapCache = 1;
+            else p.blendMode = 2;
+            w.placeObject3(p);
+            w.showFrame();
+        });
+        ASSERT_TRUE(m);
+        swf::Surface s = renderSquare(m, 100);
+        EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
+        for (int x : {64, 68}) {  // 4 and 8 pixels out: partly blue
+            uint32_t beyond = rgb(s, x, 50);
+            EXPECT_LT(beyond & 0xFF0000, 0xF00000u) << x << ": " << std::hex << beyond;
+            EXPECT_EQ(beyond & 0xFF, 0xFFu) << x;
+        }
+    }
 }
 
 TEST(FilterRender, ColourTransformAppliesToTheFilteredImage) {
