@@ -366,6 +366,34 @@ TEST(FilterRender, CachedAndLayeredParentsHoldWhatAChildsFilterSpreads) {
     }
 }
 
+TEST(FilterRender, ShadowsMoveByWholePixels) {
+    // A black 20 px square with an unblurred blue shadow 10 px away at 45°: 7.07 px across
+    // and down, drawn 7 px off with edges as hard as the square's; no pixel is in between.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 0, 255}));
+        Place p = placeNew(1, 1, Matrix::translate(800, 800));
+        p.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 0, 3.14159265358979 / 4, 10, 0x21)});
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
+    int between = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            uint32_t c = rgb(s, x, y);
+            between += c != 0 && c != 0xFFFFFFu && c != 0x0000FFu;
+        }
+    EXPECT_EQ(between, 0);
+    EXPECT_EQ(rgb(s, 66, 66), 0x0000FFu);  // the shadow covers 47…66
+    EXPECT_EQ(rgb(s, 67, 66), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 66, 67), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 46, 62), 0xFFFFFFu);  // below the square: the shadow starts at 47
+    EXPECT_EQ(rgb(s, 47, 62), 0x0000FFu);
+    EXPECT_EQ(rgb(s, 62, 46), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 62, 47), 0x0000FFu);
+}
+
 TEST(FilterRender, ColourTransformAppliesToTheFilteredImage) {
     // A black square with a black drop shadow of distance 10, tinted by adding 255 red: the
     // shadow is red like the square, not black under a red square.
