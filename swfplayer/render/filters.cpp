@@ -272,8 +272,13 @@ void shadowFilter(const Filter& f, double scale, FilterImage& image) {
         // shadow whole), a bevel on top everywhere.
         uint32_t out;
         if (f.inner) {
-            effect = scalePixel(effect, a);
-            out = showObject ? over(effect, src) : effect;
+            // On the object, source-atop: the effect is kept where the object is (by its
+            // alpha) and covers the object by the effect's own alpha. Over the object scaled
+            // that way, a translucent object would show through less than the effect's
+            // alpha leaves it, which the bevel's reference images (a translucent ball)
+            // show too strong.
+            uint32_t onObject = scalePixel(effect, a);
+            out = showObject ? onObject + scalePixel(src, 255 - (effect >> 24)) : onObject;
         } else if (bevel && f.onTop) {
             out = showObject ? over(effect, src) : effect;
         } else if (showObject) {

@@ -94,6 +94,7 @@ const char* const kFilterPassing[] = {
 };
 
 const char* const kFilterWithLabelsPassing[] = {
+    "visual.filters.bevel",
     "visual.filters.bevel_full",
     "visual.filters.glow",
     "visual.filters.glow_without_composite_source",

@@ -394,6 +394,26 @@ TEST(FilterRender, ShadowsMoveByWholePixels) {
     EXPECT_EQ(rgb(s, 62, 47), 0x0000FFu);
 }
 
+TEST(FilterRender, InnerEffectsLieOnTheObjectSourceAtop) {
+    // A half-transparent blue square (alpha 128) with an unblurred red inner shadow at no
+    // distance: the effect is the inverse alpha, 127, in red. Kept where the object is, it
+    // is 64 of red with alpha 64, and it covers the object by its own alpha of 127, leaving
+    // (255 − 127) / 255 of the object's (0, 0, 64, 64): (64, 0, 64) at alpha 128, which on
+    // white is (191, 127, 191). Over the object it would leave it (255 − 64) / 255 instead.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 255, 128}));
+        Place p = placeNew(1, 1, Matrix::translate(800, 800));
+        p.filters = filterList({dropShadowRecord({255, 0, 0, 255}, 0, 0, 0, 0xA1)});
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    uint32_t inside = rgb(renderSquare(m, 100), 50, 50);
+    EXPECT_NEAR(channel(inside, 16), 191, 2) << std::hex << inside;
+    EXPECT_NEAR(channel(inside, 8), 127, 2) << std::hex << inside;
+    EXPECT_NEAR(channel(inside, 0), 191, 2) << std::hex << inside;
+}
+
 TEST(FilterRender, ColourTransformAppliesToTheFilteredImage) {
     // A black square with a black drop shadow of distance 10, tinted by adding 255 red: the
     // shadow is red like the square, not black under a red square.
