@@ -394,6 +394,24 @@ TEST(FilterRender, ShadowsMoveByWholePixels) {
     EXPECT_EQ(rgb(s, 62, 47), 0x0000FFu);
 }
 
+TEST(FilterRender, ShadowsFartherThanTheirImageLeaveOnlyTheObject) {
+    // The largest distance a shadow stores (32767 px) moves it wholly off its image.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 0, 255}));
+        Place p = placeNew(1, 1, Matrix::translate(800, 800));
+        p.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 0, 0.5, 32767, 0x21)});
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
+    int blue = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) blue += rgb(s, x, y) == 0x0000FFu;
+    EXPECT_EQ(blue, 0);
+    EXPECT_EQ(rgb(s, 50, 50), 0u);
+}
+
 TEST(FilterRender, InnerEffectsLieOnTheObjectSourceAtop) {
     // A half-transparent blue square (alpha 128) with an unblurred red inner shadow at no
     // distance: the effect is the inverse alpha, 127, in red. Kept where the object is, it

@@ -378,6 +378,35 @@ TEST(TextField, BorderAndBackgroundLieOnWholeDevicePixelsAtAnyPlacement) {
     }
 }
 
+TEST(TextField, FramesFarBeyondTheSurfaceDrawNothingThere) {
+    // The largest scale a matrix stores (32767) and translations near the edge of 32 bits:
+    // the snapped frame lies millions of pixels away or spans them; the surface shows only
+    // what falls on it.
+    struct Case {
+        const char* name;
+        swfwriter::Matrix m;
+        uint32_t centre;  // at (50, 50)
+    } cases[] = {
+        {"far right", swfwriter::Matrix::translate(2000000000, 0), kWhite},
+        {"far left", swfwriter::Matrix::translate(-2000000000, -2000000000), kWhite},
+        {"huge", swfwriter::Matrix::transform(32767, 32767, 0, -200000, -200000), kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            swfwriter::EditText f;
+            f.flags = swfwriter::kBorder;
+            f.bounds = {0, 200, 0, 200};
+            f.text = "";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            m.placeObject2(placeNew(1, 2, c.m));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(rgb(render(movie), 50, 50), c.centre);
+    }
+}
+
 TEST(TextField, BorderPasswordAndHtml) {
     swfwriter::EditText bordered;
     bordered.flags = swfwriter::kUseOutlines | swfwriter::kBorder;
