@@ -123,6 +123,70 @@ bool readCaptures(const std::string& tomlPath, SampleCaptures& out) {
 
 namespace {
 
+// The device fonts a sample's test.toml configures: its [fonts.NAME] tables (family, path of
+// a file in the sample's folder) and [default_fonts] (sans, serif, typewriter = ["Family"]),
+// which stand for the generic names as the suite's fonts.conf maps them; other families and
+// samples without settings get the Liberation fonts.
+class SampleFonts : public swf::FontSource {
+public:
+    SampleFonts(const std::string& folder, std::shared_ptr<swf::FontSource> fallback) : fallback_(std::move(fallback)) {
+        std::ifstream in(folder + "/test.toml");
+        std::string line, table, family, path;
+        std::map<std::string, swf::FontFolder::Files> files;
+        auto endTable = [&]() {
+            if (table.rfind("fonts.", 0) == 0 && !family.empty() && !path.empty())
+                files[family] = swf::FontFolder::Files{path, path, path, path};
+            family.clear();
+            path.clear();
+        };
+        while (std::getline(in, line)) {
+            line = trim(line.substr(0, line.find('#')));
+            if (line.empty()) continue;
+            if (line[0] == '[') {
+                endTable();
+                table = trim(line.substr(1, line.find(']') - 1));
+                continue;
+            }
+            size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+            if (table == "default_fonts") {
+                // A list of quoted family names.
+                std::vector<std::string>& list = generic_["_" + key];
+                for (size_t a = value.find('"'); a != std::string::npos; a = value.find('"', a + 1)) {
+                    size_t b = value.find('"', a + 1);
+                    if (b == std::string::npos) break;
+                    list.push_back(value.substr(a + 1, b - a - 1));
+                    a = b;
+                }
+            } else if (key == "family") {
+                family = unquote(value);
+            } else if (key == "path") {
+                path = unquote(value);
+            }
+        }
+        endTable();
+        own_ = std::make_shared<swf::FontFolder>(folder, files);
+    }
+
+    std::shared_ptr<const swf::Font> find(const std::string& family, bool bold, bool italic) override {
+        if (auto f = own_->find(family, bold, italic)) return f;
+        return fallback_->find(family, bold, italic);
+    }
+
+    std::vector<std::string> families(const std::string& name) override {
+        std::vector<std::string> out = swf::deviceFamilies(name);
+        auto it = generic_.find(name);
+        if (it != generic_.end()) out.insert(out.begin(), it->second.begin(), it->second.end());
+        return out;
+    }
+
+private:
+    std::shared_ptr<swf::FontSource> fallback_;
+    std::shared_ptr<swf::FontFolder> own_;
+    std::map<std::string, std::vector<std::string>> generic_;
+};
+
 // Pixels within kLabelMargin of where our device-font glyphs differ from no glyphs at all:
 // the reference draws its labels with its own font, of other shapes and advances.
 constexpr int kLabelMargin = 5;
@@ -158,7 +222,7 @@ SampleResult runSample(const std::string& folder, const std::string& dumpDir, si
     std::unique_ptr<swf::Player> player, bare;  // bare: the same movie without device fonts
     if (movie) {
         player = std::make_unique<swf::Player>(movie);
-        player->setDeviceFonts(swf::FontFolder::liberation(LIBERATION_DIR));
+        player->setDeviceFonts(std::make_shared<SampleFonts>(folder, swf::FontFolder::liberation(LIBERATION_DIR)));
         if (maskDeviceText) bare = std::make_unique<swf::Player>(movie);
     }
     int tick = 1;

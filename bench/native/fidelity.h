@@ -55,7 +55,8 @@ struct SampleResult {
     std::vector<CaptureResult> captures;
 };
 
-// Plays folder/test.swf (device fonts from the Liberation fonts) and compares every capture. When dumpDir is not empty,
+// Plays folder/test.swf (device fonts as its test.toml configures them, else the Liberation
+// fonts) and compares every capture. When dumpDir is not empty,
 // each rendered frame is written there as SAMPLE.NAME.png. Up to maxDifferences differing pixels of each capture are
 // kept in its result. With maskDeviceText, the pixels around the glyphs of device-font text are not compared: for
 // samples whose labels the reference drew with its own built-in font.

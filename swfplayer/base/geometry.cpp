@@ -8,9 +8,6 @@ namespace swf {
 
 namespace {
 
-// Largest distance in pixels between a curve and its flattened polyline.
-const double kFlatness = 0.1;
-
 // Approximations of the integral of the parabola's arc-length density, and of its inverse.
 double parabolaIntegral(double x) {
     const double d = 0.67;
@@ -24,11 +21,11 @@ double parabolaInverseIntegral(double x) {
 
 // Whether the curve stays within the flatness of its chord: its control point lies within
 // twice that of the chord's line (the curve comes halfway to it), between the ends.
-bool hugsItsChord(Point a, Point c, Point b) {
+bool hugsItsChord(Point a, Point c, Point b, double flatness) {
     double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
     double length2 = bx * bx + by * by, along = cx * bx + cy * by;
     return length2 > 0 && along >= 0 && along <= length2 &&
-           std::fabs(cx * by - cy * bx) <= 2 * kFlatness * std::sqrt(length2);
+           std::fabs(cx * by - cy * bx) <= 2 * flatness * std::sqrt(length2);
 }
 
 int clampSteps(double n) {
@@ -38,8 +35,9 @@ int clampSteps(double n) {
 
 }  // namespace
 
-QuadSteps::QuadSteps(Point a, Point c, Point b, CurveSteps spacing) {
-    if (hugsItsChord(a, c, b)) return;
+QuadSteps::QuadSteps(Point a, Point c, Point b, CurveSteps spacing, double flatness) {
+    if (!(flatness > 0)) flatness = kCurveFlatness;
+    if (hugsItsChord(a, c, b, flatness)) return;
     double ddx = 2 * c.x - a.x - b.x, ddy = 2 * c.y - a.y - b.y;
     if (spacing == CurveSteps::kEvenDeviation) {
         // Map the curve onto the unit parabola y = x²: x0 and x2 are where its ends fall.
@@ -48,7 +46,7 @@ QuadSteps::QuadSteps(Point a, Point c, Point b, CurveSteps spacing) {
         double x2 = ((b.x - c.x) * ddx + (b.y - c.y) * ddy) / cross;
         double scale = std::fabs(cross) / (std::hypot(ddx, ddy) * std::fabs(x2 - x0));
         double a0 = parabolaIntegral(x0), a2 = parabolaIntegral(x2);
-        double sqrtTolerance = std::sqrt(kFlatness);
+        double sqrtTolerance = std::sqrt(flatness);
         double value;
         if ((x0 < 0) == (x2 < 0)) {
             value = (a2 - a0) * std::sqrt(scale);
@@ -71,7 +69,7 @@ QuadSteps::QuadSteps(Point a, Point c, Point b, CurveSteps spacing) {
         }
     }
     // The deviation of n equal steps is at most |a − 2c + b| / (4n²).
-    count_ = clampSteps(std::ceil(std::sqrt(std::hypot(ddx, ddy) / (4 * kFlatness))));
+    count_ = clampSteps(std::ceil(std::sqrt(std::hypot(ddx, ddy) / (4 * flatness))));
 }
 
 double QuadSteps::t(int k) const {

@@ -38,7 +38,10 @@ inline Point quadPoint(Point a, Point c, Point b, double t) {
     return {u * u * a.x + 2 * t * u * c.x + t * t * b.x, u * u * a.y + 2 * t * u * c.y + t * t * b.y};
 }
 
-// How a curve is cut into chords, each within a tenth of a pixel of it.
+// How far in device pixels a curve's chords may stray from it, unless a shape asks for less.
+constexpr double kCurveFlatness = 0.1;
+
+// How a curve is cut into chords, each within the flatness of it.
 enum class CurveSteps {
     // Equal parameter steps: what anti-aliased output matches its reference images with.
     kEqual,
@@ -52,7 +55,7 @@ enum class CurveSteps {
 // its chord is the chord.
 class QuadSteps {
 public:
-    QuadSteps(Point a, Point c, Point b, CurveSteps spacing);
+    QuadSteps(Point a, Point c, Point b, CurveSteps spacing, double flatness = kCurveFlatness);
     int count() const { return count_; }  // chords
     // The parameter of inner point k, 0 < k < count(), increasing with k.
     double t(int k) const;

@@ -109,7 +109,10 @@ bool readFont(BitReader& r, int version, Font& out, size_t& edgeBudget) {
     out.ascent = codes.ui16();
     out.descent = codes.ui16();
     out.leading = codes.si16();
-    for (unsigned i = 0; i < count; ++i) out.advances[i] = codes.si16();
+    // Advances are read unsigned: glyphs wider than 32767 units (DefineFont3's 20480-unit
+    // square leaves room for them) move the pen forwards, where a signed reading would send
+    // the next glyph backwards. No glyph advances leftwards in horizontal text.
+    for (unsigned i = 0; i < count; ++i) out.advances[i] = codes.ui16();
     for (unsigned i = 0; i < count && codes.ok(); ++i) {
         readRect(codes);
         codes.align();

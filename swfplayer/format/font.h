@@ -22,6 +22,9 @@ struct Font {
     // Layout metrics in glyph units; without them a font serves static text only.
     bool hasLayout = false;
     double ascent = 0, descent = 0, leading = 0;
+    // A font of the system (a device font) rather than of the movie: text fields lay it
+    // out on whole pixels.
+    bool device = false;
     // Per glyph: its outline, filled with opaque white (the text colour is applied as a
     // colour transform), its character code and advance (glyph units).
     std::vector<Shape> glyphs;

@@ -25,10 +25,15 @@ uint32_t readCount(BitReader& r) {
 
 double mix(double a, double b, double k) { return a + (b - a) * k; }
 
-uint8_t mix8(uint8_t a, uint8_t b, double k) { return static_cast<uint8_t>(std::lround(mix(a, b, k))); }
+// Colour channels and gradient ratios between the two ends are truncated, not rounded,
+// as the reference draws them: the exact mix (a · (65535 − ratio) + b · ratio) / 65535 cut
+// to the integer below, computed in integers so that no float error decides it.
+uint8_t mix8(uint8_t a, uint8_t b, uint16_t ratio) {
+    return static_cast<uint8_t>((uint32_t(a) * (65535u - ratio) + uint32_t(b) * ratio) / 65535u);
+}
 
-Rgba mixColor(Rgba a, Rgba b, double k) {
-    return {mix8(a.r, b.r, k), mix8(a.g, b.g, k), mix8(a.b, b.b, k), mix8(a.a, b.a, k)};
+Rgba mixColor(Rgba a, Rgba b, uint16_t ratio) {
+    return {mix8(a.r, b.r, ratio), mix8(a.g, b.g, ratio), mix8(a.b, b.b, ratio), mix8(a.a, b.a, ratio)};
 }
 
 Matrix mixMatrix(const Matrix& a, const Matrix& b, double k) {
@@ -36,15 +41,16 @@ Matrix mixMatrix(const Matrix& a, const Matrix& b, double k) {
             mix(a.d, b.d, k), mix(a.tx, b.tx, k), mix(a.ty, b.ty, k)};
 }
 
-FillStyle mixFill(const FillStyle& a, const FillStyle& b, double k) {
+FillStyle mixFill(const FillStyle& a, const FillStyle& b, uint16_t ratio) {
+    double k = ratio / 65535.0;
     FillStyle f = a;
-    f.color = mixColor(a.color, b.color, k);
+    f.color = mixColor(a.color, b.color, ratio);
     f.matrix = mixMatrix(a.matrix, b.matrix, k);
     f.gradient.focalPoint = mix(a.gradient.focalPoint, b.gradient.focalPoint, k);
     for (size_t i = 0; i < f.gradient.stops.size() && i < b.gradient.stops.size(); ++i) {
         GradientStop& s = f.gradient.stops[i];
-        s.ratio = mix8(a.gradient.stops[i].ratio, b.gradient.stops[i].ratio, k);
-        s.color = mixColor(a.gradient.stops[i].color, b.gradient.stops[i].color, k);
+        s.ratio = mix8(a.gradient.stops[i].ratio, b.gradient.stops[i].ratio, ratio);
+        s.color = mixColor(a.gradient.stops[i].color, b.gradient.stops[i].color, ratio);
     }
     normalizeGradient(f.gradient);
     return f;
@@ -118,13 +124,13 @@ bool readMorphShape(BitReader& r, int version, MorphShape& out, size_t& edgeBudg
 Shape MorphShape::at(uint16_t ratio) const {
     double k = ratio / 65535.0;
     std::vector<FillStyle> fillStyles;
-    for (const MorphFillStyle& f : fills) fillStyles.push_back(mixFill(f.start, f.end, k));
+    for (const MorphFillStyle& f : fills) fillStyles.push_back(mixFill(f.start, f.end, ratio));
     std::vector<LineStyle> lineStyles;
     for (const MorphLineStyle& l : lines) {
         LineStyle s = l.start;
         s.width = mix(l.start.width, l.end.width, k);
-        s.color = mixColor(l.start.color, l.end.color, k);
-        if (s.hasFill) s.fill = mixFill(l.start.fill, l.end.fill, k);
+        s.color = mixColor(l.start.color, l.end.color, ratio);
+        if (s.hasFill) s.fill = mixFill(l.start.fill, l.end.fill, ratio);
         lineStyles.push_back(s);
     }
     ShapeBuilder builder(std::move(fillStyles), std::move(lineStyles));

@@ -84,24 +84,19 @@ void blurColumns(uint8_t* data, int rowLength, int height, double h, uint8_t out
     std::memcpy(data, result.data(), result.size());
 }
 
-// Bilinear sample of an 8-bit plane at (x + dx, y + dy), for every pixel: the plane moved
-// by (−dx, −dy).
-void shiftPlane(const std::vector<uint8_t>& in, int width, int height, double dx, double dy, uint8_t outside,
+// The plane moved by (−dx, −dy) whole pixels: each pixel takes the value at (x + dx, y + dy),
+// `outside` beyond the image.
+void shiftPlane(const std::vector<uint8_t>& in, int width, int height, int dx, int dy, uint8_t outside,
                 std::vector<uint8_t>& out) {
-    out.resize(in.size());
-    int ix = static_cast<int>(std::floor(dx)), iy = static_cast<int>(std::floor(dy));
-    float fx = static_cast<float>(dx - ix), fy = static_cast<float>(dy - iy);
-    auto at = [&](int x, int y) -> float {
-        if (x < 0 || y < 0 || x >= width || y >= height) return outside;
-        return in[static_cast<size_t>(y) * width + x];
-    };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            int sx = x + ix, sy = y + iy;
-            float top = at(sx, sy) + (at(sx + 1, sy) - at(sx, sy)) * fx;
-            float bottom = at(sx, sy + 1) + (at(sx + 1, sy + 1) - at(sx, sy + 1)) * fx;
-            out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(top + (bottom - top) * fy + 0.5f);
-        }
+    out.assign(in.size(), outside);
+    int x0 = std::clamp(-dx, 0, width), x1 = std::clamp(width - dx, 0, width);
+    if (x0 >= x1) return;
+    for (int y = 0; y < height; ++y) {
+        int sy = y + dy;
+        if (sy < 0 || sy >= height) continue;
+        std::memcpy(out.data() + static_cast<size_t>(y) * width + x0,
+                    in.data() + static_cast<size_t>(sy) * width + x0 + dx, static_cast<size_t>(x1 - x0));
+    }
 }
 
 uint8_t strengthen(int v, double strength) {
@@ -222,8 +217,14 @@ void shadowFilter(const Filter& f, double scale, FilterImage& image) {
         plane[i] = inverse ? 255 - a : a;
     }
     boxBlur(plane.data(), w, h, 1, scaledBlur(f.blurX, scale), scaledBlur(f.blurY, scale), f.passes, outside);
+    // Shadows and bevels move by whole device pixels, the offset rounded to the nearest: the
+    // reference images show a shadow at a distance of 10 at 45° exactly 7 pixels across and
+    // down, its edges as sharp as the object's, not shifted by a smooth sub-pixel step.
     double dist = hasDistance(f.kind) ? f.distance * scale : 0;
-    double dx = dist * std::cos(f.angle), dy = dist * std::sin(f.angle);
+    auto whole = [](double v, int limit) {
+        return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, -double(limit), double(limit)))) : 0;
+    };
+    int dx = whole(dist * std::cos(f.angle), w), dy = whole(dist * std::sin(f.angle), h);
 
     // Ramps of the gradient filters, premultiplied.
     uint32_t ramp[256];
@@ -271,8 +272,13 @@ void shadowFilter(const Filter& f, double scale, FilterImage& image) {
         // shadow whole), a bevel on top everywhere.
         uint32_t out;
         if (f.inner) {
-            effect = scalePixel(effect, a);
-            out = showObject ? over(effect, src) : effect;
+            // On the object, source-atop: the effect is kept where the object is (by its
+            // alpha) and covers the object by the effect's own alpha. Over the object scaled
+            // that way, a translucent object would show through less than the effect's
+            // alpha leaves it, which the bevel's reference images (a translucent ball)
+            // show too strong.
+            uint32_t onObject = scalePixel(effect, a);
+            out = showObject ? onObject + scalePixel(src, 255 - (effect >> 24)) : onObject;
         } else if (bevel && f.onTop) {
             out = showObject ? over(effect, src) : effect;
         } else if (showObject) {

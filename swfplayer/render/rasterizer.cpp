@@ -12,7 +12,7 @@ void Rasterizer::start(const IntRect& clip, size_t maxCells) {
     maxRow_ = clip_.y0;
 }
 
-void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing) {
+void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing, double flatness) {
     if (clip_.empty()) return;
     double minY = std::min({a.y, c.y, b.y}), maxY = std::max({a.y, c.y, b.y});
     double minX = std::min({a.x, c.x, b.x}), maxX = std::max({a.x, c.x, b.x});
@@ -26,7 +26,7 @@ void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing) {
     // their coverages add up to the whole pixel along it.
     bool reversed = b.x < a.x || (b.x == a.x && b.y < a.y);
     if (reversed) std::swap(a, b);
-    QuadSteps steps(a, c, b, spacing);
+    QuadSteps steps(a, c, b, spacing, flatness);
     int n = steps.count();
     auto at = [&](int i) { return i == 0 ? a : i == n ? b : quadPoint(a, c, b, steps.t(i)); };
     Point prev = at(reversed ? n : 0);

@@ -40,7 +40,7 @@ public:
 
     virtual void line(Point a, Point b) = 0;
     // Quadratic Bézier a → b with control c, flattened in device space.
-    void quad(Point a, Point c, Point b, CurveSteps spacing);
+    void quad(Point a, Point c, Point b, CurveSteps spacing, double flatness = kCurveFlatness);
     // Closed polygon.
     void polygon(const Point* points, size_t count);
 

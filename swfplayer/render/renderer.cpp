@@ -124,11 +124,9 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     Matrix m = place(parent, inst.matrix);
     Bounds b;
     if (!inst.character) return b;
-    if (inst.character->kind == CharacterKind::kShape) {
-        const Shape& s = static_cast<const ShapeCharacter*>(inst.character)->shape;
-        return s.bounds.transformed(stage_ * m);
-    }
-    if (inst.morph) return inst.morph->bounds.transformed(stage_ * m);
+    if (inst.character->kind == CharacterKind::kShape)
+        return shapeBounds(static_cast<const ShapeCharacter*>(inst.character)->shape, stage_ * m);
+    if (inst.morph) return shapeBounds(*inst.morph, stage_ * m);
     if (inst.character->kind == CharacterKind::kText)
         return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(stage_ * m);
     if (inst.textField) {
@@ -140,6 +138,25 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     if (inst.sprite)
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
+    return b;
+}
+
+Bounds Renderer::shapeBounds(const Shape& s, const Matrix& m) const {
+    Bounds b = s.bounds.transformed(m);
+    if (b.empty()) return b;
+    // The shape's bounds hold its strokes at their declared widths; a stroke drawn wider
+    // (a non-scaling one under a shrinking matrix, or any at its one-pixel minimum) reaches
+    // further, by half its drawn width along the matrix's longest stretch.
+    double stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    double reach = 0;
+    for (const ShapeLayer& layer : s.layers)
+        for (const LineStyle& l : layer.lines) reach = std::max(reach, (strokeWidth(l, m) - l.width) * stretch / 2);
+    if (reach > 0 && std::isfinite(reach)) {
+        b.x0 -= reach;
+        b.y0 -= reach;
+        b.x1 += reach;
+        b.y1 += reach;
+    }
     return b;
 }
 
@@ -180,7 +197,21 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
 
 void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx,
                           bool maskMode) {
-    for (const PlacedGlyph& g : glyphs) drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
+    // The reference flattens a glyph in the font's own units to the tolerance it keeps for
+    // shapes in twips: as those units are 1/1024 (DefineFont, DefineFont2) or 1/20480
+    // (DefineFont3) of the em, glyph curves come out far finer than shape curves (a tenth
+    // of a pixel times the twips per glyph unit), which decides the pixel centres along
+    // them at low quality. Anti-aliased, the coarser chords of shapes cover each edge pixel
+    // within a few hundredths of its area of the finer ones, for a third of the chords: high
+    // quality keeps them. Never coarser than a shape's curves.
+    const double unitTolerance = kCurveFlatness / std::sqrt(std::fabs(stage_.determinant()));
+    for (const PlacedGlyph& g : glyphs) {
+        Matrix glyph = m * g.matrix;
+        double fine = unitTolerance * std::sqrt(std::fabs((stage_ * glyph).determinant()));
+        flatness_ = antialias_ ? kCurveFlatness : std::min(fine, kCurveFlatness);
+        drawShape(*g.shape, glyph, glyphColor(cx.apply(g.color)), maskMode);
+    }
+    flatness_ = kCurveFlatness;
 }
 
 const TextLayout& Renderer::layout(TextField& field) {
@@ -194,8 +225,37 @@ const TextLayout& Renderer::layout(TextField& field) {
 
 void Renderer::drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     const TextLayout& l = layout(field);
-    if (!l.frame.layers.empty()) drawShape(l.frame, m, cx, maskMode);
+    const EditTextDef& def = field.def();
+    if (def.border || def.background) drawFieldFrame(l.box, def, m, cx, maskMode);
     drawGlyphs(l.glyphs, m, cx, maskMode);
+}
+
+void Renderer::drawFieldFrame(const TwipRect& box, const EditTextDef& def, const Matrix& m, const ColorTransform& cx,
+                              bool maskMode) {
+    // The reference draws a field's border and background on whole device pixels: the
+    // translation is snapped to a pixel first, then each edge to the first pixel whose centre
+    // lies at or past it (a pixel-centre decision, as for any aliased fill, so 20.5 goes to
+    // 20), and the border stays one device pixel wide at any scale: a field at 38.2 px,
+    // 13.65 px wide, spans the pixels 38 to 52. Rotation or shear too small to move the
+    // far corners by half a pixel is dropped with it; larger ones draw the frame as a
+    // shape of the field, one stage pixel wide.
+    Matrix d = stage_ * m;
+    double w = box.xmax - box.xmin, h = box.ymax - box.ymin;
+    if (!(std::fabs(d.b) * w < 0.5 && std::fabs(d.c) * h < 0.5)) {
+        drawShape(frameShape(IntRect{box.xmin, box.ymin, box.xmax, box.ymax}, 20, def), m, cx, maskMode);
+        return;
+    }
+    auto snap = [](double v) { return std::ceil(v - 0.5); };
+    double tx = snap(d.tx), ty = snap(d.ty);
+    double x0 = snap(tx + d.a * box.xmin), x1 = snap(tx + d.a * box.xmax);
+    double y0 = snap(ty + d.d * box.ymin), y1 = snap(ty + d.d * box.ymax);
+    // Far outside the surface nothing is drawn; the bounds keep the shape's coordinates small.
+    const double limit = 1 << 20;
+    if (std::fabs(x0) > limit || std::fabs(x1) > limit || std::fabs(y0) > limit || std::fabs(y1) > limit) return;
+    IntRect pixels{int(std::min(x0, x1)), int(std::min(y0, y1)), int(std::max(x0, x1)), int(std::max(y0, y1))};
+    // In twentieths of a device pixel, drawn with the device matrix itself.
+    Shape frame = frameShape({pixels.x0 * 20, pixels.y0 * 20, pixels.x1 * 20, pixels.y1 * 20}, 20, def);
+    drawDeviceShape(frame, Matrix::scale(0.05, 0.05), cx, maskMode);
 }
 
 Instance Renderer::alone(const Instance& inst) {
@@ -274,7 +334,7 @@ void Renderer::addEdge(Rasterizer& r, const Edge& e, const Matrix& m) {
         r.line(a, b);
         return;
     }
-    r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b, curveSteps());
+    r.quad(a, m.apply({static_cast<double>(e.cx), static_cast<double>(e.cy)}), b, curveSteps(), flatness_);
 }
 
 Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled, bool maskMode, const IntRect& clip,
@@ -295,8 +355,11 @@ void Renderer::sweep(Rasterizer& r, FillRule rule, const Paint& paint) {
 }
 
 void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx, bool maskMode) {
+    drawDeviceShape(shape, stage_ * world, cx, maskMode);
+}
+
+void Renderer::drawDeviceShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     if (target_.clip.empty()) return;
-    Matrix m = stage_ * world;
     FillRule rule = shape.nonZero ? FillRule::kNonZero : FillRule::kEvenOdd;
     for (const ShapeLayer& layer : shape.layers) {
         fillLayer(layer, rule, m, cx, maskMode);
@@ -361,19 +424,27 @@ void Renderer::fillRows(const ShapeLayer& layer, size_t begin, size_t end, FillR
 }
 
 double Renderer::strokeWidth(const LineStyle& l, const Matrix& m) const {
-    // Strokes are drawn in shape space and transformed with the shape, so a non-uniform
-    // scale makes them thicker in one direction, as the reference player does. Non-scaling
-    // strokes get the width that keeps them at their device width on average.
-    double scale = std::sqrt(std::fabs(m.determinant()));  // device pixels per shape twip
-    if (!(scale > 0)) return 0;
-    double device;
+    // The reference sizes a stroke by the scales of the matrix's axes measured along the
+    // diagonal, sx = |a + c| and sy = |b + d|: normal strokes get width · sqrt((sx² + sy²) / 2)
+    // device pixels, NoVScale ones width · sx, NoHScale ones width · sy, and strokes with
+    // both flags their width at the stage's own scale. That device width, at least one
+    // pixel, is turned back into shape twips by the same sqrt((sx² + sy²) / 2) and the outline
+    // is transformed with the shape. A normal stroke thus keeps its shape width and thickens
+    // with the shape under non-uniform scale, and a non-scaling one under a squashed matrix
+    // is as wide in shape space as its device width over the mean scale, not over the area
+    // scale sqrt|det|, which would thin it where the shape is stretched.
     double sx = std::fabs(m.a + m.c), sy = std::fabs(m.b + m.d);
+    double mean = std::sqrt((sx * sx + sy * sy) / 2);  // device pixels per shape twip
+    // A matrix whose diagonal collapses (a = −c, b = −d) leaves the area scale.
+    if (!(mean > 0)) mean = std::sqrt(std::fabs(m.determinant()));
+    if (!(mean > 0)) return 0;
+    double device;
     if (l.noHScale && l.noVScale) device = l.width * stage_.a;  // the stage's uniform twips-to-pixels scale
     else if (l.noVScale) device = l.width * sx;
     else if (l.noHScale) device = l.width * sy;
-    else device = l.width * scale;
+    else device = l.width * mean;
     // Never thinner than one device pixel.
-    return std::max(device, 1.0) / scale;
+    return std::max(device, 1.0) / mean;
 }
 
 void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const ColorTransform& cx) {
@@ -409,7 +480,7 @@ void Renderer::strokeLayer(const ShapeLayer& layer, const Matrix& m, const Color
                 if (e.curved) {
                     // As many steps as the curve needs on screen.
                     Point c{double(e.cx), double(e.cy)};
-                    QuadSteps steps(m.apply(a), m.apply(c), m.apply(b), curveSteps());
+                    QuadSteps steps(m.apply(a), m.apply(c), m.apply(b), curveSteps(), flatness_);
                     for (int k = 1; k < steps.count(); ++k) polyline_.push_back(quadPoint(a, c, b, steps.t(k)));
                 }
                 polyline_.push_back(b);

@@ -55,10 +55,15 @@ private:
     void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
+    // The same with the shape-to-device matrix given.
+    void drawDeviceShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Glyphs placed in the object's twips, each a white shape painted in its colour.
     void drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawTextField(TextField& field, const Matrix& m, const ColorTransform& cx, bool maskMode);
     const TextLayout& layout(TextField& field);
+    // A field's border and background, snapped to device pixels where its matrix allows.
+    void drawFieldFrame(const TwipRect& box, const EditTextDef& def, const Matrix& m, const ColorTransform& cx,
+                        bool maskMode);
     void fillLayer(const ShapeLayer& layer, FillRule rule, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Scan converts the fill paths [begin, end) of a layer within `rows` and blends them
     // with layerPaints_, several row by row together (see Compositor::blend). When their
@@ -90,6 +95,8 @@ private:
     // with what its filters spread; contentBounds without its own filters.
     Bounds bounds(const Instance& inst, const Matrix& m);
     Bounds contentBounds(const Instance& inst, const Matrix& m);
+    // A shape's device bounds under m (shape twips → device), its strokes as drawn.
+    Bounds shapeBounds(const Shape& s, const Matrix& m) const;
     // Device pixels per stage pixel, the scale filter sizes follow.
     double filterScale() const;
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
@@ -100,7 +107,8 @@ private:
     const Movie* movie_ = nullptr;
     DeviceFonts deviceFonts_{nullptr};
     bool antialias_ = true;
-    Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
+    Matrix stage_;                      // stage twips → device pixels; object matrices stay in twips until drawn
+    double flatness_ = kCurveFlatness;  // of the curves being drawn, in device pixels
     Target target_;
     int width_ = 0, height_ = 0;
     AreaRasterizer area_;

@@ -125,6 +125,9 @@ void SampleRasterizer::line(Point a, Point b) {
     if (std::max(a.y, b.y) <= clip_.y0 || std::min(a.y, b.y) >= clip_.y1) return;
     uint32_t direction = b.y > a.y ? 1 : 0xFFFF;
     if (b.y < a.y) std::swap(a, b);
+    // Sampling pixel centres only, an edge that crosses no centre line (a.y <= r + 0.5 < b.y)
+    // adds nothing: the short chords of finely cut curves mostly do not.
+    if (samples_ == 1 && std::ceil(a.y - 0.5) == std::ceil(b.y - 0.5)) return;
     double dxdy = (b.x - a.x) / (b.y - a.y);
     // Left of the clip an edge still adds its winding to every visible pixel: such crossings
     // count at the clip's left edge; right of it they no longer matter.

@@ -22,7 +22,7 @@ const Font* DeviceFonts::lookup(const std::string& family, bool bold, bool itali
 }
 
 const Font* DeviceFonts::find(const std::string& name, bool bold, bool italic) {
-    for (const std::string& family : deviceFamilies(name))
+    for (const std::string& family : source_ ? source_->families(name) : deviceFamilies(name))
         if (const Font* f = lookup(family, bold, italic)) return f;
     return nullptr;
 }

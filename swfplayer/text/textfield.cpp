@@ -15,6 +15,13 @@ namespace {
 // glyph edges across pixel centres along a line.
 double twips(double v) { return std::trunc(v); }
 
+// Device fonts are laid out with the metrics a system's font rasterizer gives at the size
+// in pixels when it hints: advances rounded to whole pixels, the ascent and descent rounded
+// up to them (the line's box holds the whole glyphs). A field of the reference in a device
+// font matches its picture so, and not with the outline's fractional metrics.
+double pixelsRounded(double v) { return std::round(v / 20) * 20; }
+double pixelsUp(double v) { return std::ceil(v / 20) * 20; }
+
 // The space the reference player keeps free inside every side of a field.
 constexpr double kGutter = 40;
 
@@ -29,7 +36,7 @@ struct Item {
 struct Line {
     size_t begin = 0, end = 0;
     double width = 0;  // without trailing spaces
-    double ascent = 0, descent = 0, leading = 0;
+    double ascent = 0, descent = 0;
     const ParagraphFormat* paragraph = nullptr;
     bool first = false;  // first line of its paragraph
 };
@@ -37,15 +44,23 @@ struct Line {
 void metrics(const Font* font, const CharFormat& f, Line& line) {
     if (!font || !font->hasLayout) return;
     double k = f.size / font->emSquare;
-    line.ascent = std::max(line.ascent, twips(font->ascent * k));
-    line.descent = std::max(line.descent, twips(font->descent * k));
-    line.leading = std::max(line.leading, twips(font->leading * k));
+    double ascent = twips(font->ascent * k), descent = twips(font->descent * k);
+    if (font->device) {
+        ascent = pixelsUp(ascent);
+        descent = pixelsUp(descent);
+    }
+    line.ascent = std::max(line.ascent, ascent);
+    line.descent = std::max(line.descent, descent);
 }
 
-// The background over the box's pixels and a one-pixel border on the pixels its edges
-// start: the right and bottom border lie just outside the box, and the reference player
-// leaves the bottom right corner pixel out. Both are fills, so they stay on whole pixels.
-Shape frameShape(const TwipRect& box, const EditTextDef& def) {
+}  // namespace
+
+Shape frameShape(const IntRect& r, int32_t pixel, const EditTextDef& def) {
+    // The background over the rectangle's pixels and a one-pixel border on the pixels its
+    // edges start: the top and left lines on its first row and column, the right and bottom
+    // ones on the row and column just past it. The corner past both is the border's only
+    // without a background: the reference images leave it out under a background and close
+    // the outline without one (at any position and scale). All are fills.
     FillStyle background, border;
     background.color = def.backgroundColor;
     border.color = def.borderColor;
@@ -62,20 +77,19 @@ Shape frameShape(const TwipRect& box, const EditTextDef& def) {
         const int32_t ys[] = {y0, y0, y1, y1, y0};
         for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
     };
-    const int32_t x0 = box.xmin, y0 = box.ymin, x1 = box.xmax, y1 = box.ymax, px = 20;
+    const int32_t x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1, px = pixel;
     if (def.background) rect(1, x0, y0, x1, y1);
     if (def.border) {
-        rect(2, x0, y0, x1 + px, y0 + px);       // top, with the top right corner
-        rect(2, x0, y0 + px, x0 + px, y1 + px);  // left, with the bottom left corner
-        rect(2, x1, y0 + px, x1 + px, y1);       // right
-        rect(2, x0 + px, y1, x1, y1 + px);       // bottom
+        int32_t corner = def.background ? 0 : px;
+        rect(2, x0, y0, x1 + px, y0 + px);           // top, with the top right corner
+        rect(2, x0, y0 + px, x0 + px, y1 + px);      // left, with the bottom left corner
+        rect(2, x1, y0 + px, x1 + px, y1);           // right
+        rect(2, x0 + px, y1, x1 + corner, y1 + px);  // bottom
     }
     Shape out;
     builder.finish(out);
     return out;
 }
-
-}  // namespace
 
 TextField::TextField(const EditTextDef& def) : source_(&def), def_(def) {
     if (def.html) setHtmlText(def.initialText);
@@ -132,6 +146,7 @@ void TextField::relayout(const FontResolver& fonts) {
                 char32_t shown = def_.password ? U'*' : c;
                 int glyph = font ? font->glyphOf(shown) : -1;
                 double advance = glyph >= 0 ? twips(font->advances[glyph] * k) : 0;
+                if (font && font->device) advance = pixelsRounded(advance);
                 // A kerning pair adjusts the advance of the character before it.
                 if (run.format.kerning && glyph >= 0 && items.size() > line.begin && items.back().font == font) {
                     auto pair = font->kerning.find(static_cast<uint32_t>(previous) << 16 | shown);
@@ -184,7 +199,10 @@ void TextField::relayout(const FontResolver& fonts) {
         baseline += line.ascent;
         if (n > 0) {
             const Line& previous = lines[n - 1];
-            baseline += previous.descent + previous.leading + previous.paragraph->leading;
+            // The format's leading only: the font's own (FontLeading) is not added, as fields
+            // of one font stored with a leading of 0 and of 100 units show the same spacing in
+            // the reference images (and the font's ascent and descent already make its em).
+            baseline += previous.descent + previous.paragraph->leading;
         }
         layout_.textHeight = baseline + line.descent - (box.ymin + kGutter);
         if (def_.autoSize == AutoSize::kNone && n > 0 && baseline - line.ascent >= bottom) continue;
@@ -218,7 +236,6 @@ void TextField::relayout(const FontResolver& fonts) {
         box.ymax = box.ymin + static_cast<int32_t>(std::ceil(layout_.textHeight + 2 * kGutter));
     }
     layout_.box = box;
-    if (def_.border || def_.background) layout_.frame = frameShape(box, def_);
 }
 
 }  // namespace swf

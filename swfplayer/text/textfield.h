@@ -25,9 +25,11 @@ struct TextLayout {
     std::vector<PlacedGlyph> glyphs;  // twips of the field
     TwipRect box;                     // the field's rectangle after auto size
     double textWidth = 0, textHeight = 0;
-    // The border and background, drawn under the text; empty without the Border flag.
-    Shape frame;
 };
+
+// A field's border and background over the rectangle r, with borders `pixel` units wide
+// (in r's units); drawn under the text.
+Shape frameShape(const IntRect& r, int32_t pixel, const EditTextDef& def);
 
 class TextField {
 public:

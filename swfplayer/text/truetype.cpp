@@ -56,6 +56,7 @@ std::shared_ptr<Font> fontFromTrueType(const std::vector<uint8_t>& data, const s
     font->bold = bold;
     font->italic = italic;
     font->emSquare = 20480;
+    font->device = true;
     font->hasLayout = true;
     double scale = font->emSquare * stbtt_ScaleForMappingEmToPixels(&info, 1);
     int ascent = 0, descent = 0, gap = 0;

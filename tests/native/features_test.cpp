@@ -182,6 +182,37 @@ TEST(MorphShapes, GeometryAndColourFollowTheRatio) {
     EXPECT_EQ(rgb(last, 50, 30), 0xFFFFFFu);
 }
 
+TEST(MorphShapes, ColoursBetweenTheEndsAreTruncated) {
+    // A square that stays in place while its colour goes from (0, 255, 10) to (255, 0, 200):
+    // each channel is the exact mix cut to the integer below.
+    struct Case {
+        uint16_t ratio;
+        uint32_t expected;
+    } cases[] = {
+        {32768, 0x7F7F69},  // 127.502, 127.498, 105.002: rounding would make red 128
+        {1, 0x00FE0A},      // 0.004, 254.996, 10.003
+        {65534, 0xFE00C7},  // 254.996, 0.004, 199.997
+        {65535, 0xFF00C8},
+    };
+    for (const Case& c : cases) {
+        auto m = movieOf([&](Movie& w) {
+            Shape start(std::vector<FillStyle>(1), {}), end(std::vector<FillStyle>(1), {});
+            start.fill0(1).rect(400, 400, 1600, 1600);
+            end.rect(400, 400, 1600, 1600);
+            MorphFillStyle f;
+            f.startColor = {0, 255, 10, 255};
+            f.endColor = {255, 0, 200, 255};
+            w.defineMorphShape(1, {f}, {}, start, end);
+            Place p = placeNew(1, 1);
+            p.ratio = c.ratio;
+            w.placeObject2(p);
+            w.showFrame();
+        });
+        ASSERT_TRUE(m);
+        EXPECT_EQ(rgb(render(m, 100, 100, swf::Quality::kLow), 50, 50), c.expected) << "ratio " << c.ratio;
+    }
+}
+
 TEST(BlendModes, ModesCombineWithWhatLiesBelow) {
     // A grey (128) square blended over an orange (255, 128, 0) background.
     struct Case {

@@ -13,13 +13,18 @@
 namespace {
 
 // Plays the sample in folder; every capture must be within its tolerances.
-// With maskLabels, the pixels around device-font glyphs are not compared.
+// With maskLabels, the pixels around device-font glyphs are not compared; how many is
+// recorded with the test's result.
 void expectMatches(const std::string& folder, bool maskLabels = false) {
     if (!std::filesystem::exists(folder + "/test.swf")) GTEST_SKIP() << "no sample at " << folder;
     fidelity::SampleResult r = fidelity::runSample(folder, {}, 0, maskLabels);
     ASSERT_FALSE(r.captures.empty());
     for (const fidelity::CaptureResult& c : r.captures) {
         EXPECT_TRUE(c.error.empty()) << c.name << ": " << c.error;
+        if (maskLabels) {
+            testing::Test::RecordProperty(c.name + ".maskedPixels", std::to_string(c.maskedPixels));
+            EXPECT_GT(c.maskedPixels, 0) << c.name << ": no device-font labels to leave out";
+        }
         for (const fidelity::CheckResult& check : c.checks)
             EXPECT_TRUE(check.passed) << c.name << ": " << check.outliers << " channels beyond "
                                       << check.check.tolerance << ", at most " << check.check.maxOutliers << " allowed";
@@ -30,8 +35,12 @@ class SampleMatches : public testing::TestWithParam<const char*> {};
 TEST_P(SampleMatches, Reference) { expectMatches(std::string(SAMPLES_DIR) + "/" + GetParam()); }
 
 class FilterSampleMatches : public testing::TestWithParam<const char*> {};
-TEST_P(FilterSampleMatches, Reference) {
-    // Their labels are drawn in the reference player's own font.
+TEST_P(FilterSampleMatches, Reference) { expectMatches(std::string(FILTER_SAMPLES_DIR) + "/" + GetParam()); }
+
+// Samples whose device-font labels the reference drew in its own built-in font: only the
+// pixels around those glyphs are left out (labels in embedded fonts are compared).
+class FilterSampleWithLabelsMatches : public testing::TestWithParam<const char*> {};
+TEST_P(FilterSampleWithLabelsMatches, Reference) {
     expectMatches(std::string(FILTER_SAMPLES_DIR) + "/" + GetParam(), true);
 }
 
@@ -82,11 +91,35 @@ const char* const kFilterPassing[] = {
     "visual.filters.color_matrix",
     "visual.filters.drop_shadow_angles",
     "visual.filters.drop_shadow_scales_with_screen",
+};
+
+const char* const kFilterWithLabelsPassing[] = {
+    "visual.filters.bevel",
+    "visual.filters.bevel_full",
     "visual.filters.glow",
     "visual.filters.glow_without_composite_source",
 };
 
+// Text (swf_fidelity --samples ../shared/text-samples lists those that do not pass yet).
+class TextSampleMatches : public testing::TestWithParam<const char*> {};
+TEST_P(TextSampleMatches, Reference) { expectMatches(std::string(TEXT_SAMPLES_DIR) + "/" + GetParam()); }
+
+const char* const kTextPassing[] = {
+    "shumway.acid.acid-chars",
+    "shumway.acid.acid-text-escape",
+    "shumway.avm1.text-bind",
+    "text.style_changes_in_html",
+    "visual.edittext.edittext_background_basic_scale2",
+    "visual.edittext.edittext_border_basic",
+    "visual.edittext.edittext_border_basic_scale2",
+    "visual.edittext.edittext_device_transform_small_rotation",
+    "visual.fonts.leading_define_font",
+};
+
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);
 INSTANTIATE_TEST_SUITE_P(FilterSamples, FilterSampleMatches, testing::ValuesIn(kFilterPassing), testName);
+INSTANTIATE_TEST_SUITE_P(FilterSamples, FilterSampleWithLabelsMatches, testing::ValuesIn(kFilterWithLabelsPassing),
+                         testName);
+INSTANTIATE_TEST_SUITE_P(TextSamples, TextSampleMatches, testing::ValuesIn(kTextPassing), testName);
 
 }  // namespace

@@ -334,29 +334,102 @@ TEST(FilterRender, ImageIsSnappedByTheCornerOfTheObjectsBounds) {
     for (int x : {9, 30}) EXPECT_EQ(rgb(s, x, 20), 0xFFFFFFu) << x;
 }
 
-TEST(FilterRender, CachedParentHoldsWhatAChildsFilterSpreads) {
-    // A cached sprite whose only child, a 20×20 square at 40…60, has a glow of blur 20:
-    // the glow shows beyond the child's bounds instead of being cut at them.
-    TagStream sprite;
-    Place child = placeNew(1, 1);
-    child.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 20, 0, 0, 0x21)});
-    sprite.placeObject3(child);
-    sprite.showFrame();
-    sprite.end();
-    auto m = movieOf([&](Movie& w) {
-        w.defineShape(1, rectShape(0, 0, 20, 20, {255, 0, 0, 255}));
-        w.defineSprite(2, sprite);
-        Place p = placeNew(1, 2, Matrix::translate(800, 800));
-        p.bitmapCache = 1;
+TEST(FilterRender, CachedAndLayeredParentsHoldWhatAChildsFilterSpreads) {
+    // A cached sprite, or one blended as a LAYER group, whose only child, a 20×20 square at
+    // 40…60, has a glow of blur 20: the glow shows beyond the child's bounds instead of
+    // being cut at them, as the group's bounds take in what every child's filters spread.
+    for (bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached" : "layer");
+        TagStream sprite;
+        Place child = placeNew(1, 1);
+        child.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 20, 0, 0, 0x21)});
+        sprite.placeObject3(child);
+        sprite.showFrame();
+        sprite.end();
+        auto m = movieOf([&](Movie& w) {
+            w.defineShape(1, rectShape(0, 0, 20, 20, {255, 0, 0, 255}));
+            w.defineSprite(2, sprite);
+            Place p = placeNew(1, 2, Matrix::translate(800, 800));
+            if (cached) p.bitmapCache = 1;
+            else p.blendMode = 2;
+            w.placeObject3(p);
+            w.showFrame();
+        });
+        ASSERT_TRUE(m);
+        swf::Surface s = renderSquare(m, 100);
+        EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
+        for (int x : {64, 68}) {  // 4 and 8 pixels out: partly blue
+            uint32_t beyond = rgb(s, x, 50);
+            EXPECT_LT(beyond & 0xFF0000, 0xF00000u) << x << ": " << std::hex << beyond;
+            EXPECT_EQ(beyond & 0xFF, 0xFFu) << x;
+        }
+    }
+}
+
+TEST(FilterRender, ShadowsMoveByWholePixels) {
+    // A black 20 px square with an unblurred blue shadow 10 px away at 45°: 7.07 px across
+    // and down, drawn 7 px off with edges as hard as the square's; no pixel is in between.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 0, 255}));
+        Place p = placeNew(1, 1, Matrix::translate(800, 800));
+        p.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 0, 3.14159265358979 / 4, 10, 0x21)});
         w.placeObject3(p);
         w.showFrame();
     });
     ASSERT_TRUE(m);
-    swf::Surface s = renderSquare(m, 100);
-    EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
-    uint32_t beyond = rgb(s, 64, 50);  // 4 pixels out: partly blue
-    EXPECT_LT(beyond & 0xFF0000, 0xF00000u) << std::hex << beyond;
-    EXPECT_EQ(beyond & 0xFF, 0xFFu);
+    swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
+    int between = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            uint32_t c = rgb(s, x, y);
+            between += c != 0 && c != 0xFFFFFFu && c != 0x0000FFu;
+        }
+    EXPECT_EQ(between, 0);
+    EXPECT_EQ(rgb(s, 66, 66), 0x0000FFu);  // the shadow covers 47…66
+    EXPECT_EQ(rgb(s, 67, 66), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 66, 67), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 46, 62), 0xFFFFFFu);  // below the square: the shadow starts at 47
+    EXPECT_EQ(rgb(s, 47, 62), 0x0000FFu);
+    EXPECT_EQ(rgb(s, 62, 46), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 62, 47), 0x0000FFu);
+}
+
+TEST(FilterRender, ShadowsFartherThanTheirImageLeaveOnlyTheObject) {
+    // The largest distance a shadow stores (32767 px) moves it wholly off its image.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 0, 255}));
+        Place p = placeNew(1, 1, Matrix::translate(800, 800));
+        p.filters = filterList({dropShadowRecord({0, 0, 255, 255}, 0, 0.5, 32767, 0x21)});
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
+    int blue = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) blue += rgb(s, x, y) == 0x0000FFu;
+    EXPECT_EQ(blue, 0);
+    EXPECT_EQ(rgb(s, 50, 50), 0u);
+}
+
+TEST(FilterRender, InnerEffectsLieOnTheObjectSourceAtop) {
+    // A half-transparent blue square (alpha 128) with an unblurred red inner shadow at no
+    // distance: the effect is the inverse alpha, 127, in red. Kept where the object is, it
+    // is 64 of red with alpha 64, and it covers the object by its own alpha of 127, leaving
+    // (255 − 127) / 255 of the object's (0, 0, 64, 64): (64, 0, 64) at alpha 128, which on
+    // white is (191, 127, 191). Over the object it would leave it (255 − 64) / 255 instead.
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 20, 20, {0, 0, 255, 128}));
+        Place p = placeNew(1, 1, Matrix::translate(800, 800));
+        p.filters = filterList({dropShadowRecord({255, 0, 0, 255}, 0, 0, 0, 0xA1)});
+        w.placeObject3(p);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    uint32_t inside = rgb(renderSquare(m, 100), 50, 50);
+    EXPECT_NEAR(channel(inside, 16), 191, 2) << std::hex << inside;
+    EXPECT_NEAR(channel(inside, 8), 127, 2) << std::hex << inside;
+    EXPECT_NEAR(channel(inside, 0), 191, 2) << std::hex << inside;
 }
 
 TEST(FilterRender, ColourTransformAppliesToTheFilteredImage) {

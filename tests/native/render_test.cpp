@@ -198,6 +198,49 @@ TEST(Render, StrokesHaveTheirWidthAndAtLeastOnePixel) {
     EXPECT_EQ(rgb(high, 49, 20), 0xFFFFFFu);
 }
 
+TEST(Render, StrokeWidthsUnderNonUniformScaleFollowTheMeanDiagonalScale) {
+    // A horizontal and a vertical line, 5 px wide, in a sprite scaled 4× across. The outline
+    // is made in shape space and transformed with the shape; its shape width is the device
+    // width over sqrt((sx² + sy²) / 2) = sqrt(8.5) with sx = |a + c| = 4, sy = |b + d| = 1.
+    // A normal stroke keeps its shape width (5 px high, 20 px wide lines); a non-scaling one
+    // is 5 / sqrt(8.5) px in shape space: 1.71 px high and 6.86 px wide.
+    struct Case {
+        const char* name;
+        bool noScale;
+        double horizontal, vertical;  // device thickness of each line
+    } cases[] = {
+        {"normal", false, 5, 20},
+        {"non-scaling", true, 5 / std::sqrt(8.5), 20 / std::sqrt(8.5)},
+    };
+    for (const Case& c : cases) {
+        auto m = movieOf([&](Movie& w) {
+            LineStyle line;
+            line.width = 100;
+            line.color = {0, 0, 0, 255};
+            line.startCap = line.endCap = 1;  // no caps: the lines end where they end
+            line.noHScale = line.noVScale = c.noScale;
+            Shape s({}, {line});
+            s.line(1).moveTo(20, 600).lineTo(220, 600);
+            s.line(1).moveTo(120, 1000).lineTo(120, 1800);
+            w.defineShape(1, s, 4);
+            TagStream sprite;
+            sprite.placeObject2(placeNew(1, 1));
+            sprite.showFrame();
+            w.defineSprite(2, sprite);
+            w.placeObject2(placeNew(1, 2, Matrix::transform(4, 1, 0, 0, 0)));
+            w.showFrame();
+        });
+        ASSERT_TRUE(m);
+        swf::Surface s = render(m, 100, 100, swf::Quality::kHigh);
+        // Coverage summed across each line, in pixels, away from its ends.
+        double across = 0, along = 0;
+        for (int y = 20; y < 40; ++y) across += (255 - channel(rgb(s, 40, y), 0)) / 255.0;
+        for (int x = 0; x < 40; ++x) along += (255 - channel(rgb(s, x, 70), 0)) / 255.0;
+        EXPECT_NEAR(across, c.horizontal, 0.05) << c.name << ": the horizontal line";
+        EXPECT_NEAR(along, c.vertical, 0.05) << c.name << ": the vertical line";
+    }
+}
+
 TEST(Render, ClipLayersMaskTheirDepthRange) {
     auto m = movieOf([](Movie& w) {
         w.defineShape(1, rectShape(20, 20, 60, 60, {0, 0, 0, 255}));    // mask

@@ -82,6 +82,37 @@ TEST(LayerGroups, AlphaAndEraseChildrenPunchThroughTheirLayerWithTheirColourTran
     }
 }
 
+TEST(LayerGroups, HoldStrokesDrawnWiderThanTheShapeDeclares) {
+    // A LAYER sprite scaled to a tenth holds a horizontal non-scaling stroke 10 px wide:
+    // the shape's bounds grow by half its declared 200 twips, half a pixel at that scale, but
+    // the group holds all ten rows of the stroke as drawn (at y 45…55).
+    auto m = movieOf([](Movie& w) {
+        LineStyle line;
+        line.width = 200;
+        line.color = {0, 0, 0, 255};
+        line.startCap = line.endCap = 1;
+        line.noHScale = line.noVScale = true;
+        Shape s({}, {line});
+        s.line(1).moveTo(0, 10000).lineTo(20000, 10000);
+        w.defineShape(1, s, 4);
+        TagStream sprite;
+        sprite.placeObject2(placeNew(1, 1));
+        sprite.showFrame();
+        w.defineSprite(2, sprite);
+        Place layer = placeNew(1, 2, Matrix::transform(0.1, 0.1, 0, 0, 0));
+        layer.blendMode = 2;
+        w.placeObject3(layer);
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    swf::Surface s = render(m, 100, 100, swf::Quality::kLow);
+    int rows = 0;
+    for (int y = 0; y < 100; ++y) rows += rgb(s, 50, y) == 0;
+    EXPECT_EQ(rows, 10);
+    EXPECT_EQ(rgb(s, 50, 45), 0u);
+    EXPECT_EQ(rgb(s, 50, 54), 0u);
+}
+
 TEST(Gradients, StepsOfRadialAndFocalRampsFallWhereThePositionSaysUnderRotationAndSkew) {
     // Black up to ratio 127, white from 128: the step lies where t · 255 crosses 127…128.
     // The gradient matrix rotates and skews, and so does the placement; at low quality each

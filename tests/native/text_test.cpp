@@ -2,10 +2,13 @@
 // rendered, and the pure parts (HTML, UTF-8) checked directly.
 #include "fixtures.h"
 
+#include "swfplayer/format/character.h"
 #include "swfplayer/format/textformat.h"
+#include "swfplayer/text/textfield.h"
 #include "swfplayer/text/truetype.h"
 #include "swfwriter/textwriter.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -211,6 +214,199 @@ TEST(TextField, LinesBreakAtReturnsAndWrapAtSpaces) {
     }
 }
 
+TEST(StaticText, GlyphCurvesAreFlattenedInTheFontsUnits) {
+    // A disc of eight curves, 61 px across, as a DefineFont3 glyph and as a shape. Flattened
+    // in its own units to the two units a shape gets in twips, the glyph covers at low
+    // quality exactly the pixel centres inside its true curves (found here by cutting them
+    // into 4096 chords each); the shape, whose chords may stray a tenth of a pixel, misses
+    // some along the curves.
+    const int32_t cx = 12864, cy = -12800, r = 7808;  // glyph units: 1/256 px at 80 px
+    auto movie = movieOf([&](swfwriter::Movie& m) {
+        swfwriter::FontDesc font;
+        font.name = "Disc";
+        swfwriter::Shape disc({swfwriter::FillStyle::solid(Rgba{})}, {});
+        disc.fill1(1).ellipse(cx, cy, r, r);
+        font.glyphs = {swfwriter::Glyph{'O', disc, 20480}};
+        m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+        m.tag(swf::kTagDefineText2, swfwriter::defineText(2, {0, 2000, 0, 2000}, {},
+                                                          {{1, 1600, Rgba{255, 0, 0, 255}, 0, 2000, {{0, 0}}}}, 2));
+        m.placeObject2(placeNew(1, 2));
+        m.showFrame();
+    });
+    ASSERT_TRUE(movie);
+    const auto* fontChar = static_cast<const swf::FontCharacter*>(movie->character(1));
+    ASSERT_TRUE(fontChar && fontChar->font.glyphs.size() == 1);
+    // The outline in pixels: glyph units × 80 / 20480 from the baseline at 100 px.
+    std::vector<swf::Point> outline;
+    const double k = 80.0 / 20480;
+    for (const swf::Edge& e : fontChar->font.glyphs[0].layers.at(0).fillPaths.at(0).edges)
+        for (int i = 1; i <= 4096; ++i) {
+            double t = i / 4096.0, u = 1 - t;
+            double x = e.curved ? u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1 : e.x0 + (e.x1 - e.x0) * t;
+            double y = e.curved ? u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1 : e.y0 + (e.y1 - e.y0) * t;
+            outline.push_back({x * k, 100 + y * k});
+        }
+    auto inside = [&](double px, double py) {
+        bool in = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const swf::Point &a = outline[i], &b = outline[j];
+            if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        }
+        return in;
+    };
+    swf::Surface s = render(movie);
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) wrong += (rgb(s, x, y) == kRed) != inside(x + 0.5, y + 0.5);
+    EXPECT_EQ(wrong, 0);
+
+    auto shape = movieOf([&](swfwriter::Movie& m) {
+        swfwriter::Shape disc({swfwriter::FillStyle::solid(Rgba{255, 0, 0, 255})}, {});
+        disc.fill1(1).ellipse(0, 0, 10 * r / 128, 10 * r / 128);  // the same disc in twips
+        m.defineShape(1, disc);
+        m.placeObject2(placeNew(1, 1, swfwriter::Matrix::translate(10 * cx / 128, 2000 + 10 * cy / 128)));
+        m.showFrame();
+    });
+    ASSERT_TRUE(shape);
+    swf::Surface plain = render(shape);
+    int missed = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) missed += rgb(s, x, y) == kRed && rgb(plain, x, y) != kRed;
+    EXPECT_GT(missed, 0);
+}
+
+TEST(TextField, TheFontsOwnLeadingDoesNotSpaceLines) {
+    // Two lines of 20 px boxes in a font stored with a leading of 0 or of 100 units per 1024:
+    // both put the second line right under the first (ascent plus descent make the em);
+    // only the format's leading spaces lines.
+    for (int16_t leading : {0, 2000}) {
+        SCOPED_TRACE(leading);
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            swfwriter::FontDesc font = testFont(20);
+            font.leading = leading;
+            m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+            swfwriter::EditText f;
+            f.flags = swfwriter::kUseOutlines | swfwriter::kMultiline;
+            f.fontId = 1;
+            f.height = 400;
+            f.color = Rgba{255, 0, 0, 255};
+            f.bounds = {0, 2000, 0, 2000};
+            f.text = "A\rA";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            m.placeObject2(placeNew(1, 2));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        swf::Surface s = render(movie);
+        EXPECT_EQ(count(s, kRed, 0, 2, 100, 22), 400);   // the first line
+        EXPECT_EQ(count(s, kRed, 0, 22, 100, 42), 400);  // the second, right below
+    }
+}
+
+TEST(TextField, AdvancesAreUnsigned) {
+    // 'A' (a 5 px box) advances 35536 DefineFont3 units, stored as 0x8AD0: 34.7 px at 20 px.
+    // Read signed it would step 29.3 px backwards and put 'B' off the stage.
+    auto movie = movieOf([](swfwriter::Movie& m) {
+        swfwriter::FontDesc font = testFont(20);
+        font.glyphs[1].outline = swfwriter::Shape({swfwriter::FillStyle::solid(Rgba{})}, {});
+        font.glyphs[1].outline.fill1(1).rect(0, -20480, 5120, 0);
+        font.glyphs[1].advance = static_cast<int16_t>(35536 - 65536);
+        m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+        swfwriter::EditText f;
+        f.flags = swfwriter::kUseOutlines;
+        f.fontId = 1;
+        f.height = 400;
+        f.color = Rgba{255, 0, 0, 255};
+        f.bounds = {0, 2000, 0, 2000};
+        f.text = "AB";
+        m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+        m.placeObject2(placeNew(1, 2));
+        m.showFrame();
+    });
+    ASSERT_TRUE(movie);
+    swf::Surface s = render(movie);
+    EXPECT_EQ(count(s, kRed, 0, 0, 100, 100), 5 * 20 + 10 * 20);  // both glyphs whole
+    EXPECT_EQ(count(s, kRed, 2, 2, 7, 22), 5 * 20);               // 'A' after the gutter
+    EXPECT_EQ(count(s, kRed, 37, 2, 47, 22), 10 * 20);            // 'B' 34.7 px on, from 36.7
+}
+
+TEST(TextField, BorderAndBackgroundLieOnWholeDevicePixelsAtAnyPlacement) {
+    // A bordered 10 px field placed at fractional positions, scaled and slightly rotated:
+    // the translation snaps to a pixel, each edge to the first pixel whose centre lies at
+    // or past it, and the border stays one device pixel wide, so every pixel is black or
+    // white even at high quality.
+    struct Case {
+        const char* name;
+        swfwriter::Matrix m;
+        int x0, y0, x1, y1;  // the border's left and top, right and bottom pixel
+    } cases[] = {
+        {"whole pixels", swfwriter::Matrix::translate(200, 400), 10, 20, 20, 30},
+        {"quarter pixels", swfwriter::Matrix::translate(105, 1005), 5, 50, 15, 60},
+        {"half pixels", swfwriter::Matrix::translate(410, 1010), 20, 50, 30, 60},
+        // 38.2 px, 13.65 px wide: the snapped 38 plus 13.65 reaches 51.65.
+        {"scaled", swfwriter::Matrix::transform(1.365, 1.365, 0, 764, 964), 38, 48, 52, 62},
+        {"rotated a little", swfwriter::Matrix::transform(1, 1, 0.001, 200, 400), 10, 20, 20, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            swfwriter::EditText f;
+            f.flags = swfwriter::kBorder;
+            f.bounds = {0, 200, 0, 200};
+            f.text = "";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            m.placeObject2(placeNew(1, 2, c.m));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        swf::Surface s = render(movie);
+        int grey = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) grey += rgb(s, x, y) != 0 && rgb(s, x, y) != kWhite;
+        EXPECT_EQ(grey, 0);
+        int mid = (c.y0 + c.y1) / 2, centre = (c.x0 + c.x1) / 2;
+        EXPECT_EQ(rgb(s, c.x0, mid), 0u);
+        EXPECT_EQ(rgb(s, c.x0 - 1, mid), kWhite);
+        EXPECT_EQ(rgb(s, c.x0 + 1, mid), kWhite);
+        EXPECT_EQ(rgb(s, c.x1, mid), 0u);
+        EXPECT_EQ(rgb(s, c.x1 + 1, mid), kWhite);
+        EXPECT_EQ(rgb(s, centre, c.y0), 0u);
+        EXPECT_EQ(rgb(s, centre, c.y0 - 1), kWhite);
+        EXPECT_EQ(rgb(s, centre, c.y1), 0u);
+        EXPECT_EQ(rgb(s, centre, c.y1 + 1), kWhite);
+        EXPECT_EQ(rgb(s, c.x1, c.y1), kWhite);  // the corner the border leaves out under a background
+    }
+}
+
+TEST(TextField, FramesFarBeyondTheSurfaceDrawNothingThere) {
+    // The largest scale a matrix stores (32767) and translations near the edge of 32 bits:
+    // the snapped frame lies millions of pixels away or spans them; the surface shows only
+    // what falls on it.
+    struct Case {
+        const char* name;
+        swfwriter::Matrix m;
+        uint32_t centre;  // at (50, 50)
+    } cases[] = {
+        {"far right", swfwriter::Matrix::translate(2000000000, 0), kWhite},
+        {"far left", swfwriter::Matrix::translate(-2000000000, -2000000000), kWhite},
+        {"huge", swfwriter::Matrix::transform(32767, 32767, 0, -200000, -200000), kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            swfwriter::EditText f;
+            f.flags = swfwriter::kBorder;
+            f.bounds = {0, 200, 0, 200};
+            f.text = "";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            m.placeObject2(placeNew(1, 2, c.m));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(rgb(render(movie), 50, 50), c.centre);
+    }
+}
+
 TEST(TextField, BorderPasswordAndHtml) {
     swfwriter::EditText bordered;
     bordered.flags = swfwriter::kUseOutlines | swfwriter::kBorder;
@@ -365,6 +561,38 @@ TEST(DeviceFonts, GenericNamesDrawWithTheInstalledFonts) {
     // Without a font source device text shows nothing; with one, the default family.
     EXPECT_EQ(count(render(movie), kRed), 0);
     EXPECT_GT(count(render(movie, folder), kRed), 20);
+}
+
+TEST(DeviceFonts, FieldsLayThemOutOnWholePixels) {
+    // At 12.5 px Liberation Sans has fractional advances and an ascent of 11.3 px: a device
+    // font is laid out as a hinting rasterizer gives it, advances rounded to whole pixels and
+    // the ascent rounded up, so every glyph starts on a pixel and the baseline lies 12 px
+    // below the gutter. An embedded font of the same outlines keeps its twips.
+    auto arial = swf::FontFolder::liberation(LIBERATION_DIR)->find("Arial", false, false);
+    if (!arial) GTEST_SKIP() << "no Liberation fonts in " << LIBERATION_DIR;
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "embedded");
+        swf::Font font = *arial;
+        font.device = device;
+        swf::EditTextDef def;
+        def.bounds = {0, 8000, 0, 2000};
+        def.format.face = "Arial";
+        def.format.size = 250;
+        swf::TextField field(def);
+        field.setText("Hello, world");
+        const swf::TextLayout& l = field.layout([&](const swf::CharFormat&) { return &font; });
+        ASSERT_EQ(l.glyphs.size(), 11u);
+        int offPixel = 0;
+        for (const swf::PlacedGlyph& g : l.glyphs) offPixel += std::fmod(g.matrix.tx, 20) != 0;
+        double ascent = std::trunc(font.ascent * 250 / font.emSquare);
+        if (device) {
+            EXPECT_EQ(offPixel, 0);
+            EXPECT_EQ(l.glyphs[0].matrix.ty, 40 + 240);
+        } else {
+            EXPECT_GT(offPixel, 0);
+            EXPECT_EQ(l.glyphs[0].matrix.ty, 40 + ascent);
+        }
+    }
 }
 
 }  // namespace

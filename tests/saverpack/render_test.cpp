@@ -3,6 +3,8 @@
 #include "driver.h"
 #include "fixtures.h"
 #include "saverpackrun.h"
+#include "swfwriter/bitwriter.h"
+#include "swfwriter/textwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <algorithm>
 #include <map>
 
 using driver::TempDir;
@@ -102,6 +105,54 @@ TEST_F(RenderTest, LowQualityDrawsWithoutAntiAliasingAndHighIsTheDefault) {
     const POINT centre = fixtures::leftSquare(403, 301);
     EXPECT_EQ(low.at(centre), fixtures::kSquare);
     EXPECT_EQ(high.at(centre), fixtures::kSquare);
+}
+
+// Content at the limits the format allows: a bordered text field scaled 32767 times and one
+// two billion twips away, a square whose shadow lies 32767 pixels off. The picture comes out
+// whole, the square where it stands and no shadow.
+TEST_F(RenderTest, ContentAtTheFormatsLimitsRendersCleanly) {
+    using namespace swfwriter;
+    Movie m(8, Rect{0, 2000, 0, 2000}, 12.0);
+    m.setBackgroundColor(Rgba{255, 255, 255, 255});
+    Shape square({FillStyle::solid(Rgba{0, 0, 0, 255})}, {});
+    square.fill1(1).rect(0, 0, 400, 400);
+    m.defineShape(1, square, 3);
+    EditText field;
+    field.flags = kBorder;
+    field.bounds = {0, 200, 0, 200};
+    field.text = "";
+    m.tag(swf::kTagDefineEditText, defineEditText(2, field));
+    Place huge;
+    huge.depth = 1;
+    huge.character = 2;
+    huge.matrix = Matrix::transform(32767, 32767, 0, -200000, -200000);
+    m.placeObject2(huge);
+    Place distant;
+    distant.depth = 2;
+    distant.character = 2;
+    distant.matrix = Matrix::translate(2000000000, 2000000000);
+    m.placeObject2(distant);
+    Place shadowed;
+    shadowed.depth = 3;
+    shadowed.character = 1;
+    shadowed.matrix = Matrix::translate(800, 800);
+    BitWriter shadow;  // a FILTERLIST of one drop shadow: blue, no blur, 32767 px at 0.5 rad
+    shadow.ui8(1);
+    shadow.ui8(0);
+    for (uint8_t c : {0, 0, 255, 255}) shadow.ui8(c);
+    for (double v : {0.0, 0.0, 0.5, 32767.0}) shadow.ui32(static_cast<uint32_t>(static_cast<int32_t>(v * 65536)));
+    shadow.fixed8(1.0);
+    shadow.ui8(0x21);
+    shadowed.filters = shadow.data();
+    m.placeObject3(shadowed);
+    m.showFrame();
+    m.end();
+    driver::writeFile(dir.file("movie.swf"), m.finish());
+    const Picture p = render(L"--frame 1 --width 100 --height 100 --quality low");
+    ASSERT_EQ(p.width, 100);
+    ASSERT_EQ(p.height, 100);
+    EXPECT_EQ(p.at(POINT{50, 50}), 0x000000u);  // the square, 40…60
+    EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 0x0000FFu), 0);
 }
 
 // Each bad request gets a one-line error, exit code 1 and no picture.
