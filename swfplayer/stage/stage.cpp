@@ -60,6 +60,15 @@ void updateTextField(Instance& inst) {
     if (!inst.textField || inst.textField->source() != &def) inst.textField = std::make_shared<TextField>(def);
 }
 
+void updateVideo(Instance& inst) {
+    if (!inst.character || inst.character->kind != CharacterKind::kVideo) {
+        inst.video.reset();
+        return;
+    }
+    const VideoStreamDef& stream = static_cast<const VideoCharacter*>(inst.character)->stream;
+    if (!inst.video || &inst.video->stream() != &stream) inst.video = std::make_shared<VideoPlayback>(stream);
+}
+
 }  // namespace
 
 Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink,
@@ -120,6 +129,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     inst.scripted = byScript;
     updateMorph(inst);
     updateTextField(inst);
+    updateVideo(inst);
     ++liveInstances_;
     inst.lease = InstanceLease(&liveInstances_);
     std::shared_ptr<Timeline> sprite;
@@ -197,6 +207,7 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     applyFields(inst, p);
     updateMorph(inst);
     updateTextField(inst);
+    updateVideo(inst);
     ++changes_;
 }
 
@@ -346,6 +357,8 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         inst.cacheAsBitmap = f.cacheAsBitmap.value_or(false);
         updateMorph(inst);
         updateTextField(inst);
+        updateVideo(inst);
+        updateVideo(inst);
         target.erase(found);
         ++it;
     }

@@ -1,0 +1,72 @@
+#include "swfplayer/video/videoplayback.h"
+
+#include "swfplayer/base/limits.h"
+
+namespace swf {
+
+VideoPlayback::VideoPlayback(const VideoStreamDef& stream)
+    : stream_(stream),
+      decoder_(std::make_unique<VideoDecoder>(stream.codec, stream.deblocking, stream.width, stream.height)) {}
+
+const Shape& VideoPlayback::show(uint32_t number) {
+    int target = stream_.packetAt(number);
+    if (target < 0 || !decoder_->ok()) {
+        if (shown_ != -1) {
+            shown_ = -1;
+            shape_ = Shape();
+        }
+        return shape_;
+    }
+    if (target == shown_) return shape_;
+    const auto& packets = stream_.packets;
+    auto key = [&](int i) { return isKeyFrame(stream_.codec, packets[i].data.data(), packets[i].data.size()); };
+    // Go on from the decoder's picture when it lies between the key frame and the target;
+    // otherwise start again at the key frame (the stream's first packet when none is).
+    int start = target;
+    while (start > 0 && !key(start)) --start;
+    int from = decodedTo_ >= start && decodedTo_ < target ? decodedTo_ + 1 : start;
+    if (from == start) {
+        decoder_->reset();
+        decodedTo_ = -1;
+    }
+    int end = std::min(target, from + static_cast<int>(kMaxVideoDecodesPerFrame) - 1);
+    bool any = false;
+    for (int i = from; i <= end; ++i) {
+        const std::vector<uint8_t>& data = packets[i].data;
+        any = decoder_->decode(data.data(), data.size(), key(i)) || any;
+        decodedTo_ = i;
+        ++decoded_;
+    }
+    if (any) {
+        decoder_->toBitmap(picture_);
+        shown_ = decodedTo_;
+        updateShape();
+    } else if (decodedTo_ == target) {
+        shown_ = target;  // a packet that gives no picture keeps the last one
+    }
+    return shape_;
+}
+
+void VideoPlayback::updateShape() {
+    shape_ = Shape();
+    if (picture_.width == 0) return;
+    // The picture fills the stream's rectangle (its own size when the stream gives none),
+    // one pixel 20 twips.
+    int32_t w = (stream_.width ? stream_.width : picture_.width) * 20;
+    int32_t h = (stream_.height ? stream_.height : picture_.height) * 20;
+    FillStyle fill;
+    fill.kind = FillKind::kBitmap;
+    fill.bitmap = &picture_;
+    fill.smooth = stream_.smoothing;
+    fill.matrix = Matrix::scale(double(w) / picture_.width, double(h) / picture_.height);
+    ShapeLayer layer;
+    layer.fills.push_back(fill);
+    FillPath path;
+    path.edges = {Edge{0, 0, 0, 0, w, 0}, Edge{w, 0, 0, 0, w, h}, Edge{w, h, 0, 0, 0, h}, Edge{0, h, 0, 0, 0, 0}};
+    layer.fillPaths.push_back(std::move(path));
+    shape_.layers.push_back(std::move(layer));
+    shape_.bounds.add(Point{0, 0});
+    shape_.bounds.add(Point{double(w), double(h)});
+}
+
+}  // namespace swf

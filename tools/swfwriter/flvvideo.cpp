@@ -1,0 +1,28 @@
+#include "swfwriter/flvvideo.h"
+
+namespace swfwriter {
+
+FlvVideo readFlvVideo(const Bytes& flv) {
+    FlvVideo out;
+    if (flv.size() < 13 || flv[0] != 'F' || flv[1] != 'L' || flv[2] != 'V') return out;
+    size_t pos = (size_t(flv[5]) << 24 | size_t(flv[6]) << 16 | size_t(flv[7]) << 8 | flv[8]) + 4;
+    while (pos + 11 <= flv.size()) {
+        uint8_t type = flv[pos];
+        size_t size = size_t(flv[pos + 1]) << 16 | size_t(flv[pos + 2]) << 8 | flv[pos + 3];
+        size_t body = pos + 11;
+        if (body + size > flv.size()) break;
+        if (type == 9 && size > 1) {
+            uint8_t codec = flv[body] & 0x0F;
+            size_t skip = codec == 4 || codec == 5 ? 2 : 1;
+            if (size > skip) {
+                out.codec = codec;
+                out.packets.emplace_back(flv.begin() + body + skip, flv.begin() + body + size);
+                out.keyFrames.push_back((flv[body] >> 4) == 1);
+            }
+        }
+        pos = body + size + 4;
+    }
+    return out;
+}
+
+}  // namespace swfwriter
