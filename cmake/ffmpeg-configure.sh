@@ -28,6 +28,9 @@ cd "$build"
   --enable-zlib \
   --enable-decoder=flv,vp6f,vp6a,flashsv,flashsv2 >configure.log 2>&1 ||
   { tail -n 30 configure.log >&2; [ -f ffbuild/config.log ] && tail -n 30 ffbuild/config.log >&2; exit 1; }
+# libavutil's random seed would take bcrypt.dll, which the programs may not import (and the
+# decoders never ask for a seed): configure has no switch for it, so its finding is undone.
+sed -i 's/^#define HAVE_BCRYPT 1$/#define HAVE_BCRYPT 0/' config.h
 # The configuration must still be LGPL: a GPL or nonfree part would change what the
 # programs may be shipped under.
 grep -q '^License: LGPL version 2.1 or later' configure.log ||

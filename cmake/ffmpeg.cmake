@@ -37,6 +37,8 @@ ExternalProject_Add(ffmpeg_build
   INSTALL_COMMAND sh -c "make install >install.log 2>&1 || (tail -n 40 install.log && false)"
   BUILD_BYPRODUCTS "${FFMPEG_PREFIX}/lib/libavcodec.a" "${FFMPEG_PREFIX}/lib/libavutil.a"
   CONFIGURE_HANDLED_BY_BUILD ON)
+# A changed configuration configures and builds again.
+ExternalProject_Add_StepDependencies(ffmpeg_build configure "${CMAKE_SOURCE_DIR}/cmake/ffmpeg-configure.sh")
 file(MAKE_DIRECTORY "${FFMPEG_PREFIX}/include")
 add_library(avutil STATIC IMPORTED GLOBAL)
 set_target_properties(avutil PROPERTIES IMPORTED_LOCATION "${FFMPEG_PREFIX}/lib/libavutil.a"
