@@ -3,7 +3,7 @@
 // place, and hostile streams.
 #include "fixtures.h"
 #include "swfplayer/video/videoplayback.h"
-#include "swfwriter/flvvideo.h"
+#include "swfwriter/videopackets.h"
 
 #include <fstream>
 #include <iterator>
@@ -138,6 +138,19 @@ TEST(VideoDecode, ColoursAreStudioRangeBt601) {
             EXPECT_TRUE(near(1.164 * yy - 0.392 * u - 0.813 * vv, channel(px, 8))) << x << "," << y;
             EXPECT_TRUE(near(1.164 * yy + 2.017 * u, channel(px, 0))) << x << "," << y;
         }
+}
+
+TEST(VideoDecode, ScreenVideoOfOurWriterDecodesToItsColour) {
+    // 100×70 in 64×64 blocks: whole and partial blocks in both directions.
+    Bytes packet = screenVideoFrame(100, 70, 0x12, 0x34, 0x56);
+    EXPECT_TRUE(swf::isKeyFrame(swf::kVideoScreen, packet.data(), packet.size()));
+    swf::VideoDecoder d(swf::kVideoScreen, 0, 100, 70);
+    ASSERT_TRUE(d.decode(packet.data(), packet.size(), true));
+    swf::Bitmap b;
+    d.toBitmap(b);
+    ASSERT_EQ(b.width, 100);
+    ASSERT_EQ(b.height, 70);
+    EXPECT_EQ(std::count(b.pixels.begin(), b.pixels.end(), 0xFF123456u), 100 * 70);
 }
 
 TEST(VideoPlayback, DecodesFromTheKeyFrameAtOrBeforeTheFrame) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "swfplayer/avm1/program.h"
+#include "swfplayer/format/videostream.h"
 #include "swfwriter/moviewriter.h"
+#include "swfwriter/videopackets.h"
 
 #include <windows.h>
 
@@ -39,6 +41,30 @@ inline std::vector<uint8_t> twoFrameMovie(swfwriter::Compression compression = s
     movie.showFrame();
     movie.end();
     return movie.finish(compression);
+}
+
+// A movie whose whole stage is a video of two pictures: the first kVideoFirst, the second
+// kVideoSecond (Screen video, one key frame each), at 4 fps.
+constexpr uint32_t kVideoFirst = 0xE02020, kVideoSecond = 0x20C040;
+inline std::vector<uint8_t> videoMovie() {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    movie.defineVideoStream(1, 2, kStageWidth, kStageHeight, 0, swf::kVideoScreen);
+    for (uint16_t i = 0; i < 2; ++i) {
+        const uint32_t c = i == 0 ? kVideoFirst : kVideoSecond;
+        movie.videoFrame(1, i,
+                         screenVideoFrame(kStageWidth, kStageHeight, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)));
+        Place p;
+        p.depth = 1;
+        p.move = i > 0;
+        if (i == 0) p.character = 1;
+        p.ratio = i;
+        movie.placeObject2(p);
+        movie.showFrame();
+    }
+    movie.end();
+    return movie.finish();
 }
 
 // The two-frame movie whose first frame traces kTraceText (UTF-8 in the file) once per loop.

@@ -2,7 +2,7 @@
 // clips: each codec's stream placed and moved frame by frame, a stream whose pictures
 // change size, and one with cut packets.
 //   video_seeds CORPUS_DIR CLIP_DIR
-#include "swfwriter/flvvideo.h"
+#include "swfwriter/videopackets.h"
 #include "swfwriter/moviewriter.h"
 
 #include <cstdio>

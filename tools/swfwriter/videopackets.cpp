@@ -1,4 +1,8 @@
-#include "swfwriter/flvvideo.h"
+#include "swfwriter/videopackets.h"
+
+#include "swfwriter/moviewriter.h"
+
+#include <algorithm>
 
 namespace swfwriter {
 
@@ -23,6 +27,26 @@ FlvVideo readFlvVideo(const Bytes& flv) {
         pos = body + size + 4;
     }
     return out;
+}
+
+Bytes screenVideoFrame(uint16_t width, uint16_t height, uint8_t r, uint8_t g, uint8_t b) {
+    constexpr int kBlock = 64;
+    BitWriter w;
+    w.ub(kBlock / 16 - 1, 4);
+    w.ub(width, 12);
+    w.ub(kBlock / 16 - 1, 4);
+    w.ub(height, 12);
+    // Blocks left to right, bottom row first, their pixels bottom-up in blue, green, red.
+    for (int y = 0; y < height; y += kBlock)
+        for (int x = 0; x < width; x += kBlock) {
+            const int pixels = std::min(kBlock, width - x) * std::min(kBlock, height - y);
+            Bytes raw;
+            for (int i = 0; i < pixels; ++i) raw.insert(raw.end(), {b, g, r});
+            const Bytes packed = zlibCompress(raw);
+            w.ub(uint32_t(packed.size()), 16);
+            w.bytes(packed);
+        }
+    return w.data();
 }
 
 }  // namespace swfwriter

@@ -1,5 +1,5 @@
-// The video packets of an FLV file (as ffmpeg's command-line tool writes them), for
-// fixtures that embed a clip in a SWF: each packet as a VideoFrame tag stores it.
+// Video packets for fixtures, each as a VideoFrame tag stores it: those of an FLV file (as
+// ffmpeg's command-line tool writes them), and one-colour Screen video pictures.
 #pragma once
 
 #include "swfwriter/bitwriter.h"
@@ -18,5 +18,8 @@ struct FlvVideo {
 // The video tags of an FLV file in order; VP6 packets lose the FLV's size-adjustment byte,
 // which the SWF form does not have. Empty when the data is not FLV.
 FlvVideo readFlvVideo(const Bytes& flv);
+
+// A Screen video (version 1) key frame of one colour: 64×64 blocks, each zlib-compressed.
+Bytes screenVideoFrame(uint16_t width, uint16_t height, uint8_t r, uint8_t g, uint8_t b);
 
 }  // namespace swfwriter
