@@ -67,6 +67,7 @@ void updateVideo(Instance& inst) {
     }
     const VideoStreamDef& stream = static_cast<const VideoCharacter*>(inst.character)->stream;
     if (!inst.video || &inst.video->stream() != &stream) inst.video = std::make_shared<VideoPlayback>(stream);
+    inst.video->setFrame(inst.ratio);
 }
 
 }  // namespace

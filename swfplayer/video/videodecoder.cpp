@@ -112,14 +112,18 @@ VideoDecoder::VideoDecoder(uint8_t codec, uint8_t deblocking, int width, int hei
         c->height = height;
     }
     c->max_pixels = kMaxVideoFramePixels;
-    // 1 turns the decoder's loop filter off; 0 leaves it to the packets and higher values
-    // (stronger filters of later players) ask no more than the packets do.
-    if (deblocking == 1) c->skip_loop_filter = AVDISCARD_ALL;
     if (avcodec_open2(c, decoder, nullptr) < 0) {
         avcodec_free_context(&c);
         return;
     }
     context_ = c;
+    setDeblocking(deblocking);
+}
+
+void VideoDecoder::setDeblocking(uint8_t deblocking) {
+    // 1 turns the decoder's loop filter off; 0 leaves it to the packets and higher values
+    // (stronger filters of later players) ask no more than the packets do.
+    if (context_) context_->skip_loop_filter = deblocking == 1 ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
 }
 
 VideoDecoder::~VideoDecoder() {

@@ -45,6 +45,8 @@ public:
     uint8_t codec() const { return codec_; }
     // Decodes one packet; true when it gave a picture (of at most kMaxVideoFramePixels).
     bool decode(const uint8_t* data, size_t size, bool key);
+    // Deblocking as DefineVideoStream gives it, for the packets from now on.
+    void setDeblocking(uint8_t deblocking);
     // Forgets the pictures decoded so far, before decoding from a key frame again.
     void reset();
     // The last picture, as premultiplied pixels (BT.601 studio range colours) or as the

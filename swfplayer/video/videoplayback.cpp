@@ -6,9 +6,32 @@ namespace swf {
 
 VideoPlayback::VideoPlayback(const VideoStreamDef& stream)
     : stream_(stream),
-      decoder_(std::make_unique<VideoDecoder>(stream.codec, stream.deblocking, stream.width, stream.height)) {}
+      decoder_(std::make_unique<VideoDecoder>(stream.codec, stream.deblocking, stream.width, stream.height)),
+      smoothing_(stream.smoothing),
+      deblocking_(stream.deblocking) {}
+
+void VideoPlayback::setSmoothing(bool on) {
+    smoothing_ = on;
+    for (ShapeLayer& layer : shape_.layers)
+        for (FillStyle& fill : layer.fills) fill.smooth = on;
+}
+
+void VideoPlayback::setDeblocking(uint8_t mode) {
+    deblocking_ = mode;
+    decoder_->setDeblocking(mode);
+}
+
+void VideoPlayback::clear() {
+    cleared_ = true;
+    clearedAt_ = frame_;
+}
+
+void VideoPlayback::detach() { detached_ = true; }
 
 const Shape& VideoPlayback::show(uint32_t number) {
+    if (detached_) return none_;
+    if (cleared_ && number == clearedAt_) return none_;
+    cleared_ = false;
     int target = stream_.packetAt(number);
     if (target < 0 || !decoder_->ok()) {
         if (shown_ != -1) {
@@ -57,7 +80,7 @@ void VideoPlayback::updateShape() {
     FillStyle fill;
     fill.kind = FillKind::kBitmap;
     fill.bitmap = &picture_;
-    fill.smooth = stream_.smoothing;
+    fill.smooth = smoothing_;
     fill.matrix = Matrix::scale(double(w) / picture_.width, double(h) / picture_.height);
     ShapeLayer layer;
     layer.fills.push_back(fill);

@@ -11,6 +11,10 @@
 
 namespace swf {
 
+namespace avm1 {
+class Object;
+}
+
 class VideoPlayback {
 public:
     explicit VideoPlayback(const VideoStreamDef& stream);
@@ -26,6 +30,26 @@ public:
     // Packets decoded since the object was made (for tests of the seeking rule).
     uint64_t decodedPackets() const { return decoded_; }
 
+    // The frame the timeline gives (the stage keeps it up to date), and show() of it.
+    void setFrame(uint32_t number) { frame_ = number; }
+    const Shape& current() { return show(frame_); }
+
+    // For scripts (the Video class). The size of the picture shown, 0 × 0 before one.
+    int pictureWidth() const { return shown_ >= 0 ? picture_.width : 0; }
+    int pictureHeight() const { return shown_ >= 0 ? picture_.height : 0; }
+    // Smoothing and deblocking start as the stream asks; deblocking takes the stream's values.
+    bool smoothing() const { return smoothing_; }
+    void setSmoothing(bool on);
+    uint8_t deblocking() const { return deblocking_; }
+    void setDeblocking(uint8_t mode);
+    // Shows nothing until the timeline moves to another frame.
+    void clear();
+    // Another source attached by a script (a camera, or a stream of an outside file): neither
+    // gives pictures offline, so from then on the object shows nothing.
+    void detach();
+    // Its script object once a script has seen it; owned by the interpreter's heap.
+    avm1::Object* script = nullptr;
+
 private:
     void updateShape();
 
@@ -33,6 +57,12 @@ private:
     std::unique_ptr<VideoDecoder> decoder_;
     int decodedTo_ = -1;  // the packet whose picture the decoder last gave
     int shown_ = -1;
+    uint32_t frame_ = 0;
+    bool smoothing_, detached_ = false;
+    bool cleared_ = false;  // nothing is shown while the timeline stays on clearedAt_
+    uint32_t clearedAt_ = 0;
+    const Shape none_;
+    uint8_t deblocking_;
     uint64_t decoded_ = 0;
     Bitmap picture_;
     Shape shape_;

@@ -3,6 +3,8 @@
 // place, and hostile streams.
 #include "fixtures.h"
 #include "swfplayer/video/videoplayback.h"
+#include "swfplayer/avm1/program.h"
+#include "swfplayer/tracerun.h"
 #include "swfwriter/videopackets.h"
 
 #include <fstream>
@@ -34,7 +36,8 @@ Bytes planesOf(const swf::VideoPicture& p) {
     return out;
 }
 
-// A stage-sized movie whose frame i shows packet i of the clip at depth 1, placed with m.
+// A stage-sized movie whose frame i shows packet i of the clip at depth 1 (named "vid"),
+// placed with m.
 Bytes videoMovie(const FlvVideo& v, int width, int height, const Matrix& m, uint8_t flags = 0,
                  const std::function<void(Movie&, size_t)>& perFrame = {}) {
     Movie w = newMovie(8);
@@ -42,6 +45,7 @@ Bytes videoMovie(const FlvVideo& v, int width, int height, const Matrix& m, uint
     for (size_t i = 0; i < v.packets.size(); ++i) {
         w.videoFrame(1, static_cast<uint16_t>(i), v.packets[i]);
         Place p = i == 0 ? placeNew(1, 1, m) : Place{};
+        if (i == 0) p.name = "vid";
         if (i > 0) {
             p.depth = 1;
             p.move = true;
@@ -392,4 +396,69 @@ TEST(VideoTags, TheStreamKeepsItsFieldsAndPacketsInFrameOrder) {
     EXPECT_EQ(c->stream.packetAt(70), 1);
     EXPECT_EQ(m->character(7), nullptr);
     EXPECT_TRUE(m->unsupported().empty());
+}
+
+namespace {
+
+using namespace swf::avm1;
+
+// Scripts on the video "vid": trace(vid.<name>), vid.<name> = value, vid.<name>().
+Actions& traceMember(Actions& a, const char* name) {
+    return a.push({"vid"}).record(kGetVariable).push({name}).record(kGetMember).record(kTrace);
+}
+Actions& setMember(Actions& a, const char* name, PushValue v) {
+    return a.push({"vid"}).record(kGetVariable).push({name, v}).record(kSetMember);
+}
+Actions& callMethod(Actions& a, const char* name) {
+    return a.push({0, "vid"}).record(kGetVariable).push({name}).record(kCallMethod).record(kPop);
+}
+
+}  // namespace
+
+TEST(VideoScript, TheVideoObjectGivesItsSizeSmoothingAndDeblocking) {
+    FlvVideo v = clip("flv");
+    Actions script;
+    for (const char* name : {"width", "height", "smoothing", "deblocking"}) traceMember(script, name);
+    setMember(script, "smoothing", PushValue::boolean(true));
+    setMember(script, "deblocking", 1);
+    traceMember(script, "smoothing");
+    traceMember(script, "deblocking");
+    setMember(script, "deblocking", 9);  // out of range: kept
+    traceMember(script, "deblocking");
+    auto m = load(videoMovie(v, 64, 48, Matrix(), 0, [&](Movie& w, size_t i) {
+        if (i == 0) w.doAction(script);
+    }));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(swf::traceMovie(m, 1).lines, (std::vector<std::string>{"64", "48", "false", "0", "true", "1", "1"}));
+}
+
+TEST(VideoScript, ClearHidesThePictureUntilTheNextFrameAndAttachVideoForGood) {
+    FlvVideo v = clip("flv");
+    const Matrix at = Matrix::translate(10 * 20, 20 * 20);
+    auto cleared = load(videoMovie(v, 64, 48, at, 0, [](Movie& w, size_t i) {
+        if (i == 2) {
+            Actions a;
+            w.doAction(callMethod(a, "clear"));
+        }
+    }));
+    ASSERT_TRUE(cleared);
+    swf::Player p(cleared);
+    swf::Surface s(100, 100);
+    p.advance();
+    p.advance();  // frame 3: its picture, then clear()
+    p.render(s, swf::Quality::kHigh);
+    EXPECT_EQ(rgb(s, 40, 40), 0xFFFFFFu);
+    p.advance();
+    p.render(s, swf::Quality::kHigh);
+    EXPECT_EQ(wrongPixels(s, decodedFrame(v, 3, 64, 48), 10, 20), 0) << "frame 4 shows its picture";
+
+    auto attached = load(videoMovie(v, 64, 48, at, 0, [](Movie& w, size_t i) {
+        if (i == 0) {
+            Actions a;
+            w.doAction(callMethod(a.push({"null"}).record(kGetVariable), "attachVideo"));
+        }
+    }));
+    ASSERT_TRUE(attached);
+    for (int frame : {1, 3, 8})
+        EXPECT_EQ(rgb(render(attached, 100, 100, swf::Quality::kHigh, frame), 40, 40), 0xFFFFFFu);
 }
