@@ -275,25 +275,6 @@ TEST(VideoRender, ColourTransformAndMaskApply) {
     }
 }
 
-// An H.263 intra picture header of the given size (the custom 16-bit size form), cut after
-// its quantiser: the decoder conceals the missing macroblocks.
-Bytes h263Header(uint16_t width, uint16_t height) {
-    BitWriter w;
-    w.ub(1, 17);  // start code
-    w.ub(0, 5);   // version
-    w.ub(0, 8);   // temporal reference
-    w.ub(1, 3);   // 16-bit width and height follow
-    w.ub(width, 16);
-    w.ub(height, 16);
-    w.ub(0, 2);  // intra
-    w.ub(0, 1);  // deblocking
-    w.ub(8, 5);  // quantiser
-    w.ub(0, 1);  // no extra information
-    Bytes out = w.data();
-    out.resize(out.size() + 8, 0);
-    return out;
-}
-
 TEST(VideoHostile, PicturesLargerThanTheLimitAreNotDecoded) {
     struct Case {
         const char* what;
@@ -307,7 +288,7 @@ TEST(VideoHostile, PicturesLargerThanTheLimitAreNotDecoded) {
     };
     static_assert(swf::kMaxVideoFramePixels == 4096u * 4096u, "the cases sit at the limit");
     for (const Case& c : cases) {
-        Bytes packet = h263Header(c.width, c.height);
+        Bytes packet = h263IntraHeader(c.width, c.height);
         swf::VideoDecoder d(swf::kVideoH263, 0, 0, 0);
         EXPECT_EQ(d.decode(packet.data(), packet.size(), true), c.decoded) << c.what;
         swf::VideoPicture p;

@@ -67,6 +67,36 @@ inline std::vector<uint8_t> videoMovie() {
     return movie.finish();
 }
 
+// A video stream over the stage whose first picture is as large as the player decodes
+// (kMaxVideoFramePixels, 4096 × 4096) and whose second is one column larger; then an H.264
+// stream, which the player does not decode, placed in front of it.
+inline std::vector<uint8_t> videoLimitMovie() {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    movie.defineVideoStream(1, 2, kStageWidth, kStageHeight, 0, swf::kVideoH263);
+    movie.defineVideoStream(2, 1, kStageWidth, kStageHeight, 0, swf::kVideoAvc);
+    movie.videoFrame(2, 0, {0, 0, 0, 1, 0x67});
+    for (uint16_t i = 0; i < 2; ++i) {
+        movie.videoFrame(1, i, h263IntraHeader(uint16_t(4096 + i), 4096));
+        Place p;
+        p.depth = 1;
+        p.move = i > 0;
+        if (i == 0) p.character = 1;
+        p.ratio = i;
+        movie.placeObject2(p);
+        if (i == 0) {
+            Place avc;
+            avc.depth = 2;
+            avc.character = 2;
+            movie.placeObject2(avc);
+        }
+        movie.showFrame();
+    }
+    movie.end();
+    return movie.finish();
+}
+
 // The two-frame movie whose first frame traces kTraceText (UTF-8 in the file) once per loop.
 constexpr char kTraceTextUtf8[] =
     "Gr\xC3\xBC\xC3\x9F"

@@ -29,6 +29,23 @@ FlvVideo readFlvVideo(const Bytes& flv) {
     return out;
 }
 
+Bytes h263IntraHeader(uint16_t width, uint16_t height) {
+    BitWriter w;
+    w.ub(1, 17);  // start code
+    w.ub(0, 5);   // version
+    w.ub(0, 8);   // temporal reference
+    w.ub(1, 3);   // 16-bit width and height follow
+    w.ub(width, 16);
+    w.ub(height, 16);
+    w.ub(0, 2);  // intra
+    w.ub(0, 1);  // deblocking
+    w.ub(8, 5);  // quantiser
+    w.ub(0, 1);  // no extra information
+    Bytes out = w.data();
+    out.resize(out.size() + 8, 0);
+    return out;
+}
+
 Bytes screenVideoFrame(uint16_t width, uint16_t height, uint8_t r, uint8_t g, uint8_t b) {
     constexpr int kBlock = 64;
     BitWriter w;

@@ -19,6 +19,10 @@ struct FlvVideo {
 // which the SWF form does not have. Empty when the data is not FLV.
 FlvVideo readFlvVideo(const Bytes& flv);
 
+// A Sorenson H.263 intra picture header of any size (the form with 16-bit width and height),
+// cut after its quantiser: a decoder conceals every macroblock.
+Bytes h263IntraHeader(uint16_t width, uint16_t height);
+
 // A Screen video (version 1) key frame of one colour: 64×64 blocks, each zlib-compressed.
 Bytes screenVideoFrame(uint16_t width, uint16_t height, uint8_t r, uint8_t g, uint8_t b);
 
