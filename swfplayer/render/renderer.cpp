@@ -211,6 +211,7 @@ Instance Renderer::alone(const Instance& inst) {
     plain.morph = inst.morph;
     plain.textField = inst.textField;
     plain.video = inst.video;
+    plain.ratio = inst.ratio;  // the frame a video shows
     return plain;
 }
 

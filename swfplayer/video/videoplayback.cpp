@@ -8,10 +8,14 @@ VideoPlayback::VideoPlayback(const VideoStreamDef& stream)
     : stream_(stream),
       decoder_(std::make_unique<VideoDecoder>(stream.codec, stream.deblocking, stream.width, stream.height)),
       smoothing_(stream.smoothing),
-      deblocking_(stream.deblocking) {}
+      deblocking_(stream.deblocking) {
+    keys_.reserve(stream.packets.size());
+    for (const VideoPacket& p : stream.packets) keys_.push_back(isKeyFrame(stream.codec, p.data.data(), p.data.size()));
+}
 
 void VideoPlayback::setSmoothing(bool on) {
     smoothing_ = on;
+    ++version_;
     for (ShapeLayer& layer : shape_.layers)
         for (FillStyle& fill : layer.fills) fill.smooth = on;
 }
@@ -24,9 +28,13 @@ void VideoPlayback::setDeblocking(uint8_t mode) {
 void VideoPlayback::clear() {
     cleared_ = true;
     clearedAt_ = frame_;
+    ++version_;
 }
 
-void VideoPlayback::detach() { detached_ = true; }
+void VideoPlayback::detach() {
+    detached_ = true;
+    ++version_;
+}
 
 const Shape& VideoPlayback::show(uint32_t number) {
     if (detached_) return none_;
@@ -42,11 +50,10 @@ const Shape& VideoPlayback::show(uint32_t number) {
     }
     if (target == shown_) return shape_;
     const auto& packets = stream_.packets;
-    auto key = [&](int i) { return isKeyFrame(stream_.codec, packets[i].data.data(), packets[i].data.size()); };
     // Go on from the decoder's picture when it lies between the key frame and the target;
     // otherwise start again at the key frame (the stream's first packet when none is).
     int start = target;
-    while (start > 0 && !key(start)) --start;
+    while (start > 0 && !keys_[start]) --start;
     int from = decodedTo_ >= start && decodedTo_ < target ? decodedTo_ + 1 : start;
     if (from == start) {
         decoder_->reset();
@@ -56,7 +63,7 @@ const Shape& VideoPlayback::show(uint32_t number) {
     bool any = false;
     for (int i = from; i <= end; ++i) {
         const std::vector<uint8_t>& data = packets[i].data;
-        any = decoder_->decode(data.data(), data.size(), key(i)) || any;
+        any = decoder_->decode(data.data(), data.size(), keys_[i]) || any;
         decodedTo_ = i;
         ++decoded_;
     }
@@ -71,6 +78,7 @@ const Shape& VideoPlayback::show(uint32_t number) {
 }
 
 void VideoPlayback::updateShape() {
+    ++version_;
     shape_ = Shape();
     if (picture_.width == 0) return;
     // The picture fills the stream's rectangle (its own size when the stream gives none),

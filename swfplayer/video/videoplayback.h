@@ -47,6 +47,9 @@ public:
     // Another source attached by a script (a camera, or a stream of an outside file): neither
     // gives pictures offline, so from then on the object shows nothing.
     void detach();
+    // Grows whenever what show() gives may have changed other than by the frame number: a
+    // picture reached over several draws, clear(), detach(), smoothing.
+    uint64_t version() const { return version_; }
     // Its script object once a script has seen it; owned by the interpreter's heap.
     avm1::Object* script = nullptr;
 
@@ -55,9 +58,11 @@ private:
 
     const VideoStreamDef& stream_;
     std::unique_ptr<VideoDecoder> decoder_;
-    int decodedTo_ = -1;  // the packet whose picture the decoder last gave
+    std::vector<bool> keys_;  // per packet: a key frame
+    int decodedTo_ = -1;      // the packet whose picture the decoder last gave
     int shown_ = -1;
     uint32_t frame_ = 0;
+    uint64_t version_ = 0;
     bool smoothing_, detached_ = false;
     bool cleared_ = false;  // nothing is shown while the timeline stays on clearedAt_
     uint32_t clearedAt_ = 0;

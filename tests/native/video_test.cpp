@@ -243,6 +243,31 @@ TEST(VideoRender, GotosAndLoopsShowTheFrameOfTheTimeline) {
     EXPECT_EQ(wrongPixels(render(looping, 100, 100, swf::Quality::kHigh, 11), decodedFrame(v, 2, 64, 48), 10, 20), 0);
 }
 
+TEST(VideoRender, ACachedVideoShowsEveryNewPictureAndAClearedOne) {
+    FlvVideo v = clip("flv");
+    auto m = load(videoMovie(v, 64, 48, Matrix::translate(10 * 20, 20 * 20), 0, [](Movie& w, size_t i) {
+        Place p;
+        p.depth = 1;
+        p.move = true;
+        if (i == 0) p.bitmapCache = 1;
+        w.placeObject3(p);
+        if (i == 4) {
+            Actions a;
+            w.doAction(
+                a.push({0, "vid"}).record(swf::avm1::kGetVariable).push({"clear"}).record(swf::avm1::kCallMethod));
+        }
+    }));
+    ASSERT_TRUE(m);
+    swf::Player p(m);
+    swf::Surface s(100, 100);
+    for (size_t frame = 0; frame < 4; ++frame, p.advance()) {
+        p.render(s, swf::Quality::kHigh);
+        EXPECT_EQ(wrongPixels(s, decodedFrame(v, frame, 64, 48), 10, 20), 0) << "frame " << frame;
+    }
+    p.render(s, swf::Quality::kHigh);  // frame 5 clears its picture
+    EXPECT_EQ(rgb(s, 40, 40), 0xFFFFFFu);
+}
+
 TEST(VideoRender, ColourTransformAndMaskApply) {
     FlvVideo v = clip("flv");
     // Alpha 0 through the colour transform: nothing of the video shows.
