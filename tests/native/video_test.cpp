@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "swfplayer/video/videoplayback.h"
 #include "swfplayer/avm1/program.h"
+#include "swfplayer/base/pixel.h"
 #include "swfplayer/tracerun.h"
 #include "swfwriter/videopackets.h"
 
@@ -27,7 +28,7 @@ struct Clip {
     int width, height;
 };
 // The clips with their frames 2 and 5 as ffmpeg decodes them.
-const Clip kClips[] = {{"flv", 64, 48}, {"flashsv", 48, 32}, {"flashsv2", 48, 32}};
+const Clip kClips[] = {{"flv", 64, 48}, {"vp6f", 64, 48}, {"vp6a", 64, 48}, {"flashsv", 48, 32}, {"flashsv2", 48, 32}};
 
 // The planes of a picture one after the other, as ffmpeg's raw output lays them out.
 Bytes planesOf(const swf::VideoPicture& p) {
@@ -68,7 +69,7 @@ swf::Bitmap decodedFrame(const FlvVideo& v, size_t index, int width, int height)
     return b;
 }
 
-// Pixels of the surface that differ from the picture drawn unsmoothed at (x0, y0) with
+// Pixels of the surface that differ from the picture drawn unsmoothed over white at (x0, y0) with
 // each of its pixels `scale` device pixels wide (as far as the surface reaches): a device
 // pixel shows the picture's pixel under its centre.
 int wrongPixels(const swf::Surface& s, const swf::Bitmap& b, int x0, int y0, int scale = 1) {
@@ -76,7 +77,7 @@ int wrongPixels(const swf::Surface& s, const swf::Bitmap& b, int x0, int y0, int
     for (int y = 0; y < std::min(b.height * scale, s.height() - y0); ++y)
         for (int x = 0; x < std::min(b.width * scale, s.width() - x0); ++x) {
             size_t sx = size_t(x / scale), sy = size_t(y / scale);
-            wrong += rgb(s, x0 + x, y0 + y) != (b.pixels[sy * b.width + sx] & 0xFFFFFF);
+            wrong += rgb(s, x0 + x, y0 + y) != (swf::over(b.pixels[sy * b.width + sx], 0xFFFFFFFFu) & 0xFFFFFF);
         }
     return wrong;
 }
