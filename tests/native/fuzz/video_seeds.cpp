@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         const char* name;
         uint16_t width, height;
     };
-    for (const Clip& c : {Clip{"flv", 64, 48}, Clip{"flashsv", 48, 32}, Clip{"flashsv2", 48, 32}}) {
+    for (const Clip& c : {Clip{"flv", 64, 48}, Clip{"vp6f", 64, 48}, Clip{"vp6a", 64, 48}, Clip{"flashsv", 48, 32},
+                          Clip{"flashsv2", 48, 32}}) {
         FlvVideo v = readFlvVideo(readFile(clips + "/" + c.name + ".flv"));
         if (v.packets.size() < 4) return 1;
         v.packets.resize(4);  // the key frame and some delta frames: small seeds
