@@ -2,8 +2,8 @@
 // 24 fps on a 640×480 stage, smoothed, shown full screen at 1920×1080 (the stage scaled to
 // 1440×1080), decoded and drawn frame by frame as the saver plays it.
 //
-// No VP6 encoder is free to use, so the stream is made here: VP6 key and delta frame
-// headers for 40×30 macroblocks, each followed by pseudo-random range-coded data. The
+// No VP6 encoder is free to use, so the stream is made here (vp6NoiseFrame): VP6 key and
+// delta frame headers for 40×30 macroblocks, each followed by pseudo-random data. The
 // decoder reads any such data as a valid picture, dense with coefficients and motion
 // vectors: more work per frame than a real clip of that size, so the figure is an upper
 // bound. One key frame every 24 frames, as encoders place them at 24 fps.
@@ -12,6 +12,7 @@
 #include "swfplayer/player.h"
 #include "swfplayer/video/videoplayback.h"
 #include "swfwriter/moviewriter.h"
+#include "swfwriter/videopackets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,29 +28,12 @@ using namespace swfwriter;
 constexpr int kFrames = 96;
 constexpr double kFps = 24;
 
-Bytes vp6Packet(bool key, uint32_t& seed, size_t dataBytes) {
-    const uint8_t quantiser = 20;
-    Bytes p;
-    if (key) {
-        // Key frame, sub-version 8 with filter information, 30 rows and 40 columns of
-        // macroblocks stored and displayed.
-        p = {uint8_t(quantiser << 1), uint8_t(8 << 3 | 0x06), 30, 40, 30, 40};
-    } else {
-        p = {uint8_t(0x80 | quantiser << 1)};
-    }
-    for (size_t i = 0; i < dataBytes; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        p.push_back(uint8_t(seed >> 24));
-    }
-    return p;
-}
-
 Bytes movieBytes() {
     Movie w(8, Rect{0, 640 * 20, 0, 480 * 20}, kFps);
     w.defineVideoStream(1, kFrames, 640, 480, 0x01, swf::kVideoVp6);
     uint32_t seed = 1;
     for (int i = 0; i < kFrames; ++i) {
-        w.videoFrame(1, uint16_t(i), vp6Packet(i % 24 == 0, seed, i % 24 == 0 ? 40000 : 12000));
+        w.videoFrame(1, uint16_t(i), vp6NoiseFrame(i % 24 == 0, 30, 40, i % 24 == 0 ? 40000 : 12000, seed));
         Place p;
         p.depth = 1;
         p.move = i > 0;

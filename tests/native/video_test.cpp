@@ -120,6 +120,24 @@ TEST(VideoDecode, KeyFramesAreTheOnesTheEncoderMarked) {
     EXPECT_FALSE(swf::isKeyFrame(swf::kVideoVp6Alpha, Bytes{0, 0}.data(), 2));
 }
 
+TEST(VideoDecode, DeblockingOneTurnsTheVp6LoopFilterOff) {
+    // Dense noise frames move their blocks by vectors that the loop filter smooths; the
+    // stream's deblocking field 1 turns it off, 0 and 2 leave it as the packets say.
+    std::vector<Bytes> packets;
+    uint32_t seed = 5;  // its delta frames happen to ask for the filter (their header bits are noise too)
+    for (int i = 0; i < 6; ++i) packets.push_back(vp6NoiseFrame(i == 0, 3, 4, i == 0 ? 800 : 300, seed));
+    auto picture = [&](uint8_t deblocking) {
+        swf::VideoDecoder d(swf::kVideoVp6, deblocking, 64, 48);
+        for (size_t i = 0; i < packets.size(); ++i) EXPECT_TRUE(d.decode(packets[i].data(), packets[i].size(), i == 0));
+        swf::VideoPicture p;
+        d.picture(p);
+        return planesOf(p);
+    };
+    const Bytes filtered = picture(0);
+    EXPECT_EQ(picture(2), filtered);
+    EXPECT_NE(picture(1), filtered);
+}
+
 TEST(VideoDecode, ColoursAreStudioRangeBt601) {
     // One H.263 key frame of flat grey, black and white areas are not needed: the
     // conversion of the decoded planes is checked on the clip's own picture.

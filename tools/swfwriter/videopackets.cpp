@@ -46,6 +46,18 @@ Bytes h263IntraHeader(uint16_t width, uint16_t height) {
     return out;
 }
 
+Bytes vp6NoiseFrame(bool key, uint8_t rows, uint8_t columns, size_t bytes, uint32_t& seed) {
+    const uint8_t quantiser = 20;
+    Bytes p;
+    if (key) p = {uint8_t(quantiser << 1), uint8_t(8 << 3 | 0x06), rows, columns, rows, columns};
+    else p = {uint8_t(0x80 | quantiser << 1)};
+    for (size_t i = 0; i < bytes; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        p.push_back(uint8_t(seed >> 24));
+    }
+    return p;
+}
+
 Bytes screenVideoFrame(uint16_t width, uint16_t height, uint8_t r, uint8_t g, uint8_t b) {
     constexpr int kBlock = 64;
     BitWriter w;

@@ -23,6 +23,12 @@ FlvVideo readFlvVideo(const Bytes& flv);
 // cut after its quantiser: a decoder conceals every macroblock.
 Bytes h263IntraHeader(uint16_t width, uint16_t height);
 
+// An On2 VP6 frame of rows × columns macroblocks for benchmarks and decoder tests (no VP6
+// encoder is free to use): a valid key or delta frame header (sub-version 8, quantiser 20)
+// and `bytes` pseudo-random bytes of range-coded data from the generator `seed`, which the
+// decoder reads as dense random coefficients and motion vectors.
+Bytes vp6NoiseFrame(bool key, uint8_t rows, uint8_t columns, size_t bytes, uint32_t& seed);
+
 // A Screen video (version 1) key frame of one colour: 64×64 blocks, each zlib-compressed.
 Bytes screenVideoFrame(uint16_t width, uint16_t height, uint8_t r, uint8_t g, uint8_t b);
 
