@@ -133,6 +133,12 @@ VideoDecoder::~VideoDecoder() {
     av_packet_free(&packet_);
 }
 
+size_t VideoDecoder::codedPixels() const {
+    return context_
+               ? static_cast<size_t>(std::max(context_->width, 0)) * static_cast<size_t>(std::max(context_->height, 0))
+               : 0;
+}
+
 void VideoDecoder::reset() {
     if (context_) avcodec_flush_buffers(context_);
     av_frame_unref(frame_);

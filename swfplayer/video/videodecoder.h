@@ -47,6 +47,9 @@ public:
     bool decode(const uint8_t* data, size_t size, bool key);
     // Deblocking as DefineVideoStream gives it, for the packets from now on.
     void setDeblocking(uint8_t deblocking);
+    // The size of the pictures the stream codes now (what a packet costs to decode), 0 when
+    // none was read.
+    size_t codedPixels() const;
     // Forgets the pictures decoded so far, before decoding from a key frame again.
     void reset();
     // The last picture, as premultiplied pixels (BT.601 studio range colours) or as the

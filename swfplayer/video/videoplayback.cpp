@@ -59,11 +59,12 @@ const Shape& VideoPlayback::show(uint32_t number) {
         decoder_->reset();
         decodedTo_ = -1;
     }
-    int end = std::min(target, from + static_cast<int>(kMaxVideoDecodesPerFrame) - 1);
     bool any = false;
-    for (int i = from; i <= end; ++i) {
+    size_t pixels = 0;
+    for (int i = from; i <= target && pixels < kMaxVideoDecodePixelsPerFrame; ++i) {
         const std::vector<uint8_t>& data = packets[i].data;
         any = decoder_->decode(data.data(), data.size(), keys_[i]) || any;
+        pixels += std::max<size_t>(decoder_->codedPixels(), 1);
         decodedTo_ = i;
         ++decoded_;
     }

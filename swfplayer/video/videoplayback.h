@@ -22,7 +22,8 @@ public:
     const VideoStreamDef& stream() const { return stream_; }
     // The stream's rectangle filled with its picture of frame `number` (empty before its
     // first picture or when nothing decodes). A frame far after its key frame may take a few
-    // calls to reach: each decodes at most kMaxVideoDecodesPerFrame packets, showing the
+    // calls to reach: each decodes packets of kMaxVideoDecodePixelsPerFrame at most (and one
+    // packet at least), showing the
     // latest it reached.
     const Shape& show(uint32_t number);
     // The packet index whose picture is shown, -1 for none.

@@ -201,10 +201,12 @@ TEST(VideoPlayback, DecodesFromTheKeyFrameAtOrBeforeTheFrame) {
 }
 
 TEST(VideoPlayback, AFrameFarFromItsKeyFrameIsReachedOverSeveralDraws) {
-    // One key frame and many delta frames after it: each draw decodes at most the limit.
+    // One key frame and many delta frames of 64 × 48 after it: each draw decodes the
+    // packets that reach the pixel limit.
     FlvVideo v = clip("flv");
     Movie w = newMovie(8);
-    const uint16_t count = swf::kMaxVideoDecodesPerFrame + 40;
+    const int perDraw = int((swf::kMaxVideoDecodePixelsPerFrame + 64 * 48 - 1) / (64 * 48));
+    const uint16_t count = uint16_t(perDraw + 40);
     w.defineVideoStream(1, count, 64, 48, 0, v.codec);
     for (uint16_t i = 0; i < count; ++i) w.videoFrame(1, i, v.packets[i == 0 ? 0 : 1 + (i - 1) % 3]);
     w.showFrame();
@@ -212,7 +214,7 @@ TEST(VideoPlayback, AFrameFarFromItsKeyFrameIsReachedOverSeveralDraws) {
     ASSERT_TRUE(m);
     swf::VideoPlayback p(static_cast<const swf::VideoCharacter*>(m->character(1))->stream);
     p.show(count - 1);
-    EXPECT_EQ(p.shownPacket(), int(swf::kMaxVideoDecodesPerFrame) - 1);
+    EXPECT_EQ(p.shownPacket(), perDraw - 1);
     p.show(count - 1);
     EXPECT_EQ(p.shownPacket(), count - 1);
     EXPECT_EQ(p.decodedPackets(), count);
