@@ -1,6 +1,8 @@
 // Video objects: a placed video stream seen by scripts (by its instance name), with the
 // picture's size, its smoothing and deblocking, clear() and attachVideo(). Other sources
-// than the embedded stream (cameras, streams of outside files) give no pictures offline.
+// than the embedded stream (cameras, streams of outside files) give no pictures offline:
+// NetConnection and NetStream are there for scripts that try them, and report, as the
+// reference player does without a network or the file, that nothing can be played.
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/stage/stage.h"
 
@@ -78,6 +80,48 @@ void property(Vm& vm, Object* proto, const char* name, Native get, Native set) {
 
 Value videoCtor(Vm&, const Value&, Args&) { return Value(); }
 
+// Calls target.onStatus({code, level}) at the next tick, as the reference reports
+// connections and streams after the call that started them.
+void reportStatus(Vm& vm, const Value& target, const char* code, const char* level) {
+    Object* info = vm.newObject();
+    vm.define(info, "code", Value::string(code), 0);
+    vm.define(info, "level", Value::string(level), 0);
+    Interval i;
+    i.fn = target;
+    i.method = "onStatus";
+    i.args = {Value::object(info)};
+    i.once = true;
+    vm.addInterval(std::move(i));
+}
+
+Value plainCtor(Vm&, const Value&, Args&) { return Value(); }
+
+// connect(null) makes the local connection streams of files use; a server cannot be
+// reached offline.
+Value ncConnect(Vm& vm, const Value& self, Args& a) {
+    if (!self.isObject()) return Value();
+    bool local = arg(a, 0).isNullish();
+    vm.define(self.o, "isConnected", Value::boolean(local), 0);
+    reportStatus(vm, self, local ? "NetConnection.Connect.Success" : "NetConnection.Connect.Failed",
+                 local ? "status" : "error");
+    return Value::boolean(local);
+}
+
+Value nsCtor(Vm& vm, const Value& self, Args&) {
+    if (!vm.constructing() || !self.isObject()) return Value();
+    for (const char* name : {"time", "bytesLoaded", "bytesTotal", "bufferLength", "bufferTime", "currentFps"})
+        vm.define(self.o, name, Value::number(0), 0);
+    return self;
+}
+
+// The player reads no outside file: every stream asked for is not found.
+Value nsPlay(Vm& vm, const Value& self, Args&) {
+    reportStatus(vm, self, "NetStream.Play.StreamNotFound", "error");
+    return Value();
+}
+
+Value nothing(Vm&, const Value&, Args&) { return Value(); }
+
 }  // namespace
 
 Object* videoObject(Vm& vm, Instance& inst) {
@@ -101,6 +145,15 @@ void installVideoClass(Vm& vm) {
     property(vm, proto, "deblocking", getDeblocking, setDeblocking);
     vm.defineFn(proto, "clear", clear);
     vm.defineFn(proto, "attachVideo", attachVideo);
+
+    Object* connection = vm.newObject();
+    vm.define(vm.global, "NetConnection", Value::object(vm.newFunction(plainCtor, connection)));
+    vm.defineFn(connection, "connect", ncConnect);
+    vm.defineFn(connection, "close", nothing);
+    Object* stream = vm.newObject();
+    vm.define(vm.global, "NetStream", Value::object(vm.newFunction(nsCtor, stream)));
+    vm.defineFn(stream, "play", nsPlay);
+    for (const char* name : {"pause", "close", "seek", "setBufferTime"}) vm.defineFn(stream, name, nothing);
 }
 
 }  // namespace swf::avm1

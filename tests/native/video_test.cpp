@@ -489,3 +489,29 @@ TEST(VideoScript, ClearHidesThePictureUntilTheNextFrameAndAttachVideoForGood) {
     for (int frame : {1, 3, 8})
         EXPECT_EQ(rgb(render(attached, 100, 100, swf::Quality::kHigh, frame), 40, 40), 0xFFFFFFu);
 }
+
+TEST(VideoScript, StreamsOfOutsideFilesAreNotFoundAndShowNothing) {
+    // nc = new NetConnection(); trace(nc.connect(null)); trace(nc.connect("rtmp://host/app"));
+    // ns = new NetStream(nc); ns.onStatus = function (info) { trace(info.code + " " + info.level); };
+    // ns.play("clip.flv"); vid.attachVideo(ns);
+    Actions report;
+    report.push({"info"}).record(kGetVariable).push({"code"}).record(kGetMember).push({" "}).record(kAdd2);
+    report.push({"info"}).record(kGetVariable).push({"level"}).record(kGetMember).record(kAdd2).record(kTrace);
+    Actions script;
+    script.push({"nc", 0, "NetConnection"}).record(kNewObject).record(kSetVariable);
+    script.push({PushValue::null(), 1, "nc"}).record(kGetVariable).push({"connect"}).record(kCallMethod).record(kTrace);
+    script.push({"rtmp://host/app", 1, "nc"}).record(kGetVariable).push({"connect"}).record(kCallMethod).record(kTrace);
+    script.push({"ns", "nc"}).record(kGetVariable).push({1, "NetStream"}).record(kNewObject).record(kSetVariable);
+    script.push({"ns"}).record(kGetVariable).push({"onStatus"}).defineFunction("", {"info"}, report).record(kSetMember);
+    script.push({"clip.flv", 1, "ns"}).record(kGetVariable).push({"play"}).record(kCallMethod).record(kPop);
+    script.push({"ns"}).record(kGetVariable).push({1, "vid"}).record(kGetVariable).push({"attachVideo"});
+    script.record(kCallMethod).record(kPop);
+    FlvVideo v = clip("flv");
+    auto m = load(videoMovie(v, 64, 48, Matrix(), 0, [&](Movie& w, size_t i) {
+        if (i == 0) w.doAction(script);
+    }));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(swf::traceMovie(m, 3).lines,
+              (std::vector<std::string>{"true", "false", "NetStream.Play.StreamNotFound error"}));
+    EXPECT_EQ(rgb(render(m, 100, 100, swf::Quality::kHigh, 3), 30, 30), 0xFFFFFFu);
+}

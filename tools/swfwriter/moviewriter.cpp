@@ -47,6 +47,9 @@ Actions& Actions::push(std::initializer_list<PushValue> values) {
         case 0:
             p.string(v.text);
             break;
+        case 2:  // null and undefined carry nothing
+        case 3:
+            break;
         case 4:
         case 5:
             p.ui8(static_cast<uint8_t>(v.number));

@@ -24,6 +24,11 @@ struct PushValue {
         v.number = r;
         return v;
     }
+    static PushValue null() {
+        PushValue v(0);
+        v.type = 2;
+        return v;
+    }
     static PushValue boolean(bool b) {
         PushValue v(0);
         v.type = 5;
