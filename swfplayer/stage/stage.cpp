@@ -501,7 +501,12 @@ void Stage::advance() {
     vm_->runIntervals();
     runActions();
     avm1::syncTextVariables(*vm_);
-    forEachClip([this](Timeline& t) { syncStream(t); });
+    forEachClip([this](Timeline& t) {
+        syncStream(t);
+        // A video still decoding its way to its frame needs more draws, though nothing moved.
+        for (auto& [depth, inst] : t.displayList)
+            if (inst.video && inst.video->catchingUp()) ++changes_;
+    });
     if (vm_->wantsCollect()) vm_->collect();
 }
 

@@ -41,6 +41,7 @@ const Shape& VideoPlayback::show(uint32_t number) {
     if (cleared_ && number == clearedAt_) return none_;
     cleared_ = false;
     int target = stream_.packetAt(number);
+    catchingUp_ = false;
     if (target < 0 || !decoder_->ok()) {
         if (shown_ != -1) {
             shown_ = -1;
@@ -68,6 +69,7 @@ const Shape& VideoPlayback::show(uint32_t number) {
         decodedTo_ = i;
         ++decoded_;
     }
+    catchingUp_ = decodedTo_ < target;
     if (any) {
         decoder_->toBitmap(picture_);
         shown_ = decodedTo_;

@@ -26,6 +26,8 @@ public:
     // packet at least), showing the
     // latest it reached.
     const Shape& show(uint32_t number);
+    // Whether the last show() stopped short of its frame at the decoding limit.
+    bool catchingUp() const { return catchingUp_; }
     // The packet index whose picture is shown, -1 for none.
     int shownPacket() const { return shown_; }
     // Packets decoded since the object was made (for tests of the seeking rule).
@@ -65,6 +67,7 @@ private:
     uint32_t frame_ = 0;
     uint64_t version_ = 0;
     bool smoothing_, detached_ = false;
+    bool catchingUp_ = false;
     bool cleared_ = false;  // nothing is shown while the timeline stays on clearedAt_
     uint32_t clearedAt_ = 0;
     const Shape none_;

@@ -220,6 +220,36 @@ TEST(VideoPlayback, AFrameFarFromItsKeyFrameIsReachedOverSeveralDraws) {
     EXPECT_EQ(p.decodedPackets(), count);
 }
 
+TEST(VideoPlayback, AStoppedMovieKeepsDrawingUntilItsVideoReachesItsFrame) {
+    // A movie that goes to the last of many delta frames and stops there: the player reports
+    // a change after each frame until the video has caught up, so that a host drawing only
+    // changed frames draws until the right picture shows.
+    FlvVideo v = clip("flv");
+    const int perDraw = int((swf::kMaxVideoDecodePixelsPerFrame + 64 * 48 - 1) / (64 * 48));
+    const uint16_t count = uint16_t(2 * perDraw + 10);
+    FlvVideo longRun = v;
+    longRun.packets.clear();
+    longRun.keyFrames.clear();
+    for (uint16_t i = 0; i < count; ++i) {
+        longRun.packets.push_back(v.packets[i == 0 ? 0 : 1 + (i - 1) % 3]);
+        longRun.keyFrames.push_back(i == 0);
+    }
+    auto m = load(videoMovie(longRun, 64, 48, Matrix(), 0, [&](Movie& w, size_t i) {
+        if (i == 0) w.doAction(Actions().gotoFrame(count - 1).stop());
+    }));
+    ASSERT_TRUE(m);
+    swf::Player p(m);
+    swf::Surface s(100, 100);
+    int draws = 0;
+    for (int tick = 0; tick < 10; ++tick, p.advance())
+        if (p.changedSinceRender()) {
+            p.render(s, swf::Quality::kHigh);
+            ++draws;
+        }
+    EXPECT_EQ(draws, 3);  // two draws stop at the limit, the third reaches the frame
+    EXPECT_EQ(wrongPixels(s, decodedFrame(longRun, count - 1, 64, 48), 0, 0), 0);
+}
+
 TEST(VideoRender, FramesAreDrawnInPlaceWithTheObjectsTransform) {
     struct Case {
         const char* what;
