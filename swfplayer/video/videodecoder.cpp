@@ -97,7 +97,9 @@ bool isKeyFrame(uint8_t codec, const uint8_t* data, size_t size) {
 VideoDecoder::VideoDecoder(uint8_t codec, uint8_t deblocking, int width, int height) : codec_(codec) {
     const AVCodec* decoder = avcodec_find_decoder(codecId(codec));
     if (!decoder) return;
-    av_log_set_level(AV_LOG_QUIET);  // a damaged packet is not worth a line on stderr
+    // A damaged packet is not worth a line on stderr; set once, whichever thread comes first.
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
     AVCodecContext* c = avcodec_alloc_context3(decoder);
     frame_ = av_frame_alloc();
     received_ = av_frame_alloc();
