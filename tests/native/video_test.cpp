@@ -319,6 +319,36 @@ TEST(VideoRender, ACachedVideoShowsEveryNewPictureAndAClearedOne) {
     EXPECT_EQ(rgb(s, 40, 40), 0xFFFFFFu);
 }
 
+TEST(VideoRender, AVideoInsideASpriteFollowsTheSpritesTimeline) {
+    // The frames and their placements inside a sprite, as authoring tools write a video
+    // clip; the sprite placed scaled, its own timeline looping.
+    FlvVideo v = clip("flv");
+    Movie w = newMovie(8);
+    w.defineVideoStream(1, uint16_t(v.packets.size()), 64, 48, 0, v.codec);
+    TagStream sprite;
+    for (size_t i = 0; i < v.packets.size(); ++i) {
+        sprite.videoFrame(1, uint16_t(i), v.packets[i]);
+        Place p = i == 0 ? placeNew(1, 1) : Place{};
+        p.depth = 1;
+        p.move = i > 0;
+        p.ratio = uint16_t(i);
+        sprite.placeObject2(p);
+        sprite.showFrame();
+    }
+    sprite.end();
+    w.defineSprite(2, sprite);
+    w.placeObject2(placeNew(1, 2, Matrix::transform(2, 2, 0, 0, 0)));
+    w.showFrame();
+    w.end();
+    auto m = load(w.finish());
+    ASSERT_TRUE(m);
+    for (int frame : {3, 6, 11})
+        EXPECT_EQ(wrongPixels(render(m, 100, 100, swf::Quality::kLow, frame),
+                              decodedFrame(v, size_t(frame - 1) % 8, 64, 48), 0, 0, 2),
+                  0)
+            << "frame " << frame;
+}
+
 TEST(VideoRender, ColourTransformAndMaskApply) {
     FlvVideo v = clip("flv");
     // Alpha 0 through the colour transform: nothing of the video shows.
