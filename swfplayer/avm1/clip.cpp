@@ -305,9 +305,11 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     bool fold = anyCase || vm.caseless();
     std::string k = fold ? foldCase(name) : name;
     for (auto& [depth, inst] : t->displayList) {
-        if ((!inst.sprite && !inst.textField) || inst.name.empty()) continue;
+        if ((!inst.sprite && !inst.textField && !inst.video) || inst.name.empty()) continue;
         if ((fold ? foldCase(inst.name) : inst.name) == k) {
-            out = Value::object(inst.sprite ? inst.sprite->script : textFieldObject(vm, t, inst));
+            out = Value::object(inst.sprite  ? inst.sprite->script
+                                : inst.video ? videoObject(vm, inst)
+                                             : textFieldObject(vm, t, inst));
             return true;
         }
     }

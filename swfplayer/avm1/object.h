@@ -14,6 +14,7 @@
 namespace swf {
 class Timeline;
 class TextField;
+class VideoPlayback;
 }  // namespace swf
 
 namespace swf::avm1 {
@@ -55,6 +56,7 @@ enum class Kind : uint8_t {
     kColor,      // `primitive` holds the target
     kSound,      // `sound` holds its state
     kTextField,  // `clip` holds the timeline it is placed on, `field` the field
+    kVideo,      // `video` holds what the video object shows
     kSuper,      // `super`: lookups start above the running method's prototype
 };
 
@@ -92,6 +94,8 @@ public:
     std::weak_ptr<Timeline> clip;
     // Text fields: the field the object stands for.
     std::weak_ptr<TextField> field;
+    // Video objects: the placed video they stand for.
+    std::weak_ptr<VideoPlayback> video;
     // super: the object `this` stays bound to, and the constructor super() calls.
     Object* superThis = nullptr;
     Object* superCtor = nullptr;

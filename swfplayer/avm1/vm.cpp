@@ -26,6 +26,7 @@ Vm::Vm(Stage& stage, int version)
     installEnvironment(*this);
     installTextField(*this);
     installSoundClass(*this);
+    installVideoClass(*this);
     installFilterClasses(*this);
 }
 
@@ -746,6 +747,7 @@ void Vm::collect() {
         markObject(work, t.script);
         for (auto& [depth, inst] : t.displayList)
             if (inst.textField) markObject(work, inst.textField->script);
+            else if (inst.video) markObject(work, inst.video->script);
     });
     while (!work.empty()) {
         Object* o = work.back();

@@ -17,6 +17,7 @@
 namespace swf {
 class Stage;
 class Timeline;
+struct Instance;
 }  // namespace swf
 
 namespace swf::avm1 {
@@ -194,5 +195,8 @@ void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
 void installTextField(Vm& vm);   // textfieldclass.cpp
 void installSoundClass(Vm& vm);  // soundclass.cpp
+void installVideoClass(Vm& vm);  // videoclass.cpp
+// The script object of a placed video, made when a script first names it.
+Object* videoObject(Vm& vm, Instance& inst);
 
 }  // namespace swf::avm1

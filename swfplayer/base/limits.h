@@ -25,6 +25,13 @@ constexpr size_t kMaxTotalBitmapPixels = 64u << 20;
 constexpr size_t kMaxSoundSamples = 32u << 20;
 // Sounds playing at once; starting one more ends the oldest event sound.
 constexpr size_t kMaxSoundVoices = 64;
+// Video: pixels of one decoded picture (a packet declaring more gives none), and pixels
+// decoded to show one frame (about 50 pictures of 640 × 480, or one of the largest): a frame
+// farther from its key frame than that is reached over the next frames, so that a goto into
+// a long run of delta frames never stalls a frame. Each video object keeps one picture, the
+// one it shows, besides its decoder's own reference pictures (two at most for these codecs).
+constexpr size_t kMaxVideoFramePixels = 4096u * 4096u;
+constexpr size_t kMaxVideoDecodePixelsPerFrame = 4096u * 4096u;
 // Sprites inside sprites; deeper placements place nothing.
 constexpr int kMaxNesting = 64;
 // Live display-list objects of a player; further placements place nothing.

@@ -8,6 +8,7 @@
 #include "swfplayer/format/shape.h"
 #include "swfplayer/format/statictext.h"
 #include "swfplayer/format/timelinedef.h"
+#include "swfplayer/format/videostream.h"
 
 namespace swf {
 
@@ -20,6 +21,7 @@ enum class CharacterKind : uint8_t {
     kText,
     kEditText,
     kSound,  // SoundCharacter, soundtags.h
+    kVideo,
 };
 
 struct Character {
@@ -64,6 +66,11 @@ struct TextCharacter : Character {
 struct EditTextCharacter : Character {
     EditTextCharacter() : Character(CharacterKind::kEditText) {}
     EditTextDef def;
+};
+
+struct VideoCharacter : Character {
+    VideoCharacter() : Character(CharacterKind::kVideo) {}
+    VideoStreamDef stream;
 };
 
 }  // namespace swf

@@ -445,10 +445,22 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
         case kTagDoAbcOld:
             unsupported("ActionScript 3 (DoABC): its scripts do not run");
             continue;
-        case kTagDefineVideoStream:
-        case kTagVideoFrame:
-            unsupported("video (DefineVideoStream): not drawn");
+        case kTagDefineVideoStream: {
+            uint16_t id = r.ui16();
+            if (!r.ok() || character(id)) continue;
+            auto c = std::make_unique<VideoCharacter>();
+            if (!readVideoStream(r, c->stream)) continue;
+            if (const char* note = unplayedVideoCodecNote(c->stream.codec)) unsupported(note);
+            define(id, std::move(c));
             continue;
+        }
+        case kTagVideoFrame: {
+            // The frames of a stream complete its definition while the movie loads.
+            auto it = movie_.dictionary_.find(r.ui16());
+            if (r.ok() && it != movie_.dictionary_.end() && it->second->kind == CharacterKind::kVideo)
+                readVideoFrame(r, static_cast<VideoCharacter*>(it->second.get())->stream);
+            continue;
+        }
         case kTagDefineButton:
         case kTagDefineButton2:
             readButton(tag);

@@ -43,7 +43,7 @@ public:
     double height() const { return (static_cast<double>(stage_.ymax) - stage_.ymin) / 20.0; }
     bool actionScript3() const { return as3_; }
     // One line per kind of content the file holds that this player does not play (scripts
-    // of ActionScript 3, video, GIF bitmaps), for authors; empty when it plays everything.
+    // of ActionScript 3, video of codecs it does not decode, GIF bitmaps), for authors; empty when it plays everything.
     const std::vector<std::string>& unsupported() const { return unsupported_; }
 
     // For the player: the main timeline and the definitions by id (null if undefined).

@@ -8,6 +8,8 @@
 
 namespace swf {
 
+struct Bitmap;
+
 enum class FillKind : uint8_t { kSolid, kLinear, kRadial, kFocal, kBitmap };
 enum class Spread : uint8_t { kPad, kReflect, kRepeat };
 
@@ -29,6 +31,8 @@ struct FillStyle {
     Matrix matrix;  // gradient square or bitmap pixels → shape twips
     Gradient gradient;
     uint16_t bitmapId = 0;
+    // Drawn instead of the bitmap of bitmapId when set: a video's picture.
+    const Bitmap* bitmap = nullptr;
     bool repeat = false;  // bitmaps: wrap instead of clamping to the edge
     bool smooth = false;  // bitmaps: bilinear sampling
 };

@@ -43,6 +43,7 @@ void digestInstance(Digest& d, const Instance& inst) {
     d.add(inst.cxform.mult);
     d.add(inst.cxform.add);
     d.add(inst.ratio);
+    if (inst.video) d.add(inst.video->version());
     d.add(inst.clipDepth);
     d.add(inst.blendMode);
     d.add(inst.visible);
@@ -73,6 +74,7 @@ uint64_t contentDigest(const Instance& inst) {
     // caller splits into the pixel position and the rest.
     d.add(inst.character);
     d.add(inst.ratio);
+    if (inst.video) d.add(inst.video->version());
     if (inst.sprite) {
         d.add(inst.sprite->displayList.size());
         for (const auto& [depth, child] : inst.sprite->displayList) {

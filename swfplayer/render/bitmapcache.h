@@ -30,8 +30,8 @@ struct CacheKey {
 };
 
 // A digest of everything in an instance's subtree that changes how it looks: characters,
-// matrices, colour transforms, ratios, depths, clip layers, blend modes, visibility and
-// filters.
+// matrices, colour transforms, ratios (and what a video shows), depths, clip layers, blend
+// modes, visibility and filters.
 uint64_t contentDigest(const Instance& inst);
 
 class BitmapCache {

@@ -127,6 +127,7 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     if (inst.character->kind == CharacterKind::kShape)
         return shapeBounds(static_cast<const ShapeCharacter*>(inst.character)->shape, stage_ * m);
     if (inst.morph) return shapeBounds(*inst.morph, stage_ * m);
+    if (inst.video) return inst.video->show(inst.ratio).bounds.transformed(stage_ * m);
     if (inst.character->kind == CharacterKind::kText)
         return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(stage_ * m);
     if (inst.textField) {
@@ -191,6 +192,9 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
         break;
     case CharacterKind::kEditText:
         if (inst.textField) drawTextField(*inst.textField, m, cx, maskMode);
+        break;
+    case CharacterKind::kVideo:
+        if (inst.video) drawShape(inst.video->show(inst.ratio), m, cx, maskMode);
         break;
     }
 }
@@ -266,6 +270,8 @@ Instance Renderer::alone(const Instance& inst) {
     plain.sprite = inst.sprite;
     plain.morph = inst.morph;
     plain.textField = inst.textField;
+    plain.video = inst.video;
+    plain.ratio = inst.ratio;  // the frame a video shows
     return plain;
 }
 
@@ -315,12 +321,14 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, 
     }
     case FillKind::kBitmap: {
         // Bitmaps are looked up when drawn: a file may define one after the shape using it.
-        const Character* c = movie_->character(f.bitmapId);
+        const Character* c = f.bitmap ? nullptr : movie_->character(f.bitmapId);
         Matrix inverse;
-        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse)) return nullptr;
-        const Bitmap& b = static_cast<const BitmapCharacter*>(c)->bitmap;
-        // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality.
-        bool smooth = f.smooth && antialias_ && movie_->version() >= 8;
+        if (!f.bitmap && (!c || c->kind != CharacterKind::kBitmap)) return nullptr;
+        if (!(m * f.matrix).invert(inverse)) return nullptr;
+        const Bitmap& b = f.bitmap ? *f.bitmap : static_cast<const BitmapCharacter*>(c)->bitmap;
+        // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality; a
+        // video's smoothing flag is older than that.
+        bool smooth = f.smooth && antialias_ && (f.bitmap || movie_->version() >= 8);
         return std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
     }
     }

@@ -60,6 +60,16 @@ void updateTextField(Instance& inst) {
     if (!inst.textField || inst.textField->source() != &def) inst.textField = std::make_shared<TextField>(def);
 }
 
+void updateVideo(Instance& inst) {
+    if (!inst.character || inst.character->kind != CharacterKind::kVideo) {
+        inst.video.reset();
+        return;
+    }
+    const VideoStreamDef& stream = static_cast<const VideoCharacter*>(inst.character)->stream;
+    if (!inst.video || &inst.video->stream() != &stream) inst.video = std::make_shared<VideoPlayback>(stream);
+    inst.video->setFrame(inst.ratio);
+}
+
 }  // namespace
 
 Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink,
@@ -120,6 +130,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     inst.scripted = byScript;
     updateMorph(inst);
     updateTextField(inst);
+    updateVideo(inst);
     ++liveInstances_;
     inst.lease = InstanceLease(&liveInstances_);
     std::shared_ptr<Timeline> sprite;
@@ -200,6 +211,7 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     applyFields(inst, p);
     updateMorph(inst);
     updateTextField(inst);
+    updateVideo(inst);
     ++changes_;
 }
 
@@ -360,6 +372,8 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         inst.cacheAsBitmap = f.cacheAsBitmap.value_or(false);
         updateMorph(inst);
         updateTextField(inst);
+        updateVideo(inst);
+        updateVideo(inst);
         target.erase(found);
         ++it;
     }
@@ -494,7 +508,12 @@ void Stage::advance() {
     vm_->runIntervals();
     runActions();
     avm1::syncTextVariables(*vm_);
-    forEachClip([this](Timeline& t) { syncStream(t); });
+    forEachClip([this](Timeline& t) {
+        syncStream(t);
+        // A video still decoding its way to its frame needs more draws, though nothing moved.
+        for (auto& [depth, inst] : t.displayList)
+            if (inst.video && inst.video->catchingUp()) ++changes_;
+    });
     if (vm_->wantsCollect()) vm_->collect();
 }
 

@@ -5,6 +5,7 @@
 #include "swfplayer/format/movie.h"
 #include "swfplayer/sound/soundmixer.h"
 #include "swfplayer/text/textfield.h"
+#include "swfplayer/video/videoplayback.h"
 
 #include <atomic>
 #include <deque>
@@ -48,6 +49,9 @@ struct Instance {
     uint16_t morphRatio = 0;
     // A text field's own text and layout; made when a field character is placed.
     std::shared_ptr<TextField> textField;
+    // A video's decoder and picture; made when a video character is placed. The frame it
+    // shows is `ratio`, which the timeline moves on frame by frame.
+    std::shared_ptr<VideoPlayback> video;
     InstanceLease lease;
 };
 

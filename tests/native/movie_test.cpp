@@ -557,9 +557,19 @@ TEST(TagStream, ContentThePlayerDoesNotPlayIsListedOncePerKind) {
     const Case cases[] = {
         {"nothing unusual", {}, {}},
         {"two DoABC tags", {{82, {0, 0, 0, 0, 0}}, {72, {0}}}, {"ActionScript 3 (DoABC): its scripts do not run"}},
-        {"video stream and frame",
-         {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 2}}, {61, {1, 0, 0, 0, 0}}},
-         {"video (DefineVideoStream): not drawn"}},
+        {"Sorenson H.263, VP6, VP6 alpha and both Screen videos: played",
+         {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 2}},
+          {61, {1, 0, 0, 0, 0}},
+          {60, {2, 0, 1, 0, 16, 0, 16, 0, 0, 3}},
+          {60, {3, 0, 1, 0, 16, 0, 16, 0, 0, 4}},
+          {60, {4, 0, 1, 0, 16, 0, 16, 0, 0, 5}},
+          {60, {5, 0, 1, 0, 16, 0, 16, 0, 0, 6}}},
+         {}},
+        {"H.264 and an unknown codec, each once",
+         {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 7}},
+          {60, {2, 0, 1, 0, 16, 0, 16, 0, 0, 7}},
+          {60, {3, 0, 1, 0, 16, 0, 16, 0, 0, 9}}},
+         {"H.264 video: not drawn", "video of an unknown codec: not drawn"}},
         {"GIF in DefineBitsJPEG2", {{21, gif}}, {"GIF bitmaps: drawn as nothing"}},
     };
     for (const Case& c : cases) {

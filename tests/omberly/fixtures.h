@@ -2,7 +2,9 @@
 #pragma once
 
 #include "swfplayer/avm1/program.h"
+#include "swfplayer/format/videostream.h"
 #include "swfwriter/moviewriter.h"
+#include "swfwriter/videopackets.h"
 
 #include <windows.h>
 
@@ -39,6 +41,60 @@ inline std::vector<uint8_t> twoFrameMovie(swfwriter::Compression compression = s
     movie.showFrame();
     movie.end();
     return movie.finish(compression);
+}
+
+// A movie whose whole stage is a video of two pictures: the first kVideoFirst, the second
+// kVideoSecond (Screen video, one key frame each), at 4 fps.
+constexpr uint32_t kVideoFirst = 0xE02020, kVideoSecond = 0x20C040;
+inline std::vector<uint8_t> videoMovie() {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    movie.defineVideoStream(1, 2, kStageWidth, kStageHeight, 0, swf::kVideoScreen);
+    for (uint16_t i = 0; i < 2; ++i) {
+        const uint32_t c = i == 0 ? kVideoFirst : kVideoSecond;
+        movie.videoFrame(1, i,
+                         screenVideoFrame(kStageWidth, kStageHeight, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)));
+        Place p;
+        p.depth = 1;
+        p.move = i > 0;
+        if (i == 0) p.character = 1;
+        p.ratio = i;
+        movie.placeObject2(p);
+        movie.showFrame();
+    }
+    movie.end();
+    return movie.finish();
+}
+
+// A video stream over the stage whose first picture is as large as the player decodes
+// (kMaxVideoFramePixels, 4096 × 4096) and whose second is one column larger; then an H.264
+// stream, which the player does not decode, placed in front of it.
+inline std::vector<uint8_t> videoLimitMovie() {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    movie.defineVideoStream(1, 2, kStageWidth, kStageHeight, 0, swf::kVideoH263);
+    movie.defineVideoStream(2, 1, kStageWidth, kStageHeight, 0, swf::kVideoAvc);
+    movie.videoFrame(2, 0, {0, 0, 0, 1, 0x67});
+    for (uint16_t i = 0; i < 2; ++i) {
+        movie.videoFrame(1, i, h263IntraHeader(uint16_t(4096 + i), 4096));
+        Place p;
+        p.depth = 1;
+        p.move = i > 0;
+        if (i == 0) p.character = 1;
+        p.ratio = i;
+        movie.placeObject2(p);
+        if (i == 0) {
+            Place avc;
+            avc.depth = 2;
+            avc.character = 2;
+            movie.placeObject2(avc);
+        }
+        movie.showFrame();
+    }
+    movie.end();
+    return movie.finish();
 }
 
 // The two-frame movie whose first frame traces kTraceText (UTF-8 in the file) once per loop.

@@ -218,6 +218,22 @@ TEST_F(OmberlyTest, FullScreenRunPlaysTheMovieWithoutItsFile) {
     closeWithKey(p);
 }
 
+// A movie whose picture is a video: the screen shows its first picture, then its second,
+// then the first again as the movie loops.
+TEST_F(OmberlyTest, EmbeddedVideoPlaysItsPicturesInTurn) {
+    makeSaver(fixtures::videoMovie());
+    HWND window;
+    Process p = startFullScreen(&window);
+    const POINT centre = fixtures::onWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 200, 150);
+    auto shows = [&](uint32_t colour) {
+        return driver::waitUntil([&] { return looksLike(driver::screenPixel(centre.x, centre.y), colour); }, 10000);
+    };
+    EXPECT_TRUE(shows(fixtures::kVideoFirst)) << "the first picture";
+    EXPECT_TRUE(shows(fixtures::kVideoSecond)) << "the second picture";
+    EXPECT_TRUE(shows(fixtures::kVideoFirst)) << "the movie loops";
+    closeWithKey(p);
+}
+
 // The screen follows a 30 fps movie frame by frame, not only on the saver's 50 ms tick (at
 // most 20 pictures a second): every frame fills the stage with a colour of its own, and the
 // screen's colours over 3 s must be frames in the movie's order, more than 22 a second.

@@ -155,6 +155,28 @@ TEST_F(RenderTest, ContentAtTheFormatsLimitsRendersCleanly) {
     EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 0x0000FFu), 0);
 }
 
+// Video pictures are drawn, each frame its own; a picture at the decoders' size limit is
+// drawn, one beyond it is not; a stream of a codec not decoded draws nothing and is named.
+TEST_F(RenderTest, DrawsVideoFramesUpToTheSizeLimit) {
+    driver::writeFile(dir.file("movie.swf"), fixtures::videoMovie());
+    const POINT centre = fixtures::onWindow(400, 300, 200, 150);
+    EXPECT_EQ(render(L"--frame 1 --width 400 --height 300").at(centre), fixtures::kVideoFirst);
+    EXPECT_EQ(render(L"--frame 2 --width 400 --height 300").at(centre), fixtures::kVideoSecond);
+
+    driver::writeFile(dir.file("movie.swf"), fixtures::videoLimitMovie());
+    const std::string out = dir.file("frame.png");
+    for (int frame : {1, 2}) {
+        DeleteFileA(out.c_str());
+        const auto r = saverpack(L"render " + inQuotes(movie) + L" --frame " + std::to_wstring(frame) +
+                                 L" --width 400 --height 300 --out " + inQuotes(driver::widen(out)));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output, "saverpack: not played: H.264 video: not drawn\r\n");
+        const uint32_t shown = readPng(out).at(centre);
+        if (frame == 1) EXPECT_NE(shown, fixtures::kBackground) << "a concealed 4096 x 4096 picture";
+        else EXPECT_EQ(shown, fixtures::kBackground) << "4097 x 4096: no picture";
+    }
+}
+
 // Each bad request gets a one-line error, exit code 1 and no picture.
 struct BadRender {
     const char* what;

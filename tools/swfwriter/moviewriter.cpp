@@ -47,6 +47,9 @@ Actions& Actions::push(std::initializer_list<PushValue> values) {
         case 0:
             p.string(v.text);
             break;
+        case 2:  // null and undefined carry nothing
+        case 3:
+            break;
         case 4:
         case 5:
             p.ui8(static_cast<uint8_t>(v.number));
@@ -367,6 +370,26 @@ void Movie::defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const
     w.ui32(sampleCount);
     w.bytes(data);
     tag(swf::kTagDefineSound, w.data(), true);
+}
+
+void Movie::defineVideoStream(uint16_t id, uint16_t frameCount, uint16_t width, uint16_t height, uint8_t flags,
+                              uint8_t codec) {
+    BitWriter w;
+    w.ui16(id);
+    w.ui16(frameCount);
+    w.ui16(width);
+    w.ui16(height);
+    w.ui8(flags);
+    w.ui8(codec);
+    tag(swf::kTagDefineVideoStream, w.data());
+}
+
+void TagStream::videoFrame(uint16_t stream, uint16_t frame, const Bytes& packet) {
+    BitWriter w;
+    w.ui16(stream);
+    w.ui16(frame);
+    w.bytes(packet);
+    tag(swf::kTagVideoFrame, w.data(), true);
 }
 
 void Movie::exportAssets(const std::vector<std::pair<uint16_t, std::string>>& names) {

@@ -24,6 +24,11 @@ struct PushValue {
         v.number = r;
         return v;
     }
+    static PushValue null() {
+        PushValue v(0);
+        v.type = 2;
+        return v;
+    }
     static PushValue boolean(bool b) {
         PushValue v(0);
         v.type = 5;
@@ -126,6 +131,8 @@ public:
     // heads also get their LatencySeek.
     void soundStreamHead2(uint8_t format, uint16_t samplesPerBlock, int16_t latencySeek = 0);
     void soundStreamBlock(const Bytes& data);
+    // VideoFrame: one packet of a video stream, as its codec stores it.
+    void videoFrame(uint16_t stream, uint16_t frame, const Bytes& packet);
     void end();
 
     // Frames counted from ShowFrame tags, for the header and sprite frame counts.
@@ -159,6 +166,10 @@ public:
     void defineBits(uint16_t id, const Bytes& imageWithoutTables);
     // data as the format stores it (MP3: SeekSamples, then the frames).
     void defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const Bytes& data);
+    // DefineVideoStream; flags are VideoFlagsDeblocking (bits 1-3) and VideoFlagsSmoothing
+    // (bit 0).
+    void defineVideoStream(uint16_t id, uint16_t frameCount, uint16_t width, uint16_t height, uint8_t flags,
+                           uint8_t codec);
     void exportAssets(const std::vector<std::pair<uint16_t, std::string>>& names);
 
     // The complete file; FrameCount is the number of ShowFrame tags written.
