@@ -3,72 +3,104 @@
 #include "swfplayer/base/pixel.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 namespace swf {
 
 namespace {
 
-struct Px {
-    float r, g, b, a;  // premultiplied, 0…1
+// The blend of premultiplied 8-bit channels in integers: each mode's formula on colours
+// scaled to 0…1 (s for the object, d for the backdrop) multiplied out by 255², so that a
+// result channel is N / 255 for an integer N, rounded to the nearest (255 is odd: no ties),
+// then clamped to 0…alpha as a premultiplied pixel must be.
+struct Channels {
+    int r, g, b, a;
 };
 
-Px unpack(uint32_t p) {
-    return {(p >> 16 & 0xFF) / 255.f, (p >> 8 & 0xFF) / 255.f, (p & 0xFF) / 255.f, (p >> 24) / 255.f};
+inline Channels unpack(uint32_t p) {
+    return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF),
+            static_cast<int>(p >> 24)};
 }
 
-uint32_t pack(Px p) {
-    auto q = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-    uint32_t a = q(p.a);
-    return a << 24 | std::min(q(p.r), a) << 16 | std::min(q(p.g), a) << 8 | std::min(q(p.b), a);
+// N / 255 rounded, for N ≥ 0 (negative N, from channels above their alpha: 0).
+inline uint32_t div255(int n) { return n <= 0 ? 0 : static_cast<uint32_t>((n + 127) / 255); }
+
+inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    a = std::min<uint32_t>(a, 255);
+    return a << 24 | std::min(r, a) << 16 | std::min(g, a) << 8 | std::min(b, a);
 }
 
-// The separable blend functions on straight colours s (object) and d (backdrop).
-float mix(uint8_t mode, float s, float d) {
-    switch (mode) {
+// Separable modes: what only one side covers shows as it is, the overlap blends:
+// (1 − da)·sc + (1 − sa)·dc + sa·da·B(sc / sa, dc / da), where sa·da·B(…) is the mode's
+// term below in premultiplied channels (no division by alpha).
+template <uint8_t Mode>
+inline int term(int sc, int dc, int sa, int da) {
+    switch (Mode) {
     case kBlendMultiply:
-        return s * d;
+        return sc * dc;
     case kBlendScreen:
-        return s + d - s * d;
+        return sc * da + dc * sa - sc * dc;
     case kBlendLighten:
-        return std::max(s, d);
+        return std::max(sc * da, dc * sa);
     case kBlendDarken:
-        return std::min(s, d);
+        return std::min(sc * da, dc * sa);
     case kBlendDifference:
-        return std::fabs(s - d);
-    case kBlendOverlay:
-        return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    case kBlendHardLight:
-        return s <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    default:
-        return s;
+        return std::abs(sc * da - dc * sa);
+    case kBlendOverlay:  // by the backdrop: d ≤ ½
+        return 2 * dc <= da ? 2 * sc * dc : sa * da - 2 * (sa - sc) * (da - dc);
+    case kBlendHardLight:  // by the object: s ≤ ½
+        return 2 * sc <= sa ? 2 * sc * dc : sa * da - 2 * (sa - sc) * (da - dc);
+    default:  // B(s, d) = s: plain source-over
+        return sc * da;
     }
 }
 
-Px blend(uint8_t mode, Px s, Px d) {
-    switch (mode) {
-    case kBlendLayer:
-        return {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a), s.a + d.a * (1 - s.a)};
+template <uint8_t Mode>
+inline uint32_t blendPixel(uint32_t sp, uint32_t dp) {
+    const Channels s = unpack(sp), d = unpack(dp);
+    switch (Mode) {
     case kBlendAdd:
-        return {s.r + d.r, s.g + d.g, s.b + d.b, s.a + d.a};
+        return pack(std::min(s.r + d.r, 255), std::min(s.g + d.g, 255), std::min(s.b + d.b, 255),
+                    std::min(s.a + d.a, 255));
     case kBlendSubtract:
-        return {d.r - s.r, d.g - s.g, d.b - s.b, d.a};
-    case kBlendInvert:
+        return pack(std::max(d.r - s.r, 0), std::max(d.g - s.g, 0), std::max(d.b - s.b, 0), d.a);
+    case kBlendInvert: {
         // The backdrop inverted where the object covers it.
-        return {s.a * (d.a - d.r) + (1 - s.a) * d.r, s.a * (d.a - d.g) + (1 - s.a) * d.g,
-                s.a * (d.a - d.b) + (1 - s.a) * d.b, d.a};
-    case kBlendAlpha:
-        return {d.r * s.a, d.g * s.a, d.b * s.a, d.a * s.a};
-    case kBlendErase:
-        return {d.r * (1 - s.a), d.g * (1 - s.a), d.b * (1 - s.a), d.a * (1 - s.a)};
-    default: {
-        // Separable modes: what only one side covers shows as it is, the overlap blends.
-        auto channel = [&](float sc, float dc) {
-            float ss = s.a > 0 ? sc / s.a : 0, dd = d.a > 0 ? dc / d.a : 0;
-            return (1 - d.a) * sc + (1 - s.a) * dc + s.a * d.a * mix(mode, ss, dd);
-        };
-        return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), s.a + d.a - s.a * d.a};
+        auto c = [&](int dc) { return div255(s.a * (d.a - dc) + (255 - s.a) * dc); };
+        return pack(c(d.r), c(d.g), c(d.b), d.a);
     }
+    case kBlendAlpha:
+        return pack(div255(d.r * s.a), div255(d.g * s.a), div255(d.b * s.a), div255(d.a * s.a));
+    case kBlendErase:
+        return pack(div255(d.r * (255 - s.a)), div255(d.g * (255 - s.a)), div255(d.b * (255 - s.a)),
+                    div255(d.a * (255 - s.a)));
+    default: {
+        auto c = [&](int sc, int dc) {
+            return div255((255 - d.a) * sc + (255 - s.a) * dc + term<Mode>(sc, dc, s.a, d.a));
+        };
+        return pack(c(s.r, d.r), c(s.g, d.g), c(s.b, d.b), div255(255 * (s.a + d.a) - s.a * d.a));
+    }
+    }
+}
+
+template <uint8_t Mode>
+void compositeRows(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride, const IntRect& area) {
+    // Alpha acts on the backdrop even where the layer is empty; the others leave it alone
+    // there, so runs of empty layer pixels are skipped.
+    constexpr bool kEmptyMatters = Mode == kBlendAlpha;
+    for (int y = area.y0; y < area.y1; ++y) {
+        const size_t row = static_cast<size_t>(y) * stride;
+        const uint32_t* s = layer + row;
+        uint32_t* d = dst + row;
+        const uint8_t* m = mask ? mask + row : nullptr;
+        for (int x = area.x0; x < area.x1; ++x) {
+            if (!kEmptyMatters && s[x] == 0) continue;
+            const uint32_t cover = m ? m[x] : 255;
+            if (cover == 0) continue;
+            const uint32_t blended = blendPixel<Mode>(s[x], d[x]);
+            // Partly masked: in between the backdrop and the blended result.
+            d[x] = cover == 255 ? blended : scalePixel(blended, cover) + scalePixel(d[x], 255 - cover);
+        }
     }
 }
 
@@ -76,25 +108,26 @@ Px blend(uint8_t mode, Px s, Px d) {
 
 void compositeLayer(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride, const IntRect& area,
                     uint8_t mode) {
-    // Alpha and erase act on the backdrop even where the layer is empty; the others leave
-    // it alone there.
-    bool emptyMatters = mode == kBlendAlpha;
-    for (int y = area.y0; y < area.y1; ++y) {
-        size_t row = static_cast<size_t>(y) * stride;
-        for (int x = area.x0; x < area.x1; ++x) {
-            uint32_t s = layer[row + x];
-            if (s == 0 && !emptyMatters) continue;
-            uint32_t m = mask ? mask[row + x] : 255;
-            if (m == 0) continue;
-            uint32_t& d = dst[row + x];
-            uint32_t blended = pack(blend(mode, unpack(s), unpack(d)));
-            if (m == 255) {
-                d = blended;
-            } else {
-                // Partly masked: in between the backdrop and the blended result.
-                d = scalePixel(blended, m) + scalePixel(d, 255 - m);
-            }
-        }
+    // One loop per mode, chosen once.
+    switch (mode) {
+#define SWF_BLEND_CASE(m) \
+    case m:               \
+        return compositeRows<m>(layer, dst, mask, stride, area);
+        SWF_BLEND_CASE(kBlendMultiply)
+        SWF_BLEND_CASE(kBlendScreen)
+        SWF_BLEND_CASE(kBlendLighten)
+        SWF_BLEND_CASE(kBlendDarken)
+        SWF_BLEND_CASE(kBlendDifference)
+        SWF_BLEND_CASE(kBlendAdd)
+        SWF_BLEND_CASE(kBlendSubtract)
+        SWF_BLEND_CASE(kBlendInvert)
+        SWF_BLEND_CASE(kBlendAlpha)
+        SWF_BLEND_CASE(kBlendErase)
+        SWF_BLEND_CASE(kBlendOverlay)
+        SWF_BLEND_CASE(kBlendHardLight)
+#undef SWF_BLEND_CASE
+    default:
+        return compositeRows<kBlendLayer>(layer, dst, mask, stride, area);
     }
 }
 
