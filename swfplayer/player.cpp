@@ -68,6 +68,11 @@ void Player::render(Surface& surface, Quality quality) {
     renderedChanges_ = stage_->changes();
 }
 
+void Player::renderChanges(Surface& surface, Quality quality) {
+    renderer_.renderChanges(*stage_, surface, quality);
+    renderedChanges_ = stage_->changes();
+}
+
 void Player::setDeviceFonts(std::shared_ptr<FontSource> source) {
     renderer_.setDeviceFonts(std::move(source));
     renderedChanges_ = 0;  // fields may look different now

@@ -76,6 +76,14 @@ public:
     void setDeviceFonts(std::shared_ptr<FontSource> source);
     // Draws the current frame; the whole surface is written.
     void render(Surface& surface, Quality quality);
+    // Draws only what changed since the last render (of either kind) into surface, which
+    // must be the one that render drew into and still hold its picture: the pixels end as
+    // render() would leave them. Another surface, size or quality draws the whole frame.
+    void renderChanges(Surface& surface, Quality quality);
+    // The rectangles of the surface that the last render changed, at most kMaxDamageRects
+    // (damage.h), not overlapping one another only as far as merging left them: the whole
+    // surface after render(), none when nothing changed. A host copies these to its window.
+    const std::vector<IntRect>& damage() const { return renderer_.damage(); }
     // False when the display is unchanged since the last render(), so its picture can be
     // shown again (for the same surface size and quality).
     bool changedSinceRender() const;

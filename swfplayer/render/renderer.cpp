@@ -28,23 +28,75 @@ Matrix showAllMatrix(const TwipRect& stage, int width, int height) {
            Matrix::translate(-static_cast<double>(stage.xmin), -static_cast<double>(stage.ymin));
 }
 
-void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
+bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
+    if (movie_ != &stage.movie()) leaks_.clear();  // the shapes it measured went with their movie
     movie_ = &stage.movie();
     antialias_ = quality == Quality::kHigh;
     width_ = surface.width();
     height_ = surface.height();
-    Rgba bg = stage.background();
-    bg.a = 255;
-    surface.fill(packPremultiplied(bg));
-    if (width_ == 0 || height_ == 0) return;
-
+    if (width_ == 0 || height_ == 0) return false;
     stage_ = showAllMatrix(movie_->stage(), width_, height_);
-    if (stage_.determinant() == 0) return;
+    if (stage_.determinant() == 0) return false;
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
+    return true;
+}
+
+void Renderer::drawRows(const Stage& stage, Surface& surface, int y0, int y1) {
+    Rgba bg = stage.background();
+    bg.a = 255;
+    const uint32_t background = packPremultiplied(bg);
+    for (int y = y0; y < y1; ++y) std::fill_n(surface.row(y), width_, background);
+    rowsY0_ = y0;
+    rowsY1_ = y1;
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
+}
+
+void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
+    Rgba bg = stage.background();
+    bg.a = 255;
+    drawn_ = Drawn{&surface, surface.width(), surface.height(), quality, packPremultiplied(bg), stage.changes(), {}};
+    damage_.assign(1, IntRect{0, 0, surface.width(), surface.height()});
+    if (!begin(stage, surface, quality)) {
+        surface.fill(drawn_.background);
+        return;
+    }
+    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn_.record);
+    drawRows(stage, surface, 0, height_);
+    cache_.endFrame();
+}
+
+void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quality) {
+    Rgba bg = stage.background();
+    bg.a = 255;
+    if (drawn_.surface != &surface || drawn_.width != surface.width() || drawn_.height != surface.height() ||
+        drawn_.quality != quality || drawn_.background != packPremultiplied(bg)) {
+        render(stage, surface, quality);
+        return;
+    }
+    damage_.clear();
+    if (drawn_.changes == stage.changes()) return;
+    drawn_.changes = stage.changes();
+    if (!begin(stage, surface, quality)) return;  // the background only, as before
+    std::vector<DamageEntry> record;
+    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, record);
+    damage_ = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
+    drawn_.record = std::move(record);
+    if (damage_.empty()) return;
+    // Whole rows of the damaged rectangles, each band once: a row is drawn to the bit as
+    // the whole frame draws it.
+    std::vector<std::pair<int, int>> bands;
+    for (const IntRect& r : damage_) bands.emplace_back(r.y0, r.y1);
+    std::sort(bands.begin(), bands.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& b : bands) {
+        if (!merged.empty() && b.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, b.second);
+        else merged.push_back(b);
+    }
+    for (const auto& [y0, y1] : merged) drawRows(stage, surface, y0, y1);
     cache_.endFrame();
 }
 
@@ -82,7 +134,8 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
-    for (int y = area.y0; y < area.y1; ++y)
+    const int top = std::max(area.y0, rowsY0_), bottom = std::min(area.y1, rowsY1_);
+    for (int y = top; y < bottom; ++y)
         std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0);
 
     Target outer = target_;
@@ -92,7 +145,7 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     compositor_.flush();
     // Nested clip layers show only where all of them cover.
     if (outer.mask)
-        for (int y = area.y0; y < area.y1; ++y) {
+        for (int y = top; y < bottom; ++y) {
             uint8_t* row = buffer.data() + static_cast<size_t>(y) * width_;
             const uint8_t* parent = outer.mask + static_cast<size_t>(y) * width_;
             for (int x = area.x0; x < area.x1; ++x) row[x] = mul255(row[x], parent[x]);
@@ -217,7 +270,10 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
     std::vector<uint32_t>& layer = layers_[layerLevel_];
     layer.resize(static_cast<size_t>(width_) * height_);
-    for (int y = area.y0; y < area.y1; ++y)
+    // Only the rows being drawn: the layer is cleared and blended there alone.
+    const IntRect rows = area.intersect(IntRect{area.x0, rowsY0_, area.x1, rowsY1_});
+    if (rows.empty()) return;
+    for (int y = rows.y0; y < rows.y1; ++y)
         std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
 
     // Draw the object alone into the layer (masks apply when the layer is blended), ...
@@ -235,7 +291,7 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     target_ = outer;
     compositor_.setTarget(target_);
     // ... then blend it onto what lies below.
-    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, area, inst.blendMode);
+    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, rows, inst.blendMode);
 }
 
 std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx) {
@@ -281,9 +337,11 @@ Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled,
                                 size_t maxCells) {
     if (antialias_ && !maskMode && !target_.mask) {
         area.reset(clip, maxCells, &areaRows_);
+        area.limitRows(rowsY0_, rowsY1_);
         return area;
     }
     sampled.reset(clip, antialias_, maxCells);
+    sampled.limitRows(rowsY0_, rowsY1_);
     return sampled;
 }
 

@@ -4,6 +4,7 @@
 
 #include "swfplayer/render/bitmapcache.h"
 #include "swfplayer/render/compositor.h"
+#include "swfplayer/render/damage.h"
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/text/fontsource.h"
 #include "swfplayer/render/arearasterizer.h"
@@ -12,6 +13,7 @@
 #include "swfplayer/render/surface.h"
 
 #include <deque>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -45,12 +47,36 @@ Matrix place(const Matrix& parent, const Matrix& local);
 
 class Renderer {
 public:
+    // Draws the whole frame.
     void render(const Stage& stage, Surface& surface, Quality quality);
+    // Draws what changed since the last render into surface, which must hold that render's
+    // picture: every pixel ends as render() would draw it. Anything else (another surface,
+    // size, quality or background, new device fonts) draws the whole frame.
+    void renderChanges(const Stage& stage, Surface& surface, Quality quality);
+    // The rectangles the last render changed (all of the surface after a whole frame; none
+    // when nothing changed), at most kMaxDamageRects.
+    const std::vector<IntRect>& damage() const { return damage_; }
     // Where text fields without embedded fonts get their glyphs; without a source they
     // show no text.
-    void setDeviceFonts(std::shared_ptr<FontSource> source) { deviceFonts_ = DeviceFonts(std::move(source)); }
+    void setDeviceFonts(std::shared_ptr<FontSource> source) {
+        deviceFonts_ = DeviceFonts(std::move(source));
+        drawn_ = {};
+    }
 
 private:
+    // Sets up a frame of surface; false when there is nothing to draw but the background.
+    bool begin(const Stage& stage, Surface& surface, Quality quality);
+    // Draws rows [y0, y1), background included.
+    void drawRows(const Stage& stage, Surface& surface, int y0, int y1);
+    // What the frame draws, as damage.h describes (renderdamage.cpp). key names the
+    // position in the display lists, context the clip layers in effect.
+    void recordTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
+                        std::vector<DamageEntry>& out);
+    void recordInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
+                        std::vector<DamageEntry>& out);
+    // Whether a shape of the movie has a fill path that does not close, kept per shape.
+    bool leaks(const Shape& shape);
+
     // Matrices passed down map object twips to stage twips; drawShape adds stage_.
     void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, bool maskMode);
@@ -103,6 +129,21 @@ private:
     Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
     Target target_;
     int width_ = 0, height_ = 0;
+    // The rows being drawn, of the current target: every scan converter produces these
+    // only, and whatever is cleared or blended is cut to them.
+    int rowsY0_ = 0, rowsY1_ = 0;
+    // The last frame drawn, for renderChanges.
+    struct Drawn {
+        const Surface* surface = nullptr;
+        int width = 0, height = 0;
+        Quality quality = Quality::kHigh;
+        uint32_t background = 0;
+        uint64_t changes = 0;
+        std::vector<DamageEntry> record;
+    };
+    Drawn drawn_;
+    std::vector<IntRect> damage_;
+    std::unordered_map<const Shape*, bool> leaks_;  // of movie_'s shapes
     AreaRasterizer area_;
     SampleRasterizer sampled_;
     // The row buffers all area scan converters share: rows are swept one path at a time.

@@ -60,6 +60,9 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     if (filters) key.filters = inst.filters;
     key.antialias = antialias_;
     const FilterImage* image = cache_.find(&inst, key);
+    // Only the rows being drawn are composited: an image none of them shows is not drawn.
+    IntRect visible = area.intersect(target_.clip).intersect(IntRect{area.x0, rowsY0_, area.x1, rowsY1_});
+    if (!image && visible.empty()) return true;
     FilterImage drawn;
     if (!image) {
         drawn.width = w;
@@ -70,10 +73,14 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         Matrix savedStage = stage_;
         Target savedTarget = target_;
         int savedWidth = width_, savedHeight = height_;
+        const int savedRowsY0 = rowsY0_, savedRowsY1 = rowsY1_;
         size_t savedMaskLevel = maskLevel_;
         stage_ = Matrix::translate(shiftX - area.x0, shiftY - area.y0) * stage_;
         width_ = w;
         height_ = h;
+        // The whole image, whichever rows of the target are drawn: it is kept for them all.
+        rowsY0_ = 0;
+        rowsY1_ = h;
         target_ = Target{drawn.pixels.data(), nullptr, w, nullptr, IntRect{0, 0, w, h}};
         compositor_.setTarget(target_);
         ++layerLevel_;  // alpha and erase blend modes inside cut into this image
@@ -88,6 +95,8 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         stage_ = savedStage;
         width_ = savedWidth;
         height_ = savedHeight;
+        rowsY0_ = savedRowsY0;
+        rowsY1_ = savedRowsY1;
         target_ = savedTarget;
         compositor_.setTarget(target_);
         if (filters) applyFilters(*filters, scale, drawn);
@@ -98,7 +107,6 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     // Source-over onto the target, coloured, through the clip layers in effect.
     ColorTransform colour = cx.then(inst.cxform);
     bool plainColour = colour.isIdentity();
-    IntRect visible = area.intersect(target_.clip);
     for (int y = visible.y0; y < visible.y1; ++y) {
         const uint32_t* src = image->pixels.data() + static_cast<size_t>(y - area.y0) * w;
         uint32_t* dst = target_.pixels + static_cast<size_t>(y) * target_.stride;
