@@ -74,6 +74,11 @@ public:
     // Where text fields without embedded fonts get their glyphs (see fontsource.h); without
     // one, such fields show no text.
     void setDeviceFonts(std::shared_ptr<FontSource> source);
+    // Draws large areas of later renders in bands on up to `threads` threads, at most one
+    // per core (the caller's thread is one of them); the pixels are those of one thread.
+    // Meant to be called once, before playing: the threads start here. 1 by default.
+    void setRenderThreads(int threads);
+    int renderThreads() const { return renderer_.threads(); }
     // Draws the current frame; the whole surface is written.
     void render(Surface& surface, Quality quality);
     // Draws only what changed since the last render (of either kind) into surface, which

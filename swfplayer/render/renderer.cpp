@@ -64,7 +64,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
         return;
     }
     recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn_.record);
-    drawRows(stage, surface, 0, height_);
+    drawBands(stage, surface, quality, {{0, height_}});
     cache_.endFrame();
 }
 
@@ -96,8 +96,58 @@ void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quali
             merged.back().second = std::max(merged.back().second, b.second);
         else merged.push_back(b);
     }
-    for (const auto& [y0, y1] : merged) drawRows(stage, surface, y0, y1);
+    drawBands(stage, surface, quality, merged);
     cache_.endFrame();
+}
+
+void Renderer::setThreads(int threads) {
+    bandRenderers_.clear();
+    pool_.reset();
+    if (threads <= 1) return;
+    pool_ = std::make_unique<BandPool>(threads);
+    for (int i = 1; i < threads; ++i) {
+        bandRenderers_.push_back(std::make_unique<Renderer>());
+        bandRenderers_.back()->shared_ = &cache_;
+    }
+}
+
+void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality,
+                         const std::vector<std::pair<int, int>>& rows) {
+    // Below this many pixels a frame is drawn on one thread: starting the bands would cost
+    // more than they save.
+    constexpr int64_t kMinBandedPixels = 1 << 17;
+    int64_t total = 0;
+    for (const auto& [y0, y1] : rows) total += y1 - y0;
+    const int bands = pool_ ? pool_->threads() : 1;
+    if (bands == 1 || total * width_ < kMinBandedPixels || total < bands) {
+        for (const auto& [y0, y1] : rows) drawRows(stage, surface, y0, y1);
+        return;
+    }
+    // Everything the bands share is made first: the off-screen images of the rows (into
+    // the cache), the text layouts. No row is drawn.
+    preparing_ = std::make_pair(rows.front().first, rows.back().second);
+    rowsY0_ = rowsY1_ = 0;
+    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
+    compositor_.flush();
+    preparing_.reset();
+    // Equal shares of the rows, in order.
+    std::vector<std::vector<std::pair<int, int>>> parts(static_cast<size_t>(bands));
+    const int64_t share = (total + bands - 1) / bands;
+    int64_t taken = 0;
+    for (auto [y0, y1] : rows)
+        while (y0 < y1) {
+            const size_t band = static_cast<size_t>(taken / share);
+            const int64_t room = share * static_cast<int64_t>(band + 1) - taken;
+            const int end = static_cast<int>(std::min<int64_t>(y1, y0 + room));
+            parts[band].emplace_back(y0, end);
+            taken += end - y0;
+            y0 = end;
+        }
+    pool_->run(bands, [&](int band) {
+        Renderer& r = band == 0 ? *this : *bandRenderers_[static_cast<size_t>(band - 1)];
+        if (band != 0) r.begin(stage, surface, quality);
+        for (const auto& [y0, y1] : parts[static_cast<size_t>(band)]) r.drawRows(stage, surface, y0, y1);
+    });
 }
 
 void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
@@ -272,7 +322,7 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     layer.resize(static_cast<size_t>(width_) * height_);
     // Only the rows being drawn: the layer is cleared and blended there alone.
     const IntRect rows = area.intersect(IntRect{area.x0, rowsY0_, area.x1, rowsY1_});
-    if (rows.empty()) return;
+    if (rows.empty() && !preparing_) return;
     for (int y = rows.y0; y < rows.y1; ++y)
         std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
 

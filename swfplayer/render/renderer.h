@@ -2,6 +2,7 @@
 // their transforms, colour transforms and clip layers, scaled to "show all".
 #pragma once
 
+#include "swfplayer/render/bandpool.h"
 #include "swfplayer/render/bitmapcache.h"
 #include "swfplayer/render/compositor.h"
 #include "swfplayer/render/damage.h"
@@ -15,6 +16,8 @@
 #include <deque>
 #include <unordered_map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace swf {
@@ -56,6 +59,11 @@ public:
     // The rectangles the last render changed (all of the surface after a whole frame; none
     // when nothing changed), at most kMaxDamageRects.
     const std::vector<IntRect>& damage() const { return damage_; }
+    // Draws large areas in horizontal bands on up to `threads` threads (the caller's one of
+    // them), each band with scan converters and buffers of its own, to the same pixels as
+    // one thread; 1 (the default) draws on the caller's thread only.
+    void setThreads(int threads);
+    int threads() const { return pool_ ? pool_->threads() : 1; }
     // Where text fields without embedded fonts get their glyphs; without a source they
     // show no text.
     void setDeviceFonts(std::shared_ptr<FontSource> source) {
@@ -68,6 +76,10 @@ private:
     bool begin(const Stage& stage, Surface& surface, Quality quality);
     // Draws rows [y0, y1), background included.
     void drawRows(const Stage& stage, Surface& surface, int y0, int y1);
+    // Draws the row ranges (sorted, apart), in bands on the pool's threads when they are
+    // large: first the off-screen images they show and the text layouts are made here, so
+    // that the bands only read what they share.
+    void drawBands(const Stage& stage, Surface& surface, Quality quality, const std::vector<std::pair<int, int>>& rows);
     // What the frame draws, as damage.h describes (renderdamage.cpp). key names the
     // position in the display lists, context the clip layers in effect.
     void recordTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
@@ -163,6 +175,12 @@ private:
     std::deque<std::vector<uint32_t>> layers_;
     size_t layerLevel_ = 0;
     BitmapCache cache_;
+    // A band's renderer reads the cache of the one that started it, and keeps nothing.
+    const BitmapCache* shared_ = nullptr;
+    // Set while the images of the rows it holds are prepared for the bands.
+    std::optional<std::pair<int, int>> preparing_;
+    std::unique_ptr<BandPool> pool_;
+    std::vector<std::unique_ptr<Renderer>> bandRenderers_;  // one per thread but this one
 };
 
 }  // namespace swf

@@ -59,10 +59,12 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     key.area = IntRect{area.x0 - cornerX, area.y0 - cornerY, area.x1 - cornerX, area.y1 - cornerY};
     if (filters) key.filters = inst.filters;
     key.antialias = antialias_;
-    const FilterImage* image = cache_.find(&inst, key);
-    // Only the rows being drawn are composited: an image none of them shows is not drawn.
+    const FilterImage* image = shared_ ? shared_->peek(&inst, key) : cache_.find(&inst, key);
+    // Only the rows being drawn are composited: an image none of them shows is not drawn,
+    // except while images are prepared for the bands (preparing_ holds their rows).
     IntRect visible = area.intersect(target_.clip).intersect(IntRect{area.x0, rowsY0_, area.x1, rowsY1_});
-    if (!image && visible.empty()) return true;
+    const bool wanted = preparing_ && area.y0 < preparing_->second && area.y1 > preparing_->first;
+    if (!image && visible.empty() && !wanted) return true;
     FilterImage drawn;
     if (!image) {
         drawn.width = w;
@@ -74,6 +76,8 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         Target savedTarget = target_;
         int savedWidth = width_, savedHeight = height_;
         const int savedRowsY0 = rowsY0_, savedRowsY1 = rowsY1_;
+        const std::optional<std::pair<int, int>> savedPreparing = preparing_;
+        preparing_.reset();  // the image is drawn whole
         size_t savedMaskLevel = maskLevel_;
         stage_ = Matrix::translate(shiftX - area.x0, shiftY - area.y0) * stage_;
         width_ = w;
@@ -97,10 +101,11 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         height_ = savedHeight;
         rowsY0_ = savedRowsY0;
         rowsY1_ = savedRowsY1;
+        preparing_ = savedPreparing;
         target_ = savedTarget;
         compositor_.setTarget(target_);
         if (filters) applyFilters(*filters, scale, drawn);
-        image = cache_.store(&inst, key, drawn);
+        image = shared_ ? nullptr : cache_.store(&inst, key, drawn);
         if (!image) image = &drawn;  // beyond the cache's bound: used this once
     }
 

@@ -1,7 +1,8 @@
-// Drawing only what changed gives the picture a whole frame gives, to the bit, on every
-// shared sample movie, and the damage rectangles hold every pixel that changed: played
-// frame by frame, one renderer draws each frame's changes into the picture it drew before,
-// another draws every frame whole.
+// Drawing only what changed, and drawing in bands on several threads, give the picture a
+// whole frame on one thread gives, to the bit, on every shared sample movie, and the damage
+// rectangles hold every pixel that changed. Played frame by frame: one renderer draws every
+// frame whole on one thread; one draws each frame's changes into the picture it drew
+// before; two more do the same on four threads.
 #include "swfplayer/player.h"
 #include "swfplayer/render/renderer.h"
 
@@ -47,22 +48,33 @@ std::vector<std::string> sweep(const std::string& dir, int frames) {
         if (!movie) continue;
         for (swf::Quality q : {swf::Quality::kHigh, swf::Quality::kLow}) {
             swf::Stage stage(movie);
-            swf::Renderer changes, whole;
-            swf::Surface drawn(331, 197), full(331, 197), previous(331, 197);
+            // Large enough that the banded renderers use their threads.
+            const int w = 643, h = 361;
+            swf::Renderer whole, changes, banded, bandedChanges;
+            banded.setThreads(4);
+            bandedChanges.setThreads(4);
+            swf::Surface full(w, h), previous(w, h), drawn(w, h), bands(w, h), bandsDrawn(w, h);
             for (int f = 0; f < frames; ++f) {
-                changes.renderChanges(stage, drawn, q);
                 previous = full;
                 whole.render(stage, full, q);
-                int differ = 0, missed = 0;
-                for (int y = 0; y < full.height(); ++y)
-                    for (int x = 0; x < full.width(); ++x) {
-                        differ += drawn.pixel(x, y) != full.pixel(x, y);
-                        missed += f > 0 && previous.pixel(x, y) != full.pixel(x, y) && !inside(changes.damage(), x, y);
+                changes.renderChanges(stage, drawn, q);
+                banded.render(stage, bands, q);
+                bandedChanges.renderChanges(stage, bandsDrawn, q);
+                int differ[3] = {}, missed = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const uint32_t p = full.pixel(x, y);
+                        differ[0] += drawn.pixel(x, y) != p;
+                        differ[1] += bands.pixel(x, y) != p;
+                        differ[2] += bandsDrawn.pixel(x, y) != p;
+                        missed += f > 0 && previous.pixel(x, y) != p && !inside(changes.damage(), x, y);
                     }
-                if (differ || missed) {
+                if (differ[0] || differ[1] || differ[2] || missed) {
                     failures.push_back(path.parent_path().filename().string() + " frame " + std::to_string(f + 1) +
-                                       (q == swf::Quality::kHigh ? " high: " : " low: ") + std::to_string(differ) +
-                                       " pixels differ, " + std::to_string(missed) + " changed outside the damage");
+                                       (q == swf::Quality::kHigh ? " high: " : " low: ") + std::to_string(differ[0]) +
+                                       " pixels differ drawing changes, " + std::to_string(differ[1]) + " in bands, " +
+                                       std::to_string(differ[2]) + " drawing changes in bands; " +
+                                       std::to_string(missed) + " changed outside the damage");
                     break;
                 }
                 stage.advance();
@@ -77,9 +89,9 @@ void expectNoFailures(const std::string& dir, int frames) {
     for (const std::string& f : sweep(dir, frames)) ADD_FAILURE() << f;
 }
 
-TEST(DrawingChanges, EqualsWholeFramesOnTheSampleMovies) { expectNoFailures(SAMPLES_DIR, 40); }
-TEST(DrawingChanges, EqualsWholeFramesOnTheFilterSamples) { expectNoFailures(FILTER_SAMPLES_DIR, 40); }
-TEST(DrawingChanges, EqualsWholeFramesOnTheScriptSamples) { expectNoFailures(AVM1_SAMPLES_DIR, 30); }
-TEST(DrawingChanges, EqualsWholeFramesOnTheTextSamples) { expectNoFailures(TEXT_SAMPLES_DIR, 30); }
+TEST(DrawingChangesAndBands, EqualsWholeFramesOnTheSampleMovies) { expectNoFailures(SAMPLES_DIR, 40); }
+TEST(DrawingChangesAndBands, EqualsWholeFramesOnTheFilterSamples) { expectNoFailures(FILTER_SAMPLES_DIR, 40); }
+TEST(DrawingChangesAndBands, EqualsWholeFramesOnTheScriptSamples) { expectNoFailures(AVM1_SAMPLES_DIR, 30); }
+TEST(DrawingChangesAndBands, EqualsWholeFramesOnTheTextSamples) { expectNoFailures(TEXT_SAMPLES_DIR, 30); }
 
 }  // namespace
