@@ -200,6 +200,7 @@ GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toG
       focal_(g.focalPoint),
       inverse_(toGradient),
       cx_(cx) {
+    perPixel = true;
     Rgba ramp[256];
     buildRamp(g, ramp);
     for (int i = 0; i < 256; ++i) {

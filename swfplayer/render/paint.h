@@ -19,12 +19,16 @@ public:
     // Solid paints skip shade(): every pixel has `color`.
     bool solid = false;
     uint32_t color = 0;
+    // A pixel's colour depends on its position only, not on where the span asked for
+    // starts (a bitmap's is stepped along its span from the first pixel).
+    bool perPixel = false;
 };
 
 class SolidPaint : public Paint {
 public:
     explicit SolidPaint(uint32_t premultiplied) {
         solid = true;
+        perPixel = true;
         color = premultiplied;
     }
     void shade(int x, int y, int len, uint32_t* out) const override;

@@ -28,6 +28,45 @@ Matrix showAllMatrix(const TwipRect& stage, int width, int height) {
            Matrix::translate(-static_cast<double>(stage.xmin), -static_cast<double>(stage.ymin));
 }
 
+namespace {
+
+// The pixels of rects as rectangles apart from one another: for each stretch of rows
+// between two rectangle edges, the runs of columns that some rectangle covers there.
+std::vector<IntRect> apart(const std::vector<IntRect>& rects) {
+    std::vector<int> ys;
+    for (const IntRect& r : rects) {
+        ys.push_back(r.y0);
+        ys.push_back(r.y1);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<IntRect> out;
+    std::vector<std::pair<int, int>> runs;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        const int y0 = ys[i], y1 = ys[i + 1];
+        runs.clear();
+        for (const IntRect& r : rects)
+            if (r.y0 <= y0 && r.y1 >= y1) runs.emplace_back(r.x0, r.x1);
+        std::sort(runs.begin(), runs.end());
+        for (size_t k = 0; k < runs.size();) {
+            int x0 = runs[k].first, x1 = runs[k].second;
+            for (++k; k < runs.size() && runs[k].first <= x1; ++k) x1 = std::max(x1, runs[k].second);
+            // Joined with the piece above when it spans the same columns.
+            bool joined = false;
+            for (IntRect& o : out)
+                if (o.y1 == y0 && o.x0 == x0 && o.x1 == x1) {
+                    o.y1 = y1;
+                    joined = true;
+                    break;
+                }
+            if (!joined) out.push_back(IntRect{x0, y0, x1, y1});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
     if (movie_ != &stage.movie()) leaks_.clear();  // the shapes it measured went with their movie
     movie_ = &stage.movie();
@@ -43,13 +82,20 @@ bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
     return true;
 }
 
-void Renderer::drawRows(const Stage& stage, Surface& surface, int y0, int y1) {
+void Renderer::setDrawn(const IntRect& area) {
+    rowsY0_ = area.y0;
+    rowsY1_ = std::max(area.y0, area.y1);
+    colsX0_ = area.x0;
+    colsX1_ = std::max(area.x0, area.x1);
+    compositor_.setColumns(colsX0_, colsX1_);
+}
+
+void Renderer::drawArea(const Stage& stage, Surface& surface, const IntRect& area) {
     Rgba bg = stage.background();
     bg.a = 255;
     const uint32_t background = packPremultiplied(bg);
-    for (int y = y0; y < y1; ++y) std::fill_n(surface.row(y), width_, background);
-    rowsY0_ = y0;
-    rowsY1_ = y1;
+    for (int y = area.y0; y < area.y1; ++y) std::fill_n(surface.row(y) + area.x0, area.x1 - area.x0, background);
+    setDrawn(area);
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
 }
@@ -64,7 +110,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
         return;
     }
     recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn_.record);
-    drawBands(stage, surface, quality, {{0, height_}});
+    drawBands(stage, surface, quality, {IntRect{0, 0, width_, height_}});
     cache_.endFrame();
 }
 
@@ -85,18 +131,7 @@ void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quali
     damage_ = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
     drawn_.record = std::move(record);
     if (damage_.empty()) return;
-    // Whole rows of the damaged rectangles, each band once: a row is drawn to the bit as
-    // the whole frame draws it.
-    std::vector<std::pair<int, int>> bands;
-    for (const IntRect& r : damage_) bands.emplace_back(r.y0, r.y1);
-    std::sort(bands.begin(), bands.end());
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& b : bands) {
-        if (!merged.empty() && b.first <= merged.back().second)
-            merged.back().second = std::max(merged.back().second, b.second);
-        else merged.push_back(b);
-    }
-    drawBands(stage, surface, quality, merged);
+    drawBands(stage, surface, quality, apart(damage_));
     cache_.endFrame();
 }
 
@@ -111,42 +146,47 @@ void Renderer::setThreads(int threads) {
     }
 }
 
-void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality,
-                         const std::vector<std::pair<int, int>>& rows) {
+void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, const std::vector<IntRect>& areas) {
     // Below this many pixels a frame is drawn on one thread: starting the bands would cost
     // more than they save.
     constexpr int64_t kMinBandedPixels = 1 << 17;
     int64_t total = 0;
-    for (const auto& [y0, y1] : rows) total += y1 - y0;
+    IntRect all{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const IntRect& r : areas) {
+        total += int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+        all = IntRect{std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+    }
     const int bands = pool_ ? pool_->threads() : 1;
-    if (bands == 1 || total * width_ < kMinBandedPixels || total < bands) {
-        for (const auto& [y0, y1] : rows) drawRows(stage, surface, y0, y1);
+    if (bands == 1 || total < kMinBandedPixels) {
+        for (const IntRect& r : areas) drawArea(stage, surface, r);
         return;
     }
-    // Everything the bands share is made first: the off-screen images of the rows (into
-    // the cache), the text layouts. No row is drawn.
-    preparing_ = std::make_pair(rows.front().first, rows.back().second);
-    rowsY0_ = rowsY1_ = 0;
+    // Everything the bands share is made first: the off-screen images the areas show (into
+    // the cache), the text layouts. No pixel is drawn.
+    preparing_ = all;
+    setDrawn(IntRect{});
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
     preparing_.reset();
-    // Equal shares of the rows, in order.
-    std::vector<std::vector<std::pair<int, int>>> parts(static_cast<size_t>(bands));
+    // Equal shares of the pixels, in bands of whole rows of each area.
+    std::vector<std::vector<IntRect>> parts(static_cast<size_t>(bands));
     const int64_t share = (total + bands - 1) / bands;
     int64_t taken = 0;
-    for (auto [y0, y1] : rows)
-        while (y0 < y1) {
-            const size_t band = static_cast<size_t>(taken / share);
+    for (IntRect r : areas) {
+        const int64_t width = r.x1 - r.x0;
+        while (r.y0 < r.y1) {
+            const size_t band = std::min(static_cast<size_t>(taken / share), parts.size() - 1);
             const int64_t room = share * static_cast<int64_t>(band + 1) - taken;
-            const int end = static_cast<int>(std::min<int64_t>(y1, y0 + room));
-            parts[band].emplace_back(y0, end);
-            taken += end - y0;
-            y0 = end;
+            const int rows = static_cast<int>(std::clamp<int64_t>((room + width - 1) / width, 1, r.y1 - r.y0));
+            parts[band].push_back(IntRect{r.x0, r.y0, r.x1, r.y0 + rows});
+            taken += rows * width;
+            r.y0 += rows;
         }
+    }
     pool_->run(bands, [&](int band) {
         Renderer& r = band == 0 ? *this : *bandRenderers_[static_cast<size_t>(band - 1)];
         if (band != 0) r.begin(stage, surface, quality);
-        for (const auto& [y0, y1] : parts[static_cast<size_t>(band)]) r.drawRows(stage, surface, y0, y1);
+        for (const IntRect& area : parts[static_cast<size_t>(band)]) r.drawArea(stage, surface, area);
     });
 }
 
@@ -184,9 +224,11 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
-    const int top = std::max(area.y0, rowsY0_), bottom = std::min(area.y1, rowsY1_);
-    for (int y = top; y < bottom; ++y)
-        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0);
+    // Cleared (and combined with an outer clip layer) where drawn only: nothing reads it
+    // elsewhere.
+    const IntRect drawn = area.intersect(IntRect{colsX0_, rowsY0_, colsX1_, rowsY1_});
+    for (int y = drawn.y0; y < drawn.y1; ++y)
+        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + drawn.x0, drawn.x1 - drawn.x0, 0);
 
     Target outer = target_;
     target_ = Target{nullptr, buffer.data(), width_, nullptr, area};
@@ -195,10 +237,10 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     compositor_.flush();
     // Nested clip layers show only where all of them cover.
     if (outer.mask)
-        for (int y = top; y < bottom; ++y) {
+        for (int y = drawn.y0; y < drawn.y1; ++y) {
             uint8_t* row = buffer.data() + static_cast<size_t>(y) * width_;
             const uint8_t* parent = outer.mask + static_cast<size_t>(y) * width_;
-            for (int x = area.x0; x < area.x1; ++x) row[x] = mul255(row[x], parent[x]);
+            for (int x = drawn.x0; x < drawn.x1; ++x) row[x] = mul255(row[x], parent[x]);
         }
     target_ = outer;
     target_.mask = buffer.data();
@@ -320,11 +362,11 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
     std::vector<uint32_t>& layer = layers_[layerLevel_];
     layer.resize(static_cast<size_t>(width_) * height_);
-    // Only the rows being drawn: the layer is cleared and blended there alone.
-    const IntRect rows = area.intersect(IntRect{area.x0, rowsY0_, area.x1, rowsY1_});
-    if (rows.empty() && !preparing_) return;
-    for (int y = rows.y0; y < rows.y1; ++y)
-        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
+    // Only where drawn: the layer is cleared and blended there alone.
+    const IntRect drawn = area.intersect(IntRect{colsX0_, rowsY0_, colsX1_, rowsY1_});
+    if (drawn.empty() && !preparing_) return;
+    for (int y = drawn.y0; y < drawn.y1; ++y)
+        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + drawn.x0, drawn.x1 - drawn.x0, 0u);
 
     // Draw the object alone into the layer (masks apply when the layer is blended), ...
     Target outer = target_;
@@ -341,7 +383,7 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     target_ = outer;
     compositor_.setTarget(target_);
     // ... then blend it onto what lies below.
-    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, rows, inst.blendMode);
+    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, drawn, inst.blendMode);
 }
 
 std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx) {

@@ -74,12 +74,14 @@ public:
 private:
     // Sets up a frame of surface; false when there is nothing to draw but the background.
     bool begin(const Stage& stage, Surface& surface, Quality quality);
-    // Draws rows [y0, y1), background included.
-    void drawRows(const Stage& stage, Surface& surface, int y0, int y1);
-    // Draws the row ranges (sorted, apart), in bands on the pool's threads when they are
-    // large: first the off-screen images they show and the text layouts are made here, so
-    // that the bands only read what they share.
-    void drawBands(const Stage& stage, Surface& surface, Quality quality, const std::vector<std::pair<int, int>>& rows);
+    // Draws the pixels of area, background included.
+    void drawArea(const Stage& stage, Surface& surface, const IntRect& area);
+    // Draws the areas (apart from one another), in bands of rows on the pool's threads
+    // when they are large: first the off-screen images they show and the text layouts are
+    // made here, so that the bands only read what they share.
+    void drawBands(const Stage& stage, Surface& surface, Quality quality, const std::vector<IntRect>& areas);
+    // Sets the area drawn within the current target (see rowsY0_).
+    void setDrawn(const IntRect& area);
     // What the frame draws, as damage.h describes (renderdamage.cpp). key names the
     // position in the display lists, context the clip layers in effect.
     void recordTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
@@ -141,9 +143,11 @@ private:
     Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
     Target target_;
     int width_ = 0, height_ = 0;
-    // The rows being drawn, of the current target: every scan converter produces these
-    // only, and whatever is cleared or blended is cut to them.
-    int rowsY0_ = 0, rowsY1_ = 0;
+    // The area being drawn, of the current target: every scan converter produces its rows
+    // only (from the edges as they are), the compositor writes its columns only (reading
+    // spans from the clip's edge), and whatever is cleared or blended is cut to it. Each
+    // pixel inside comes out as a whole frame draws it.
+    int rowsY0_ = 0, rowsY1_ = 0, colsX0_ = 0, colsX1_ = 0;
     // The last frame drawn, for renderChanges.
     struct Drawn {
         const Surface* surface = nullptr;
@@ -177,8 +181,8 @@ private:
     BitmapCache cache_;
     // A band's renderer reads the cache of the one that started it, and keeps nothing.
     const BitmapCache* shared_ = nullptr;
-    // Set while the images of the rows it holds are prepared for the bands.
-    std::optional<std::pair<int, int>> preparing_;
+    // Set while the images the area shows are prepared for the bands.
+    std::optional<IntRect> preparing_;
     std::unique_ptr<BandPool> pool_;
     std::vector<std::unique_ptr<Renderer>> bandRenderers_;  // one per thread but this one
 };

@@ -62,8 +62,8 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     const FilterImage* image = shared_ ? shared_->peek(&inst, key) : cache_.find(&inst, key);
     // Only the rows being drawn are composited: an image none of them shows is not drawn,
     // except while images are prepared for the bands (preparing_ holds their rows).
-    IntRect visible = area.intersect(target_.clip).intersect(IntRect{area.x0, rowsY0_, area.x1, rowsY1_});
-    const bool wanted = preparing_ && area.y0 < preparing_->second && area.y1 > preparing_->first;
+    IntRect visible = area.intersect(target_.clip).intersect(IntRect{colsX0_, rowsY0_, colsX1_, rowsY1_});
+    const bool wanted = preparing_ && !area.intersect(*preparing_).empty();
     if (!image && visible.empty() && !wanted) return true;
     FilterImage drawn;
     if (!image) {
@@ -75,18 +75,17 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         Matrix savedStage = stage_;
         Target savedTarget = target_;
         int savedWidth = width_, savedHeight = height_;
-        const int savedRowsY0 = rowsY0_, savedRowsY1 = rowsY1_;
-        const std::optional<std::pair<int, int>> savedPreparing = preparing_;
+        const IntRect savedDrawn{colsX0_, rowsY0_, colsX1_, rowsY1_};
+        const std::optional<IntRect> savedPreparing = preparing_;
         preparing_.reset();  // the image is drawn whole
         size_t savedMaskLevel = maskLevel_;
         stage_ = Matrix::translate(shiftX - area.x0, shiftY - area.y0) * stage_;
         width_ = w;
         height_ = h;
-        // The whole image, whichever rows of the target are drawn: it is kept for them all.
-        rowsY0_ = 0;
-        rowsY1_ = h;
         target_ = Target{drawn.pixels.data(), nullptr, w, nullptr, IntRect{0, 0, w, h}};
         compositor_.setTarget(target_);
+        // The whole image, whatever part of the target is drawn: it is kept for every part.
+        setDrawn(IntRect{0, 0, w, h});
         ++layerLevel_;  // alpha and erase blend modes inside cut into this image
         // The colour transforms apply to the filtered image: a black glow on an object
         // tinted red is red.
@@ -99,11 +98,10 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         stage_ = savedStage;
         width_ = savedWidth;
         height_ = savedHeight;
-        rowsY0_ = savedRowsY0;
-        rowsY1_ = savedRowsY1;
         preparing_ = savedPreparing;
         target_ = savedTarget;
         compositor_.setTarget(target_);
+        setDrawn(savedDrawn);
         if (filters) applyFilters(*filters, scale, drawn);
         image = shared_ ? nullptr : cache_.store(&inst, key, drawn);
         if (!image) image = &drawn;  // beyond the cache's bound: used this once
