@@ -3,6 +3,9 @@
 #include "fixtures.h"
 #include "swfplayer/render/damage.h"
 
+#include <algorithm>
+#include <thread>
+
 using namespace fixtures;
 using namespace swfwriter;
 
@@ -161,4 +164,60 @@ TEST(PlayerDamage, AMovingObjectDamagesWhereItWasAndWhereItIs) {
     EXPECT_TRUE(same(player.damage()[0], rect(0, 0, 100, 100)));
     player.renderChanges(b, swf::Quality::kLow);  // nothing changed since
     EXPECT_TRUE(player.damage().empty());
+}
+
+TEST(PlayerThreads, AtLeastOneAndAtMostOnePerCore) {
+    auto m = movieOf([](Movie& w) { w.showFrame(); });
+    ASSERT_TRUE(m);
+    swf::Player player(m);
+    EXPECT_EQ(player.renderThreads(), 1);  // by default
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    for (int asked : {-5, 0, 1, 2, cores, cores + 1, 100000}) {
+        player.setRenderThreads(asked);
+        EXPECT_EQ(player.renderThreads(), std::clamp(asked, 1, cores)) << asked;
+    }
+    // Many threads still draw the frame (a 4K surface is drawn in bands).
+    swf::Surface s(3840, 2160);
+    player.render(s, swf::Quality::kHigh);
+    EXPECT_EQ(s.pixel(0, 0), s.pixel(3839, 2159));
+}
+
+TEST(PlayerDamage, DrawingChangesOverBitmapsGivesTheWholeFramesPixels) {
+    // Bitmaps are stepped along each span from its start: areas drawn from the middle of
+    // their spans still give every pixel its whole-frame colour, smoothed or not, turned or
+    // not, repeated or clamped.
+    Bytes argb;
+    for (int i = 0; i < 7 * 5; ++i)
+        for (int c : {255, (i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256}) argb.push_back(uint8_t(c));
+    for (uint8_t type : {swf::kFillRepeatingBitmap, swf::kFillClippedBitmap, swf::kFillRepeatingBitmapHard})
+        for (double angle : {0.0, 0.3}) {
+            auto m = movieOf([&](Movie& w) {
+                w.defineBitsLossless(1, true, 5, 7, 5, {}, argb);
+                Shape bg({FillStyle::bitmap(type, 1, Matrix::transform(27.3, 31.1, angle, 130, 70))}, {});
+                bg.fill1(1).rect(0, 0, 2000, 2000);
+                w.defineShape(2, bg);
+                w.defineShape(3, rectShape(0, 0, 9, 9, {255, 255, 255, 255}));
+                w.placeObject2(placeNew(1, 2));
+                w.placeObject2(placeNew(2, 3, Matrix::translate(300, 500)));
+                for (int f = 1; f < 6; ++f) {
+                    w.placeObject2(moveTo(2, Matrix::translate(300 + 170 * f, 500 + 90 * f)));
+                    w.showFrame();
+                }
+            });
+            ASSERT_TRUE(m);
+            swf::Player changes(m), whole(m);
+            swf::Surface drawn(157, 157), full(157, 157);
+            changes.render(drawn, swf::Quality::kHigh);
+            for (int f = 0; f < 4; ++f) {  // frames 2 to 5, each moving the square
+                changes.advance();
+                whole.advance();
+                changes.renderChanges(drawn, swf::Quality::kHigh);
+                whole.render(full, swf::Quality::kHigh);
+                ASSERT_FALSE(changes.damage().empty());
+                int differ = 0;
+                for (int y = 0; y < 157; ++y)
+                    for (int x = 0; x < 157; ++x) differ += drawn.pixel(x, y) != full.pixel(x, y);
+                EXPECT_EQ(differ, 0) << "fill type " << int(type) << ", angle " << angle << ", frame " << f + 2;
+            }
+        }
 }
