@@ -211,7 +211,12 @@ GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toG
         for (int ch = 0; ch < 3; ++ch)
             srgbRamp_[i][ch] = linearRgb_ ? static_cast<float>(toSrgb(ramp_[i][ch] / 255.0)) : 0.f;
     }
-    for (int i = 0; i < 256; ++i) entries_[i] = color(i, i, 0.f);
+    opaque = true;
+    for (int i = 0; i < 256; ++i) {
+        entries_[i] = color(i, i, 0.f);
+        // A filtered read between two opaque entries is opaque too: their alphas mix to 255.
+        opaque &= entries_[i] >> 24 == 255;
+    }
 }
 
 void GradientPaint::positions(int x, int y, int len, double* u) const {

@@ -22,6 +22,8 @@ public:
     // A pixel's colour depends on its position only, not on where the span asked for
     // starts (a bitmap's is stepped along its span from the first pixel).
     bool perPixel = false;
+    // Every colour shade() gives is opaque.
+    bool opaque = false;
 };
 
 class SolidPaint : public Paint {
