@@ -6,7 +6,8 @@
 //   player.render(frame, swf::Quality::kHigh);
 //   ... on every timer tick, with the milliseconds since playback started:
 //   if (player.advanceTo(elapsedMs) > 0 && player.changedSinceRender())
-//       player.render(frame, swf::Quality::kHigh);       // else show the cached frame
+//       player.renderChanges(frame, swf::Quality::kHigh);  // else show the cached frame
+//   ... then copy player.damage() of frame to the window
 //
 // Timelines loop at their end (unless a stop action says otherwise), sprites play their own
 // timelines, and timeline actions (stop, play, go to frame or label) are honoured.
@@ -86,8 +87,8 @@ public:
     // render() would leave them. Another surface, size or quality draws the whole frame.
     void renderChanges(Surface& surface, Quality quality);
     // The rectangles of the surface that the last render changed, at most kMaxDamageRects
-    // (damage.h), not overlapping one another only as far as merging left them: the whole
-    // surface after render(), none when nothing changed. A host copies these to its window.
+    // (damage.h; they may overlap): the whole surface after render(), none when nothing
+    // changed. A host copies these to its window, and nothing when there are none.
     const std::vector<IntRect>& damage() const { return renderer_.damage(); }
     // False when the display is unchanged since the last render(), so its picture can be
     // shown again (for the same surface size and quality).
