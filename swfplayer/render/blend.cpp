@@ -83,6 +83,45 @@ inline uint32_t blendPixel(uint32_t sp, uint32_t dp) {
     }
 }
 
+#if defined(__SSE2__)
+// Four pixels, layer and backdrop both opaque, of the modes whose opaque form is a product:
+// multiply s·d, screen s + d − s·d, overlay and hard light 2·s·d or 1 − 2·(1 − s)·(1 − d).
+// The products are at most 255², and N / 255 is rounded as trunc((N + 127½) / 255) in
+// single precision: exact, since N + 127½ is, and its quotient lies at least 1/510 from a
+// whole number while the error of the division stays below 1e-4.
+template <uint8_t Mode>
+inline __m128i opaqueFour(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    auto half = [&](__m128i s16, __m128i d16) {
+        __m128i a = s16, b = d16, low = full;
+        if (Mode == kBlendOverlay || Mode == kBlendHardLight) {
+            // The low half of the condition's side doubles the product; the high one
+            // doubles the product of the complements, taken from 1.
+            low = _mm_cmplt_epi16(Mode == kBlendOverlay ? d16 : s16, _mm_set1_epi16(128));
+            a = _mm_or_si128(_mm_and_si128(low, s16), _mm_andnot_si128(low, _mm_sub_epi16(full, s16)));
+            b = _mm_or_si128(_mm_and_si128(low, d16), _mm_andnot_si128(low, _mm_sub_epi16(full, d16)));
+        }
+        const __m128i product = _mm_mullo_epi16(a, b);  // the low 16 bits of at most 255²: all of it
+        const float twice = Mode == kBlendOverlay || Mode == kBlendHardLight ? 2.f : 1.f;
+        auto divide = [&](__m128i p32) {
+            const __m128 n = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(p32), _mm_set1_ps(twice)), _mm_set1_ps(127.5f));
+            return _mm_cvttps_epi32(_mm_mul_ps(n, _mm_set1_ps(1.f / 255.f)));
+        };
+        const __m128i r =
+            _mm_packs_epi32(divide(_mm_unpacklo_epi16(product, zero)), divide(_mm_unpackhi_epi16(product, zero)));
+        if (Mode == kBlendMultiply) return r;
+        if (Mode == kBlendScreen) return _mm_sub_epi16(_mm_add_epi16(s16, d16), r);
+        return _mm_or_si128(_mm_and_si128(low, r), _mm_andnot_si128(low, _mm_sub_epi16(full, r)));
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+
+constexpr bool hasOpaqueFour(uint8_t mode) {
+    return mode == kBlendMultiply || mode == kBlendScreen || mode == kBlendOverlay || mode == kBlendHardLight;
+}
+#endif
+
 template <uint8_t Mode>
 void compositeRows(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride, const IntRect& area) {
     // Alpha acts on the backdrop even where the layer is empty; the others leave it alone
@@ -93,7 +132,22 @@ void compositeRows(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, in
         const uint32_t* s = layer + row;
         uint32_t* d = dst + row;
         const uint8_t* m = mask ? mask + row : nullptr;
-        for (int x = area.x0; x < area.x1; ++x) {
+        int x = area.x0;
+        for (; x < area.x1; ++x) {
+#if defined(__SSE2__)
+            // Runs of opaque pixels under no clip layer, four at a time where the mode has
+            // a form for them.
+            if (hasOpaqueFour(Mode) && !m)
+                while (x + 4 <= area.x1) {
+                    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+                    const __m128i alphas = _mm_srli_epi32(_mm_and_si128(sp, dp), 24);
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) != 0xFFFF) break;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), opaqueFour<Mode>(sp, dp));
+                    x += 4;
+                }
+            if (x >= area.x1) break;
+#endif
             if (!kEmptyMatters && s[x] == 0) continue;
             const uint32_t cover = m ? m[x] : 255;
             if (cover == 0) continue;
