@@ -98,7 +98,7 @@ void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8
     uint32_t* dst = target_.pixels + static_cast<size_t>(y) * target_.stride + x;
     const uint32_t* colors = nullptr;
     uint32_t color = paint.color;
-    if (!paint.solid && paint.opaque && paint.perPixel && !covers && cover == 255) {
+    if (!paint.solid && paint.opaque && (paint.perPixel || shadeFrom == x) && !covers && cover == 255) {
         paint.shade(x, y, len, dst);  // covered and opaque: the colours are the pixels
         return;
     }

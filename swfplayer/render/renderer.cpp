@@ -68,7 +68,11 @@ std::vector<IntRect> apart(const std::vector<IntRect>& rects) {
 }  // namespace
 
 bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
-    if (movie_ != &stage.movie()) leaks_.clear();  // the shapes it measured went with their movie
+    if (movie_ != &stage.movie()) {
+        // What it measured went with its movie.
+        leaks_.clear();
+        opaqueBitmaps_.clear();
+    }
     movie_ = &stage.movie();
     antialias_ = quality == Quality::kHigh;
     width_ = surface.width();
@@ -409,7 +413,13 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, 
         const Bitmap& b = static_cast<const BitmapCharacter*>(c)->bitmap;
         // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality.
         bool smooth = f.smooth && antialias_ && movie_->version() >= 8;
-        return std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
+        auto paint = std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
+        // Texels of an opaque bitmap, and their mixes, are opaque: measured once per bitmap.
+        auto [it, added] = opaqueBitmaps_.try_emplace(&b, false);
+        if (added)
+            it->second = std::all_of(b.pixels.begin(), b.pixels.end(), [](uint32_t p) { return p >> 24 == 255; });
+        paint->opaque = it->second && cx.isIdentity();
+        return paint;
     }
     }
     return nullptr;

@@ -159,7 +159,8 @@ private:
     };
     Drawn drawn_;
     std::vector<IntRect> damage_;
-    std::unordered_map<const Shape*, bool> leaks_;  // of movie_'s shapes
+    std::unordered_map<const Shape*, bool> leaks_;           // of movie_'s shapes
+    std::unordered_map<const Bitmap*, bool> opaqueBitmaps_;  // of movie_'s bitmaps: alpha 255 throughout
     AreaRasterizer area_;
     SampleRasterizer sampled_;
     // The row buffers all area scan converters share: rows are swept one path at a time.
