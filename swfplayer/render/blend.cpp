@@ -84,13 +84,30 @@ inline uint32_t blendPixel(uint32_t sp, uint32_t dp) {
 }
 
 #if defined(__SSE2__)
-// Four pixels, layer and backdrop both opaque, of the modes whose opaque form is a product:
-// multiply s·d, screen s + d − s·d, overlay and hard light 2·s·d or 1 − 2·(1 − s)·(1 − d).
-// The products are at most 255², and N / 255 is rounded as trunc((N + 127½) / 255) in
-// single precision: exact, since N + 127½ is, and its quotient lies at least 1/510 from a
-// whole number while the error of the division stays below 1e-4.
+// Four pixels, layer and backdrop both opaque. Multiply s·d, screen s + d − s·d, overlay and
+// hard light 2·s·d or 1 − 2·(1 − s)·(1 − d) take products of at most 255², and N / 255 is
+// rounded as trunc((N + 127½) / 255) in single precision: exact, since N + 127½ is, and its
+// quotient lies at least 1/510 from a whole number while the error of the division stays
+// below 1e-4.
 template <uint8_t Mode>
 inline __m128i opaqueFour(__m128i s, __m128i d) {
+    // Opaque on both sides the others need no product: max, min, |s − d|, clamped sums and
+    // differences, byte by byte, the result opaque.
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    switch (Mode) {
+    case kBlendLighten:
+        return _mm_max_epu8(s, d);
+    case kBlendDarken:
+        return _mm_min_epu8(s, d);
+    case kBlendDifference:
+        return _mm_or_si128(_mm_or_si128(_mm_subs_epu8(s, d), _mm_subs_epu8(d, s)), opaque);
+    case kBlendAdd:
+        return _mm_adds_epu8(s, d);
+    case kBlendSubtract:
+        return _mm_or_si128(_mm_subs_epu8(d, s), opaque);
+    default:
+        break;
+    }
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
     auto half = [&](__m128i s16, __m128i d16) {
         __m128i a = s16, b = d16, low = full;
@@ -118,7 +135,9 @@ inline __m128i opaqueFour(__m128i s, __m128i d) {
 }
 
 constexpr bool hasOpaqueFour(uint8_t mode) {
-    return mode == kBlendMultiply || mode == kBlendScreen || mode == kBlendOverlay || mode == kBlendHardLight;
+    return mode == kBlendMultiply || mode == kBlendScreen || mode == kBlendOverlay || mode == kBlendHardLight ||
+           mode == kBlendLighten || mode == kBlendDarken || mode == kBlendDifference || mode == kBlendAdd ||
+           mode == kBlendSubtract;
 }
 #endif
 
@@ -135,8 +154,7 @@ void compositeRows(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, in
         int x = area.x0;
         for (; x < area.x1; ++x) {
 #if defined(__SSE2__)
-            // Runs of opaque pixels under no clip layer, four at a time where the mode has
-            // a form for them.
+            // Runs of opaque pixels under no clip layer, four at a time.
             if (hasOpaqueFour(Mode) && !m)
                 while (x + 4 <= area.x1) {
                     const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
