@@ -1,5 +1,7 @@
 #include "swfplayer/render/bandpool.h"
 
+#include <utility>
+
 namespace swf {
 
 BandPool::BandPool(int threads) {
@@ -22,8 +24,14 @@ bool BandPool::runJobs(std::unique_lock<std::mutex>& lock) {
         ++running_;
         const std::function<void(int)>& job = *job_;
         lock.unlock();
-        job(i);
+        std::exception_ptr error;
+        try {
+            job(i);
+        } catch (...) {
+            error = std::current_exception();
+        }
         lock.lock();
+        if (error && !error_) error_ = error;
         --running_;
         ran = true;
     }
@@ -49,6 +57,7 @@ void BandPool::run(int count, const std::function<void(int)>& job) {
     runJobs(lock);
     done_.wait(lock, [this] { return next_ >= count_ && running_ == 0; });
     job_ = nullptr;
+    if (std::exception_ptr error = std::exchange(error_, nullptr)) std::rethrow_exception(error);
 }
 
 }  // namespace swf

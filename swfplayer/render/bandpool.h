@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,7 +20,8 @@ public:
     BandPool& operator=(const BandPool&) = delete;
 
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
-    // Runs job(0) … job(count − 1), each once, on the pool's threads and this one.
+    // Runs job(0) … job(count − 1), each once, on the pool's threads and this one; the
+    // first exception a job throws is thrown here once all have ended.
     void run(int count, const std::function<void(int)>& job);
 
 private:
@@ -33,6 +35,7 @@ private:
     const std::function<void(int)>* job_ = nullptr;
     int next_ = 0, count_ = 0, running_ = 0;
     bool stopping_ = false;
+    std::exception_ptr error_;
 };
 
 }  // namespace swf

@@ -12,6 +12,11 @@ void Compositor::setTarget(const Target& t) {
     if (t.pixels && sums_.size() < static_cast<size_t>(t.stride)) sums_.resize(static_cast<size_t>(t.stride));
 }
 
+void Compositor::discard() {
+    for (int x : touched_) sums_[x] = 0;
+    touched_.clear();
+}
+
 void Compositor::addPartial(int y, int x, uint32_t px) {
     if (y != partialRow_) {
         flush();

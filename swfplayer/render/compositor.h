@@ -22,6 +22,9 @@ struct Target {
 class Compositor {
 public:
     void setTarget(const Target& t);
+    // Drops the partial pixels collected and not blended (a draw that ended by an
+    // exception leaves them, for a target that may be gone).
+    void discard();
     const Target& target() const { return target_; }
     // Writes columns [x0, x1) of the clip only (all by default). Spans are read from the
     // clip's left edge as ever, so a pixel gets what it gets when all columns are written.

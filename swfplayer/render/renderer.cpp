@@ -80,6 +80,7 @@ bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
     if (width_ == 0 || height_ == 0) return false;
     stage_ = showAllMatrix(movie_->stage(), width_, height_);
     if (stage_.determinant() == 0) return false;
+    compositor_.discard();
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
@@ -105,17 +106,21 @@ void Renderer::drawArea(const Stage& stage, Surface& surface, const IntRect& are
 }
 
 void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
+    // Until it is drawn, no picture is known to be in the surface (a draw may end by
+    // bad_alloc).
+    drawn_.surface = nullptr;
+    damage_.assign(1, IntRect{0, 0, surface.width(), surface.height()});
     Rgba bg = stage.background();
     bg.a = 255;
-    drawn_ = Drawn{&surface, surface.width(), surface.height(), quality, packPremultiplied(bg), stage.changes(), {}};
-    damage_.assign(1, IntRect{0, 0, surface.width(), surface.height()});
+    Drawn drawn{&surface, surface.width(), surface.height(), quality, packPremultiplied(bg), stage.changes(), {}};
     if (!begin(stage, surface, quality)) {
-        surface.fill(drawn_.background);
-        return;
+        surface.fill(drawn.background);
+    } else {
+        recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn.record);
+        drawBands(stage, surface, quality, {IntRect{0, 0, width_, height_}});
+        cache_.endFrame();
     }
-    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn_.record);
-    drawBands(stage, surface, quality, {IntRect{0, 0, width_, height_}});
-    cache_.endFrame();
+    drawn_ = std::move(drawn);
 }
 
 void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quality) {
@@ -128,15 +133,22 @@ void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quali
     }
     damage_.clear();
     if (drawn_.changes == stage.changes()) return;
-    drawn_.changes = stage.changes();
-    if (!begin(stage, surface, quality)) return;  // the background only, as before
+    if (!begin(stage, surface, quality)) {  // the background only, as before
+        drawn_.changes = stage.changes();
+        return;
+    }
     std::vector<DamageEntry> record;
     recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, record);
-    damage_ = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
+    std::vector<IntRect> damage = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
+    if (!damage.empty()) {
+        drawn_.surface = nullptr;  // partly drawn until done
+        drawBands(stage, surface, quality, apart(damage));
+        cache_.endFrame();
+    }
+    drawn_.surface = &surface;
+    drawn_.changes = stage.changes();
     drawn_.record = std::move(record);
-    if (damage_.empty()) return;
-    drawBands(stage, surface, quality, apart(damage_));
-    cache_.endFrame();
+    damage_ = std::move(damage);
 }
 
 void Renderer::setThreads(int threads) {
