@@ -2,7 +2,9 @@
 
 #include "swfplayer/avm1/program.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace swf {
 
@@ -65,6 +67,16 @@ void Player::restart() {
 
 void Player::render(Surface& surface, Quality quality) {
     renderer_.render(*stage_, surface, quality);
+    renderedChanges_ = stage_->changes();
+}
+
+void Player::setRenderThreads(int threads) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    renderer_.setThreads(std::clamp(threads, 1, cores));
+}
+
+void Player::renderChanges(Surface& surface, Quality quality) {
+    renderer_.renderChanges(*stage_, surface, quality);
     renderedChanges_ = stage_->changes();
 }
 

@@ -6,7 +6,8 @@
 //   player.render(frame, swf::Quality::kHigh);
 //   ... on every timer tick, with the milliseconds since playback started:
 //   if (player.advanceTo(elapsedMs) > 0 && player.changedSinceRender())
-//       player.render(frame, swf::Quality::kHigh);       // else show the cached frame
+//       player.renderChanges(frame, swf::Quality::kHigh);  // else show the cached frame
+//   ... then copy player.damage() of frame to the window
 //
 // Timelines loop at their end (unless a stop action says otherwise), sprites play their own
 // timelines, and timeline actions (stop, play, go to frame or label) are honoured.
@@ -74,8 +75,21 @@ public:
     // Where text fields without embedded fonts get their glyphs (see fontsource.h); without
     // one, such fields show no text.
     void setDeviceFonts(std::shared_ptr<FontSource> source);
+    // Draws large areas of later renders in bands on up to `threads` threads, at most one
+    // per core (the caller's thread is one of them); the pixels are those of one thread.
+    // Meant to be called once, before playing: the threads start here. 1 by default.
+    void setRenderThreads(int threads);
+    int renderThreads() const { return renderer_.threads(); }
     // Draws the current frame; the whole surface is written.
     void render(Surface& surface, Quality quality);
+    // Draws only what changed since the last render (of either kind) into surface, which
+    // must be the one that render drew into and still hold its picture: the pixels end as
+    // render() would leave them. Another surface, size or quality draws the whole frame.
+    void renderChanges(Surface& surface, Quality quality);
+    // The rectangles of the surface that the last render changed, at most kMaxDamageRects
+    // (damage.h; they may overlap): the whole surface after render(), none when nothing
+    // changed. A host copies these to its window, and nothing when there are none.
+    const std::vector<IntRect>& damage() const { return renderer_.damage(); }
     // False when the display is unchanged since the last render(), so its picture can be
     // shown again (for the same surface size and quality).
     bool changedSinceRender() const;

@@ -29,23 +29,43 @@ double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-const int kWidth = 3840, kHeight = 2160;
 const int kFramesPerRound = 6;
+
+struct Size {
+    int width, height;
+};
+const Size kSizes[] = {{3840, 2160}, {1920, 1080}};
 
 struct Subject {
     std::string name;
     std::shared_ptr<const swf::Movie> movie;
-    std::unique_ptr<swf::Player> player;
-    double best = 1e300;  // ms per frame
+    std::unique_ptr<swf::Player> player[2];  // one per size
+    double best[2] = {1e300, 1e300};         // ms per frame
 };
 
-double round(Subject& s, swf::Surface& surface) {
+double round(Subject& s, int size, swf::Surface& surface) {
     const double start = threadCpuMs();
     for (int i = 0; i < kFramesPerRound; ++i) {
-        s.player->advance();
-        s.player->render(surface, swf::Quality::kHigh);
+        s.player[size]->advance();
+        s.player[size]->render(surface, swf::Quality::kHigh);
     }
     return (threadCpuMs() - start) / kFramesPerRound;
+}
+
+// The floor: ms to fill a 4K frame with one colour, and to copy one 4K frame to another.
+struct Floor {
+    double fill = 1e300, copy = 1e300;
+};
+
+void floorRound(Floor& f, swf::Surface& a, swf::Surface& b) {
+    double start = threadCpuMs();
+    for (int i = 0; i < kFramesPerRound; ++i) a.fill(0xFF102040u + static_cast<uint32_t>(i));
+    f.fill = std::min(f.fill, (threadCpuMs() - start) / kFramesPerRound);
+    const size_t bytes = static_cast<size_t>(a.width()) * a.height() * 4;
+    start = threadCpuMs();
+    for (int i = 0; i < kFramesPerRound; ++i)
+        std::memcpy(i % 2 ? a.data() : b.data(), i % 2 ? b.data() : a.data(), bytes);
+    f.copy = std::min(f.copy, (threadCpuMs() - start) / kFramesPerRound);
 }
 
 std::shared_ptr<const swf::Movie> loadFile(const std::filesystem::path& path) {
@@ -75,7 +95,8 @@ int main(int argc, char** argv) {
             std::printf("%-48s cannot be loaded\n", name.c_str());
             return;
         }
-        subjects.push_back({name, movie, std::make_unique<swf::Player>(movie)});
+        Subject s{name, movie, {std::make_unique<swf::Player>(movie), std::make_unique<swf::Player>(movie)}};
+        subjects.push_back(std::move(s));
     };
     add("blank frame", swf::loadMovie(blankBytes.data(), blankBytes.size()));
     std::vector<std::filesystem::path> folders;
@@ -87,21 +108,33 @@ int main(int argc, char** argv) {
         if (only.empty() || name.find(only) != std::string::npos) add(name, loadFile(folder / "test.swf"));
     }
 
-    swf::Surface surface(kWidth, kHeight);
-    for (int r = 0; r < rounds; ++r)
-        for (Subject& s : subjects) s.best = std::min(s.best, round(s, surface));
-
-    const double blank = subjects[0].best;
-    std::printf("Rendering at %dx%d, high quality, CPU time, fastest of %d rounds of %d frames\n", kWidth, kHeight,
-                rounds, kFramesPerRound);
-    int late = 0;
-    for (const Subject& s : subjects) {
-        const double periodMs = s.player->frameInterval() * 1000.0;
-        const bool over = s.best > periodMs;
-        late += over;
-        std::printf("%-48s %8.2f ms/frame %7.2fx blank %6.1f%% of its frame period%s\n", s.name.c_str(), s.best,
-                    s.best / blank, 100.0 * s.best / periodMs, over ? "  (late)" : "");
+    swf::Surface surfaces[2] = {{kSizes[0].width, kSizes[0].height}, {kSizes[1].width, kSizes[1].height}};
+    swf::Surface spare(kSizes[0].width, kSizes[0].height);
+    Floor floor;
+    for (int r = 0; r < rounds; ++r) {
+        floorRound(floor, surfaces[0], spare);
+        for (Subject& s : subjects)
+            for (int size = 0; size < 2; ++size) s.best[size] = std::min(s.best[size], round(s, size, surfaces[size]));
     }
-    std::printf("%d sample(s) slower than their frame rate\n", late);
+
+    std::printf("High quality, CPU time of one thread, fastest of %d rounds of %d frames\n", rounds, kFramesPerRound);
+    std::printf("Floor at %dx%d: fill %.2f ms, copy %.2f ms; blank frame %.2f ms (%.2fx the fill)\n", kSizes[0].width,
+                kSizes[0].height, floor.fill, floor.copy, subjects[0].best[0], subjects[0].best[0] / floor.fill);
+    std::printf("%-48s %26s %26s\n", "", "3840x2160 ms, x blank, % period", "1920x1080 ms, x blank, % period");
+    int late[2] = {0, 0};
+    for (const Subject& s : subjects) {
+        const double periodMs = s.player[0]->frameInterval() * 1000.0;
+        std::printf("%-48s", s.name.c_str());
+        for (int size = 0; size < 2; ++size) {
+            // At 4K the goal is the frame period, at 1080p a third of it.
+            const bool over = s.best[size] > periodMs / (size == 0 ? 1 : 3);
+            late[size] += over;
+            std::printf(" %8.2f %7.2fx %6.1f%%%s", s.best[size], s.best[size] / subjects[0].best[size],
+                        100.0 * s.best[size] / periodMs, over ? "*" : " ");
+        }
+        std::printf("\n");
+    }
+    std::printf("* over the goal: %d sample(s) slower than their frame rate at 4K, %d above a third of it at 1080p\n",
+                late[0], late[1]);
     return 0;
 }

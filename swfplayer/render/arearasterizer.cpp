@@ -113,8 +113,8 @@ void AreaRasterizer::lineInside(double x0, double y0, double x1, double y1) {
         sign = -1;
     }
     double dxdy = (x1 - x0) / (y1 - y0);
-    int row = std::max(floorInt(y0), clip_.y0);
-    int rowLast = std::min(ceilInt(y1) - 1, clip_.y1 - 1);
+    int row = std::max(floorInt(y0), rowsY0_);
+    int rowLast = std::min(ceilInt(y1) - 1, rowsY1_ - 1);
     if (rowLast < row) return;
     minRow_ = std::min(minRow_, row);
     maxRow_ = std::max(maxRow_, rowLast + 1);

@@ -92,6 +92,11 @@ const FilterImage* BitmapCache::find(const Instance* inst, const CacheKey& key) 
     return &it->second.image;
 }
 
+const FilterImage* BitmapCache::peek(const Instance* inst, const CacheKey& key) const {
+    auto it = entries_.find(inst);
+    return it == entries_.end() || !(it->second.key == key) ? nullptr : &it->second.image;
+}
+
 const FilterImage* BitmapCache::store(const Instance* inst, const CacheKey& key, FilterImage& image) {
     size_t size = image.pixels.size() * sizeof(uint32_t);
     auto it = entries_.find(inst);

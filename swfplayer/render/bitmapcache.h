@@ -38,6 +38,9 @@ class BitmapCache {
 public:
     // The image kept for an instance under this key, or null.
     const FilterImage* find(const Instance* inst, const CacheKey& key);
+    // The same without marking it used: for the bands of a frame drawn on several threads
+    // at once, which only read the cache.
+    const FilterImage* peek(const Instance* inst, const CacheKey& key) const;
     // Keeps image (its pixels are taken) for inst when the bound allows and returns the kept
     // copy; null, with image untouched, otherwise.
     const FilterImage* store(const Instance* inst, const CacheKey& key, FilterImage& image);

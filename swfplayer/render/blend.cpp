@@ -3,72 +3,176 @@
 #include "swfplayer/base/pixel.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 namespace swf {
 
 namespace {
 
-struct Px {
-    float r, g, b, a;  // premultiplied, 0…1
+// The blend of premultiplied 8-bit channels in integers: each mode's formula on colours
+// scaled to 0…1 (s for the object, d for the backdrop) multiplied out by 255², so that a
+// result channel is N / 255 for an integer N, rounded to the nearest (255 is odd: no ties),
+// then clamped to 0…alpha as a premultiplied pixel must be.
+struct Channels {
+    int r, g, b, a;
 };
 
-Px unpack(uint32_t p) {
-    return {(p >> 16 & 0xFF) / 255.f, (p >> 8 & 0xFF) / 255.f, (p & 0xFF) / 255.f, (p >> 24) / 255.f};
+inline Channels unpack(uint32_t p) {
+    return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF),
+            static_cast<int>(p >> 24)};
 }
 
-uint32_t pack(Px p) {
-    auto q = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-    uint32_t a = q(p.a);
-    return a << 24 | std::min(q(p.r), a) << 16 | std::min(q(p.g), a) << 8 | std::min(q(p.b), a);
+// N / 255 rounded, for N ≥ 0 (negative N, from channels above their alpha: 0).
+inline uint32_t div255(int n) { return n <= 0 ? 0 : static_cast<uint32_t>((n + 127) / 255); }
+
+inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    a = std::min<uint32_t>(a, 255);
+    return a << 24 | std::min(r, a) << 16 | std::min(g, a) << 8 | std::min(b, a);
 }
 
-// The separable blend functions on straight colours s (object) and d (backdrop).
-float mix(uint8_t mode, float s, float d) {
-    switch (mode) {
+// Separable modes: what only one side covers shows as it is, the overlap blends:
+// (1 − da)·sc + (1 − sa)·dc + sa·da·B(sc / sa, dc / da), where sa·da·B(…) is the mode's
+// term below in premultiplied channels (no division by alpha).
+template <uint8_t Mode>
+inline int term(int sc, int dc, int sa, int da) {
+    switch (Mode) {
     case kBlendMultiply:
-        return s * d;
+        return sc * dc;
     case kBlendScreen:
-        return s + d - s * d;
+        return sc * da + dc * sa - sc * dc;
     case kBlendLighten:
-        return std::max(s, d);
+        return std::max(sc * da, dc * sa);
     case kBlendDarken:
-        return std::min(s, d);
+        return std::min(sc * da, dc * sa);
     case kBlendDifference:
-        return std::fabs(s - d);
-    case kBlendOverlay:
-        return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    case kBlendHardLight:
-        return s <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    default:
-        return s;
+        return std::abs(sc * da - dc * sa);
+    case kBlendOverlay:  // by the backdrop: d ≤ ½
+        return 2 * dc <= da ? 2 * sc * dc : sa * da - 2 * (sa - sc) * (da - dc);
+    case kBlendHardLight:  // by the object: s ≤ ½
+        return 2 * sc <= sa ? 2 * sc * dc : sa * da - 2 * (sa - sc) * (da - dc);
+    default:  // B(s, d) = s: plain source-over
+        return sc * da;
     }
 }
 
-Px blend(uint8_t mode, Px s, Px d) {
-    switch (mode) {
-    case kBlendLayer:
-        return {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a), s.a + d.a * (1 - s.a)};
+template <uint8_t Mode>
+inline uint32_t blendPixel(uint32_t sp, uint32_t dp) {
+    const Channels s = unpack(sp), d = unpack(dp);
+    switch (Mode) {
     case kBlendAdd:
-        return {s.r + d.r, s.g + d.g, s.b + d.b, s.a + d.a};
+        return pack(std::min(s.r + d.r, 255), std::min(s.g + d.g, 255), std::min(s.b + d.b, 255),
+                    std::min(s.a + d.a, 255));
     case kBlendSubtract:
-        return {d.r - s.r, d.g - s.g, d.b - s.b, d.a};
-    case kBlendInvert:
+        return pack(std::max(d.r - s.r, 0), std::max(d.g - s.g, 0), std::max(d.b - s.b, 0), d.a);
+    case kBlendInvert: {
         // The backdrop inverted where the object covers it.
-        return {s.a * (d.a - d.r) + (1 - s.a) * d.r, s.a * (d.a - d.g) + (1 - s.a) * d.g,
-                s.a * (d.a - d.b) + (1 - s.a) * d.b, d.a};
-    case kBlendAlpha:
-        return {d.r * s.a, d.g * s.a, d.b * s.a, d.a * s.a};
-    case kBlendErase:
-        return {d.r * (1 - s.a), d.g * (1 - s.a), d.b * (1 - s.a), d.a * (1 - s.a)};
-    default: {
-        // Separable modes: what only one side covers shows as it is, the overlap blends.
-        auto channel = [&](float sc, float dc) {
-            float ss = s.a > 0 ? sc / s.a : 0, dd = d.a > 0 ? dc / d.a : 0;
-            return (1 - d.a) * sc + (1 - s.a) * dc + s.a * d.a * mix(mode, ss, dd);
-        };
-        return {channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b), s.a + d.a - s.a * d.a};
+        auto c = [&](int dc) { return div255(s.a * (d.a - dc) + (255 - s.a) * dc); };
+        return pack(c(d.r), c(d.g), c(d.b), d.a);
     }
+    case kBlendAlpha:
+        return pack(div255(d.r * s.a), div255(d.g * s.a), div255(d.b * s.a), div255(d.a * s.a));
+    case kBlendErase:
+        return pack(div255(d.r * (255 - s.a)), div255(d.g * (255 - s.a)), div255(d.b * (255 - s.a)),
+                    div255(d.a * (255 - s.a)));
+    default: {
+        auto c = [&](int sc, int dc) {
+            return div255((255 - d.a) * sc + (255 - s.a) * dc + term<Mode>(sc, dc, s.a, d.a));
+        };
+        return pack(c(s.r, d.r), c(s.g, d.g), c(s.b, d.b), div255(255 * (s.a + d.a) - s.a * d.a));
+    }
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels, layer and backdrop both opaque. Multiply s·d, screen s + d − s·d, overlay and
+// hard light 2·s·d or 1 − 2·(1 − s)·(1 − d) take products of at most 255², and N / 255 is
+// rounded as trunc((N + 127½) / 255) in single precision: exact, since N + 127½ is, and its
+// quotient lies at least 1/510 from a whole number while the error of the division stays
+// below 1e-4.
+template <uint8_t Mode>
+inline __m128i opaqueFour(__m128i s, __m128i d) {
+    // Opaque on both sides the others need no product: max, min, |s − d|, clamped sums and
+    // differences, byte by byte, the result opaque.
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    switch (Mode) {
+    case kBlendLighten:
+        return _mm_max_epu8(s, d);
+    case kBlendDarken:
+        return _mm_min_epu8(s, d);
+    case kBlendDifference:
+        return _mm_or_si128(_mm_or_si128(_mm_subs_epu8(s, d), _mm_subs_epu8(d, s)), opaque);
+    case kBlendAdd:
+        return _mm_adds_epu8(s, d);
+    case kBlendSubtract:
+        return _mm_or_si128(_mm_subs_epu8(d, s), opaque);
+    default:
+        break;
+    }
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    auto half = [&](__m128i s16, __m128i d16) {
+        __m128i a = s16, b = d16, low = full;
+        if (Mode == kBlendOverlay || Mode == kBlendHardLight) {
+            // The low half of the condition's side doubles the product; the high one
+            // doubles the product of the complements, taken from 1.
+            low = _mm_cmplt_epi16(Mode == kBlendOverlay ? d16 : s16, _mm_set1_epi16(128));
+            a = _mm_or_si128(_mm_and_si128(low, s16), _mm_andnot_si128(low, _mm_sub_epi16(full, s16)));
+            b = _mm_or_si128(_mm_and_si128(low, d16), _mm_andnot_si128(low, _mm_sub_epi16(full, d16)));
+        }
+        const __m128i product = _mm_mullo_epi16(a, b);  // the low 16 bits of at most 255²: all of it
+        const float twice = Mode == kBlendOverlay || Mode == kBlendHardLight ? 2.f : 1.f;
+        auto divide = [&](__m128i p32) {
+            const __m128 n = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(p32), _mm_set1_ps(twice)), _mm_set1_ps(127.5f));
+            return _mm_cvttps_epi32(_mm_mul_ps(n, _mm_set1_ps(1.f / 255.f)));
+        };
+        const __m128i r =
+            _mm_packs_epi32(divide(_mm_unpacklo_epi16(product, zero)), divide(_mm_unpackhi_epi16(product, zero)));
+        if (Mode == kBlendMultiply) return r;
+        if (Mode == kBlendScreen) return _mm_sub_epi16(_mm_add_epi16(s16, d16), r);
+        return _mm_or_si128(_mm_and_si128(low, r), _mm_andnot_si128(low, _mm_sub_epi16(full, r)));
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+
+constexpr bool hasOpaqueFour(uint8_t mode) {
+    return mode == kBlendMultiply || mode == kBlendScreen || mode == kBlendOverlay || mode == kBlendHardLight ||
+           mode == kBlendLighten || mode == kBlendDarken || mode == kBlendDifference || mode == kBlendAdd ||
+           mode == kBlendSubtract;
+}
+#endif
+
+template <uint8_t Mode>
+void compositeRows(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride, const IntRect& area) {
+    // Alpha acts on the backdrop even where the layer is empty; the others leave it alone
+    // there, so runs of empty layer pixels are skipped.
+    constexpr bool kEmptyMatters = Mode == kBlendAlpha;
+    for (int y = area.y0; y < area.y1; ++y) {
+        const size_t row = static_cast<size_t>(y) * stride;
+        const uint32_t* s = layer + row;
+        uint32_t* d = dst + row;
+        const uint8_t* m = mask ? mask + row : nullptr;
+        int x = area.x0;
+        for (; x < area.x1; ++x) {
+#if defined(__SSE2__)
+            // Runs of opaque pixels under no clip layer, four at a time.
+            if (hasOpaqueFour(Mode) && !m)
+                while (x + 4 <= area.x1) {
+                    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+                    const __m128i alphas = _mm_srli_epi32(_mm_and_si128(sp, dp), 24);
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255))) != 0xFFFF) break;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), opaqueFour<Mode>(sp, dp));
+                    x += 4;
+                }
+            if (x >= area.x1) break;
+#endif
+            if (!kEmptyMatters && s[x] == 0) continue;
+            const uint32_t cover = m ? m[x] : 255;
+            if (cover == 0) continue;
+            const uint32_t blended = blendPixel<Mode>(s[x], d[x]);
+            // Partly masked: in between the backdrop and the blended result.
+            d[x] = cover == 255 ? blended : scalePixel(blended, cover) + scalePixel(d[x], 255 - cover);
+        }
     }
 }
 
@@ -76,25 +180,26 @@ Px blend(uint8_t mode, Px s, Px d) {
 
 void compositeLayer(const uint32_t* layer, uint32_t* dst, const uint8_t* mask, int stride, const IntRect& area,
                     uint8_t mode) {
-    // Alpha and erase act on the backdrop even where the layer is empty; the others leave
-    // it alone there.
-    bool emptyMatters = mode == kBlendAlpha;
-    for (int y = area.y0; y < area.y1; ++y) {
-        size_t row = static_cast<size_t>(y) * stride;
-        for (int x = area.x0; x < area.x1; ++x) {
-            uint32_t s = layer[row + x];
-            if (s == 0 && !emptyMatters) continue;
-            uint32_t m = mask ? mask[row + x] : 255;
-            if (m == 0) continue;
-            uint32_t& d = dst[row + x];
-            uint32_t blended = pack(blend(mode, unpack(s), unpack(d)));
-            if (m == 255) {
-                d = blended;
-            } else {
-                // Partly masked: in between the backdrop and the blended result.
-                d = scalePixel(blended, m) + scalePixel(d, 255 - m);
-            }
-        }
+    // One loop per mode, chosen once.
+    switch (mode) {
+#define SWF_BLEND_CASE(m) \
+    case m:               \
+        return compositeRows<m>(layer, dst, mask, stride, area);
+        SWF_BLEND_CASE(kBlendMultiply)
+        SWF_BLEND_CASE(kBlendScreen)
+        SWF_BLEND_CASE(kBlendLighten)
+        SWF_BLEND_CASE(kBlendDarken)
+        SWF_BLEND_CASE(kBlendDifference)
+        SWF_BLEND_CASE(kBlendAdd)
+        SWF_BLEND_CASE(kBlendSubtract)
+        SWF_BLEND_CASE(kBlendInvert)
+        SWF_BLEND_CASE(kBlendAlpha)
+        SWF_BLEND_CASE(kBlendErase)
+        SWF_BLEND_CASE(kBlendOverlay)
+        SWF_BLEND_CASE(kBlendHardLight)
+#undef SWF_BLEND_CASE
+    default:
+        return compositeRows<kBlendLayer>(layer, dst, mask, stride, area);
     }
 }
 

@@ -12,6 +12,11 @@ void Compositor::setTarget(const Target& t) {
     if (t.pixels && sums_.size() < static_cast<size_t>(t.stride)) sums_.resize(static_cast<size_t>(t.stride));
 }
 
+void Compositor::discard() {
+    for (int x : touched_) sums_[x] = 0;
+    touched_.clear();
+}
+
 void Compositor::addPartial(int y, int x, uint32_t px) {
     if (y != partialRow_) {
         flush();
@@ -53,7 +58,7 @@ void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint
         // otherwise alias them, forcing reloads.
         uint32_t* row = target_.pixels + static_cast<size_t>(y) * target_.stride;
         const uint32_t color = paint.color;
-        const int left = target_.clip.x0, right = target_.clip.x1;
+        const int left = std::max(target_.clip.x0, columnsX0_), right = std::min(target_.clip.x1, columnsX1_);
         // Spans run left to right: when the outer ones lie inside the clip, all do.
         const bool inside = !spans.empty() && spans.front().x >= left && spans.back().x + spans.back().len <= right;
         for (const Span& s : spans) {
@@ -67,8 +72,9 @@ void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint
         }
         return;
     }
+    const int left = std::max(target_.clip.x0, columnsX0_), right = std::min(target_.clip.x1, columnsX1_);
     for (const Span& s : spans) {
-        int x0 = std::max(s.x, target_.clip.x0), x1 = std::min(s.x + s.len, target_.clip.x1);
+        int x0 = std::max(s.x, left), x1 = std::min(s.x + s.len, right);
         if (x1 <= x0) continue;
         const uint8_t* covers = s.covers ? s.covers + (x0 - s.x) : nullptr;
         int len = x1 - x0;
@@ -79,12 +85,12 @@ void Compositor::blend(int y, const std::vector<Span>& spans, const Paint& paint
             for (int i = 0; i < len; ++i) masked_[i] = mul255(covers ? covers[i] : s.cover, m[i]);
             covers = masked_.data();
         }
-        blendPixels(y, x0, len, covers, s.cover, paint, deferPartial);
+        blendPixels(y, x0, len, covers, s.cover, paint, deferPartial, std::max(s.x, target_.clip.x0));
     }
 }
 
 void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover, const Paint& paint,
-                             bool deferPartial) {
+                             bool deferPartial, int shadeFrom) {
     if (target_.coverage) {
         // Coverage target: union, a + c · (1 − a).
         uint8_t* dst = target_.coverage + static_cast<size_t>(y) * target_.stride + x;
@@ -97,10 +103,16 @@ void Compositor::blendPixels(int y, int x, int len, const uint8_t* covers, uint8
     uint32_t* dst = target_.pixels + static_cast<size_t>(y) * target_.stride + x;
     const uint32_t* colors = nullptr;
     uint32_t color = paint.color;
+    if (!paint.solid && paint.opaque && (paint.perPixel || shadeFrom == x) && !covers && cover == 255) {
+        paint.shade(x, y, len, dst);  // covered and opaque: the colours are the pixels
+        return;
+    }
     if (!paint.solid) {
-        if (colors_.size() < static_cast<size_t>(len)) colors_.resize(static_cast<size_t>(len));
-        paint.shade(x, y, len, colors_.data());
-        colors = colors_.data();
+        const int from = paint.perPixel ? x : shadeFrom;
+        const size_t needed = static_cast<size_t>(x + len - from);
+        if (colors_.size() < needed) colors_.resize(needed);
+        paint.shade(from, y, x + len - from, colors_.data());
+        colors = colors_.data() + (x - from);
     } else if (!deferPartial || (!covers && cover == 255)) {
         blendSolid(dst, len, covers, cover, color);
         return;

@@ -6,6 +6,7 @@
 #include "swfplayer/render/paint.h"
 #include "swfplayer/render/rasterizer.h"
 
+#include <climits>
 #include <vector>
 
 namespace swf {
@@ -21,7 +22,17 @@ struct Target {
 class Compositor {
 public:
     void setTarget(const Target& t);
+    // Drops the partial pixels collected and not blended (a draw that ended by an
+    // exception leaves them, for a target that may be gone).
+    void discard();
     const Target& target() const { return target_; }
+    // Writes columns [x0, x1) of the clip only (all by default). Spans are read from the
+    // clip's left edge as ever, so a pixel gets what it gets when all columns are written.
+    void setColumns(int x0, int x1) {
+        flush();
+        columnsX0_ = x0;
+        columnsX1_ = x1;
+    }
 
     // Blends the spans of row y with paint. With deferPartial, pixels that are only partly
     // covered are collected and blended by flush(), summed with the partial pixels that the
@@ -32,8 +43,10 @@ public:
     void flush();
 
 private:
-    void blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover, const Paint& paint,
-                     bool deferPartial);
+    // Pixels [x, x + len) of row y; a paint that steps along its span is shaded from
+    // shadeFrom (at or before x), where the span starts within the clip.
+    void blendPixels(int y, int x, int len, const uint8_t* covers, uint8_t cover, const Paint& paint, bool deferPartial,
+                     int shadeFrom);
     void addPartial(int y, int x, uint32_t premultiplied);
 
     Target target_;
@@ -44,6 +57,7 @@ private:
     std::vector<uint64_t> sums_;
     std::vector<int> touched_;
     int partialRow_ = 0;
+    int columnsX0_ = INT_MIN, columnsX1_ = INT_MAX;
 };
 
 }  // namespace swf

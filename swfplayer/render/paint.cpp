@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -58,15 +59,148 @@ void buildRamp(const Gradient& g, Rgba out[256]) {
     }
 }
 
+namespace {
+
+// The ramp coordinate of a point of the gradient square: its gradient position (spread
+// applied, 0…1) times 256, less half an entry. The scalar and the vector form compute the
+// same operations in the same order, so they agree to the bit.
+#if defined(__SSE2__)
+// floor() by truncation, exact below 2³¹ (positions pass the 1e9 check first).
+inline __m128d floorPd(__m128d v) {
+    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+    return _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, v), _mm_set1_pd(1.0)));
+}
+
+inline __m128d select(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// Two points at a time.
+template <FillKind Kind, Spread S>
+inline __m128d rampCoordinates(__m128d qx, __m128d qy, double focal) {
+    __m128d t;
+    __m128d atFocus = _mm_setzero_pd();  // lanes on the focus: position 0
+    if (Kind == FillKind::kLinear) {
+        t = _mm_mul_pd(_mm_add_pd(qx, _mm_set1_pd(16384.0)), _mm_set1_pd(1.0 / 32768.0));
+    } else {
+        // Scaling by a power of two is exact: a product, not a quotient.
+        const __m128d ux = _mm_mul_pd(qx, _mm_set1_pd(1.0 / 16384.0)), uy = _mm_mul_pd(qy, _mm_set1_pd(1.0 / 16384.0));
+        if (Kind == FillKind::kRadial) {
+            t = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy)));
+        } else {
+            // Distance from the focus over the distance from the focus to the circle along
+            // the same ray.
+            const __m128d f = _mm_set1_pd(focal);
+            __m128d ex = _mm_sub_pd(ux, f), ey = uy;
+            const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+            atFocus = _mm_cmpeq_pd(d, _mm_setzero_pd());
+            ex = _mm_div_pd(ex, d);
+            ey = _mm_div_pd(ey, d);
+            const __m128d reach =
+                _mm_sub_pd(_mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(f, f), ey), ey))),
+                           _mm_mul_pd(f, ex));
+            t = select(_mm_cmpgt_pd(reach, _mm_setzero_pd()), _mm_div_pd(d, reach), _mm_set1_pd(1.0));
+        }
+    }
+    // NaN or far away on a degenerate matrix: 0, as on the focus (every spread keeps 0).
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    t = _mm_and_pd(_mm_andnot_pd(atFocus, _mm_cmplt_pd(_mm_and_pd(t, absMask), _mm_set1_pd(1e9))), t);
+    __m128d p;
+    if (S == Spread::kPad) {
+        p = _mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), _mm_set1_pd(1.0));
+    } else if (S == Spread::kRepeat) {
+        p = _mm_sub_pd(t, floorPd(t));
+    } else {
+        t = _mm_and_pd(t, absMask);
+        const __m128i whole = _mm_cvttpd_epi32(t);
+        const __m128d frac = _mm_sub_pd(t, _mm_cvtepi32_pd(whole));
+        // Odd whole parts run backwards.
+        const __m128i odd = _mm_and_si128(whole, _mm_set1_epi32(1));
+        const __m128d oddMask = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_unpacklo_epi32(odd, odd), _mm_set1_epi32(1)));
+        p = select(oddMask, _mm_sub_pd(_mm_set1_pd(1.0), frac), frac);
+    }
+    return _mm_sub_pd(_mm_mul_pd(p, _mm_set1_pd(256.0)), _mm_set1_pd(0.5));
+}
+
+template <FillKind Kind, Spread S>
+void spanCoordinates(const Matrix& m, double focal, int x, int y, int len, double* u) {
+    // Each pixel centre mapped on its own: (a·x + c·y) + tx, as Matrix::apply does.
+    const double py = y + 0.5;
+    const __m128d a = _mm_set1_pd(m.a), b = _mm_set1_pd(m.b), cy = _mm_set1_pd(m.c * py), dy = _mm_set1_pd(m.d * py);
+    const __m128d tx = _mm_set1_pd(m.tx), ty = _mm_set1_pd(m.ty), two = _mm_set1_pd(2.0);
+    __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
+    int i = 0;
+    for (; i < len; i += 2, px = _mm_add_pd(px, two)) {
+        const __m128d qx = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, px), cy), tx);
+        const __m128d qy = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b, px), dy), ty);
+        const __m128d v = rampCoordinates<Kind, S>(qx, qy, focal);
+        if (i + 1 < len) _mm_storeu_pd(u + i, v);
+        else _mm_store_sd(u + i, v);
+    }
+}
+#else
+template <FillKind Kind, Spread S>
+double rampCoordinate(Point q, double focal) {
+    double t;
+    if (Kind == FillKind::kLinear) {
+        t = (q.x + 16384.0) / 32768.0;
+    } else {
+        double ux = q.x / 16384.0, uy = q.y / 16384.0;
+        if (Kind == FillKind::kRadial) {
+            t = std::sqrt(ux * ux + uy * uy);
+        } else {
+            double ex = ux - focal, ey = uy, d = std::sqrt(ex * ex + ey * ey);
+            if (d == 0) return -0.5;
+            ex /= d;
+            ey /= d;
+            double reach = std::sqrt(1 - focal * focal * ey * ey) - focal * ex;
+            t = reach > 0 ? d / reach : 1;
+        }
+    }
+    if (!(std::fabs(t) < 1e9)) t = 0;
+    double p;
+    if (S == Spread::kPad) {
+        p = std::clamp(t, 0.0, 1.0);
+    } else if (S == Spread::kRepeat) {
+        p = t - std::floor(t);
+    } else {
+        t = std::fabs(t);
+        double whole = std::floor(t);
+        p = std::fmod(whole, 2.0) == 1.0 ? 1 - (t - whole) : t - whole;
+    }
+    return p * 256.0 - 0.5;
+}
+
+template <FillKind Kind, Spread S>
+void spanCoordinates(const Matrix& m, double focal, int x, int y, int len, double* u) {
+    for (int i = 0; i < len; ++i) u[i] = rampCoordinate<Kind, S>(m.apply({x + i + 0.5, y + 0.5}), focal);
+}
+#endif
+
+template <FillKind Kind>
+void spanCoordinates(Spread spread, const Matrix& m, double focal, int x, int y, int len, double* u) {
+    switch (spread) {
+    case Spread::kPad:
+        return spanCoordinates<Kind, Spread::kPad>(m, focal, x, y, len, u);
+    case Spread::kReflect:
+        return spanCoordinates<Kind, Spread::kReflect>(m, focal, x, y, len, u);
+    case Spread::kRepeat:
+        return spanCoordinates<Kind, Spread::kRepeat>(m, focal, x, y, len, u);
+    }
+}
+
+}  // namespace
+
 GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient, const ColorTransform& cx,
                              bool filtered)
-    : kind_(kind),
+    : kind_(kind == FillKind::kFocal && g.focalPoint == 0 ? FillKind::kRadial : kind),
       spread_(g.spread),
       linearRgb_(g.linearRgb),
       filtered_(filtered),
       focal_(g.focalPoint),
       inverse_(toGradient),
       cx_(cx) {
+    perPixel = true;
     Rgba ramp[256];
     buildRamp(g, ramp);
     for (int i = 0; i < 256; ++i) {
@@ -77,63 +211,56 @@ GradientPaint::GradientPaint(FillKind kind, const Gradient& g, const Matrix& toG
         for (int ch = 0; ch < 3; ++ch)
             srgbRamp_[i][ch] = linearRgb_ ? static_cast<float>(toSrgb(ramp_[i][ch] / 255.0)) : 0.f;
     }
+    opaque = true;
+    for (int i = 0; i < 256; ++i) {
+        entries_[i] = color(i, i, 0.f);
+        // A filtered read between two opaque entries is opaque too: their alphas mix to 255.
+        opaque &= entries_[i] >> 24 == 255;
+    }
 }
 
-double GradientPaint::position(Point q) const {
-    double t;
-    if (kind_ == FillKind::kLinear) {
-        t = (q.x + 16384.0) / 32768.0;
-    } else {
-        double ux = q.x / 16384.0, uy = q.y / 16384.0;
-        if (kind_ == FillKind::kRadial || focal_ == 0) {
-            t = std::sqrt(ux * ux + uy * uy);
-        } else {
-            // Distance from the focus over the distance from the focus to the circle along
-            // the same ray.
-            double ex = ux - focal_, ey = uy, d = std::sqrt(ex * ex + ey * ey);
-            if (d == 0) return 0;
-            ex /= d;
-            ey /= d;
-            double reach = std::sqrt(1 - focal_ * focal_ * ey * ey) - focal_ * ex;
-            t = reach > 0 ? d / reach : 1;
-        }
+void GradientPaint::positions(int x, int y, int len, double* u) const {
+    switch (kind_) {
+    case FillKind::kLinear:
+        return spanCoordinates<FillKind::kLinear>(spread_, inverse_, focal_, x, y, len, u);
+    case FillKind::kFocal:
+        return spanCoordinates<FillKind::kFocal>(spread_, inverse_, focal_, x, y, len, u);
+    default:
+        return spanCoordinates<FillKind::kRadial>(spread_, inverse_, focal_, x, y, len, u);
     }
-    if (!(std::fabs(t) < 1e9)) return 0;  // NaN or far away on a degenerate matrix
-    switch (spread_) {
-    case Spread::kPad:
-        return std::clamp(t, 0.0, 1.0);
-    case Spread::kReflect: {
-        t = std::fabs(t);
-        double whole = std::floor(t);
-        return std::fmod(whole, 2.0) == 1.0 ? 1 - (t - whole) : t - whole;
-    }
-    case Spread::kRepeat:
-        return t - std::floor(t);
-    }
-    return t;
+}
+
+uint32_t GradientPaint::color(int i0, int i1, float f) const {
+    float c[4];
+    for (int ch = 0; ch < 4; ++ch) c[ch] = ramp_[i0][ch] + (ramp_[i1][ch] - ramp_[i0][ch]) * f;
+    // Read at an entry, the colour is that entry's: its conversion was made once.
+    if (linearRgb_)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = f == 0.f ? srgbRamp_[i0][ch] : static_cast<float>(toSrgb(c[ch] / 255.0));
+    for (int ch = 0; ch < 4; ++ch) c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
+    float a = c[3] / 255.f;
+    auto pm = [&](float v) { return static_cast<uint32_t>(v * a + 0.5f); };
+    return static_cast<uint32_t>(c[3] + 0.5f) << 24 | pm(c[0]) << 16 | pm(c[1]) << 8 | pm(c[2]);
 }
 
 void GradientPaint::shade(int x, int y, int len, uint32_t* out) const {
-    Point q = inverse_.apply({x + 0.5, y + 0.5});
-    for (int i = 0; i < len; ++i, q.x += inverse_.a, q.y += inverse_.b) {
-        // The ramp is sampled like a 256-texel texture between texel centres: filtered, or
-        // (unfiltered) the texel whose centre lies at or before the position, which puts
-        // hard steps where the reference images show them.
-        double u = position(q) * 256.0 - 0.5;
-        int i0 = static_cast<int>(std::floor(u));
-        float f = filtered_ ? static_cast<float>(u - i0) : 0.f;
-        int i1 = std::clamp(i0 + 1, 0, 255);
-        i0 = std::clamp(i0, 0, 255);
-        float c[4];
-        for (int ch = 0; ch < 4; ++ch) c[ch] = ramp_[i0][ch] + (ramp_[i1][ch] - ramp_[i0][ch]) * f;
-        // Read at an entry, the colour is that entry's: its conversion was made once.
-        if (linearRgb_)
-            for (int ch = 0; ch < 3; ++ch)
-                c[ch] = f == 0.f ? srgbRamp_[i0][ch] : static_cast<float>(toSrgb(c[ch] / 255.0));
-        for (int ch = 0; ch < 4; ++ch) c[ch] = std::clamp(c[ch] * cx_.mult[ch] + cx_.add[ch], 0.f, 255.f);
-        float a = c[3] / 255.f;
-        auto pm = [&](float v) { return static_cast<uint32_t>(v * a + 0.5f); };
-        out[i] = static_cast<uint32_t>(c[3] + 0.5f) << 24 | pm(c[0]) << 16 | pm(c[1]) << 8 | pm(c[2]);
+    // The ramp is sampled like a 256-texel texture between texel centres: filtered, or
+    // (unfiltered) the texel whose centre lies at or before the position, which puts hard
+    // steps where the reference images show them. Coordinates lie within [−½, 255½].
+    constexpr int kChunk = 128;
+    double u[kChunk];
+    for (int done = 0; done < len; done += kChunk) {
+        const int n = std::min(kChunk, len - done);
+        positions(x + done, y, n, u);
+        uint32_t* o = out + done;
+        if (!filtered_) {
+            // The entry at or before: truncation is the floor here, but for [−½, 0).
+            for (int i = 0; i < n; ++i) o[i] = entries_[static_cast<int>(u[i])];
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            const int i0 = static_cast<int>(std::floor(u[i]));
+            o[i] = color(std::max(i0, 0), std::min(i0 + 1, 255), static_cast<float>(u[i] - i0));
+        }
     }
 }
 

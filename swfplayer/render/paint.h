@@ -19,12 +19,18 @@ public:
     // Solid paints skip shade(): every pixel has `color`.
     bool solid = false;
     uint32_t color = 0;
+    // A pixel's colour depends on its position only, not on where the span asked for
+    // starts (a bitmap's is stepped along its span from the first pixel).
+    bool perPixel = false;
+    // Every colour shade() gives is opaque.
+    bool opaque = false;
 };
 
 class SolidPaint : public Paint {
 public:
     explicit SolidPaint(uint32_t premultiplied) {
         solid = true;
+        perPixel = true;
         color = premultiplied;
     }
     void shade(int x, int y, int len, uint32_t* out) const override;
@@ -38,9 +44,16 @@ public:
     GradientPaint(FillKind kind, const Gradient& g, const Matrix& toGradient, const ColorTransform& cx, bool filtered);
     void shade(int x, int y, int len, uint32_t* out) const override;
 
+    // The ramp position of each pixel of a span, times 256 less half an entry (so that its
+    // floor is the entry at or before it), from the pixel's centre mapped on its own: a
+    // pixel's colour never depends on where its span starts.
+    void positions(int x, int y, int len, double* u) const;
+
 private:
-    // Gradient position of a point of the gradient square, spread applied: 0…1.
-    double position(Point q) const;
+    // One entry's colour, colour transform applied, premultiplied: what an unfiltered read
+    // of entry i gives (baked into entries_ once per paint), or a filtered read f of the
+    // way to entry i1.
+    uint32_t color(int i0, int i1, float f) const;
 
     FillKind kind_;
     Spread spread_;
@@ -51,6 +64,7 @@ private:
     ColorTransform cx_;
     float ramp_[256][4];      // straight r, g, b, a (linear light when linearRgb_)
     float srgbRamp_[256][3];  // a linear-light ramp's entries back in sRGB, as read unfiltered
+    uint32_t entries_[256];   // the unfiltered reads
 };
 
 class BitmapPaint : public Paint {

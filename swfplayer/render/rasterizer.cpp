@@ -10,14 +10,17 @@ void Rasterizer::start(const IntRect& clip, size_t maxCells) {
     overflowed_ = false;
     minRow_ = clip_.y1;
     maxRow_ = clip_.y0;
+    rowsY0_ = clip_.y0;
+    rowsY1_ = clip_.y1;
 }
 
 void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing, double flatness) {
     if (clip_.empty()) return;
     double minY = std::min({a.y, c.y, b.y}), maxY = std::max({a.y, c.y, b.y});
     double minX = std::min({a.x, c.x, b.x}), maxX = std::max({a.x, c.x, b.x});
-    // A curve entirely outside the clip adds the same winding to visible pixels as its chord.
-    if (maxY <= clip_.y0 || minY >= clip_.y1 || minX >= clip_.x1 || maxX <= clip_.x0) {
+    // A curve entirely outside the clip (or the rows produced) adds the same winding to
+    // visible pixels as its chord.
+    if (maxY <= rowsY0_ || minY >= rowsY1_ || minX >= clip_.x1 || maxX <= clip_.x0) {
         line(a, b);
         return;
     }

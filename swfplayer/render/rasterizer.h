@@ -49,6 +49,16 @@ public:
     virtual size_t cellCount() const = 0;
     bool overflowed() const { return overflowed_; }
 
+    // Produces rows [y0, y1) of the clip only. Each row's coverage is computed from the
+    // edges as they are, never from edges cut at these rows, so a row comes out the same to
+    // the bit whichever rows are produced with it (bands and damaged areas rely on that).
+    void limitRows(int y0, int y1) {
+        rowsY0_ = std::max(y0, clip_.y0);
+        rowsY1_ = std::max(rowsY0_, std::min(y1, clip_.y1));
+        minRow_ = rowsY1_;
+        maxRow_ = rowsY0_;
+    }
+
     // Rows that may have coverage: [rowBegin, rowEnd).
     int rowBegin() const { return minRow_; }
     int rowEnd() const { return maxRow_; }
@@ -69,6 +79,7 @@ protected:
     size_t maxCells_ = kMaxRasterCells;
     bool overflowed_ = false;
     int minRow_ = 0, maxRow_ = 0;
+    int rowsY0_ = 0, rowsY1_ = 0;     // the rows produced (limitRows), within the clip's
     std::vector<uint32_t> rowStart_;  // per row from minRow_: first sorted item, plus the end
     std::vector<Span> spans_;
 };

@@ -28,24 +28,182 @@ Matrix showAllMatrix(const TwipRect& stage, int width, int height) {
            Matrix::translate(-static_cast<double>(stage.xmin), -static_cast<double>(stage.ymin));
 }
 
-void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
+namespace {
+
+// The pixels of rects as rectangles apart from one another: for each stretch of rows
+// between two rectangle edges, the runs of columns that some rectangle covers there.
+std::vector<IntRect> apart(const std::vector<IntRect>& rects) {
+    std::vector<int> ys;
+    for (const IntRect& r : rects) {
+        ys.push_back(r.y0);
+        ys.push_back(r.y1);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<IntRect> out;
+    std::vector<std::pair<int, int>> runs;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        const int y0 = ys[i], y1 = ys[i + 1];
+        runs.clear();
+        for (const IntRect& r : rects)
+            if (r.y0 <= y0 && r.y1 >= y1) runs.emplace_back(r.x0, r.x1);
+        std::sort(runs.begin(), runs.end());
+        for (size_t k = 0; k < runs.size();) {
+            int x0 = runs[k].first, x1 = runs[k].second;
+            for (++k; k < runs.size() && runs[k].first <= x1; ++k) x1 = std::max(x1, runs[k].second);
+            // Joined with the piece above when it spans the same columns.
+            bool joined = false;
+            for (IntRect& o : out)
+                if (o.y1 == y0 && o.x0 == x0 && o.x1 == x1) {
+                    o.y1 = y1;
+                    joined = true;
+                    break;
+                }
+            if (!joined) out.push_back(IntRect{x0, y0, x1, y1});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
+    if (movie_ != &stage.movie()) {
+        // What it measured went with its movie.
+        leaks_.clear();
+        opaqueBitmaps_.clear();
+    }
     movie_ = &stage.movie();
     antialias_ = quality == Quality::kHigh;
     width_ = surface.width();
     height_ = surface.height();
-    Rgba bg = stage.background();
-    bg.a = 255;
-    surface.fill(packPremultiplied(bg));
-    if (width_ == 0 || height_ == 0) return;
-
+    if (width_ == 0 || height_ == 0) return false;
     stage_ = showAllMatrix(movie_->stage(), width_, height_);
-    if (stage_.determinant() == 0) return;
+    if (stage_.determinant() == 0) return false;
+    compositor_.discard();
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
+    return true;
+}
+
+void Renderer::setDrawn(const IntRect& area) {
+    rowsY0_ = area.y0;
+    rowsY1_ = std::max(area.y0, area.y1);
+    colsX0_ = area.x0;
+    colsX1_ = std::max(area.x0, area.x1);
+    compositor_.setColumns(colsX0_, colsX1_);
+}
+
+void Renderer::drawArea(const Stage& stage, Surface& surface, const IntRect& area) {
+    Rgba bg = stage.background();
+    bg.a = 255;
+    const uint32_t background = packPremultiplied(bg);
+    for (int y = area.y0; y < area.y1; ++y) std::fill_n(surface.row(y) + area.x0, area.x1 - area.x0, background);
+    setDrawn(area);
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
-    cache_.endFrame();
+}
+
+void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
+    // Until it is drawn, no picture is known to be in the surface (a draw may end by
+    // bad_alloc).
+    drawn_.surface = nullptr;
+    damage_.assign(1, IntRect{0, 0, surface.width(), surface.height()});
+    Rgba bg = stage.background();
+    bg.a = 255;
+    Drawn drawn{&surface, surface.width(), surface.height(), quality, packPremultiplied(bg), stage.changes(), {}};
+    if (!begin(stage, surface, quality)) {
+        surface.fill(drawn.background);
+    } else {
+        recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn.record);
+        drawBands(stage, surface, quality, {IntRect{0, 0, width_, height_}});
+        cache_.endFrame();
+    }
+    drawn_ = std::move(drawn);
+}
+
+void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quality) {
+    Rgba bg = stage.background();
+    bg.a = 255;
+    if (drawn_.surface != &surface || drawn_.width != surface.width() || drawn_.height != surface.height() ||
+        drawn_.quality != quality || drawn_.background != packPremultiplied(bg)) {
+        render(stage, surface, quality);
+        return;
+    }
+    damage_.clear();
+    if (drawn_.changes == stage.changes()) return;
+    if (!begin(stage, surface, quality)) {  // the background only, as before
+        drawn_.changes = stage.changes();
+        return;
+    }
+    std::vector<DamageEntry> record;
+    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, record);
+    std::vector<IntRect> damage = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
+    if (!damage.empty()) {
+        drawn_.surface = nullptr;  // partly drawn until done
+        drawBands(stage, surface, quality, apart(damage));
+        cache_.endFrame();
+    }
+    drawn_.surface = &surface;
+    drawn_.changes = stage.changes();
+    drawn_.record = std::move(record);
+    damage_ = std::move(damage);
+}
+
+void Renderer::setThreads(int threads) {
+    bandRenderers_.clear();
+    pool_.reset();
+    if (threads <= 1) return;
+    pool_ = std::make_unique<BandPool>(threads);
+    for (int i = 1; i < threads; ++i) {
+        bandRenderers_.push_back(std::make_unique<Renderer>());
+        bandRenderers_.back()->shared_ = &cache_;
+    }
+}
+
+void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, const std::vector<IntRect>& areas) {
+    // Below this many pixels a frame is drawn on one thread: starting the bands would cost
+    // more than they save.
+    constexpr int64_t kMinBandedPixels = 1 << 17;
+    int64_t total = 0;
+    IntRect all{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const IntRect& r : areas) {
+        total += int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+        all = IntRect{std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+    }
+    const int bands = pool_ ? pool_->threads() : 1;
+    if (bands == 1 || total < kMinBandedPixels) {
+        for (const IntRect& r : areas) drawArea(stage, surface, r);
+        return;
+    }
+    // Everything the bands share is made first: the off-screen images the areas show (into
+    // the cache), the text layouts. No pixel is drawn.
+    preparing_ = all;
+    setDrawn(IntRect{});
+    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
+    compositor_.flush();
+    preparing_.reset();
+    // Equal shares of the pixels, in bands of whole rows of each area.
+    std::vector<std::vector<IntRect>> parts(static_cast<size_t>(bands));
+    const int64_t share = (total + bands - 1) / bands;
+    int64_t taken = 0;
+    for (IntRect r : areas) {
+        const int64_t width = r.x1 - r.x0;
+        while (r.y0 < r.y1) {
+            const size_t band = std::min(static_cast<size_t>(taken / share), parts.size() - 1);
+            const int64_t room = share * static_cast<int64_t>(band + 1) - taken;
+            const int rows = static_cast<int>(std::clamp<int64_t>((room + width - 1) / width, 1, r.y1 - r.y0));
+            parts[band].push_back(IntRect{r.x0, r.y0, r.x1, r.y0 + rows});
+            taken += rows * width;
+            r.y0 += rows;
+        }
+    }
+    pool_->run(bands, [&](int band) {
+        Renderer& r = band == 0 ? *this : *bandRenderers_[static_cast<size_t>(band - 1)];
+        if (band != 0) r.begin(stage, surface, quality);
+        for (const IntRect& area : parts[static_cast<size_t>(band)]) r.drawArea(stage, surface, area);
+    });
 }
 
 void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
@@ -82,8 +240,11 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
-    for (int y = area.y0; y < area.y1; ++y)
-        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0);
+    // Cleared (and combined with an outer clip layer) where drawn only: nothing reads it
+    // elsewhere.
+    const IntRect drawn = area.intersect(IntRect{colsX0_, rowsY0_, colsX1_, rowsY1_});
+    for (int y = drawn.y0; y < drawn.y1; ++y)
+        std::fill_n(buffer.data() + static_cast<size_t>(y) * width_ + drawn.x0, drawn.x1 - drawn.x0, 0);
 
     Target outer = target_;
     target_ = Target{nullptr, buffer.data(), width_, nullptr, area};
@@ -92,10 +253,10 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     compositor_.flush();
     // Nested clip layers show only where all of them cover.
     if (outer.mask)
-        for (int y = area.y0; y < area.y1; ++y) {
+        for (int y = drawn.y0; y < drawn.y1; ++y) {
             uint8_t* row = buffer.data() + static_cast<size_t>(y) * width_;
             const uint8_t* parent = outer.mask + static_cast<size_t>(y) * width_;
-            for (int x = area.x0; x < area.x1; ++x) row[x] = mul255(row[x], parent[x]);
+            for (int x = drawn.x0; x < drawn.x1; ++x) row[x] = mul255(row[x], parent[x]);
         }
     target_ = outer;
     target_.mask = buffer.data();
@@ -283,8 +444,11 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     if (layers_.size() <= layerLevel_) layers_.resize(layerLevel_ + 1);
     std::vector<uint32_t>& layer = layers_[layerLevel_];
     layer.resize(static_cast<size_t>(width_) * height_);
-    for (int y = area.y0; y < area.y1; ++y)
-        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + area.x0, area.x1 - area.x0, 0u);
+    // Only where drawn: the layer is cleared and blended there alone.
+    const IntRect drawn = area.intersect(IntRect{colsX0_, rowsY0_, colsX1_, rowsY1_});
+    if (drawn.empty() && !preparing_) return;
+    for (int y = drawn.y0; y < drawn.y1; ++y)
+        std::fill_n(layer.data() + static_cast<size_t>(y) * width_ + drawn.x0, drawn.x1 - drawn.x0, 0u);
 
     // Draw the object alone into the layer (masks apply when the layer is blended), ...
     Target outer = target_;
@@ -301,7 +465,7 @@ void Renderer::drawLayered(const Instance& inst, const Matrix& parent, const Col
     target_ = outer;
     compositor_.setTarget(target_);
     // ... then blend it onto what lies below.
-    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, area, inst.blendMode);
+    compositeLayer(layer.data(), target_.pixels, target_.mask, width_, drawn, inst.blendMode);
 }
 
 std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, const ColorTransform& cx) {
@@ -329,7 +493,16 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, 
         // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality; a
         // video's smoothing flag is older than that.
         bool smooth = f.smooth && antialias_ && (f.bitmap || movie_->version() >= 8);
-        return std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
+        auto paint = std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
+        // Texels of an opaque bitmap, and their mixes, are opaque: measured once per bitmap of
+        // the movie. A video's picture changes from frame to frame and is never taken as opaque.
+        if (!f.bitmap) {
+            auto [it, added] = opaqueBitmaps_.try_emplace(&b, false);
+            if (added)
+                it->second = std::all_of(b.pixels.begin(), b.pixels.end(), [](uint32_t p) { return p >> 24 == 255; });
+            paint->opaque = it->second && cx.isIdentity();
+        }
+        return paint;
     }
     }
     return nullptr;
@@ -349,9 +522,11 @@ Rasterizer& Renderer::startPath(AreaRasterizer& area, SampleRasterizer& sampled,
                                 size_t maxCells) {
     if (antialias_ && !maskMode && !target_.mask) {
         area.reset(clip, maxCells, &areaRows_);
+        area.limitRows(rowsY0_, rowsY1_);
         return area;
     }
     sampled.reset(clip, antialias_, maxCells);
+    sampled.limitRows(rowsY0_, rowsY1_);
     return sampled;
 }
 

@@ -2,8 +2,10 @@
 // their transforms, colour transforms and clip layers, scaled to "show all".
 #pragma once
 
+#include "swfplayer/render/bandpool.h"
 #include "swfplayer/render/bitmapcache.h"
 #include "swfplayer/render/compositor.h"
+#include "swfplayer/render/damage.h"
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/text/fontsource.h"
 #include "swfplayer/render/arearasterizer.h"
@@ -12,7 +14,10 @@
 #include "swfplayer/render/surface.h"
 
 #include <deque>
+#include <unordered_map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace swf {
@@ -45,12 +50,47 @@ Matrix place(const Matrix& parent, const Matrix& local);
 
 class Renderer {
 public:
+    // Draws the whole frame.
     void render(const Stage& stage, Surface& surface, Quality quality);
+    // Draws what changed since the last render into surface, which must hold that render's
+    // picture: every pixel ends as render() would draw it. Anything else (another surface,
+    // size, quality or background, new device fonts) draws the whole frame.
+    void renderChanges(const Stage& stage, Surface& surface, Quality quality);
+    // The rectangles the last render changed (all of the surface after a whole frame; none
+    // when nothing changed), at most kMaxDamageRects.
+    const std::vector<IntRect>& damage() const { return damage_; }
+    // Draws large areas in horizontal bands on up to `threads` threads (the caller's one of
+    // them), each band with scan converters and buffers of its own, to the same pixels as
+    // one thread; 1 (the default) draws on the caller's thread only.
+    void setThreads(int threads);
+    int threads() const { return pool_ ? pool_->threads() : 1; }
     // Where text fields without embedded fonts get their glyphs; without a source they
     // show no text.
-    void setDeviceFonts(std::shared_ptr<FontSource> source) { deviceFonts_ = DeviceFonts(std::move(source)); }
+    void setDeviceFonts(std::shared_ptr<FontSource> source) {
+        deviceFonts_ = DeviceFonts(std::move(source));
+        drawn_ = {};
+    }
 
 private:
+    // Sets up a frame of surface; false when there is nothing to draw but the background.
+    bool begin(const Stage& stage, Surface& surface, Quality quality);
+    // Draws the pixels of area, background included.
+    void drawArea(const Stage& stage, Surface& surface, const IntRect& area);
+    // Draws the areas (apart from one another), in bands of rows on the pool's threads
+    // when they are large: first the off-screen images they show and the text layouts are
+    // made here, so that the bands only read what they share.
+    void drawBands(const Stage& stage, Surface& surface, Quality quality, const std::vector<IntRect>& areas);
+    // Sets the area drawn within the current target (see rowsY0_).
+    void setDrawn(const IntRect& area);
+    // What the frame draws, as damage.h describes (renderdamage.cpp). key names the
+    // position in the display lists, context the clip layers in effect.
+    void recordTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
+                        std::vector<DamageEntry>& out);
+    void recordInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
+                        std::vector<DamageEntry>& out);
+    // Whether a shape of the movie has a fill path that does not close, kept per shape.
+    bool leaks(const Shape& shape);
+
     // Matrices passed down map object twips to stage twips; drawShape adds stage_.
     void drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     void drawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, bool maskMode);
@@ -111,6 +151,24 @@ private:
     double flatness_ = kCurveFlatness;  // of the curves being drawn, in device pixels
     Target target_;
     int width_ = 0, height_ = 0;
+    // The area being drawn, of the current target: every scan converter produces its rows
+    // only (from the edges as they are), the compositor writes its columns only (reading
+    // spans from the clip's edge), and whatever is cleared or blended is cut to it. Each
+    // pixel inside comes out as a whole frame draws it.
+    int rowsY0_ = 0, rowsY1_ = 0, colsX0_ = 0, colsX1_ = 0;
+    // The last frame drawn, for renderChanges.
+    struct Drawn {
+        const Surface* surface = nullptr;
+        int width = 0, height = 0;
+        Quality quality = Quality::kHigh;
+        uint32_t background = 0;
+        uint64_t changes = 0;
+        std::vector<DamageEntry> record;
+    };
+    Drawn drawn_;
+    std::vector<IntRect> damage_;
+    std::unordered_map<const Shape*, bool> leaks_;           // of movie_'s shapes
+    std::unordered_map<const Bitmap*, bool> opaqueBitmaps_;  // of movie_'s bitmaps: alpha 255 throughout
     AreaRasterizer area_;
     SampleRasterizer sampled_;
     // The row buffers all area scan converters share: rows are swept one path at a time.
@@ -130,6 +188,12 @@ private:
     std::deque<std::vector<uint32_t>> layers_;
     size_t layerLevel_ = 0;
     BitmapCache cache_;
+    // A band's renderer reads the cache of the one that started it, and keeps nothing.
+    const BitmapCache* shared_ = nullptr;
+    // Set while the images the area shows are prepared for the bands.
+    std::optional<IntRect> preparing_;
+    std::unique_ptr<BandPool> pool_;
+    std::vector<std::unique_ptr<Renderer>> bandRenderers_;  // one per thread but this one
 };
 
 }  // namespace swf

@@ -59,7 +59,12 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     key.area = IntRect{area.x0 - cornerX, area.y0 - cornerY, area.x1 - cornerX, area.y1 - cornerY};
     if (filters) key.filters = inst.filters;
     key.antialias = antialias_;
-    const FilterImage* image = cache_.find(&inst, key);
+    const FilterImage* image = shared_ ? shared_->peek(&inst, key) : cache_.find(&inst, key);
+    // Only the rows being drawn are composited: an image none of them shows is not drawn,
+    // except while images are prepared for the bands (preparing_ holds their rows).
+    IntRect visible = area.intersect(target_.clip).intersect(IntRect{colsX0_, rowsY0_, colsX1_, rowsY1_});
+    const bool wanted = preparing_ && !area.intersect(*preparing_).empty();
+    if (!image && visible.empty() && !wanted) return true;
     FilterImage drawn;
     if (!image) {
         drawn.width = w;
@@ -70,12 +75,17 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         Matrix savedStage = stage_;
         Target savedTarget = target_;
         int savedWidth = width_, savedHeight = height_;
+        const IntRect savedDrawn{colsX0_, rowsY0_, colsX1_, rowsY1_};
+        const std::optional<IntRect> savedPreparing = preparing_;
+        preparing_.reset();  // the image is drawn whole
         size_t savedMaskLevel = maskLevel_;
         stage_ = Matrix::translate(shiftX - area.x0, shiftY - area.y0) * stage_;
         width_ = w;
         height_ = h;
         target_ = Target{drawn.pixels.data(), nullptr, w, nullptr, IntRect{0, 0, w, h}};
         compositor_.setTarget(target_);
+        // The whole image, whatever part of the target is drawn: it is kept for every part.
+        setDrawn(IntRect{0, 0, w, h});
         ++layerLevel_;  // alpha and erase blend modes inside cut into this image
         // The colour transforms apply to the filtered image: a black glow on an object
         // tinted red is red.
@@ -88,17 +98,18 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
         stage_ = savedStage;
         width_ = savedWidth;
         height_ = savedHeight;
+        preparing_ = savedPreparing;
         target_ = savedTarget;
         compositor_.setTarget(target_);
+        setDrawn(savedDrawn);
         if (filters) applyFilters(*filters, scale, drawn);
-        image = cache_.store(&inst, key, drawn);
+        image = shared_ ? nullptr : cache_.store(&inst, key, drawn);
         if (!image) image = &drawn;  // beyond the cache's bound: used this once
     }
 
     // Source-over onto the target, coloured, through the clip layers in effect.
     ColorTransform colour = cx.then(inst.cxform);
     bool plainColour = colour.isIdentity();
-    IntRect visible = area.intersect(target_.clip);
     for (int y = visible.y0; y < visible.y1; ++y) {
         const uint32_t* src = image->pixels.data() + static_cast<size_t>(y - area.y0) * w;
         uint32_t* dst = target_.pixels + static_cast<size_t>(y) * target_.stride;

@@ -151,8 +151,8 @@ void SampleRasterizer::line(Point a, Point b) {
     }
     const uint32_t all = (1u << samples_) - 1;
 
-    int r0 = std::max(clip_.y0, static_cast<int>(std::floor(a.y)));
-    int r1 = std::min(clip_.y1, static_cast<int>(std::ceil(b.y)));
+    int r0 = std::max(rowsY0_, static_cast<int>(std::floor(a.y)));
+    int r1 = std::min(rowsY1_, static_cast<int>(std::ceil(b.y)));
     // Values below are clamped to the clip first, so they fit an int.
     int first[kMaxSamples] = {};
     for (int r = r0; r < r1; ++r) {

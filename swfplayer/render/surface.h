@@ -17,7 +17,8 @@ namespace swf {
 class Surface {
 public:
     Surface() = default;
-    // Sides are clamped to 0…kMaxSurfaceSide (limits.h).
+    // Sides are clamped to 0…kMaxSurfaceSide (limits.h). When memory runs out (bad_alloc)
+    // the surface keeps its size and pixels.
     Surface(int width, int height);
     void resize(int width, int height);
 

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes are loaded as a movie (decoding its sounds), played for a few
-// frames (running its scripts, mixing its sound) and rendered in both qualities, with device
-// fonts for its text fields.
+// frames (running its scripts, mixing its sound) and rendered in both qualities, whole and
+// by what changed, with device fonts for its text fields.
 #include "swfplayer/player.h"
 #include "swfplayer/text/truetype.h"
 
@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.setDeviceFonts(fonts);
     swf::Surface surface(40, 30);
     int16_t audio[2 * 2048];
-    for (int i = 0; i < 4; ++i) {
-        player.render(surface, i % 2 ? swf::Quality::kLow : swf::Quality::kHigh);
+    for (int i = 0; i < 6; ++i) {
+        const swf::Quality q = i < 3 ? swf::Quality::kHigh : swf::Quality::kLow;
+        if (i % 3 == 0) player.render(surface, q);
+        else player.renderChanges(surface, q);
         player.mixAudio(audio, 2048);
         player.advance();
     }

@@ -1,0 +1,223 @@
+// The damage of a frame: the rectangle list's merging, the comparison of two frames'
+// records, and what the player reports for small movies.
+#include "fixtures.h"
+#include "swfplayer/render/damage.h"
+
+#include <algorithm>
+#include <thread>
+
+using namespace fixtures;
+using namespace swfwriter;
+
+namespace {
+
+swf::IntRect rect(int x0, int y0, int x1, int y1) { return swf::IntRect{x0, y0, x1, y1}; }
+
+bool same(const swf::IntRect& a, const swf::IntRect& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+bool covers(const std::vector<swf::IntRect>& rects, const swf::IntRect& r) {
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            bool in = false;
+            for (const swf::IntRect& q : rects) in |= x >= q.x0 && x < q.x1 && y >= q.y0 && y < q.y1;
+            if (!in) return false;
+        }
+    return true;
+}
+
+const swf::IntRect kAll = rect(0, 0, 1000, 1000);
+
+}  // namespace
+
+TEST(DamageRects, HeldRectanglesAreAbsorbedAndEmptyOnesIgnored) {
+    std::vector<swf::IntRect> rects;
+    swf::addDamage(rects, rect(10, 10, 20, 20));
+    swf::addDamage(rects, rect(12, 12, 18, 18));  // inside the first
+    swf::addDamage(rects, rect(5, 5, 5, 50));     // empty
+    ASSERT_EQ(rects.size(), 1u);
+    swf::addDamage(rects, rect(0, 0, 30, 30));  // holds the first
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_TRUE(same(rects[0], rect(0, 0, 30, 30)));
+}
+
+TEST(DamageRects, BeyondTheBoundTheCheapestPairsMerge) {
+    std::vector<swf::IntRect> rects;
+    // A row of small squares far apart, and two neighbours that should go together first.
+    for (int i = 0; i < 8; ++i) swf::addDamage(rects, rect(i * 100, 0, i * 100 + 10, 10));
+    swf::addDamage(rects, rect(11, 0, 21, 10));
+    ASSERT_EQ(rects.size(), swf::kMaxDamageRects);
+    EXPECT_TRUE(covers(rects, rect(0, 0, 21, 10)));
+    int64_t total = 0;
+    for (const swf::IntRect& r : rects) total += int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+    EXPECT_EQ(total, 8 * 100 + 110);  // only the neighbours merged: nothing else grew
+    // Many more keep the bound and cover everything added.
+    for (int i = 0; i < 50; ++i) swf::addDamage(rects, rect(i * 7, 500 + i, i * 7 + 5, 505 + i));
+    EXPECT_LE(rects.size(), swf::kMaxDamageRects);
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(covers(rects, rect(i * 7, 500 + i, i * 7 + 5, 505 + i)));
+}
+
+TEST(DamageBetween, ComparesTwoRecords) {
+    const swf::DamageEntry a{1, 11, rect(0, 0, 10, 10)}, b{2, 22, rect(100, 100, 110, 110)},
+        c{3, 33, rect(200, 0, 210, 10)};
+    struct Case {
+        const char* what;
+        std::vector<swf::DamageEntry> before, after;
+        std::vector<swf::IntRect> damaged;  // each must be covered
+        bool none;
+    };
+    swf::DamageEntry movedB = b;
+    movedB.digest = 23;
+    movedB.box = rect(120, 100, 130, 110);
+    swf::DamageEntry recolouredB = b;
+    recolouredB.digest = 24;
+    const Case cases[] = {
+        {"unchanged", {a, b, c}, {a, b, c}, {}, true},
+        {"appeared", {a, c}, {a, b, c}, {b.box}, false},
+        {"went", {a, b, c}, {a, c}, {b.box}, false},
+        {"moved: old and new place", {a, b, c}, {a, movedB, c}, {b.box, movedB.box}, false},
+        {"changed in place", {a, b, c}, {a, recolouredB, c}, {b.box}, false},
+        {"two swapped", {a, b, c}, {b, a, c}, {a.box, b.box}, false},
+        {"order turned around", {a, b, c}, {c, b, a}, {a.box, b.box, c.box}, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<swf::IntRect> d = swf::damageBetween(k.before, k.after, kAll);
+        if (k.none) {
+            EXPECT_TRUE(d.empty()) << k.what;
+        }
+        for (const swf::IntRect& r : k.damaged) EXPECT_TRUE(covers(d, r)) << k.what;
+        // Nothing beyond what the entries touch.
+        for (const swf::IntRect& r : d) EXPECT_LE(int64_t(r.x1 - r.x0) * (r.y1 - r.y0), 210 * 110) << k.what;
+    }
+    // Within bounds only.
+    std::vector<swf::IntRect> d = swf::damageBetween({}, {swf::DamageEntry{9, 9, rect(-50, -50, 50, 50)}}, kAll);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_TRUE(same(d[0], rect(0, 0, 50, 50)));
+}
+
+namespace {
+
+// A 100×100 stage at 100×100 pixels: the first frame drawn whole, then each next frame's
+// damage after renderChanges.
+std::vector<std::vector<swf::IntRect>> damageOfFrames(const std::shared_ptr<const swf::Movie>& m, int frames) {
+    swf::Player player(m);
+    swf::Surface s(100, 100);
+    player.render(s, swf::Quality::kHigh);
+    std::vector<std::vector<swf::IntRect>> out;
+    for (int i = 0; i < frames; ++i) {
+        player.advance();
+        player.renderChanges(s, swf::Quality::kHigh);
+        out.push_back(player.damage());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PlayerDamage, AMoveToTheSamePlaceAndALoopOntoTheSameContentDamageNothing) {
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(10, 10, 30, 30, {255, 0, 0, 255}));
+        w.defineShape(2, rectShape(50, 50, 60, 60, {0, 0, 255, 255}));
+        w.placeObject2(placeNew(1, 1));
+        w.placeObject2(placeNew(2, 2));
+        w.showFrame();
+        w.placeObject2(moveTo(1, Matrix()));  // changes nothing
+        w.showFrame();
+        w.removeObject2(2);  // removed and placed again as it was
+        w.placeObject2(placeNew(2, 2));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    // Frames 2 and 3, then the loop back to frame 1 (which builds the same display list).
+    for (const auto& d : damageOfFrames(m, 5)) EXPECT_TRUE(d.empty()) << d.size() << " rectangles";
+}
+
+TEST(PlayerDamage, AMovingObjectDamagesWhereItWasAndWhereItIs) {
+    auto m = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+        w.defineShape(2, rectShape(0, 0, 100, 100, {0, 128, 0, 255}));
+        w.placeObject2(placeNew(1, 2));  // a still background
+        w.placeObject2(placeNew(2, 1, Matrix::translate(200, 200)));
+        w.showFrame();
+        w.placeObject2(moveTo(2, Matrix::translate(1000, 600)));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    std::vector<swf::IntRect> d = damageOfFrames(m, 1)[0];
+    ASSERT_FALSE(d.empty());
+    EXPECT_TRUE(covers(d, rect(10, 10, 20, 20)));  // where the square was
+    EXPECT_TRUE(covers(d, rect(50, 30, 60, 40)));  // where it is
+    int64_t total = 0;
+    for (const swf::IntRect& r : d) total += int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+    EXPECT_LT(total, 100 * 100 / 4);  // not the whole frame
+
+    // Another surface, or another quality, draws the whole frame.
+    swf::Player player(m);
+    swf::Surface a(100, 100), b(100, 100);
+    player.render(a, swf::Quality::kHigh);
+    player.renderChanges(b, swf::Quality::kHigh);
+    ASSERT_EQ(player.damage().size(), 1u);
+    EXPECT_TRUE(same(player.damage()[0], rect(0, 0, 100, 100)));
+    player.renderChanges(b, swf::Quality::kLow);
+    ASSERT_EQ(player.damage().size(), 1u);
+    EXPECT_TRUE(same(player.damage()[0], rect(0, 0, 100, 100)));
+    player.renderChanges(b, swf::Quality::kLow);  // nothing changed since
+    EXPECT_TRUE(player.damage().empty());
+}
+
+TEST(PlayerThreads, AtLeastOneAndAtMostOnePerCore) {
+    auto m = movieOf([](Movie& w) { w.showFrame(); });
+    ASSERT_TRUE(m);
+    swf::Player player(m);
+    EXPECT_EQ(player.renderThreads(), 1);  // by default
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    for (int asked : {-5, 0, 1, 2, cores, cores + 1, 100000}) {
+        player.setRenderThreads(asked);
+        EXPECT_EQ(player.renderThreads(), std::clamp(asked, 1, cores)) << asked;
+    }
+    // Many threads still draw the frame (a 4K surface is drawn in bands).
+    swf::Surface s(3840, 2160);
+    player.render(s, swf::Quality::kHigh);
+    EXPECT_EQ(s.pixel(0, 0), s.pixel(3839, 2159));
+}
+
+TEST(PlayerDamage, DrawingChangesOverBitmapsGivesTheWholeFramesPixels) {
+    // Bitmaps are stepped along each span from its start: areas drawn from the middle of
+    // their spans still give every pixel its whole-frame colour, smoothed or not, turned or
+    // not, repeated or clamped.
+    Bytes argb;
+    for (int i = 0; i < 7 * 5; ++i)
+        for (int c : {255, (i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256}) argb.push_back(uint8_t(c));
+    for (uint8_t type : {swf::kFillRepeatingBitmap, swf::kFillClippedBitmap, swf::kFillRepeatingBitmapHard})
+        for (double angle : {0.0, 0.3}) {
+            auto m = movieOf([&](Movie& w) {
+                w.defineBitsLossless(1, true, 5, 7, 5, {}, argb);
+                Shape bg({FillStyle::bitmap(type, 1, Matrix::transform(27.3, 31.1, angle, 130, 70))}, {});
+                bg.fill1(1).rect(0, 0, 2000, 2000);
+                w.defineShape(2, bg);
+                w.defineShape(3, rectShape(0, 0, 9, 9, {255, 255, 255, 255}));
+                w.placeObject2(placeNew(1, 2));
+                w.placeObject2(placeNew(2, 3, Matrix::translate(300, 500)));
+                for (int f = 1; f < 6; ++f) {
+                    w.placeObject2(moveTo(2, Matrix::translate(300 + 170 * f, 500 + 90 * f)));
+                    w.showFrame();
+                }
+            });
+            ASSERT_TRUE(m);
+            swf::Player changes(m), whole(m);
+            swf::Surface drawn(157, 157), full(157, 157);
+            changes.render(drawn, swf::Quality::kHigh);
+            for (int f = 0; f < 4; ++f) {  // frames 2 to 5, each moving the square
+                changes.advance();
+                whole.advance();
+                changes.renderChanges(drawn, swf::Quality::kHigh);
+                whole.render(full, swf::Quality::kHigh);
+                ASSERT_FALSE(changes.damage().empty());
+                int differ = 0;
+                for (int y = 0; y < 157; ++y)
+                    for (int x = 0; x < 157; ++x) differ += drawn.pixel(x, y) != full.pixel(x, y);
+                EXPECT_EQ(differ, 0) << "fill type " << int(type) << ", angle " << angle << ", frame " << f + 2;
+            }
+        }
+}
