@@ -363,6 +363,34 @@ TEST_F(OmberlyTest, OurControlPlaysWithoutAnyMovieFile) {
     for (const std::string& folder : taken) EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "untouched: " << folder;
 }
 
+// A run that is killed, while its movie loads or while it plays, leaves no movie file behind:
+// none was ever written beside the program or in the temporary folder.
+TEST_F(OmberlyTest, KilledRunLeavesNoMovieFile) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    auto movieFiles = [&] {
+        std::vector<std::wstring> found;
+        for (const std::wstring& folder : {driver::widen(dir.path()), driver::widen(temp)})
+            for (const std::wstring& f : filesIn(folder))
+                if (f.size() > 4 && _wcsicmp(f.c_str() + f.size() - 4, L".swf") == 0) found.push_back(f);
+        return found;
+    };
+    const std::vector<std::wstring> before = movieFiles();
+    for (bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "killed while the movie loads" : "killed while it plays");
+        makeSaver(loading ? fixtures::slowLoadingMovie(6, 1700) : fixtures::twoFrameMovie());
+        HWND window;
+        Process p = startFullScreen(&window);
+        ASSERT_NE(window, nullptr);
+        if (!loading) expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        else Sleep(500);
+        EXPECT_EQ(movieFiles(), before) << "no movie file while it runs";
+        p.kill();
+        EXPECT_TRUE(driver::waitForWindowGone(window));
+        EXPECT_EQ(movieFiles(), before) << "none after the kill";
+    }
+}
+
 // A saver copied under a name outside the ANSI code page, into such a folder, and a temporary
 // folder named so (a user name in another script) play all the same.
 TEST_F(OmberlyTest, PathsOutsideTheAnsiCodePagePlay) {
@@ -594,7 +622,8 @@ TEST_F(OmberlyTest, OutOfMemoryWhilePlayingKeepsTheSaverUntilInput) {
 // The movie runs on a thread of its own: however busy its scripts keep it, loading included,
 // a key closes the saver within 100 ms and the process ends within 500 ms (each bound with 300
 // ms to spare for a loaded machine). The times count from before the key is sent, so they
-// include the start of xdotool.
+// include the start of xdotool. While frame 1 runs, as the movie loads, the player thread
+// cannot be reached by the stop request: the process ends without waiting for it.
 struct BusyRun {
     const char* what;
     std::vector<uint8_t> (*movie)();
@@ -621,6 +650,7 @@ TEST_P(OmberlyCloses, WithinATenthOfASecondOfAKeyWhateverTheMovieDoes) {
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     driver::keyPress("space");
+    const double sentMs = millisecondsSince(start);  // xdotool has sent the key and ended
     double closedMs = -1;
     while (millisecondsSince(start) < 10000) {
         if (!IsWindow(window) || !IsWindowVisible(window)) {
@@ -631,7 +661,8 @@ TEST_P(OmberlyCloses, WithinATenthOfASecondOfAKeyWhateverTheMovieDoes) {
     }
     const long code = p.wait(10000);
     const double endedMs = millisecondsSince(start);
-    std::printf("%s: closed %.0f ms, process ended %.0f ms after the key\n", c.what, closedMs, endedMs);
+    std::printf("%s: xdotool done after %.0f ms, closed %.0f ms, process ended %.0f ms\n", c.what, sentMs, closedMs,
+                endedMs);
     RecordProperty("closedMs", int(closedMs));
     RecordProperty("endedMs", int(endedMs));
     EXPECT_GE(closedMs, 0) << "the saver never closed";
