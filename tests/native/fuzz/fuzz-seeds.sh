@@ -1,0 +1,16 @@
+#!/bin/sh
+# Fills the fuzz corpora under CORPUS_ROOT: movie/ and format/ get the sample movie, every
+# test.swf below the samples folders and the sound seeds; avm1/, text/, sound/, filters/ and
+# shapes/ get the bodies of those movies' tags (tag_seeds). Seeds already there are kept;
+# FUZZ_CORPUS_ROOT, when set, is the root instead.
+#   fuzz-seeds.sh CORPUS_ROOT SOUND_SEEDS MP3 TAG_SEEDS MOVIE [SAMPLES_DIR...]
+set -eu
+root=${FUZZ_CORPUS_ROOT:-$1} sound_seeds=$2 mp3=$3 tag_seeds=$4 movie=$5
+shift 5
+here=$(dirname "$0")
+for kind in movie format; do
+  "$here/seed-corpus.sh" "$root/$kind" "$movie" "$@"
+  "$sound_seeds" "$root/$kind" "$mp3"
+done
+"$tag_seeds" "$root" "$root"/movie/*
+for kind in avm1 text sound filters shapes; do mkdir -p "$root/$kind"; done
