@@ -432,14 +432,16 @@ STDMETHODIMP FlashControl::LoadFromMemory(const BYTE* data, DWORD size) {
 }
 
 STDMETHODIMP FlashControl::MovieState() {
-    switch (player_.State()) {
-    case LoadState::kLoaded:
-        return S_OK;
-    case LoadState::kFailed:
-        return E_FAIL;
-    default:
-        return S_FALSE;
-    }
+    return Guarded([&] {
+        switch (player_.State()) {
+        case LoadState::kLoaded:
+            return S_OK;
+        case LoadState::kFailed:
+            return E_FAIL;
+        default:
+            return S_FALSE;
+        }
+    });
 }
 
 // ---- the window ------------------------------------------------------------------------

@@ -115,7 +115,18 @@ DWORD WINAPI PlayerThread::ThreadMain(void* parameter) {
                        &module);
     {
         const std::unique_ptr<std::shared_ptr<Shared>> shared(static_cast<std::shared_ptr<Shared>*>(parameter));
-        Run(**shared);
+        Shared& state = **shared;
+        // No exception may leave the thread: the 32-bit build cannot unwind through the
+        // system's frame below it. One that escapes the loop (memory that ran out between
+        // steps) ends the movie.
+        try {
+            Run(state);
+        } catch (...) {
+        }
+        const std::lock_guard<std::mutex> hold(state.lock);
+        state.player = nullptr;
+        if (state.state == LoadState::kLoading) state.state = LoadState::kFailed;
+        SetEvent(state.parsed.get());  // nobody waits for a parse that will not come
     }
     if (module) FreeLibraryAndExitThread(module, 0);
     return 0;
@@ -128,6 +139,11 @@ void PlayerThread::Run(Shared& shared) {
         shared.player = player;
         if (player && shared.stop) player->requestStop();
     };
+    // However Run ends, the player is no longer published when playback frees it.
+    struct Unpublish {
+        const Playback::PlayerPublisher& publish;
+        ~Unpublish() { publish(nullptr); }
+    } unpublish{publish};
     double clockStartMs = 0, lastShownMs = -1e9;
     // Shortest time between new pictures: none unless the movie's frames come faster than
     // the display refreshes; then three quarters of a refresh period, which still keeps
@@ -206,11 +222,6 @@ void PlayerThread::Run(Shared& shared) {
         } catch (...) {
             waitMs = playback.TickIntervalMs();
         }
-    }
-    {
-        const std::lock_guard<std::mutex> hold(shared.lock);
-        shared.player = nullptr;
-        SetEvent(shared.parsed.get());  // nobody waits for a parse that will not come
     }
     // playback goes here, on this thread: its player is freed.
 }
