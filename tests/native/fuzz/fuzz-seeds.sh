@@ -1,11 +1,19 @@
 #!/bin/sh
 # Fills the fuzz corpora under CORPUS_ROOT: movie/ and format/ get the sample movie, every
 # test.swf below the samples folders and the sound seeds; avm1/, text/, sound/, filters/ and
-# shapes/ get the bodies of those movies' tags (tag_seeds). Seeds already there are kept;
-# FUZZ_CORPUS_ROOT, when set, is the root instead.
+# shapes/ get the bodies of those movies' tags (tag_seeds). FUZZ_CORPUS_ROOT, when set, is
+# the root instead, and what its corpora hold is kept.
 #   fuzz-seeds.sh CORPUS_ROOT SOUND_SEEDS MP3 TAG_SEEDS MOVIE [SAMPLES_DIR...]
 set -eu
-root=${FUZZ_CORPUS_ROOT:-$1} sound_seeds=$2 mp3=$3 tag_seeds=$4 movie=$5
+sound_seeds=$2 mp3=$3 tag_seeds=$4 movie=$5
+if [ -n "${FUZZ_CORPUS_ROOT:-}" ]; then
+  root=$FUZZ_CORPUS_ROOT
+else
+  # The tests' corpora start afresh each time, as on a new machine: what an earlier run kept
+  # (an input near the time limit among them) does not decide this run.
+  root=$1
+  rm -rf "$root"
+fi
 shift 5
 here=$(dirname "$0")
 for kind in movie format; do

@@ -17,6 +17,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if [ "${FUZZ_FORK:-0}" = 1 ]; then mode="-fork=1 -ignore_timeouts=1"; else mode="-timeout_exitcode=0"; fi
 status=0
+start=$(date +%s)
 # shellcheck disable=SC2086 # mode is two options
 "$target" $mode -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
   -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$root/$kind" >"$log" 2>&1 || status=$?
@@ -24,8 +25,8 @@ status=0
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
 [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9][0-9]*\)[^0-9].*/\1/p' "$log" | tail -n1)
 slow=$(grep -c 'Test unit written to .*-timeout-' "$log" || true)
-elapsed=$(sed -n 's/.*Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n1)
-[ -n "$elapsed" ] && [ "$elapsed" -gt 0 ] || elapsed=$seconds
+elapsed=$(( $(date +%s) - start ))
+[ "$elapsed" -gt 0 ] || elapsed=1
 [ "$status" -ne 0 ] && tail -n 60 "$log"
 echo "$name: ${runs:-0} inputs in ${elapsed} s, $(( ${runs:-0} / elapsed )) inputs/s, $slow over the time limit" \
   "(kept in $artifacts), corpus $(ls "$root/$kind" | wc -l) files"
