@@ -27,7 +27,8 @@ constexpr DWORD kPlayerStopWaitMs = 250;
 
 // Reserved for the player thread's stack: a script's calls nest up to the deepest
 // recursion a movie may ask for (kMaxScriptRecursion), each through several interpreter
-// frames, and the renderer's nested clips add more.
+// frames, and the renderer's nested clips add more. 1000 nested calls need more than 1 MB and
+// less than 4 MB in the 64-bit build (a test plays them); this leaves room many times over.
 constexpr SIZE_T kPlayerStackBytes = 64u << 20;
 
 enum class LoadState { kNone, kLoading, kLoaded, kFailed };

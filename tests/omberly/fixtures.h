@@ -216,4 +216,26 @@ inline std::vector<uint8_t> endlessScriptMovie() {
     });
 }
 
+// Frame 1 traces f(depth) for function f(n) { return n > 0 ? f(n - 1) + 1 : 0; }, with the
+// deepest recursion a movie may ask for (ScriptLimits: 1024 calls).
+inline std::vector<uint8_t> deepRecursionMovie(int depth) {
+    using namespace swfwriter;
+    namespace op = swf::avm1;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.tag(65, {0x00, 0x04, 5, 0});  // ScriptLimits: 1024 calls deep, 5 s
+    Actions f;
+    f.push({"n"}).record(op::kGetVariable).push({0}).record(op::kGreater).ifTrue("deeper");
+    f.push({0}).record(op::kReturn);
+    f.label("deeper").push({"n"}).record(op::kGetVariable).push({1}).record(op::kSubtract);
+    f.push({1, "f"}).record(op::kCallFunction).push({1}).record(op::kAdd2).record(op::kReturn);
+    Actions script;
+    script.defineFunction("f", {"n"}, f);
+    script.push({depth, 1, "f"}).record(op::kCallFunction).record(op::kTrace);
+    movie.doAction(script);
+    movie.showFrame();
+    movie.showFrame();
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
 }  // namespace fixtures

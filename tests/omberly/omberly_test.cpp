@@ -263,6 +263,23 @@ TEST_F(OmberlyTest, MovieTracesGoToTheTraceViewer) {
     EXPECT_EQ(viewer.records().front().text(), L"run screen saver");
 }
 
+// The player thread's stack holds the deepest recursion a movie may ask for: f calls itself
+// 1000 times and the movie traces the result.
+TEST_F(OmberlyTest, DeepestScriptRecursionFitsThePlayerThreadsStack) {
+    makeSaver(fixtures::deepRecursionMovie(1000));
+    driver::TraceViewer viewer;
+    HWND window;
+    Process p = startFullScreen(&window);
+    auto traced = [&] {
+        for (const auto& r : viewer.records())
+            if (r.text() == L"1000") return true;
+        return false;
+    };
+    EXPECT_TRUE(driver::waitUntil(traced, 10000));
+    EXPECT_TRUE(p.running()) << "the saver still runs";
+    closeWithKey(p);
+}
+
 // A movie that moves its clip by script shows it in both places: the frame never changes,
 // so the square only moves when the saver runs the movie's scripts.
 class OmberlyScriptedMotion : public OmberlyTest, public ::testing::WithParamInterface<fixtures::Mover> {};
