@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,12 +35,17 @@ std::vector<std::string> run(const swfwriter::Actions& script) {
 
 TEST(FuzzFound, NumbersThatNoIntHoldsWhereScriptsPassAnInt) {
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    swfwriter::Actions clearNan, clearHuge, parseNan, toStringInf;
+    swfwriter::Actions clearNan, clearHuge, parseNan, toStringInf, clipBelow, clipAbove;
     clearNan.push({nan, 1, "clearInterval"}).record(op::kCallFunction).record(op::kPop);
     clearHuge.push({1e300, 1, "clearInterval"}).record(op::kCallFunction).record(op::kPop);
     // parseInt("10", NaN) reads base 10; (255).toString(Infinity) writes base 10.
     parseNan.push({nan, "10", 2, "parseInt"}).record(op::kCallFunction).record(op::kTrace);
     toStringInf.push({inf, 1, 255, "toString"}).record(op::kCallMethod).record(op::kTrace);
+    // _root.createEmptyMovieClip("c", depth) at depths no display depth holds: no clip.
+    for (auto [script, depth] : {std::pair<swfwriter::Actions*, double>{&clipBelow, -7.5e9}, {&clipAbove, 2e301}}) {
+        script->push({depth, "c", 2, "_root"}).record(op::kGetVariable).push({"createEmptyMovieClip"});
+        script->record(op::kCallMethod).record(op::kTrace);
+    }
     const struct {
         const char* what;
         const swfwriter::Actions& script;
@@ -49,6 +55,8 @@ TEST(FuzzFound, NumbersThatNoIntHoldsWhereScriptsPassAnInt) {
         {"clearInterval(1e300)", clearHuge, {"done"}},
         {"parseInt with a radix of NaN", parseNan, {"10", "done"}},
         {"toString with a radix of Infinity", toStringInf, {"255", "done"}},
+        {"a clip at depth -7.5e9", clipBelow, {"undefined", "done"}},
+        {"a clip at depth 2e301", clipAbove, {"undefined", "done"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
