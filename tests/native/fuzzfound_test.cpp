@@ -35,7 +35,8 @@ std::vector<std::string> run(const swfwriter::Actions& script) {
 
 TEST(FuzzFound, NumbersThatNoIntHoldsWhereScriptsPassAnInt) {
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    swfwriter::Actions clearNan, clearHuge, parseNan, toStringInf, clipBelow, clipAbove;
+    swfwriter::Actions clearNan, clearHuge, parseNan, toStringInf, clipBelow, clipAbove, randomHuge;
+    randomHuge.push({-2.5e96}).record(op::kRandomNumber).record(op::kTrace);  // random(-2.5e96)
     clearNan.push({nan, 1, "clearInterval"}).record(op::kCallFunction).record(op::kPop);
     clearHuge.push({1e300, 1, "clearInterval"}).record(op::kCallFunction).record(op::kPop);
     // parseInt("10", NaN) reads base 10; (255).toString(Infinity) writes base 10.
@@ -57,6 +58,7 @@ TEST(FuzzFound, NumbersThatNoIntHoldsWhereScriptsPassAnInt) {
         {"toString with a radix of Infinity", toStringInf, {"255", "done"}},
         {"a clip at depth -7.5e9", clipBelow, {"undefined", "done"}},
         {"a clip at depth 2e301", clipAbove, {"undefined", "done"}},
+        {"random(-2.5e96)", randomHuge, {"0", "done"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
