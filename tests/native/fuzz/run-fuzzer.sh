@@ -16,6 +16,9 @@ mkdir -p "$root/$kind" "$artifacts"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if [ "${FUZZ_FORK:-0}" = 1 ]; then mode="-fork=1 -ignore_timeouts=1"; else mode="-timeout_exitcode=0"; fi
+# The player's own thread reserves 64 MB of stack for the deepest recursion a movie may ask for;
+# the sanitizers' frames are several times larger, so the fuzzer's thread gets 256 MB.
+ulimit -s 262144 2>/dev/null || true
 status=0
 start=$(date +%s)
 # shellcheck disable=SC2086 # mode is two options
