@@ -204,6 +204,7 @@ TEST(SaverWndProc, TimerRunsOnlyWithOnTimerAndAnInterval) {
 // or a stray CreateWindow) is a plain window: nothing is read from its missing state.
 TEST(SaverWndProc, WindowWithoutStateIsPlain) {
     SaverWindow saver(smPreview);  // registers the class
+    gLog.clear();
     winapp::Window plain(CreateWindowExA(0, "WindowsScreenSaverClass", "plain", WS_POPUP, 0, 0, 64, 64, nullptr,
                                          nullptr, GetModuleHandleA(nullptr), nullptr));
     ASSERT_NE(plain.get(), nullptr);
