@@ -638,9 +638,10 @@ TEST_F(OmberlyTest, OutOfMemoryWhilePlayingKeepsTheSaverUntilInput) {
 
 // The movie runs on a thread of its own: however busy its scripts keep it, loading included,
 // a key closes the saver within 100 ms and the process ends within 500 ms (each bound with 300
-// ms to spare for a loaded machine). The times count from before the key is sent, so they
-// include the start of xdotool. While frame 1 runs, as the movie loads, the player thread
-// cannot be reached by the stop request: the process ends without waiting for it.
+// ms to spare for a loaded machine). The key is sent with SendInput, which reaches the saver
+// at once, so the times count from the key itself. While frame 1 runs, as the movie loads,
+// the player thread cannot be reached by the stop request: the process ends without waiting
+// for it.
 struct BusyRun {
     const char* what;
     std::vector<uint8_t> (*movie)();
@@ -648,6 +649,16 @@ struct BusyRun {
 };
 
 class OmberlyCloses : public OmberlyTest, public ::testing::WithParamInterface<BusyRun> {};
+
+void pressSpace() {
+    INPUT keys[2]{};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_SPACE;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    EXPECT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+}
 
 double millisecondsSince(const LARGE_INTEGER& start) {
     LARGE_INTEGER now, frequency;
@@ -666,8 +677,7 @@ TEST_P(OmberlyCloses, WithinATenthOfASecondOfAKeyWhateverTheMovieDoes) {
     ASSERT_TRUE(IsWindowVisible(window)) << "the saver still runs when the key comes";
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    driver::keyPress("space");
-    const double sentMs = millisecondsSince(start);  // xdotool has sent the key and ended
+    pressSpace();
     double closedMs = -1;
     while (millisecondsSince(start) < 10000) {
         if (!IsWindow(window) || !IsWindowVisible(window)) {
@@ -678,8 +688,7 @@ TEST_P(OmberlyCloses, WithinATenthOfASecondOfAKeyWhateverTheMovieDoes) {
     }
     const long code = p.wait(10000);
     const double endedMs = millisecondsSince(start);
-    std::printf("%s: xdotool done after %.0f ms, closed %.0f ms, process ended %.0f ms\n", c.what, sentMs, closedMs,
-                endedMs);
+    std::printf("%s: closed %.1f ms, process ended %.1f ms after the key\n", c.what, closedMs, endedMs);
     RecordProperty("closedMs", int(closedMs));
     RecordProperty("endedMs", int(endedMs));
     EXPECT_GE(closedMs, 0) << "the saver never closed";
