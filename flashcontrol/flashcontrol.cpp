@@ -27,7 +27,6 @@ namespace flashcontrol {
 namespace {
 
 const char kWindowClass[] = "OmberlyFlashPlayer";
-const UINT_PTR kFrameTimer = 1;
 // A newly placed control's size before its container sets one: 320 × 240 at 96 dpi.
 const SIZEL kNaturalExtent{8467, 6350};
 
@@ -52,23 +51,6 @@ HRESULT RaiseDispatchError(EXCEPINFO* exception, const std::wstring& description
     return DISP_E_EXCEPTION;
 }
 
-// Milliseconds of a steady clock finer than the tick count (which moves in steps of up to
-// 16 ms, as long as a frame of a 60 fps movie).
-double ClockMs() {
-    LARGE_INTEGER now{}, frequency{};
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-// The primary display's refresh period; 60 Hz where the driver does not tell (0 or 1 stand
-// for its default).
-double RefreshPeriodMs() {
-    const winapp::Owned<HDC, DeleteDC> screen(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
-    const int hz = screen ? GetDeviceCaps(screen.get(), VREFRESH) : 0;
-    return 1000.0 / (hz > 1 ? hz : 60);
-}
-
 }  // namespace
 
 HRESULT CreateControl(REFIID riid, void** out) { return CreateControl(riid, out, OpenWaveOut); }
@@ -87,9 +69,9 @@ HRESULT CreateControl(REFIID riid, void** out, const AudioDeviceOpener& openAudi
 
 FlashControl::FlashControl(AudioDeviceOpener openAudio)
     : extent_(kNaturalExtent),
-      playback_(std::move(openAudio)),
       events_(this, DIID__IShockwaveFlashEvents, true),
-      propertyNotify_(this, IID_IPropertyNotifySink, false) {
+      propertyNotify_(this, IID_IPropertyNotifySink, false),
+      player_(std::move(openAudio)) {
     LockModule();
 }
 
@@ -107,6 +89,7 @@ STDMETHODIMP FlashControl::QueryInterface(REFIID riid, void** out) {
     else if (riid == IID_IDispatch || riid == IID_IShockwaveFlash) *out = static_cast<IDispatch*>(this);
     else if (riid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
     else if (riid == IID_IMovieSound) *out = static_cast<IMovieSound*>(this);
+    else if (riid == IID_IMovieLoad) *out = static_cast<IMovieLoad*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -270,7 +253,7 @@ STDMETHODIMP FlashControl::GetControlInfo(CONTROLINFO* info) {
 STDMETHODIMP FlashControl::InitNew() {
     return Guarded([&] {
         properties_.Reset();
-        playback_.Unload();
+        player_.Unload();
         UpdatePlaying();
         return S_OK;
     });
@@ -338,7 +321,7 @@ HRESULT FlashControl::GetProperty(DISPID id, VARIANT* result) {
     if (id == DISPID_FrameNum) {
         VariantInit(result);
         result->vt = VT_I4;
-        result->lVal = playback_.CurrentFrame();
+        result->lVal = player_.CurrentFrame();
         return S_OK;
     }
     return properties_.Get(id, result);
@@ -367,11 +350,10 @@ HRESULT FlashControl::PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* ex
         UpdatePlaying();
         break;
     case DISPID_FrameNum:
-        playback_.GoToFrame(int(properties_.Long(DISPID_FrameNum)));
-        if (window_) InvalidateRect(window_, nullptr, FALSE);
+        player_.GoToFrame(int(properties_.Long(DISPID_FrameNum)));
         break;
     case DISPID_Quality:
-        playback_.SetQuality(properties_.Long(DISPID_Quality) == 0 ? swf::Quality::kLow : swf::Quality::kHigh);
+        player_.SetQuality(properties_.Long(DISPID_Quality) == 0 ? swf::Quality::kLow : swf::Quality::kHigh);
         break;
     default:
         break;
@@ -380,10 +362,11 @@ HRESULT FlashControl::PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* ex
     return S_OK;
 }
 
-// The movie is read whole before the put returns: its file may be deleted right after.
+// The movie is read whole and parsed before the put returns: its file may be deleted right
+// after, and the caller learns whether it plays.
 HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) {
     if (path.empty()) {
-        playback_.Unload();
+        player_.Unload();
         UpdatePlaying();
         return S_OK;
     }
@@ -399,18 +382,12 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
     case winapp::FileRead::kRead:
         break;
     }
+    player_.Load(std::move(bytes));
     std::string why;
-    if (!playback_.Load(bytes.data(), bytes.size(), &why))
+    if (!player_.WaitParsed(&why))
         return RaiseDispatchError(exception,
                                   L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
-    clockStartMs_ = ClockMs();
     UpdatePlaying();
-    if (window_) InvalidateRect(window_, nullptr, FALSE);
-    VARIANT state;
-    VariantInit(&state);
-    state.vt = VT_I4;
-    state.lVal = 4;  // complete
-    events_.Fire(DISPID_OnReadyStateChange, &state, 1);
     return S_OK;
 }
 
@@ -442,39 +419,57 @@ STDMETHODIMP FlashControl::AllowSound(BOOL allowed) {
     });
 }
 
+// ---- IMovieLoad ------------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::LoadFromMemory(const BYTE* data, DWORD size) {
+    if (!data && size) return E_POINTER;
+    return Guarded([&] {
+        if (size > swf::kMaxMovieBytes) return E_INVALIDARG;
+        player_.Load(std::vector<uint8_t>(data, data + size));
+        UpdatePlaying();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP FlashControl::MovieState() {
+    return Guarded([&] {
+        switch (player_.State()) {
+        case LoadState::kLoaded:
+            return S_OK;
+        case LoadState::kFailed:
+            return E_FAIL;
+        default:
+            return S_FALSE;
+        }
+    });
+}
+
 // ---- the window ------------------------------------------------------------------------
 
-// The movie runs on a window timer at half its frame interval while the control has a
-// window and is playing; the player's clock decides how many frames each tick advances. Its
-// sound plays over the same time, when allowed.
+// The movie moves on with the clock on the player thread while the control has a window and
+// is playing. Its sound plays over the same time, when allowed.
 void FlashControl::UpdatePlaying() {
-    const bool playing = window_ && playback_.Loaded() && properties_.Bool(DISPID_Playing);
-    if (window_) {
-        if (playing) {
-            const double refreshMs = RefreshPeriodMs();
-            // A window timer is coarse: gaps of a whole refresh period would drop frames of a
-            // movie as fast as the display; three quarters of one still keep a faster movie
-            // near the display's rate.
-            minGapMs_ = playback_.FrameIntervalMs() < refreshMs ? 0.75 * refreshMs : 0;
-            SetTimer(window_, kFrameTimer, playback_.TickIntervalMs(), nullptr);
-        } else {
-            KillTimer(window_, kFrameTimer);
-        }
+    const bool playing = window_ && properties_.Bool(DISPID_Playing);
+    player_.SetWindow(window_);
+    player_.SetPlaying(playing);
+    player_.SetSound(playing && soundAllowed_);
+}
+
+// A new picture, or a load's outcome: the window shows the picture as soon as it can.
+void FlashControl::OnPlayerNews() {
+    if (player_.TakeNews() && player_.State() == LoadState::kLoaded) {
+        UpdatePlaying();
+        VARIANT state;
+        VariantInit(&state);
+        state.vt = VT_I4;
+        state.lVal = 4;  // complete
+        events_.Fire(DISPID_OnReadyStateChange, &state, 1);
     }
-    playback_.SetSound(playing && soundAllowed_);
+    if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
 
-// A new picture is shown as soon as the movie has one, but a movie faster than the display
-// is held near the display's rate: a picture it would never show is not rendered. One that
-// waits stays pending (the movie stays changed) for the next tick.
-void FlashControl::OnTimer() {
-    const double now = ClockMs();
-    if (!playback_.Tick(now - clockStartMs_)) return;
-    if (now - lastShownMs_ < minGapMs_) return;
-    lastShownMs_ = now;
-    InvalidateRect(window_, nullptr, FALSE);
-}
-
+// The window's areas tell the player thread which pictures to render; each shows the last
+// finished picture of its size.
 void FlashControl::Paint(HDC dc) {
     RECT client{};
     GetClientRect(window_, &client);
@@ -482,7 +477,11 @@ void FlashControl::Paint(HDC dc) {
     ClientToScreen(window_, &origin);
     RECT onScreen = client;
     OffsetRect(&onScreen, origin.x, origin.y);
-    playback_.Paint(dc, client.right, client.bottom, MonitorAreas(onScreen, DisplayMonitors()));
+    const std::vector<RECT> areas = MonitorAreas(onScreen, DisplayMonitors());
+    std::vector<SIZE> sizes;
+    for (const RECT& area : areas) sizes.push_back(PictureSize(area));
+    player_.SetSizes(sizes);
+    PaintPictures(dc, client.right, client.bottom, areas, player_.Pictures());
 }
 
 LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -499,9 +498,8 @@ LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wPar
         case WM_CREATE:
             self->window_ = window;
             return 0;
-        case WM_TIMER:
-            if (wParam != kFrameTimer) break;
-            self->OnTimer();
+        case kPlayerNews:
+            self->OnPlayerNews();
             return 0;
         case WM_ERASEBKGND:
             // The picture is opaque and covers the whole window: WM_PAINT draws everything.

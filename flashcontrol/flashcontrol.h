@@ -1,13 +1,17 @@
 // The movie control: an ActiveX control that is activated in place, makes its own child
-// window, takes the property Movie as a file path (read whole before the put returns),
-// plays the movie by itself at its frame rate, and draws its current picture over its
-// whole size into the device context that comes with WM_ERASEBKGND / WM_PAINT. While the
-// movie plays in its window it plays the movie's sound, unless its host said not to.
+// window, takes the property Movie as a file path (read whole and parsed before the put
+// returns) or the movie's bytes through IMovieLoad (parsed after the call returns), plays the
+// movie by itself at its frame rate on a player thread of its own, and draws its current
+// picture over its whole size into the device context that comes with WM_ERASEBKGND /
+// WM_PAINT. Its window's thread never runs the movie: it shows the pictures that the player
+// thread finishes. While the movie plays in its window it plays the movie's sound, unless its
+// host said not to.
 #pragma once
 
 #include "flashcontrol/connectionpoint.h"
+#include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
-#include "flashcontrol/playback.h"
+#include "flashcontrol/playerthread.h"
 #include "flashcontrol/properties.h"
 
 #include <windows.h>
@@ -23,7 +27,8 @@ class FlashControl : public IOleObject,
                      public IPersistStreamInit,
                      public IDispatch,
                      public IConnectionPointContainer,
-                     public IMovieSound {
+                     public IMovieSound,
+                     public IMovieLoad {
 public:
     explicit FlashControl(AudioDeviceOpener openAudio);
 
@@ -92,6 +97,10 @@ public:
     // IMovieSound
     STDMETHODIMP AllowSound(BOOL allowed) override;
 
+    // IMovieLoad
+    STDMETHODIMP LoadFromMemory(const BYTE* data, DWORD size) override;
+    STDMETHODIMP MovieState() override;
+
 private:
     virtual ~FlashControl();
 
@@ -102,7 +111,7 @@ private:
     HRESULT PutProperty(DISPID id, const VARIANT& value, EXCEPINFO* exception);
     HRESULT LoadMovie(const std::wstring& path, EXCEPINFO* exception);
     void UpdatePlaying();
-    void OnTimer();
+    void OnPlayerNews();
     void Paint(HDC dc);
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -113,15 +122,10 @@ private:
     SIZEL extent_;
     HWND window_ = nullptr;
     Properties properties_;
-    Playback playback_;
     bool soundAllowed_ = true;
-    double clockStartMs_ = 0;
-    double lastShownMs_ = -1e9;  // when the window was last asked to show a new picture
-    // Shortest time between new pictures: none unless the movie's frames come faster than
-    // the display refreshes (read when the timer starts).
-    double minGapMs_ = 0;
     ConnectionPoint events_;
     ConnectionPoint propertyNotify_;
+    PlayerThread player_;  // last: it stops first
 };
 
 }  // namespace flashcontrol

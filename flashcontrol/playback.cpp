@@ -18,17 +18,30 @@ void TraceLine(const std::string& utf8) {
     if (!text.empty()) winapp::Trace(text);
 }
 
+bool SameSize(const swf::Surface& surface, const SIZE& size) {
+    return surface.width() == size.cx && surface.height() == size.cy;
+}
+
 }  // namespace
 
-Playback::Playback(AudioDeviceOpener openAudio) : openAudio_(std::move(openAudio)) {}
+SIZE PictureSize(const RECT& area) {
+    return SIZE{std::min<LONG>(area.right - area.left, swf::kMaxSurfaceSide),
+                std::min<LONG>(area.bottom - area.top, swf::kMaxSurfaceSide)};
+}
+
+Playback::Playback() = default;
 
 Playback::~Playback() = default;
 
-bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
+bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const std::function<void()>& parsed,
+                    const PlayerPublisher& publish) {
     auto movie = swf::loadMovie(data, size, why);
     if (!movie) return false;
+    if (parsed) parsed();
+    Unload(publish);
+    // Frame 1 runs here, its scripts included.
     auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine);
-    SetSound(false);
+    if (publish) publish(player.get());
     player_ = std::move(player);
     // Each player reads the families its text fields use once.
     player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
@@ -37,21 +50,21 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
     return true;
 }
 
-void Playback::Unload() {
-    SetSound(false);
+void Playback::Unload(const PlayerPublisher& publish) {
+    if (player_ && publish) publish(nullptr);
     player_.reset();
     MarkStale();
 }
 
 void Playback::MarkStale() {
     for (Picture& picture : pictures_) picture.stale = true;
-    changed_ = true;
 }
 
 bool Playback::Tick(double elapsedMs) {
     if (!player_ || player_->advanceTo(elapsedMs) == 0) return false;
-    if (player_->changedSinceRender()) MarkStale();
-    return changed_;
+    if (!player_->changedSinceRender()) return false;
+    MarkStale();
+    return true;
 }
 
 unsigned Playback::TickIntervalMs() const {
@@ -74,61 +87,69 @@ void Playback::SetQuality(swf::Quality quality) {
     quality_ = quality;
 }
 
-void Playback::SetSound(bool on) {
-    if (!on || !player_) {
-        audio_.reset();
-    } else if (!audio_) {
-        try {
-            AudioSource& source = *this;
-            audio_ = std::make_unique<AudioOutput>(source, openAudio_);
-        } catch (...) {
-            // No thread for the sound: the movie plays silently, as without a device.
+bool Playback::NeedsRender(const std::vector<SIZE>& sizes) const {
+    if (!player_) return false;
+    for (const SIZE& size : sizes) {
+        if (size.cx <= 0 || size.cy <= 0) continue;
+        auto picture = std::find_if(pictures_.begin(), pictures_.end(),
+                                    [&](const Picture& p) { return p.shown && SameSize(*p.shown, size); });
+        if (picture == pictures_.end() || picture->stale) return true;
+    }
+    return false;
+}
+
+std::vector<SharedPicture> Playback::Render(const std::vector<SIZE>& sizes) {
+    std::vector<Picture> kept;
+    std::vector<SharedPicture> shown;
+    if (!player_) {
+        pictures_.clear();
+        return shown;
+    }
+    for (const SIZE& size : sizes) {
+        if (size.cx <= 0 || size.cy <= 0) continue;
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const Picture& p) { return p.shown && SameSize(*p.shown, size); }))
+            continue;
+        auto found = std::find_if(pictures_.begin(), pictures_.end(),
+                                  [&](const Picture& p) { return p.shown && SameSize(*p.shown, size); });
+        Picture picture;
+        if (found != pictures_.end()) picture = std::move(*found);
+        if (!picture.shown || picture.stale) {
+            // The window's thread may still be showing the one before: a buffer it holds is
+            // never drawn into.
+            std::shared_ptr<swf::Surface> target =
+                picture.spare && picture.spare.use_count() == 1 ? std::move(picture.spare) : nullptr;
+            if (!target) {
+                target = std::make_shared<swf::Surface>();
+                target->resize(size.cx, size.cy);
+            }
+            player_->render(*target, quality_);
+            picture.spare = std::move(picture.shown);
+            picture.shown = std::move(target);
+            picture.stale = false;
+            ++renders_;
         }
+        shown.push_back(picture.shown);
+        kept.push_back(std::move(picture));
     }
+    pictures_ = std::move(kept);
+    return shown;
 }
 
-static_assert(kAudioRate == swf::kAudioRate && kAudioChannels == 2, "the player mixes 44.1 kHz stereo");
-
-void Playback::Mix(int16_t* out, size_t frames) {
-    if (player_) player_->mixAudio(out, frames);
-    else std::fill_n(out, frames * kAudioChannels, int16_t(0));
-}
-
-const swf::Surface& Playback::Prepare(int width, int height) {
-    width = std::min(width, swf::kMaxSurfaceSide);
-    height = std::min(height, swf::kMaxSurfaceSide);
-    auto picture = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) {
-        return p.surface.width() == width && p.surface.height() == height;
-    });
-    if (picture == pictures_.end()) {
-        picture = pictures_.emplace(pictures_.end());
-        picture->surface.resize(width, height);
-    }
-    picture->used = true;
-    if (picture->stale) {
-        if (player_) player_->render(picture->surface, quality_);
-        else picture->surface.fill(0xFFFFFFFFu);
-        picture->stale = false;
-        ++renders_;
-    }
-    return picture->surface;
-}
-
-void Playback::Paint(HDC dc, int width, int height, const std::vector<RECT>& areas) {
+void PaintPictures(HDC dc, int width, int height, const std::vector<RECT>& areas,
+                   const std::vector<SharedPicture>& pictures) {
     if (width <= 0 || height <= 0) return;
     for (const RECT& area : areas) {
-        const swf::Surface& picture = Prepare(area.right - area.left, area.bottom - area.top);
-        if (picture.width() <= 0 || picture.height() <= 0) continue;
+        const SIZE size = PictureSize(area);
+        auto picture = std::find_if(pictures.begin(), pictures.end(),
+                                    [&](const SharedPicture& p) { return p && SameSize(*p, size); });
+        if (picture == pictures.end() || size.cx <= 0 || size.cy <= 0) continue;
+        const swf::Surface& surface = **picture;
         // The picture's rows are a 32-bit top-down DIB as they stand.
-        const BITMAPINFO info = winapp::TopDownDib(picture.width(), picture.height());
-        SetDIBitsToDevice(dc, area.left, area.top, DWORD(picture.width()), DWORD(picture.height()), 0, 0, 0,
-                          UINT(picture.height()), picture.data(), &info, DIB_RGB_COLORS);
+        const BITMAPINFO info = winapp::TopDownDib(surface.width(), surface.height());
+        SetDIBitsToDevice(dc, area.left, area.top, DWORD(surface.width()), DWORD(surface.height()), 0, 0, 0,
+                          UINT(surface.height()), surface.data(), &info, DIB_RGB_COLORS);
     }
-    // Pictures of sizes no longer shown are dropped.
-    pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), [](const Picture& p) { return !p.used; }),
-                    pictures_.end());
-    for (Picture& picture : pictures_) picture.used = false;
-    changed_ = false;
     if (areas.size() < 2) return;
     // Monitors of different sizes leave parts of the window that no monitor shows.
     const int saved = SaveDC(dc);

@@ -3,6 +3,7 @@
 #include "flashcontrol/createcontrol.h"
 #include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
 #include "flashcontrol/module.h"
+#include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
 #include "resources/payload.h"
 #include "winapp/errors.h"
@@ -29,6 +30,8 @@ struct Movie {
     std::unique_ptr<winapp::OleControl> control;
     // The control asked to paint a new picture since the last tick, and the window has it.
     bool paintedSinceTick = false;
+    // Our control loading the movie from memory, until it tells how that went.
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieLoad> loading;
 };
 constexpr wchar_t kMovieProperty[] = L"OmberlyMovie";
 
@@ -45,11 +48,15 @@ std::wstring Candidate(const std::wstring& folder, const std::wstring& fileName,
     return folder + stem + L"~" + std::to_wstring(n) + L".swf";
 }
 
-// A file that did not exist before, created for writing alone; empty when the name is taken
-// (by a file or a folder) or the folder refuses it, with the reason in error.
-winapp::FileHandle CreateNewFile(const std::wstring& path, DWORD& error) {
+// A file that did not exist before, created for writing; empty when the name is taken (by a
+// file or a folder) or the folder refuses it, with the reason in error. A file opened to be
+// deleted on close goes when its last handle closes, whichever way the program ends, a crash
+// or a kill included; readers of it must share its deletion.
+winapp::FileHandle CreateNewFile(const std::wstring& path, bool deleteOnClose, DWORD& error) {
     winapp::FileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(path.c_str(), GENERIC_WRITE | (deleteOnClose ? DELETE : 0),
+                    deleteOnClose ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | (deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0), nullptr));
     error = file ? ERROR_SUCCESS : GetLastError();
     return file;
 }
@@ -60,12 +67,13 @@ bool NameTaken(const std::wstring& path, DWORD error) {
 }
 
 // Writes the movie into the first free name of the folder; false when the folder has none or
-// refuses to create files, with the last path tried and the reason.
+// refuses to create files, with the last path tried and the reason. A file to be deleted on
+// close is held open in held.
 bool WriteNewFile(const std::wstring& folder, const std::wstring& fileName, const winapp::ResourceStream& movie,
-                  std::wstring& path, DWORD& error) {
+                  winapp::FileHandle* held, std::wstring& path, DWORD& error) {
     for (int n = 1; n <= kNamesPerFolder; ++n) {
         path = Candidate(folder, fileName, n);
-        winapp::FileHandle file = CreateNewFile(path, error);
+        winapp::FileHandle file = CreateNewFile(path, held != nullptr, error);
         if (!file) {
             if (NameTaken(path, error)) continue;
             return false;
@@ -73,11 +81,14 @@ bool WriteNewFile(const std::wstring& folder, const std::wstring& fileName, cons
         DWORD written = 0;
         const bool whole = WriteFile(file.get(), movie.Data(), DWORD(movie.Size()), &written, nullptr) &&
                            written == DWORD(movie.Size());
-        file.reset();
         if (!whole) {
-            DeleteFileW(path.c_str());  // ours, and no half movie stays behind
+            if (!held) {
+                file.reset();
+                DeleteFileW(path.c_str());  // ours, and no half movie stays behind
+            }
             throw winapp::EWriteError("Stream write error");
         }
+        if (held) *held = std::move(file);
         return true;
     }
     return false;
@@ -150,24 +161,63 @@ std::wstring MovieFilePath(const std::wstring& programPath) {
     return (hasExtension ? programPath.substr(0, dot) : programPath) + L".swf";
 }
 
-bool ExtractMovie(std::wstring& path) {
-    std::unique_ptr<winapp::ResourceStream> movie;
+namespace {
+
+// The movie resource; null when the program has none.
+std::unique_ptr<winapp::ResourceStream> MovieResource() {
     try {
-        movie = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), payload::kMovie);
+        return std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), payload::kMovie);
     } catch (const winapp::EResNotFound&) {
-        return false;
+        return nullptr;
     }
+}
+
+// Writes the movie resource to a new movie file and puts its path in path. A file that
+// exists is never opened, so nothing of the user's is overwritten: the file gets the usual
+// name beside the program, or when that is taken a numbered variant of it ("Sunset~2.swf");
+// where the program's folder refuses them, the same names in the temporary folder. A file
+// that can be created nowhere raises EFCreateError; a failed write raises EWriteError and
+// leaves no file behind. When held is given the file is held open there, to be deleted on
+// close.
+void WriteMovieFile(const winapp::ResourceStream& movie, winapp::FileHandle* held, std::wstring& path) {
     const std::wstring usual = MovieFilePath(winapp::ProgramPath());
     const size_t slash = usual.find_last_of(L"\\:");
     const std::wstring programFolder = usual.substr(0, slash + 1), fileName = usual.substr(slash + 1);
     DWORD error = ERROR_SUCCESS;
     for (const std::wstring& folder : {programFolder, winapp::TemporaryFolder()})
-        if (!folder.empty() && WriteNewFile(folder, fileName, *movie, path, error)) return true;
+        if (!folder.empty() && WriteNewFile(folder, fileName, movie, held, path, error)) return;
     const std::string shown = winapp::WideToAnsi(path);
     path.clear();
     throw winapp::EFCreateError(
         winapp::Format("Cannot create file \"%s\". %s", shown.c_str(), winapp::SystemErrorText(error).c_str()));
 }
+
+// A control that takes no bytes gets a file. First one that the system deletes when the
+// program lets it go, however the program ends; a control that cannot share its deletion
+// refuses it, and then gets a plain file, deleted once the control has read it.
+void LoadFromFile(winapp::OleControl& control, const winapp::ResourceStream& resource) {
+    std::wstring path;
+    {
+        winapp::FileHandle held;
+        WriteMovieFile(resource, &held, path);
+        try {
+            control.SetProperty(ShockwaveFlashObjects::DISPID_Movie, path);
+            return;
+        } catch (const winapp::EOleError&) {
+        }
+    }
+    path.clear();
+    WriteMovieFile(resource, nullptr, path);
+    try {
+        control.SetProperty(ShockwaveFlashObjects::DISPID_Movie, path);
+    } catch (...) {
+        DeleteFileW(path.c_str());
+        throw;
+    }
+    DeleteFileW(path.c_str());
+}
+
+}  // namespace
 
 void FlashOnCreate(HWND window, SaverMode mode) {
     CoInitialize(nullptr);
@@ -177,9 +227,9 @@ void FlashOnCreate(HWND window, SaverMode mode) {
     const int height = bounds.bottom - bounds.top;
     if (mode != smPreview && mode != smSaver) return;
 
-    std::wstring movieFile;  // set only when this run created it
     try {
-        if (!ExtractMovie(movieFile)) return;
+        const std::unique_ptr<winapp::ResourceStream> resource = MovieResource();
+        if (!resource) return;
         auto movie = std::make_unique<Movie>();
         movie->host = std::make_unique<winapp::ChildWindow>(window, RECT{0, 0, 1, 1});
         movie->control = CreateMovieControl();
@@ -198,18 +248,35 @@ void FlashOnCreate(HWND window, SaverMode mode) {
             PaintMovie(window, *bound);
             bound->paintedSinceTick = true;
         });
-        movie->control->SetProperty(ShockwaveFlashObjects::DISPID_Movie, movieFile);
+        // Our control takes the bytes themselves and parses them on its own thread, so that
+        // the window answers its input from the start and no movie file is ever written.
+        if (SUCCEEDED(movie->control->QueryInterface(flashcontrol::IID_IMovieLoad,
+                                                     reinterpret_cast<void**>(movie->loading.GetAddressOf())))) {
+            const HRESULT hr = movie->loading->LoadFromMemory(resource->Data(), DWORD(resource->Size()));
+            if (FAILED(hr)) return;
+        } else {
+            LoadFromFile(*movie->control, *resource);
+        }
         if (SetPropW(window, kMovieProperty, movie.get())) movie.release();
     } catch (...) {
         // No movie can be shown (out of memory included): the run goes on with the black
         // window, as without a movie.
     }
-    if (!movieFile.empty()) DeleteFileW(movieFile.c_str());
 }
 
 void FlashOnTimer(HWND window) {
     Movie* movie = MovieOf(window);
     if (!movie) return;
+    if (movie->loading) {
+        const HRESULT state = movie->loading->MovieState();
+        if (FAILED(state)) {
+            // A movie that cannot be played leaves the black window, as without a movie.
+            { const std::unique_ptr<Movie> failed(static_cast<Movie*>(RemovePropW(window, kMovieProperty))); }
+            InvalidateRect(window, nullptr, TRUE);
+            return;
+        }
+        if (state == S_OK) movie->loading.Reset();
+    }
     // A moving movie reached the window with its last frame; a still one (or a control
     // that never asks to paint) is copied on each tick, which also restores the picture
     // over whatever covered the window.

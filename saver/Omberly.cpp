@@ -8,9 +8,13 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     winapp::LoadDllsFromSystemFolderOnly();
-    return winapp::RunGuarded([] {
+    const int code = winapp::RunGuarded([] {
         winapp::Application::Instance();
         RunScreenSaver(FlashOnCreate, FlashOnTimer, FlashOnDestroy, FlashOnConfigure, 50);
         return 0;
     });
+    // A movie's player thread that did not answer its stop request may still run: the system
+    // ends every other thread before anything of the program is torn down, whereas returning
+    // would run the program's own clean-up beside it.
+    ExitProcess(UINT(code));
 }

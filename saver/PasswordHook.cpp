@@ -61,7 +61,7 @@ int PasswordHook::Verify(HWND window) {
     return result;
 }
 
-void ChangeSaverPassword() {
+void ChangeSaverPassword(HWND owner) {
     std::wstring path = winapp::SystemFolder();
     if (!path.empty() && path.back() != L'\\') path += L'\\';
     path += L"MPR.DLL";
@@ -69,5 +69,5 @@ void ChangeSaverPassword() {
     if (!mpr) return;
     const auto change = winapp::ProcAddress<PwdChangePasswordFunction>(mpr.get(), "PwdChangePasswordA");
     if (!change) return;
-    change("SCRSAVE", ParamWindow(2), 0, 0);
+    change("SCRSAVE", owner, 0, 0);
 }

@@ -32,5 +32,5 @@ private:
 
 // Tells the system whether a screensaver runs.
 void SetSaverRunning(bool on);
-// The change-password run: the system's dialog, modal to the window in argument 2.
-void ChangeSaverPassword();
+// The change-password run: the system's dialog, modal to owner.
+void ChangeSaverPassword(HWND owner);

@@ -29,9 +29,24 @@ SaverWindowState* StateOf(HWND window) {
     return reinterpret_cast<SaverWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
+// A window handle written in decimal, as the system writes one (unsigned, or signed where a
+// program prints it so); null when the text is no such number. Handles have 32 significant
+// bits on every Windows, sign-extended in a 64-bit program.
+HWND WindowNumber(const std::string& text) {
+    size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    if (i == text.size() || text.size() - i > 10) return nullptr;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return nullptr;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-') value = -value;
+    if (value < INT32_MIN || value > int64_t(UINT32_MAX)) return nullptr;
+    return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(value))));
+}
+
 // A preview or full-screen run: the saver window, its timer and the program's only message loop.
-void RunSaverWindow(SaverWindowState& state) {
-    const HWND parent = state.Mode() == smPreview ? ParamWindow(2) : nullptr;
+void RunSaverWindow(SaverWindowState& state, HWND parent) {
     const HWND window = CreateSaverWindow(parent, state);
     state.RaiseCallbackError();
     if (!window) return;
@@ -191,8 +206,12 @@ bool ParamSwitchIs(char letter) {
     return (argument[0] == '-' || argument[0] == '/' || argument[0] == '\\') && argument[1] == letter;
 }
 
-HWND ParamWindow(int index) {
-    return reinterpret_cast<HWND>(static_cast<intptr_t>(winapp::StrToInt(winapp::ParamStr(index))));
+HWND ParamWindow() {
+    // "/p 1234", or "/p:1234" as some programs write it.
+    const std::string first = winapp::ParamStr(1);
+    const size_t colon = first.find(':');
+    const HWND window = WindowNumber(colon != std::string::npos ? first.substr(colon + 1) : winapp::ParamStr(2));
+    return window && IsWindow(window) ? window : nullptr;
 }
 
 SaverMode RunScreenSaver(SaverCreateCallback onCreate, SaverWindowCallback onTimer, SaverWindowCallback onDestroy,
@@ -202,13 +221,20 @@ SaverMode RunScreenSaver(SaverCreateCallback onCreate, SaverWindowCallback onTim
     if (mode == smChangePassword) {
         // Only the 9x family has a screensaver password to change. On the NT family the run
         // ends here: a full-screen window without input rules could never be closed.
-        if (IsWin9xFamily()) ChangeSaverPassword();
+        if (IsWin9xFamily()) {
+            if (const HWND owner = ParamWindow()) ChangeSaverPassword(owner);
+        }
     } else if (mode == smConfigure) {
         if (onConfigure) onConfigure(GetForegroundWindow());
     } else {
-        PasswordHook passwordHook;
-        SaverWindowState state(mode, onCreate, onTimer, onDestroy, interval, DefWindowProcA, &passwordHook);
-        RunSaverWindow(state);
+        // A preview belongs inside the window it was given: without one there is nothing to
+        // show, and a full-screen window would follow none of the input rules.
+        const HWND parent = mode == smPreview ? ParamWindow() : nullptr;
+        if (mode != smPreview || parent) {
+            PasswordHook passwordHook;
+            SaverWindowState state(mode, onCreate, onTimer, onDestroy, interval, DefWindowProcA, &passwordHook);
+            RunSaverWindow(state, parent);
+        }
     }
     Trace(L"end screen saver");
     return mode;

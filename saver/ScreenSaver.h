@@ -15,8 +15,8 @@ enum SaverMode : unsigned char { smChangePassword = 0, smPreview = 1, smConfigur
 using SaverCreateCallback = void (*)(HWND window, SaverMode mode);  // while the window is created
 using SaverWindowCallback = void (*)(HWND window);  // timer tick, destroy; configure gets the foreground window
 
-// Runs the program in the mode its command line selects and returns when that run is over.
-// A preview parent that is not a number escapes as winapp::EConvertError.
+// Runs the program in the mode its command line selects and returns when that run is over. A
+// preview or password change without a window to belong to does nothing.
 SaverMode RunScreenSaver(SaverCreateCallback onCreate, SaverWindowCallback onTimer, SaverWindowCallback onDestroy,
                          SaverWindowCallback onConfigure, int interval);
 
@@ -24,9 +24,10 @@ SaverMode RunScreenSaver(SaverCreateCallback onCreate, SaverWindowCallback onTim
 // after "-", "/" or "\", in any ASCII case; a missing argument selects every letter.
 bool ParamSwitchIs(char letter);
 
-// The window handle written in decimal in command-line argument index; EConvertError when the
-// argument is missing or not a number.
-HWND ParamWindow(int index);
+// The window that a preview or a password change was given: command-line argument 2 in
+// decimal ("/p 1234"), or the number after the switch's colon ("/p:1234"); null when it is
+// missing, not a number, or no window.
+HWND ParamWindow();
 
 // One preview or full-screen run of the saver window: what the run was started with, fixed
 // for the run, and what the window procedure keeps between messages. CreateSaverWindow binds

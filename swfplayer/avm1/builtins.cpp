@@ -3,12 +3,17 @@
 #include "swfplayer/avm1/vm.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
 namespace swf::avm1 {
 
 namespace {
+
+// A script's number where an int is wanted (a radix, an interval's id): NaN, the infinities
+// and numbers beyond an int's range are 0, which no radix or id is.
+int intOrZero(double v) { return v > INT_MIN && v < INT_MAX ? static_cast<int>(v) : 0; }
 
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
@@ -542,7 +547,7 @@ double thisNumber(Vm& vm, const Value& self) {
 }
 
 Value numberToString(Vm& vm, const Value& self, Args& a) {
-    int radix = a.empty() || a[0].isUndefined() ? 10 : static_cast<int>(vm.toNumber(a[0]));
+    int radix = a.empty() || a[0].isUndefined() ? 10 : intOrZero(vm.toNumber(a[0]));
     return Value::string(formatNumberRadix(thisNumber(vm, self), radix));
 }
 
@@ -604,7 +609,7 @@ Value globalIsFinite(Vm& vm, const Value&, Args& a) {
     return Value::boolean(!a.empty() && std::isfinite(vm.toNumber(a[0])));
 }
 Value globalParseInt(Vm& vm, const Value&, Args& a) {
-    int radix = a.size() > 1 ? static_cast<int>(vm.toNumber(a[1])) : 0;
+    int radix = a.size() > 1 ? intOrZero(vm.toNumber(a[1])) : 0;
     return Value::number(parseIntPrefix(vm.toString(arg(a, 0)), radix));
 }
 Value globalParseFloat(Vm& vm, const Value&, Args& a) {
@@ -664,7 +669,7 @@ Value startInterval(Vm& vm, Args& a, bool once) {
 Value globalSetInterval(Vm& vm, const Value&, Args& a) { return startInterval(vm, a, false); }
 Value globalSetTimeout(Vm& vm, const Value&, Args& a) { return startInterval(vm, a, true); }
 Value globalClearInterval(Vm& vm, const Value&, Args& a) {
-    vm.clearInterval(static_cast<int>(vm.toNumber(arg(a, 0))));
+    vm.clearInterval(intOrZero(vm.toNumber(arg(a, 0))));
     return Value();
 }
 Value globalGetTimer(Vm& vm, const Value&, Args&) { return Value::number(std::floor(vm.clock())); }

@@ -335,9 +335,13 @@ void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& fra
     vm.stage().scriptGoto(t, target < 1 ? 0 : static_cast<uint32_t>(std::min(target, 4294967295.0)), play);
 }
 
+// A script's depth that a display depth (the script's plus 16384) holds: NaN, the infinities
+// and depths beyond an int's range are none.
+bool inDepthRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0 - 16384; }
+
 void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name, double depth) {
     auto parent = t->parent.lock();
-    if (!parent || !t->placed || !std::isfinite(depth)) return;
+    if (!parent || !t->placed || !inDepthRange(depth)) return;
     vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384, name, t->placed);
 }
 
@@ -356,8 +360,6 @@ Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 constexpr int32_t kMaxScriptDepth = 2130690044;
 
 // A script depth d is display-list depth d + 16384; depths past the 32-bit range name no clip.
-bool inDepthRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0 - 16384; }
-
 Value clipOrUndefined(const std::shared_ptr<Timeline>& t) {
     return t && t->script ? Value::object(t->script) : Value();
 }
@@ -397,7 +399,7 @@ Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 3) return Value();
     const Character* c = vm.stage().movie().exported(vm.toString(a[0]));
     double depth = vm.toNumber(a[2]);
-    if (!c || !std::isfinite(depth)) return Value();
+    if (!c || !inDepthRange(depth)) return Value();
     auto clip = vm.stage().createClip(t, c, static_cast<int32_t>(depth) + 16384, vm.toString(a[1]), nullptr);
     copyInit(vm, clip, arg(a, 3));
     return clipOrUndefined(clip);
@@ -407,7 +409,7 @@ Value mcCreateEmptyMovieClip(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.size() < 2) return Value();
     double depth = vm.toNumber(a[1]);
-    if (!std::isfinite(depth)) return Value();
+    if (!inDepthRange(depth)) return Value();
     return clipOrUndefined(
         vm.stage().createClip(t, nullptr, static_cast<int32_t>(depth) + 16384, vm.toString(a[0]), nullptr));
 }
@@ -417,7 +419,7 @@ Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 2) return Value();
     auto parent = t->parent.lock();
     double depth = vm.toNumber(a[1]);
-    if (!parent || !t->placed || !std::isfinite(depth)) return Value();
+    if (!parent || !t->placed || !inDepthRange(depth)) return Value();
     auto clip = vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384,
                                       vm.toString(a[0]), t->placed);
     copyInit(vm, clip, arg(a, 2));

@@ -579,7 +579,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kRandomNumber: {
         double n = num(c.pop());
-        int64_t max = std::isfinite(n) ? static_cast<int64_t>(n) : 0;
+        // Beyond 2^62 (or NaN) there is no int64 to hold it, and no useful range either.
+        int64_t max = n > 0 && n < 4.6e18 ? static_cast<int64_t>(n) : 0;
         c.push(Value::number(max > 0 ? static_cast<double>(std::rand() % max) : 0));
         break;
     }

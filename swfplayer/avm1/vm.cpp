@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace swf::avm1 {
 
@@ -447,12 +448,10 @@ void Vm::defineFn(Object* o, const std::string& name, Native fn, uint32_t flags)
 
 std::vector<std::string> Vm::enumerate(Object* o) {
     std::vector<std::string> names;
-    std::vector<std::string> seen;
+    // A set, so that listing an array of many elements stays linear.
+    std::unordered_set<std::string> seen;
     auto add = [&](const std::string& name) {
-        std::string k = key(name);
-        if (std::find(seen.begin(), seen.end(), k) != seen.end()) return;
-        seen.push_back(k);
-        names.push_back(name);
+        if (seen.insert(key(name)).second) names.push_back(name);
     };
     int hops = 0;
     for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
@@ -463,7 +462,7 @@ std::vector<std::string> Vm::enumerate(Object* o) {
             const Property& p = *it;
             if (!p.live) continue;
             if (p.flags & kDontEnum) {
-                seen.push_back(key(p.name));  // shadows inherited names
+                seen.insert(key(p.name));  // shadows inherited names
                 continue;
             }
             add(p.name);

@@ -1,5 +1,6 @@
 #include "swfplayer/format/textformat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -188,6 +189,9 @@ private:
 
     ParagraphFormat para_;  // for paragraphs that start from now on
     std::vector<Open> stack_;
+    // How many elements of each name stack_ holds: a closing tag that matches none is dropped
+    // without a walk through the stack, which would make a run of them quadratic.
+    std::map<std::string, size_t> openByName_;
     std::vector<Paragraph> out_;
     size_t maxChars_;
     size_t chars_ = 0;
@@ -255,12 +259,17 @@ void HtmlReader::startTag(const Tag& t) {
         }
     }
     stack_.push_back({t.name, f});
+    ++openByName_[t.name];
 }
 
 void HtmlReader::endTag(const std::string& name) {
     // Closes the innermost open element of that name and everything opened inside it.
+    auto open = openByName_.find(name);
+    if (open == openByName_.end() || open->second == 0) return;
     for (size_t i = stack_.size(); i-- > 1;) {
         if (stack_[i].name != name) continue;
+        // Every element walked past is closed here, so the walks add up to the tags read.
+        for (size_t k = i; k < stack_.size(); ++k) --openByName_[stack_[k].name];
         stack_.resize(i);
         if (name == "p" || name == "li") newParagraph();
         return;
@@ -282,8 +291,12 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
             continue;
         }
         if (c == '&') {
-            size_t end = s.find(';', i);
-            if (end != std::u32string::npos && end - i <= 10) {
+            // An entity's name is short: the ';' is looked for only that far, so that a run of
+            // '&' without one is read in linear time.
+            const size_t limit = std::min(s.size(), i + 11);
+            size_t end = i + 1;
+            while (end < limit && s[end] != ';') ++end;
+            if (end < limit) {
                 char32_t e = entity(encodeUtf8(s.substr(i + 1, end - i - 1)));
                 if (e) {
                     text(e);

@@ -115,7 +115,8 @@ uint32_t unpremultiply(uint32_t px, float out[4]) {
 }
 
 uint32_t premultiplyClamped(const float c[4]) {
-    auto clamp = [](float v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5f); };
+    // A matrix of huge entries gives infinities whose sums are NaN: no channel at all.
+    auto clamp = [](float v) { return !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5f); };
     Rgba s{static_cast<uint8_t>(clamp(c[0])), static_cast<uint8_t>(clamp(c[1])), static_cast<uint8_t>(clamp(c[2])),
            static_cast<uint8_t>(clamp(c[3]))};
     return packPremultiplied(s);
@@ -191,7 +192,7 @@ void convolution(const Filter& f, FilterImage& image) {
                 v[3] = src[at * 4 + 3];
                 out[at] = premultiplyClamped(v);
             } else {
-                auto clamp = [](float c) { return c <= 0 ? 0u : c >= 255 ? 255u : static_cast<uint32_t>(c + 0.5f); };
+                auto clamp = [](float c) { return !(c > 0) ? 0u : c >= 255 ? 255u : static_cast<uint32_t>(c + 0.5f); };
                 uint32_t a = clamp(v[3]);
                 out[at] =
                     a << 24 | std::min(clamp(v[0]), a) << 16 | std::min(clamp(v[1]), a) << 8 | std::min(clamp(v[2]), a);

@@ -17,7 +17,10 @@ SoundFormat soundFormat(uint8_t byte) {
 
 void decodePcm(const uint8_t* data, size_t size, bool sixteenBit, std::vector<int16_t>& out, size_t maxValues) {
     size_t count = std::min(sixteenBit ? size / 2 : size, maxValues);
-    out.reserve(out.size() + count);
+    // A stream's blocks are appended one after another: growth by at least half keeps their
+    // decoding linear, where room for exactly this block would copy the whole stream each time.
+    const size_t needed = out.size() + count;
+    if (needed > out.capacity()) out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
     for (size_t i = 0; i < count; ++i) {
         if (sixteenBit) out.push_back(static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8));
         else out.push_back(static_cast<int16_t>((data[i] - 128) * 256));

@@ -224,16 +224,20 @@ void TextField::relayout(const FontResolver& fonts) {
     if (def_.autoSize != AutoSize::kNone) {
         // The top edge stays and the field takes the text's height; without word wrap it
         // also takes the text's width, keeping its left, centre or right where it was.
+        // Text may be longer than any box of 32-bit twips holds (a hostile movie's): the sizes
+        // are reckoned in 64 bits and the box ends at the edge of the range.
+        auto twips = [](double length) { return static_cast<int64_t>(length < 4e9 ? std::ceil(length) : 4e9); };
+        auto inRange = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
         if (!def_.wordWrap) {
-            int32_t width = static_cast<int32_t>(std::ceil(textWidth + 2 * kGutter));
-            int32_t shift = def_.autoSize == AutoSize::kLeft     ? 0
-                            : def_.autoSize == AutoSize::kCenter ? (box.xmax - box.xmin - width) / 2
-                                                                 : box.xmax - box.xmin - width;
-            box.xmin += shift;
-            box.xmax = box.xmin + width;
-            for (PlacedGlyph& g : layout_.glyphs) g.matrix.tx += shift;
+            const int64_t width = twips(textWidth + 2 * kGutter), room = int64_t(box.xmax) - box.xmin - width;
+            const int64_t shift = def_.autoSize == AutoSize::kLeft     ? 0
+                                  : def_.autoSize == AutoSize::kCenter ? room / 2
+                                                                       : room;
+            box.xmin = inRange(box.xmin + shift);
+            box.xmax = inRange(int64_t(box.xmin) + width);
+            for (PlacedGlyph& g : layout_.glyphs) g.matrix.tx += double(shift);
         }
-        box.ymax = box.ymin + static_cast<int32_t>(std::ceil(layout_.textHeight + 2 * kGutter));
+        box.ymax = inRange(int64_t(box.ymin) + twips(layout_.textHeight + 2 * kGutter));
     }
     layout_.box = box;
 }

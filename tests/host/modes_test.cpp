@@ -32,15 +32,9 @@ struct WindowModeCase {
     int mode;
 };
 
-// Full-screen runs; "/p 0" is a preview without a parent, which gets the full-screen window.
 const WindowModeCase kFullScreenCases[] = {
-    {"/s", smSaver},     {"S", smSaver},
-    {"s", smSaver},      {"-s", smSaver},
-    {"/x", smSaver},     {"cx", smSaver},
-    {"--c", smSaver},    {"/", smSaver},
-    {"\"/s\"", smSaver}, {"/s 1234", smSaver},
-    {"xyz", smSaver},    {"/p 0", smPreview},
-    {"-P 0", smPreview}, {"\"/p\" \"0\"", smPreview},
+    {"/s", smSaver},  {"S", smSaver}, {"s", smSaver},      {"-s", smSaver},      {"/x", smSaver},  {"cx", smSaver},
+    {"--c", smSaver}, {"/", smSaver}, {"\"/s\"", smSaver}, {"/s 1234", smSaver}, {"xyz", smSaver},
 };
 
 TEST(RunModes, FullScreenRunsMakeOneWindowAndEndWhenItCloses) {
@@ -134,24 +128,6 @@ TEST(RunModes, PreviewFillsTheParentWithAChildThatNoInputClosesAndEndsWithThePar
     }
 }
 
-TEST(RunModes, PreviewFullScreenHasNoInputRules) {
-    SaverProgram saver;
-    Process run = saver.start("/p 0");
-    const HWND window = saver.waitForFullScreen(run);
-    ASSERT_TRUE(window);
-    driver::mouseMoveTo(100, 100);
-    driver::mouseMoveTo(600, 500);
-    driver::mouseClick(1);
-    driver::keyPress("a");
-    EXPECT_TRUE(staysAfterInput(window));
-    // Input still reaches the window: Alt+F4 is a system command, which a preview passes on to
-    // the system's handling, and that closes it.
-    SetForegroundWindow(window);
-    driver::keyPress("alt+F4");
-    EXPECT_TRUE(driver::waitForWindowGone(window));
-    EXPECT_EQ(run.wait(), 0);
-}
-
 // An error that a callback raises stops at the window procedure, since it must not pass
 // through the system's code, and ends the run through the one error report, exit code 1.
 TEST(RunModes, CallbackErrorEndsTheRunThroughTheErrorReport) {
@@ -175,51 +151,41 @@ TEST(RunModes, CallbackErrorEndsTheRunThroughTheErrorReport) {
     }
 }
 
-TEST(RunModes, PreviewParentThatIsNoWindowEndsTheRunWithoutAWindow) {
-    SaverProgram saver;
-    Process run = saver.start("/p 1");
-    EXPECT_EQ(run.wait(), 0);
-    const Record record = saver.record();
-    EXPECT_EQ(record.events(), std::vector<std::string>{"result"});
-    EXPECT_EQ(record.of("result").at(0).at(1), std::to_string(smPreview));
-}
-
-struct BadParentCase {
-    const char* args;
-    const char* message;
-};
-
-TEST(RunModes, PreviewParentThatIsNoNumberEndsWithTheErrorReport) {
-    const BadParentCase cases[] = {
-        {"/p", "'' is not a valid integer value"},
-        {"/p:1234", "'' is not a valid integer value"},
-        {"/p abc", "'abc' is not a valid integer value"},
-        {"-p 12x", "'12x' is not a valid integer value"},
-        {"/p 99999999999", "'99999999999' is not a valid integer value"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("arguments: ") + c.args);
+// A preview needs a window to show in. Without one (missing, zero, not a number, too large
+// for a handle, or no window) the run makes nothing, shows no error and ends at once with exit
+// code 0, the run traced from start to end.
+TEST(RunModes, PreviewWithoutAParentWindowEndsAtOnceWithoutAWindow) {
+    const char* const cases[] = {"/p",      "/p 0",  "-P 0",          "\"/p\" \"0\"", "/p:0",
+                                 "/p:1234", "/p:",   "/p abc",        "-p 12x",       "/p 99999999999",
+                                 "/p 1",    "/p -1", "/p 4294967296", "/p 0x10",      "/p \"\""};
+    for (const char* args : cases) {
+        SCOPED_TRACE(std::string("arguments: ") + args);
         SaverProgram saver;
         driver::TraceViewer viewer;
-        Process run = saver.start(c.args);
-        const HWND box = driver::waitForMessageBox(run.pid());
-        ASSERT_TRUE(box);
-        const auto info = driver::readMessageBox(box);
-        EXPECT_EQ(info.caption, "Application Error");
-        EXPECT_NE(info.text.find("EConvertError"), std::string::npos) << info.text;
-        EXPECT_NE(info.text.find("Saver.scr"), std::string::npos) << info.text;
-        const std::string& text = info.text;
-        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), strlen(c.message))), c.message) << text;
-        EXPECT_EQ(info.icon, driver::BoxIcon::Error);
-        EXPECT_EQ(info.buttonIds, std::vector<int>{IDOK});
-        driver::pressBoxButton(box, IDOK);
-        EXPECT_EQ(run.wait(), 1);
-        EXPECT_TRUE(saver.record().lines().empty());
-        // The run was started and never ended.
-        const auto traces = viewer.records();
-        ASSERT_EQ(traces.size(), 1u);
-        EXPECT_EQ(traces[0].text(), L"run screen saver");
+        Process run = saver.start(args);
+        EXPECT_EQ(run.wait(), 0);
+        EXPECT_EQ(driver::findTopWindow("#32770", nullptr, run.pid()), nullptr) << "no error report";
+        const Record record = saver.record();
+        EXPECT_EQ(record.events(), std::vector<std::string>{"result"});
+        EXPECT_EQ(record.of("result").at(0).at(1), std::to_string(smPreview));
+        ASSERT_TRUE(viewer.waitForCount(2));
+        EXPECT_EQ(viewer.records()[1].text(), L"end screen saver");
     }
+}
+
+// The handle may also follow the switch after a colon, as some programs write it.
+TEST(RunModes, PreviewParentAfterAColonIsTheParent) {
+    driver::TestWindow parent;
+    SaverProgram saver;
+    Process run = saver.start("/p:" + windowNumber(parent.window()));
+    HWND preview = nullptr;
+    ASSERT_TRUE(driver::waitUntil([&] {
+        preview = FindWindowExA(parent.window(), nullptr, "WindowsScreenSaverClass", "Preview");
+        return preview != nullptr;
+    }));
+    parent.destroy();
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(saver.record().of("create").at(0).at(2), std::to_string(smPreview));
 }
 
 TEST(RunModes, SecondFullScreenRunBringsTheFirstForwardAndEnds) {

@@ -204,7 +204,7 @@ TEST(NinePassword, TheNtFamilyNeverLoadsThePasswordModule) {
     const struct {
         const char* args;
         bool window;
-    } runs[] = {{"/s", true}, {"/p 0", true}, {"/a 1234", false}, {"/c", false}};
+    } runs[] = {{"/s", true}, {"/p 0", false}, {"/a 1234", false}, {"/c", false}};
     for (const auto& r : runs) {
         SCOPED_TRACE(std::string("arguments: ") + r.args);
         Process run = saver.start(r.args);
@@ -224,52 +224,44 @@ TEST(NinePassword, TheNtFamilyNeverLoadsThePasswordModule) {
 TEST(NinePassword, PreviewTellsTheSystemButNeverAsks) {
     const Protection protection(REG_DWORD, kDwordOne);
     NineSaver saver;
-    Process run = saver.start("/p 0");
-    const HWND window = saver.waitForFullScreen(run);
-    ASSERT_TRUE(window);
+    driver::TestWindow parent;
+    Process run = saver.start("/p " + windowNumber(parent.window()));
     ASSERT_TRUE(saver.waitForRecord("create"));
     EXPECT_EQ(saver.record().of("create").at(0).at(3), "1");
-    EXPECT_EQ(closeAndWait(window, run), 0);
+    parent.destroy();
+    EXPECT_EQ(run.wait(), 0);
     EXPECT_EQ(saver.passwordRecord().events(), (std::vector<std::string>{"load", "unload"}));
     EXPECT_EQ(saver.record().of("result").at(0).at(2), "0");
     EXPECT_FALSE(systemSaverRunning());
 }
 
-TEST(NinePassword, BadPreviewParentReleasesTheHookBeforeTheReport) {
+// A preview without a window to show in ends before the hook is loaded.
+TEST(NinePassword, PreviewWithoutAParentNeverLoadsTheHook) {
     const Protection protection(REG_DWORD, kDwordOne);
     NineSaver saver;
-    Process run = saver.start("/p abc");
-    const HWND box = driver::waitForMessageBox(run.pid());
-    ASSERT_TRUE(box);
-    const auto info = driver::readMessageBox(box);
-    EXPECT_EQ(info.caption, "Application Error");
-    EXPECT_NE(info.text.find("'abc' is not a valid integer value"), std::string::npos) << info.text;
-    EXPECT_EQ(saver.passwordRecord().events(), (std::vector<std::string>{"load", "unload"}));
+    for (const char* args : {"/p abc", "/p 0", "/p"}) {
+        SCOPED_TRACE(std::string("arguments: ") + args);
+        Process run = saver.start(args);
+        EXPECT_EQ(run.wait(), 0);
+        EXPECT_EQ(driver::findTopWindow("#32770", nullptr, run.pid()), nullptr);
+    }
+    EXPECT_TRUE(saver.passwordRecord().lines().empty());
     EXPECT_FALSE(systemSaverRunning());
-    driver::pressBoxButton(box, IDOK);
-    EXPECT_EQ(run.wait(), 1);
 }
 
-TEST(NinePassword, ChangePasswordRunsTheSystemsChangeWithTheParentInArgumentTwo) {
+TEST(NinePassword, ChangePasswordRunsTheSystemsChangeOnlyWithAWindowToOwnIt) {
     const Protection protection(REG_DWORD, kDwordOne);
     NineSaver saver;
-    // Wine's MPR.DLL has the export and shows nothing; argument 2 is converted only once the
-    // export was found, so a bad one shows that it was.
-    Process run = saver.start("/a 1234");
-    EXPECT_EQ(run.wait(), 0);
-    EXPECT_EQ(saver.record().events(), std::vector<std::string>{"result"});
-    EXPECT_EQ(saver.record().of("result").at(0).at(1), std::to_string(smChangePassword));
-
-    for (const char* args : {"/a", "-a xyz"}) {
-        SCOPED_TRACE(std::string("arguments: ") + args);
-        Process bad = saver.start(args);
-        const HWND box = driver::waitForMessageBox(bad.pid());
-        ASSERT_TRUE(box);
-        const auto info = driver::readMessageBox(box);
-        EXPECT_EQ(info.caption, "Application Error");
-        EXPECT_NE(info.text.find("is not a valid integer value"), std::string::npos) << info.text;
-        driver::pressBoxButton(box, IDOK);
-        EXPECT_EQ(bad.wait(), 1);
+    // Wine's MPR.DLL has the export and shows nothing: every run ends at once with exit code 0
+    // and no error report, a window given or not.
+    driver::TestWindow owner;
+    for (const std::string args : {"/a " + windowNumber(owner.window()), std::string("/a"), std::string("-a xyz"),
+                                   std::string("/a 0"), std::string("/a 1234")}) {
+        SCOPED_TRACE("arguments: " + args);
+        Process run = saver.start(args);
+        EXPECT_EQ(run.wait(), 0);
+        EXPECT_EQ(driver::findTopWindow("#32770", nullptr, run.pid()), nullptr);
+        EXPECT_EQ(saver.record().of("result").back().at(1), std::to_string(smChangePassword));
     }
     // The password hook belongs to window runs only.
     EXPECT_TRUE(saver.passwordRecord().lines().empty());

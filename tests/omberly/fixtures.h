@@ -195,4 +195,103 @@ inline POINT leftSquare(int w, int h) { return onWindow(w, h, 100, 150); }
 inline POINT rightSquare(int w, int h) { return onWindow(w, h, 300, 150); }
 inline POINT background(int w, int h) { return onWindow(w, h, 200, 40); }
 
+// ---- movies that keep their scripts busy -------------------------------------------------
+
+// A script that runs for ms milliseconds of the movie's clock: t = getTimer(); while
+// (getTimer() - t < ms) {}.
+inline swfwriter::Actions busyLoop(int ms) {
+    using namespace swfwriter;
+    namespace op = swf::avm1;
+    Actions a;
+    a.push({"t"}).record(op::kGetTime).record(op::kSetVariable);
+    a.label("again");
+    a.record(op::kGetTime).push({"t"}).record(op::kGetVariable).record(op::kSubtract);
+    a.push({ms}).record(op::kLess2).ifTrue("again");
+    return a;
+}
+
+// The two-frame movie's stage and square, with scripts: build adds them to the movie after
+// its ScriptLimits (a time limit per script of timeoutSeconds, or the default for 0).
+template <class Build>
+std::vector<uint8_t> busyMovie(int timeoutSeconds, Build build) {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    if (timeoutSeconds) movie.tag(65, {0, 1, uint8_t(timeoutSeconds), 0});  // ScriptLimits: depth 256
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    Shape square({FillStyle::solid(Rgba{0xE0, 0x20, 0x20, 255})}, {});
+    square.fill1(1).rect(50 * 20, 100 * 20, 150 * 20, 200 * 20);
+    movie.defineShape(1, square, 1);
+    movie.placeObject(1, 1, Matrix::translate(0, 0));
+    build(movie);
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
+// Every frame's script runs for ms (below the default time limit of 2 s), frame after frame.
+inline std::vector<uint8_t> busyFramesMovie(int ms) {
+    return busyMovie(0, [ms](swfwriter::Movie& movie) {
+        for (int frame = 0; frame < 2; ++frame) {
+            movie.doAction(busyLoop(ms));
+            movie.showFrame();
+        }
+    });
+}
+
+// Frame 1 starts count intervals of 100 ms, each of which runs for ms whenever it is called.
+inline std::vector<uint8_t> busyIntervalsMovie(int count, int ms) {
+    return busyMovie(0, [count, ms](swfwriter::Movie& movie) {
+        namespace op = swf::avm1;
+        swfwriter::Actions script;
+        for (int i = 0; i < count; ++i) {
+            script.push({100}).defineFunction("", {}, busyLoop(ms)).push({2, "setInterval"});
+            script.record(op::kCallFunction).record(op::kPop);
+        }
+        movie.doAction(script);
+        movie.showFrame();
+    });
+}
+
+// Frame 1, which the player runs as it starts the movie, holds blocks scripts of ms each: the
+// movie takes blocks × ms to load.
+inline std::vector<uint8_t> slowLoadingMovie(int blocks, int ms) {
+    return busyMovie(0, [blocks, ms](swfwriter::Movie& movie) {
+        for (int i = 0; i < blocks; ++i) movie.doAction(busyLoop(ms));
+        movie.showFrame();
+        movie.showFrame();
+    });
+}
+
+// A script that loops with no end, allowed the longest time limit a movie may ask for.
+inline std::vector<uint8_t> endlessScriptMovie() {
+    return busyMovie(60, [](swfwriter::Movie& movie) {
+        swfwriter::Actions forever;
+        forever.label("again").jump("again");
+        movie.showFrame();
+        movie.doAction(forever);
+        movie.showFrame();
+    });
+}
+
+// Frame 1 traces f(depth) for function f(n) { return n > 0 ? f(n - 1) + 1 : 0; }, with the
+// deepest recursion a movie may ask for (ScriptLimits: 1024 calls).
+inline std::vector<uint8_t> deepRecursionMovie(int depth) {
+    using namespace swfwriter;
+    namespace op = swf::avm1;
+    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    movie.tag(65, {0x00, 0x04, 5, 0});  // ScriptLimits: 1024 calls deep, 5 s
+    Actions f;
+    f.push({"n"}).record(op::kGetVariable).push({0}).record(op::kGreater).ifTrue("deeper");
+    f.push({0}).record(op::kReturn);
+    f.label("deeper").push({"n"}).record(op::kGetVariable).push({1}).record(op::kSubtract);
+    f.push({1, "f"}).record(op::kCallFunction).push({1}).record(op::kAdd2).record(op::kReturn);
+    Actions script;
+    script.defineFunction("f", {"n"}, f);
+    script.push({depth, 1, "f"}).record(op::kCallFunction).record(op::kTrace);
+    movie.doAction(script);
+    movie.showFrame();
+    movie.showFrame();
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
 }  // namespace fixtures

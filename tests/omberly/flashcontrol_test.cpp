@@ -434,13 +434,15 @@ TEST(MonitorAreas, OneAreaPerMonitorTheClientCoversElseTheWholeClient) {
 // Monitors of two sizes: each shows the whole movie in "show all" at its own size, each size
 // is rendered once, and what no monitor shows is black.
 TEST(MonitorPictures, EachAreaShowsTheWholeMovieRenderedOncePerSize) {
-    flashcontrol::Playback playback(flashcontrol::OpenWaveOut);
+    flashcontrol::Playback playback;
     const auto movie = fixtures::twoFrameMovie();
     std::string why;
     ASSERT_TRUE(playback.Load(movie.data(), movie.size(), &why)) << why;
     const std::vector<RECT> areas{{0, 0, 400, 300}, {400, 0, 800, 300}, {800, 0, 1000, 150}};
+    std::vector<SIZE> sizes;
+    for (const RECT& area : areas) sizes.push_back(flashcontrol::PictureSize(area));
     Canvas canvas(1000, 300);
-    playback.Paint(canvas.dc(), 1000, 300, areas);
+    flashcontrol::PaintPictures(canvas.dc(), 1000, 300, areas, playback.Render(sizes));
     EXPECT_EQ(playback.RenderCount(), 2u);
     for (const RECT& area : areas) {
         const int w = area.right - area.left, h = area.bottom - area.top;
@@ -450,8 +452,9 @@ TEST(MonitorPictures, EachAreaShowsTheWholeMovieRenderedOncePerSize) {
             << text({area});
     }
     EXPECT_EQ(canvas.at(900, 200), 0u) << "below the smaller monitor";
-    playback.Paint(canvas.dc(), 1000, 300, areas);
-    EXPECT_EQ(playback.RenderCount(), 2u) << "an unchanged movie is copied, not rendered";
+    EXPECT_FALSE(playback.NeedsRender(sizes));
+    flashcontrol::PaintPictures(canvas.dc(), 1000, 300, areas, playback.Render(sizes));
+    EXPECT_EQ(playback.RenderCount(), 2u) << "an unchanged movie is shown again, not rendered";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -278,6 +279,23 @@ TEST_F(OmberlyTest, MovieTracesGoToTheTraceViewer) {
     EXPECT_EQ(viewer.records().front().text(), L"run screen saver");
 }
 
+// The player thread's stack holds the deepest recursion a movie may ask for: f calls itself
+// 1000 times and the movie traces the result.
+TEST_F(OmberlyTest, DeepestScriptRecursionFitsThePlayerThreadsStack) {
+    makeSaver(fixtures::deepRecursionMovie(1000));
+    driver::TraceViewer viewer;
+    HWND window;
+    Process p = startFullScreen(&window);
+    auto traced = [&] {
+        for (const auto& r : viewer.records())
+            if (r.text() == L"1000") return true;
+        return false;
+    };
+    EXPECT_TRUE(driver::waitUntil(traced, 10000));
+    EXPECT_TRUE(p.running()) << "the saver still runs";
+    closeWithKey(p);
+}
+
 // A movie that moves its clip by script shows it in both places: the frame never changes,
 // so the square only moves when the saver runs the movie's scripts.
 class OmberlyScriptedMotion : public OmberlyTest, public ::testing::WithParamInterface<fixtures::Mover> {};
@@ -361,18 +379,49 @@ TEST_F(OmberlyTest, FilesThatExistAreNeverTouched) {
     EXPECT_EQ(filesIn(driver::widen(dir.path())), before) << "the run's own movie file is gone";
 }
 
-TEST_F(OmberlyTest, MovieFileGoesToTheTemporaryFolderWhenTheProgramsFolderHasNoFreeName) {
+// Our control takes the movie's bytes: no movie file is written at all, so a run plays where
+// no name for one is free in the program's folder or in the temporary folder.
+TEST_F(OmberlyTest, OurControlPlaysWithoutAnyMovieFile) {
     makeSaver(fixtures::twoFrameMovie());
-    // Folders take the usual name and its numbered variants: no file can be created there.
-    std::vector<std::string> taken{movieFile};
-    for (int n = 2; n <= 10; ++n) taken.push_back(dir.file(name + "~" + std::to_string(n) + ".swf"));
+    std::vector<std::string> taken{movieFile, tempMovieFile};
+    for (int n = 2; n <= 10; ++n) {
+        taken.push_back(dir.file(name + "~" + std::to_string(n) + ".swf"));
+        taken.push_back(tempMovieFile.substr(0, tempMovieFile.size() - 4) + "~" + std::to_string(n) + ".swf");
+    }
     for (const std::string& folder : taken) ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     HWND window;
     Process p = startFullScreen(&window);
     expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    EXPECT_FALSE(driver::fileExists(tempMovieFile)) << "deleted after loading there too";
     closeWithKey(p);
     for (const std::string& folder : taken) EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "untouched: " << folder;
+}
+
+// A run that is killed, while its movie loads or while it plays, leaves no movie file behind:
+// none was ever written beside the program or in the temporary folder.
+TEST_F(OmberlyTest, KilledRunLeavesNoMovieFile) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    auto movieFiles = [&] {
+        std::vector<std::wstring> found;
+        for (const std::wstring& folder : {driver::widen(dir.path()), driver::widen(temp)})
+            for (const std::wstring& f : filesIn(folder))
+                if (f.size() > 4 && _wcsicmp(f.c_str() + f.size() - 4, L".swf") == 0) found.push_back(f);
+        return found;
+    };
+    const std::vector<std::wstring> before = movieFiles();
+    for (bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "killed while the movie loads" : "killed while it plays");
+        makeSaver(loading ? fixtures::slowLoadingMovie(6, 1700) : fixtures::twoFrameMovie());
+        HWND window;
+        Process p = startFullScreen(&window);
+        ASSERT_NE(window, nullptr);
+        if (!loading) expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        else Sleep(500);
+        EXPECT_EQ(movieFiles(), before) << "no movie file while it runs";
+        p.kill();
+        EXPECT_TRUE(driver::waitForWindowGone(window));
+        EXPECT_EQ(movieFiles(), before) << "none after the kill";
+    }
 }
 
 // A saver copied under a name outside the ANSI code page, into such a folder, and a temporary
@@ -535,7 +584,6 @@ struct BlackRun {
     const char* what;
     enum Movie { kNone, kCorrupt, kPlayable } movie;
     enum Control { kOurs, kUnregistered, kFailsToCreate } control;
-    bool movieFileWritableNowhere;
 };
 
 class OmberlyBlackRun : public OmberlyTest, public ::testing::WithParamInterface<BlackRun> {};
@@ -555,16 +603,6 @@ TEST_P(OmberlyBlackRun, ShowsTheBlackWindowWithoutControlUntilInput) {
         failing = std::make_unique<ControlRegisteredFrom>(driver::selfDir() + "OmberlyFlashFailAlloc.dll");
         noMemory = std::make_unique<AllocationsFailFrom>(1);
     }
-    std::vector<std::string> blocked;
-    if (c.movieFileWritableNowhere) {
-        blocked.push_back(tempMovieFile);
-        blocked.push_back(movieFile);
-        for (int n = 2; n <= 10; ++n) {
-            blocked.push_back(dir.file(name + "~" + std::to_string(n) + ".swf"));
-            blocked.push_back(tempMovieFile.substr(0, tempMovieFile.size() - 4) + "~" + std::to_string(n) + ".swf");
-        }
-        for (const std::string& folder : blocked) ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    }
     HWND window;
     Process p = startFullScreen(&window);
     ASSERT_NE(window, nullptr);
@@ -574,16 +612,14 @@ TEST_P(OmberlyBlackRun, ShowsTheBlackWindowWithoutControlUntilInput) {
     EXPECT_FALSE(driver::fileExists(movieFile));
     EXPECT_FALSE(driver::fileExists(tempMovieFile));
     closeWithKey(p);
-    for (const std::string& folder : blocked) RemoveDirectoryA(folder.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OmberlyBlackRun,
-    ::testing::Values(BlackRun{"NoMovie", BlackRun::kNone, BlackRun::kOurs, false},
-                      BlackRun{"CorruptMovieRegisteredControl", BlackRun::kCorrupt, BlackRun::kOurs, false},
-                      BlackRun{"CorruptMovieOwnControl", BlackRun::kCorrupt, BlackRun::kUnregistered, false},
-                      BlackRun{"ControlFailsToCreate", BlackRun::kPlayable, BlackRun::kFailsToCreate, false},
-                      BlackRun{"MovieFileWritableNowhere", BlackRun::kPlayable, BlackRun::kOurs, true}),
+    ::testing::Values(BlackRun{"NoMovie", BlackRun::kNone, BlackRun::kOurs},
+                      BlackRun{"CorruptMovieRegisteredControl", BlackRun::kCorrupt, BlackRun::kOurs},
+                      BlackRun{"CorruptMovieOwnControl", BlackRun::kCorrupt, BlackRun::kUnregistered},
+                      BlackRun{"ControlFailsToCreate", BlackRun::kPlayable, BlackRun::kFailsToCreate}),
     [](const ::testing::TestParamInfo<BlackRun>& info) { return std::string(info.param.what); });
 
 // Memory that runs out while the movie plays (every picture of the screen's size fails) costs
@@ -613,5 +649,76 @@ TEST_F(OmberlyTest, OutOfMemoryWhilePlayingKeepsTheSaverUntilInput) {
         closeWithKey(p);
     }
 }
+
+// ---- closing whatever the movie does -------------------------------------------------------
+
+// The movie runs on a thread of its own: however busy its scripts keep it, loading included,
+// a key closes the saver within 100 ms and the process ends within 500 ms (each bound with 300
+// ms to spare for a loaded machine). The key is sent with SendInput, which reaches the saver
+// at once, so the times count from the key itself. While frame 1 runs, as the movie loads,
+// the player thread cannot be reached by the stop request: the process ends without waiting
+// for it.
+struct BusyRun {
+    const char* what;
+    std::vector<uint8_t> (*movie)();
+    DWORD keyAfterMs;  // after the window is up
+};
+
+class OmberlyCloses : public OmberlyTest, public ::testing::WithParamInterface<BusyRun> {};
+
+void pressSpace() {
+    INPUT keys[2]{};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_SPACE;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    EXPECT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+}
+
+double millisecondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return double(now.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+TEST_P(OmberlyCloses, WithinATenthOfASecondOfAKeyWhateverTheMovieDoes) {
+    const BusyRun& c = GetParam();
+    makeSaver(c.movie());
+    HWND window;
+    Process p = startFullScreen(&window);
+    ASSERT_NE(window, nullptr);
+    Sleep(c.keyAfterMs);
+    ASSERT_TRUE(IsWindowVisible(window)) << "the saver still runs when the key comes";
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    pressSpace();
+    double closedMs = -1;
+    while (millisecondsSince(start) < 10000) {
+        if (!IsWindow(window) || !IsWindowVisible(window)) {
+            closedMs = millisecondsSince(start);
+            break;
+        }
+        Sleep(1);
+    }
+    const long code = p.wait(10000);
+    const double endedMs = millisecondsSince(start);
+    std::printf("%s: closed %.1f ms, process ended %.1f ms after the key\n", c.what, closedMs, endedMs);
+    RecordProperty("closedMs", int(closedMs));
+    RecordProperty("endedMs", int(endedMs));
+    EXPECT_GE(closedMs, 0) << "the saver never closed";
+    EXPECT_LT(closedMs, 100 + 300);
+    EXPECT_LT(endedMs, 500 + 300);
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, OmberlyCloses,
+    ::testing::Values(BusyRun{"FrameScriptsOf1900Ms", [] { return fixtures::busyFramesMovie(1900); }, 2500},
+                      BusyRun{"TwentyIntervalsOf600Ms", [] { return fixtures::busyIntervalsMovie(20, 600); }, 3000},
+                      BusyRun{"LoadingFor10s", [] { return fixtures::slowLoadingMovie(6, 1700); }, 300},
+                      BusyRun{"EndlessScript", [] { return fixtures::endlessScriptMovie(); }, 1500}),
+    [](const ::testing::TestParamInfo<BusyRun>& info) { return std::string(info.param.what); });
 
 }  // namespace

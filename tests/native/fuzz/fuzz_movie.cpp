@@ -1,6 +1,9 @@
 // libFuzzer target: any bytes are loaded as a movie (decoding its sounds), played for a few
 // frames (running its scripts, mixing its sound) and rendered in both qualities, whole and
-// by what changed, with device fonts for its text fields.
+// by what changed, with device fonts for its text fields. Scripts that run past 10 ms after
+// frame 1 are stopped.
+#include "watchdog.h"
+
 #include "swfplayer/player.h"
 #include "swfplayer/text/truetype.h"
 
@@ -32,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto movie = swf::loadMovie(data, size);
     if (!movie) return 0;
     static auto fonts = std::make_shared<SharedFonts>();
-    swf::Player player(movie);
+    static ScriptWatchdog dog(std::chrono::milliseconds(10));
+    WatchedPlayer watched(dog, movie);
+    swf::Player& player = *watched;
     player.setDeviceFonts(fonts);
     swf::Surface surface(40, 30);
     int16_t audio[2 * 2048];

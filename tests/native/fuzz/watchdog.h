@@ -1,0 +1,80 @@
+// Ends the scripts of a fuzz input that keeps them running past a budget. A script may run
+// until its time limit (seconds), and a fuzzer finds endless loops at once: without this an
+// input of two jumps would cost two seconds and the target would fuzz a few inputs a second.
+// Player::requestStop may come from any thread; the player then plays on without scripts.
+#pragma once
+
+#include "swfplayer/player.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class ScriptWatchdog {
+public:
+    explicit ScriptWatchdog(std::chrono::milliseconds budget) : budget_(budget), thread_([this] { run(); }) {}
+    ~ScriptWatchdog() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    ScriptWatchdog(const ScriptWatchdog&) = delete;
+    ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
+
+    // Watches player (null: none) from now on for the budget; a player must be let go before
+    // it is destroyed.
+    void watch(swf::Player* player) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            player_ = player;
+            deadline_ = std::chrono::steady_clock::now() + budget_;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!quit_) {
+            if (!player_) {
+                wake_.wait(hold);
+                continue;
+            }
+            if (wake_.wait_until(hold, deadline_) == std::cv_status::timeout && player_ &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                player_->requestStop();
+                player_ = nullptr;
+            }
+        }
+    }
+
+    const std::chrono::milliseconds budget_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    swf::Player* player_ = nullptr;
+    std::chrono::steady_clock::time_point deadline_;
+    bool quit_ = false;
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+
+// A player of movie watched for its lifetime.
+class WatchedPlayer {
+public:
+    WatchedPlayer(ScriptWatchdog& dog, std::shared_ptr<const swf::Movie> movie) : dog_(dog) {
+        // Frame 1 runs in the constructor, before the player can be watched: the first
+        // frame's scripts keep their own time limit.
+        player_ = std::make_unique<swf::Player>(std::move(movie));
+        dog_.watch(player_.get());
+    }
+    ~WatchedPlayer() { dog_.watch(nullptr); }
+    swf::Player& operator*() { return *player_; }
+    swf::Player* operator->() { return player_.get(); }
+
+private:
+    ScriptWatchdog& dog_;
+    std::unique_ptr<swf::Player> player_;
+};
