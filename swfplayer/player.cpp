@@ -10,8 +10,9 @@ std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::st
     return Movie::load(data, size, avm1::actionDecoder(), error);
 }
 
-Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink)
-    : movie_(std::move(movie)), stage_(std::make_unique<Stage>(movie_, std::move(traceSink))) {}
+Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink, StageHost host)
+    : movie_(std::move(movie)),
+      stage_(std::make_unique<Stage>(movie_, std::move(traceSink), nullptr, std::move(host))) {}
 
 Player::~Player() = default;
 

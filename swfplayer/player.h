@@ -24,6 +24,7 @@
 #include "swfplayer/render/renderer.h"
 #include "swfplayer/sound/soundmixer.h"
 #include "swfplayer/render/surface.h"
+#include "swfplayer/stage/stagehost.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,9 @@ class Player {
 public:
     // A player needs a movie: callers check the result of loadMovie. traceSink receives
     // each line the movie's scripts trace(), as UTF-8, from frame 1 on.
-    explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {});
+    // `host` gives the wall clock of the movie's dates (the C library's by default).
+    explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
+                    StageHost host = {});
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;

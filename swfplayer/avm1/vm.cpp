@@ -26,6 +26,7 @@ Vm::Vm(Stage& stage, int version)
     installEnvironment(*this);
     installTextField(*this);
     installSoundClass(*this);
+    installDateClass(*this);
     installFilterClasses(*this);
 }
 

@@ -194,5 +194,6 @@ void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
 void installTextField(Vm& vm);   // textfieldclass.cpp
 void installSoundClass(Vm& vm);  // soundclass.cpp
+void installDateClass(Vm& vm);   // dateclass.cpp
 
 }  // namespace swf::avm1

@@ -63,12 +63,14 @@ void updateTextField(Instance& inst) {
 }  // namespace
 
 Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink,
-             std::function<void(const std::string&, const std::string&)> fsCommandSink)
+             std::function<void(const std::string&, const std::string&)> fsCommandSink, StageHost host)
     : movie_(std::move(movie)),
       emptySprite_(std::make_unique<SpriteCharacter>()),
       blankField_(std::make_unique<EditTextCharacter>()),
       traceSink_(std::move(traceSink)),
-      fsCommandSink_(std::move(fsCommandSink)) {
+      fsCommandSink_(std::move(fsCommandSink)),
+      host_(std::move(host)) {
+    if (!host_.clock) host_.clock = systemWallClock();
     emptySprite_->timeline.frameStarts.push_back(0);
     blankField_->def.format.face = "Times New Roman";
     restart();

@@ -4,6 +4,7 @@
 
 #include "swfplayer/format/movie.h"
 #include "swfplayer/sound/soundmixer.h"
+#include "swfplayer/stage/stagehost.h"
 #include "swfplayer/text/textfield.h"
 
 #include <atomic>
@@ -92,7 +93,7 @@ public:
     // Runs frame 1 of the main timeline (and its actions), with these receivers of trace()
     // lines and fscommand() calls in place.
     explicit Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
-                   std::function<void(const std::string&, const std::string&)> fsCommandSink = {});
+                   std::function<void(const std::string&, const std::string&)> fsCommandSink = {}, StageHost host = {});
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -105,6 +106,7 @@ public:
 
     const Movie& movie() const { return *movie_; }
     const Timeline& root() const { return *root_; }
+    const WallClock& clock() const { return *host_.clock; }
 
     // Asks the running script, from any thread, to end at once; scripts stay off from then
     // on. For a host that is ending the movie while a script may be running.
@@ -181,6 +183,7 @@ private:
     uint64_t instanceNames_ = 0;  // unnamed clips get "instanceN" as in the reference player
     std::function<void(const std::string&)> traceSink_;
     std::function<void(const std::string&, const std::string&)> fsCommandSink_;
+    StageHost host_;
     Rgba background_{255, 255, 255, 255};
     bool backgroundSet_ = false;
     uint64_t changes_ = 1;
