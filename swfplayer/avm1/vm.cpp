@@ -27,6 +27,7 @@ Vm::Vm(Stage& stage, int version)
     installTextField(*this);
     installSoundClass(*this);
     installDateClass(*this);
+    installDrawingApi(*this);
     installFilterClasses(*this);
 }
 

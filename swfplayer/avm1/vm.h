@@ -195,5 +195,6 @@ void installEnvironment(Vm& vm);
 void installTextField(Vm& vm);   // textfieldclass.cpp
 void installSoundClass(Vm& vm);  // soundclass.cpp
 void installDateClass(Vm& vm);   // dateclass.cpp
+void installDrawingApi(Vm& vm);  // drawingapi.cpp
 
 }  // namespace swf::avm1

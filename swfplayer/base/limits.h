@@ -13,6 +13,10 @@ namespace swf {
 constexpr size_t kMaxMovieBytes = 64u << 20;
 // Edges of all shapes and morph shapes together (28 bytes each).
 constexpr size_t kMaxEdges = 4u << 20;
+// Edges a script may draw into one clip with the drawing API (further ones are dropped), and
+// the farthest a drawn point may lie from the clip's origin, in twips.
+constexpr size_t kMaxDrawnEdges = 1u << 20;
+constexpr double kMaxDrawnCoordinate = 1 << 27;
 // Display-list commands (place, remove) of all timelines together.
 constexpr size_t kMaxCommands = 1u << 20;
 // Frames of all timelines together.

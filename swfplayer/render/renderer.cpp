@@ -60,6 +60,7 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
         clips.pop_back();
         --maskLevel_;
     };
+    if (t.drawing && !t.drawing->empty()) drawShape(*t.drawing->shape(), m, cx, maskMode);
     for (const auto& [depth, inst] : t.displayList) {
         while (!clips.empty() && depth > clips.back().clipDepth) popClip();
         if (inst.clipDepth != 0) {
@@ -137,9 +138,11 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
         b.add(Point{double(box.xmax), double(box.ymax)});
         return b.transformed(stage_ * m);
     }
-    if (inst.sprite)
+    if (inst.sprite) {
+        if (inst.sprite->drawing) b.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * m));
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
+    }
     return b;
 }
 

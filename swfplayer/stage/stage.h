@@ -4,6 +4,7 @@
 
 #include "swfplayer/format/movie.h"
 #include "swfplayer/sound/soundmixer.h"
+#include "swfplayer/stage/drawing.h"
 #include "swfplayer/stage/stagehost.h"
 #include "swfplayer/text/textfield.h"
 
@@ -64,6 +65,7 @@ public:
     uint32_t frame = 0;  // 1-based current frame, 0 before the first
     bool playing = true;
     std::map<int32_t, Instance> displayList;  // by depth, drawn in ascending order
+    std::shared_ptr<Drawing> drawing;         // what scripts drew, below the display list
 
     // Script state.
     avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap

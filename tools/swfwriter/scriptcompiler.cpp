@@ -204,11 +204,7 @@ private:
         if (accept(";")) return a;
         if (is("{")) return block();
         if (accept("var")) {
-            do {
-                a.push({name()});
-                if (accept("=")) a.append(expression()).record(kDefineLocal);
-                else a.record(kDefineLocal2);
-            } while (accept(","));
+            a = declarations();
             accept(";");
             return a;
         }
@@ -230,7 +226,7 @@ private:
         }
         if (accept("for")) {
             expect("(");
-            Actions init = is(";") ? Actions() : simpleStatement();
+            Actions init = is(";") ? Actions() : accept("var") ? declarations() : simpleStatement();
             expect(";");
             Actions cond = is(";") ? Actions() : expression();
             expect(";");
@@ -248,6 +244,17 @@ private:
         }
         a = simpleStatement();
         accept(";");
+        return a;
+    }
+
+    // After "var": names, each with an optional initial value.
+    Actions declarations() {
+        Actions a;
+        do {
+            a.push({name()});
+            if (accept("=")) a.append(expression()).record(kDefineLocal);
+            else a.record(kDefineLocal2);
+        } while (accept(","));
         return a;
     }
 

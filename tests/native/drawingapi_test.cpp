@@ -1,0 +1,157 @@
+// The drawing API seen in pixels and in bounds: fills close their paths, lines take their
+// style, a new fill closes the open one, gradients follow the box matrix, what a clip draws
+// lies under its children and moves with the clip, clear() removes it, and a drawn square
+// renders as its timeline twin does.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace fixtures;
+
+namespace {
+
+// A 100×100 stage whose frame 1 runs `script`; `extra` adds definitions before it.
+std::shared_ptr<const swf::Movie> scripted(const std::string& script,
+                                           const std::function<void(swfwriter::Movie&)>& extra = {}) {
+    return movieOf([&](swfwriter::Movie& w) {
+        if (extra) extra(w);
+        w.doAction(swfwriter::compileScript(script));
+        w.showFrame();
+        w.end();
+    });
+}
+
+const char* const kSquare = "beginFill(0xFF0000); moveTo(20, 20); lineTo(80, 20); lineTo(80, 80); lineTo(20, 80);";
+
+TEST(DrawingApi, AFillClosesItsPathAndAnUnclosedOneRendersClosed) {
+    for (const char* end : {"endFill();", ""}) {
+        SCOPED_TRACE(end);
+        auto s = render(scripted(std::string(kSquare) + end), 100, 100);
+        EXPECT_EQ(rgb(s, 50, 50), 0xFF0000u);
+        EXPECT_EQ(rgb(s, 25, 75), 0xFF0000u);  // inside the closing edge's triangle
+        EXPECT_EQ(rgb(s, 10, 50), 0xFFFFFFu);
+        EXPECT_EQ(rgb(s, 90, 50), 0xFFFFFFu);
+    }
+}
+
+TEST(DrawingApi, LineStyleArgumentsAndTheirDefaults) {
+    const struct {
+        const char* style;
+        uint32_t onLine;
+    } cases[] = {
+        {"lineStyle(10, 0x0000FF, 100);", 0x0000FF},         {"lineStyle(10);", 0x000000},  // black by default
+        {"lineStyle(10, 0x0000FF, 0);", 0xFFFFFF},                                          // transparent
+        {"lineStyle(10, 0x0000FF, 500);", 0x0000FF},                                        // alpha clamped to 100
+        {"lineStyle(10, 0x0000FF); lineStyle();", 0xFFFFFF},                                // no thickness: no line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        auto s = render(scripted(std::string(c.style) + "moveTo(10, 50); lineTo(90, 50);"), 100, 100);
+        EXPECT_EQ(rgb(s, 50, 50), c.onLine);
+        EXPECT_EQ(rgb(s, 50, 40), 0xFFFFFFu);
+    }
+}
+
+TEST(DrawingApi, BeginFillClosesTheOpenFillAndStrokesLieAboveTheirFill) {
+    auto s = render(scripted(std::string(kSquare) + "lineStyle(6, 0x00FF00); lineTo(20, 20);" +
+                             "beginFill(0x0000FF); moveTo(60, 60); lineTo(95, 60); lineTo(95, 95); lineTo(60, 95);"),
+                    100, 100);
+    EXPECT_EQ(rgb(s, 40, 40), 0xFF0000u);
+    EXPECT_EQ(rgb(s, 20, 50), 0x00FF00u);  // the stroke on the first square's left edge
+    EXPECT_EQ(rgb(s, 70, 70), 0x0000FFu);  // the second fill over the first
+    EXPECT_EQ(rgb(s, 90, 90), 0x0000FFu);
+}
+
+TEST(DrawingApi, ABoxGradientRunsAcrossItsBox) {
+    auto s = render(scripted("beginGradientFill('linear', [0xFF0000, 0x0000FF], [100, 100], [0, 255],"
+                             " {matrixType: 'box', x: 0, y: 0, w: 100, h: 100, r: 0});"
+                             "moveTo(0, 0); lineTo(100, 0); lineTo(100, 100); lineTo(0, 100); endFill();"),
+                    100, 100);
+    EXPECT_GT(channel(rgb(s, 2, 50), 16), 240);
+    EXPECT_LT(channel(rgb(s, 2, 50), 0), 15);
+    EXPECT_GT(channel(rgb(s, 97, 50), 0), 240);
+    EXPECT_NEAR(channel(rgb(s, 50, 50), 16), 128, 12);
+    // Rotated a quarter turn it runs from top to bottom.
+    auto turned = render(scripted("beginGradientFill('linear', [0xFF0000, 0x0000FF], [100, 100], [0, 255],"
+                                  " {matrixType: 'box', x: 0, y: 0, w: 100, h: 100, r: Math.PI / 2});"
+                                  "moveTo(0, 0); lineTo(100, 0); lineTo(100, 100); lineTo(0, 100); endFill();"),
+                         100, 100);
+    EXPECT_GT(channel(rgb(turned, 50, 2), 16), 240);
+    EXPECT_GT(channel(rgb(turned, 50, 97), 0), 240);
+}
+
+TEST(DrawingApi, BadGradientArgumentsMakeNoFill) {
+    for (const char* call : {"beginGradientFill('conic', [0xFF0000], [100], [0], {a: 1, b: 0, c: 0, d: 1, tx: 0, "
+                             "ty: 0});",
+                             "beginGradientFill('linear', [0xFF0000, 0], [100], [0, 255], {a: 1, b: 0, c: 0, d: 1, "
+                             "tx: 0, ty: 0});",
+                             "beginGradientFill('linear', [0xFF0000], [100], [0]);"}) {
+        SCOPED_TRACE(call);
+        auto s = render(scripted(std::string(call) + "moveTo(0, 0); lineTo(100, 0); lineTo(100, 100); endFill();"), 100,
+                        100);
+        EXPECT_EQ(rgb(s, 90, 10), 0xFFFFFFu);
+    }
+}
+
+// A clip "mc" at (50, 0) holding a green child square at its origin, drawing a red square.
+TEST(DrawingApi, WhatAClipDrawsLiesUnderItsChildrenAndMovesWithIt) {
+    auto movie = scripted(
+        "var mc = createEmptyMovieClip('mc', 1); mc._x = 50;"
+        "var child = mc.createEmptyMovieClip('child', 1);"
+        "child.beginFill(0x00FF00); child.moveTo(0, 0); child.lineTo(20, 0); child.lineTo(20, 20); child.lineTo(0, 20);"
+        "mc.beginFill(0xFF0000); mc.moveTo(0, 0); mc.lineTo(40, 0); mc.lineTo(40, 40); mc.lineTo(0, 40); mc.endFill();"
+        "var b = mc.getBounds(_root); trace(b.xMin + ' ' + b.xMax + ' ' + b.yMin + ' ' + b.yMax);");
+    auto s = render(movie, 100, 100);
+    EXPECT_EQ(rgb(s, 60, 10), 0x00FF00u);
+    EXPECT_EQ(rgb(s, 80, 30), 0xFF0000u);
+    EXPECT_EQ(rgb(s, 30, 30), 0xFFFFFFu);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"50 90 0 40"});
+}
+
+TEST(DrawingApi, ClearRemovesTheDrawingAndTheLineStyle) {
+    auto s = render(scripted("lineStyle(10, 0x0000FF); moveTo(10, 50); lineTo(90, 50); clear();"
+                             "moveTo(10, 30); lineTo(90, 30);"),
+                    100, 100);
+    EXPECT_EQ(rgb(s, 50, 50), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 50, 30), 0xFFFFFFu);
+}
+
+TEST(DrawingApi, ADrawnSquareRendersAsItsTimelineTwin) {
+    auto drawn = render(scripted("beginFill(0x3366CC, 50); moveTo(10.5, 12.25); lineTo(70, 12.25);"
+                                 "curveTo(90, 50, 70, 88); lineTo(10.5, 88); endFill();"),
+                        100, 100);
+    auto timeline = render(movieOf([](swfwriter::Movie& w) {
+                               swfwriter::Shape shape({swfwriter::FillStyle::solid({0x33, 0x66, 0xCC, 128})}, {});
+                               shape.fill1(1).moveTo(210, 245).lineTo(1400, 245).curveTo(1800, 1000, 1400, 1760);
+                               shape.lineTo(210, 1760).lineTo(210, 245);
+                               w.defineShape(1, shape, 3);
+                               w.placeObject2(placeNew(1, 1));
+                               w.showFrame();
+                               w.end();
+                           }),
+                           100, 100);
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            uint32_t a = rgb(drawn, x, y), b = rgb(timeline, x, y);
+            for (int shift : {0, 8, 16})
+                if (std::abs(channel(a, shift) - channel(b, shift)) > 2) ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(DrawingApi, AHostileScriptsEdgesAndCoordinatesAreBounded) {
+    // A million and more edges far outside the stage: drawn up to the bound, then dropped.
+    auto movie = scripted(
+        "lineStyle(1); for (var i = 0; i < 1100000; i++) { lineTo(1e12 * (i % 2), -1e12); }"
+        "var b = getBounds(); trace(b.xMax);");
+    auto lines = swf::traceMovie(movie, 1).lines;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "6710886.9");  // 2^27 twips and half the one-pixel line
+    auto s = render(movie, 100, 100);
+    EXPECT_EQ(rgb(s, 50, 50), 0xFFFFFFu);
+}
+
+}  // namespace
