@@ -28,6 +28,7 @@ Vm::Vm(Stage& stage, int version)
     installSoundClass(*this);
     installDateClass(*this);
     installDrawingApi(*this);
+    installClipDisplay(*this);
     installFilterClasses(*this);
 }
 

@@ -48,6 +48,17 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     cache_.endFrame();
 }
 
+namespace {
+
+// A clip's coordinates to the stage's (the showAll matrix not included).
+Matrix worldMatrix(std::shared_ptr<const Timeline> t) {
+    Matrix m;
+    for (; t && t->placed; t = t->parent.lock()) m = t->placed->matrix * m;
+    return m;
+}
+
+}  // namespace
+
 void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     struct ActiveClip {
         uint16_t clipDepth;
@@ -71,14 +82,29 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
             continue;
         }
         if (!inst.visible && !maskMode) continue;
+        if (!maskMode && inst.sprite && (inst.sprite->masking || drawMasked(inst, m, cx))) continue;
         drawInstance(inst, m, cx, maskMode);
     }
     while (!clips.empty()) popClip();
 }
 
+bool Renderer::drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
+    auto mask = inst.sprite->mask.lock();
+    if (!mask || mask->removed || !mask->placed) return false;
+    // The mask stands where its own parents put it, whatever masks it.
+    Target saved = target_;
+    if (!pushMask(*mask->placed, worldMatrix(mask->parent.lock()), ColorTransform())) return false;
+    drawInstance(inst, m, cx, false);
+    target_ = saved;
+    compositor_.setTarget(target_);
+    --maskLevel_;
+    return true;
+}
+
 bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
     // An empty sprite masks nothing: its range is drawn unmasked.
-    if (inst.sprite && inst.sprite->displayList.empty()) return false;
+    if (inst.sprite && inst.sprite->displayList.empty() && (!inst.sprite->drawing || inst.sprite->drawing->empty()))
+        return false;
     IntRect area = bounds(inst, m).pixels(1, target_.clip);
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];

@@ -92,6 +92,8 @@ private:
     Bounds contentBounds(const Instance& inst, const Matrix& m);
     // Device pixels per stage pixel, the scale filter sizes follow.
     double filterScale() const;
+    // Draws a clip that setMask gave a mask through that mask; false when it has none.
+    bool drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     // Measured against the reference images: aliased ones match even-deviation chords (the
     // pixels along curves), anti-aliased ones equal steps slightly better.

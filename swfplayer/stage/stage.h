@@ -66,6 +66,10 @@ public:
     bool playing = true;
     std::map<int32_t, Instance> displayList;  // by depth, drawn in ascending order
     std::shared_ptr<Drawing> drawing;         // what scripts drew, below the display list
+    // setMask: the clip whose shapes this one shows through, and whether this clip is such a
+    // mask (then it is not drawn itself).
+    std::weak_ptr<Timeline> mask;
+    bool masking = false;
 
     // Script state.
     avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap

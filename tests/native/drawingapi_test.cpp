@@ -143,14 +143,17 @@ TEST(DrawingApi, ADrawnSquareRendersAsItsTimelineTwin) {
 }
 
 TEST(DrawingApi, AHostileScriptsEdgesAndCoordinatesAreBounded) {
-    // A million and more edges far outside the stage: drawn up to the bound, then dropped.
+    // More than a million edges far outside the stage, over four frames (each within the
+    // script time limit): drawn up to the bound, then dropped.
     auto movie = scripted(
-        "lineStyle(1); for (var i = 0; i < 1100000; i++) { lineTo(1e12 * (i % 2), -1e12); }"
-        "var b = getBounds(); trace(b.xMax);");
-    auto lines = swf::traceMovie(movie, 1).lines;
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "6710886.9");  // 2^27 twips and half the one-pixel line
-    auto s = render(movie, 100, 100);
+        "stop(); lineStyle(1); var n = 0;"
+        "onEnterFrame = function() {"
+        "  for (var i = 0; i < 300000; i++) { lineTo(1e12 * (n % 2), -1e12); n++; }"
+        "  if (n >= 1200000) { var b = getBounds(); trace(b.xMax + ' ' + b.yMin); delete onEnterFrame; }"
+        "};");
+    auto run = swf::traceMovie(movie, 6);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"6710886.9 -6710886.9"}) << run.scriptsStopped;
+    auto s = render(movie, 100, 100, swf::Quality::kHigh, 6);
     EXPECT_EQ(rgb(s, 50, 50), 0xFFFFFFu);
 }
 

@@ -267,6 +267,7 @@ private:
 
     // An expression statement: assignments and increments store, anything else is popped.
     Actions simpleStatement() {
+        if (is("delete") || is("typeof") || is("!") || is("-")) return expression().record(kPop);
         Ref r = postfix();
         Actions a;
         if (r.kind != Ref::kValue && (is("=") || is("+=") || is("-=") || is("++") || is("--"))) {
