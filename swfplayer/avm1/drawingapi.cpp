@@ -1,7 +1,7 @@
 // The MovieClip drawing API: moveTo, lineTo, curveTo, lineStyle, lineGradientStyle,
 // beginFill, beginGradientFill, endFill and clear, turned from script values (pixels,
 // 0xRRGGBB colours, alphas in percent) into the clip's Drawing (twips, RGBA).
-#include "swfplayer/avm1/vm.h"
+#include "swfplayer/avm1/library.h"
 
 #include "swfplayer/stage/stage.h"
 
@@ -11,8 +11,6 @@
 namespace swf::avm1 {
 
 namespace {
-
-Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
 // The clip's drawing, made on first use; null when `self` is not a clip.
 Drawing* drawingOf(Vm& vm, const Value& self) {

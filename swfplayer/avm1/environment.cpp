@@ -177,8 +177,7 @@ void installEnvironment(Vm& vm) {
     vm.define(stage, "scaleMode", Value::string("showAll"), 0);
     vm.define(stage, "align", Value::string(""), 0);
     vm.define(stage, "showMenu", Value::boolean(true), 0);
-    vm.defineFn(stage, "addListener", nothing);
-    vm.defineFn(stage, "removeListener", falseValue);
+    vm.define(stage, "displayState", Value::string("normal"), 0);
 
     Object* key = vm.newObject();
     vm.define(g, "Key", Value::object(key));
@@ -192,15 +191,11 @@ void installEnvironment(Vm& vm) {
     vm.defineFn(key, "isToggled", falseValue);
     vm.defineFn(key, "getCode", zero);
     vm.defineFn(key, "getAscii", zero);
-    vm.defineFn(key, "addListener", nothing);
-    vm.defineFn(key, "removeListener", falseValue);
 
     Object* mouse = vm.newObject();
     vm.define(g, "Mouse", Value::object(mouse));
     vm.defineFn(mouse, "hide", zero);
     vm.defineFn(mouse, "show", zero);
-    vm.defineFn(mouse, "addListener", nothing);
-    vm.defineFn(mouse, "removeListener", falseValue);
 
     Object* system = vm.newObject();
     vm.define(g, "System", Value::object(system));

@@ -24,11 +24,13 @@ Vm::Vm(Stage& stage, int version)
     installBuiltins(*this);
     installClip(*this);
     installEnvironment(*this);
+    installBroadcaster(*this);
     installTextField(*this);
     installSoundClass(*this);
     installDateClass(*this);
     installDrawingApi(*this);
     installClipDisplay(*this);
+    installGeomClasses(*this);
     installFilterClasses(*this);
 }
 

@@ -192,10 +192,12 @@ private:
 void installBuiltins(Vm& vm);
 void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
-void installTextField(Vm& vm);    // textfieldclass.cpp
-void installSoundClass(Vm& vm);   // soundclass.cpp
-void installDateClass(Vm& vm);    // dateclass.cpp
-void installDrawingApi(Vm& vm);   // drawingapi.cpp
-void installClipDisplay(Vm& vm);  // clipdisplay.cpp
+void installTextField(Vm& vm);   // textfieldclass.cpp
+void installSoundClass(Vm& vm);  // soundclass.cpp
+void installDateClass(Vm& vm);   // dateclass.cpp
+void installDrawingApi(Vm& vm);  // drawingapi.cpp
+void installClipDisplay(Vm& vm);
+void installGeomClasses(Vm& vm);  // geomclasses.cpp
+void installBroadcaster(Vm& vm);  // broadcaster.cpp: after installEnvironment  // clipdisplay.cpp
 
 }  // namespace swf::avm1
