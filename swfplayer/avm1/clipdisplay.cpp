@@ -1,6 +1,6 @@
 // How a clip shows beyond its own properties: setMask, another clip whose shapes it is
-// seen through.
-#include "swfplayer/avm1/vm.h"
+// seen through; blendMode; and dragging, which never happens in a screensaver.
+#include "swfplayer/avm1/library.h"
 
 #include "swfplayer/stage/stage.h"
 
@@ -42,8 +42,48 @@ Value setMask(Vm& vm, const Value& self, Args& a) {
     return Value::boolean(true);
 }
 
+// The blend modes by their numbers in the file (0 and 1 are both normal).
+const char* const kBlendNames[15] = {"normal",  "normal", "layer",      "multiply", "screen",
+                                     "lighten", "darken", "difference", "add",      "subtract",
+                                     "invert",  "alpha",  "erase",      "overlay",  "hardlight"};
+
+Value getBlendMode(Vm& vm, const Value& self, Args&) {
+    auto t = vm.clipOf(self);
+    if (!t || !t->placed) return Value();
+    uint8_t mode = t->placed->blendMode;
+    return Value::string(kBlendNames[mode < 15 ? mode : 0]);
+}
+
+// A number 1 to 14 or a mode's name; anything else is normal.
+Value setBlendMode(Vm& vm, const Value& self, Args& a) {
+    auto t = vm.clipOf(self);
+    if (!t || !t->placed) return Value();
+    Value v = arg(a, 0);
+    uint8_t mode = 0;
+    if (v.isNumber()) {
+        if (v.n >= 1 && v.n <= 14 && v.n == static_cast<int>(v.n)) mode = static_cast<uint8_t>(v.n);
+    } else {
+        std::string name = vm.toString(v);
+        for (uint8_t i = 2; i < 15; ++i)
+            if (name == kBlendNames[i]) mode = i;
+    }
+    t->placed->blendMode = mode;
+    t->placed->scripted = true;
+    vm.stage().markChanged();
+    return Value();
+}
+
+// Any move of the mouse ends a screensaver, so a dragged clip never moves; as the StartDrag
+// and EndDrag actions, these do nothing.
+Value noDrag(Vm&, const Value&, Args&) { return Value(); }
+
 }  // namespace
 
-void installClipDisplay(Vm& vm) { vm.defineFn(vm.clipProto, "setMask", setMask, kDontEnum | kOnlySwf6); }
+void installClipDisplay(Vm& vm) {
+    vm.defineFn(vm.clipProto, "setMask", setMask, kDontEnum | kOnlySwf6);
+    vm.defineFn(vm.clipProto, "startDrag", noDrag);
+    vm.defineFn(vm.clipProto, "stopDrag", noDrag);
+    defineAccessor(vm, vm.clipProto, "blendMode", getBlendMode, setBlendMode);
+}
 
 }  // namespace swf::avm1

@@ -59,4 +59,18 @@ TEST(SetMask, AClipCannotMaskItselfAndAMissingMaskChangesNothing) {
     EXPECT_EQ(rgb(s, 50, 50), 0x0000FFu);  // the would-be mask is drawn as a clip
 }
 
+TEST(BlendMode, ReadsAsANameAndTakesNumbersOrNames) {
+    const struct {
+        const char* value;
+        const char* read;
+    } cases[] = {{"undefined", "normal"}, {"3", "multiply"},     {"14", "hardlight"}, {"'screen'", "screen"},
+                 {"15", "normal"},        {"'bogus'", "normal"}, {"2.5", "normal"},   {"'layer'", "layer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string script = "var mc = createEmptyMovieClip('mc', 1); ";
+        if (std::string(c.value) != "undefined") script += std::string("mc.blendMode = ") + c.value + "; ";
+        EXPECT_EQ(traceScript(script + "trace(mc.blendMode);"), std::vector<std::string>{c.read});
+    }
+}
+
 }  // namespace
