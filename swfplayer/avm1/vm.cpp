@@ -3,6 +3,7 @@
 #include "swfplayer/avm1/clip.h"
 #include "swfplayer/avm1/context.h"
 #include "swfplayer/avm1/filterclasses.h"
+#include "swfplayer/avm1/loaders.h"
 
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/base/limits.h"
@@ -31,6 +32,8 @@ Vm::Vm(Stage& stage, int version)
     installDrawingApi(*this);
     installClipDisplay(*this);
     installGeomClasses(*this);
+    installLoaders(*this);
+    installXmlClasses(*this);
     installFilterClasses(*this);
 }
 
