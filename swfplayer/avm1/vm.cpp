@@ -4,6 +4,7 @@
 #include "swfplayer/avm1/context.h"
 #include "swfplayer/avm1/filterclasses.h"
 #include "swfplayer/avm1/loaders.h"
+#include "swfplayer/avm1/sharedobject.h"
 
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/base/limits.h"
@@ -34,6 +35,7 @@ Vm::Vm(Stage& stage, int version)
     installGeomClasses(*this);
     installLoaders(*this);
     installXmlClasses(*this);
+    installSharedObject(*this);
     installFilterClasses(*this);
 }
 

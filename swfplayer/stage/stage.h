@@ -113,6 +113,7 @@ public:
     const Movie& movie() const { return *movie_; }
     const Timeline& root() const { return *root_; }
     const WallClock& clock() const { return *host_.clock; }
+    SharedObjectStore& sharedObjects() { return *host_.sharedObjects; }
 
     // Asks the running script, from any thread, to end at once; scripts stay off from then
     // on. For a host that is ending the movie while a script may be running.

@@ -1,8 +1,10 @@
 // What a stage needs from the program that plays it, beyond the movie: the wall clock of
-// its scripts' dates. And what the player tells movies about itself.
+// its scripts' dates and the store of their shared objects. And what the player tells
+// movies about itself.
 #pragma once
 
 #include "swfplayer/base/wallclock.h"
+#include "swfplayer/stage/sharedobjects.h"
 
 #include <memory>
 
@@ -16,7 +18,8 @@ struct PlayerVersion {
 constexpr PlayerVersion kPlayerVersion = {11, 2, 202, 0};
 
 struct StageHost {
-    std::shared_ptr<const WallClock> clock;  // null: the C library's
+    std::shared_ptr<const WallClock> clock;            // null: the C library's
+    std::shared_ptr<SharedObjectStore> sharedObjects;  // null: in memory for this stage only
 };
 
 }  // namespace swf
