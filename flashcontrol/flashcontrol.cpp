@@ -107,6 +107,7 @@ STDMETHODIMP FlashControl::QueryInterface(REFIID riid, void** out) {
     else if (riid == IID_IDispatch || riid == IID_IShockwaveFlash) *out = static_cast<IDispatch*>(this);
     else if (riid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
     else if (riid == IID_IMovieSound) *out = static_cast<IMovieSound*>(this);
+    else if (riid == IID_IMovieStorage) *out = static_cast<IMovieStorage*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -400,7 +401,7 @@ HRESULT FlashControl::LoadMovie(const std::wstring& path, EXCEPINFO* exception) 
         break;
     }
     std::string why;
-    if (!playback_.Load(bytes.data(), bytes.size(), &why))
+    if (!playback_.Load(bytes.data(), bytes.size(), &why, dataFolder_))
         return RaiseDispatchError(exception,
                                   L"The movie \"" + path + L"\" cannot be played: " + winapp::AnsiToWide(why));
     clockStartMs_ = ClockMs();
@@ -438,6 +439,15 @@ STDMETHODIMP FlashControl::AllowSound(BOOL allowed) {
     return Guarded([&] {
         soundAllowed_ = allowed != FALSE;
         UpdatePlaying();
+        return S_OK;
+    });
+}
+
+// ---- IMovieStorage ---------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::SetDataFolder(LPCWSTR folder) {
+    return Guarded([&] {
+        dataFolder_ = folder ? folder : L"";
         return S_OK;
     });
 }

@@ -7,6 +7,7 @@
 
 #include "flashcontrol/connectionpoint.h"
 #include "flashcontrol/moviesound.h"
+#include "flashcontrol/moviestorage.h"
 #include "flashcontrol/playback.h"
 #include "flashcontrol/properties.h"
 
@@ -23,7 +24,8 @@ class FlashControl : public IOleObject,
                      public IPersistStreamInit,
                      public IDispatch,
                      public IConnectionPointContainer,
-                     public IMovieSound {
+                     public IMovieSound,
+                     public IMovieStorage {
 public:
     explicit FlashControl(AudioDeviceOpener openAudio);
 
@@ -92,6 +94,9 @@ public:
     // IMovieSound
     STDMETHODIMP AllowSound(BOOL allowed) override;
 
+    // IMovieStorage
+    STDMETHODIMP SetDataFolder(LPCWSTR folder) override;
+
 private:
     virtual ~FlashControl();
 
@@ -115,6 +120,7 @@ private:
     Properties properties_;
     Playback playback_;
     bool soundAllowed_ = true;
+    std::wstring dataFolder_;  // the movie's shared objects; empty: in memory
     double clockStartMs_ = 0;
     double lastShownMs_ = -1e9;  // when the window was last asked to show a new picture
     // Shortest time between new pictures: none unless the movie's frames come faster than

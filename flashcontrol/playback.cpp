@@ -1,5 +1,7 @@
 #include "flashcontrol/playback.h"
 
+#include "flashcontrol/hostservices.h"
+
 #include "swfplayer/base/limits.h"
 #include "winapp/dib.h"
 #include "winapp/gdifonts.h"
@@ -24,12 +26,13 @@ Playback::Playback(AudioDeviceOpener openAudio) : openAudio_(std::move(openAudio
 
 Playback::~Playback() = default;
 
-bool Playback::Load(const uint8_t* data, size_t size, std::string* why) {
+bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const std::wstring& dataFolder) {
     auto movie = swf::loadMovie(data, size, why);
     if (!movie) return false;
-    auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine);
+    // The old movie ends (its shared objects written) before the new one starts.
     SetSound(false);
-    player_ = std::move(player);
+    player_.reset();
+    player_ = std::make_unique<swf::Player>(std::move(movie), TraceLine, WindowsHost(dataFolder));
     // Each player reads the families its text fields use once.
     player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     MarkStale();

@@ -24,7 +24,8 @@ public:
     Playback& operator=(const Playback&) = delete;
 
     // Replaces the movie with the file's bytes; false (and why) when they cannot be played.
-    bool Load(const uint8_t* data, size_t size, std::string* why);
+    // The movie's shared objects go to dataFolder (in memory when it is empty).
+    bool Load(const uint8_t* data, size_t size, std::string* why, const std::wstring& dataFolder = L"");
     void Unload();
     bool Loaded() const { return player_ != nullptr; }
 

@@ -7,9 +7,11 @@
 #include "failalloc.h"
 #include "fixtures.h"
 #include "winapp/handles.h"
+#include "swfwriter/scriptcompiler.h"
 #include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -260,6 +262,45 @@ TEST_F(OmberlyTest, MovieTracesGoToTheTraceViewer) {
     EXPECT_TRUE(driver::waitUntil([&] { return traced() >= 2; }, 10000));
     closeWithKey(p);
     EXPECT_EQ(viewer.records().front().text(), L"run screen saver");
+}
+
+// A movie's shared object outlives the run, in the user's application data under the
+// screensaver's title; another screensaver starts without it.
+TEST_F(OmberlyTest, SharedObjectsStayWithTheirScreensaverBetweenRuns) {
+    swfwriter::Movie movie(8, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
+    movie.doAction(swfwriter::compileScript(
+        "stop(); var so = SharedObject.getLocal('state'); if (so.data.runs == undefined) { so.data.runs = 0; }"
+        "so.data.runs = so.data.runs + 1; trace('runs ' + so.data.runs); so.flush();"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    wchar_t appData[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData), S_OK);
+    const std::string other = dir.file(name + "-other.scr");
+    driver::copyFile(saver, other);
+    const std::string first = saver;
+    for (const auto& [program, traced] :
+         {std::pair<std::string, const wchar_t*>{first, L"runs 1"}, {first, L"runs 2"}, {other, L"runs 1"}}) {
+        SCOPED_TRACE(program);
+        saver = program;
+        driver::TraceViewer viewer;
+        HWND window;
+        Process p = startFullScreen(&window);
+        EXPECT_TRUE(driver::waitUntil(
+            [&] {
+                const auto records = viewer.records();
+                return std::any_of(records.begin(), records.end(),
+                                   [&](const driver::TraceViewer::Record& r) { return r.text() == traced; });
+            },
+            10000));
+        closeWithKey(p);
+    }
+    const std::wstring folder = std::wstring(appData) + L"\\" + driver::widen(name);
+    EXPECT_EQ(filesIn(folder + L"\\"), std::vector<std::wstring>{L"state.sol"});
+    for (const std::wstring& f : {folder, folder + L"-other"}) {
+        DeleteFileW((f + L"\\state.sol").c_str());
+        RemoveDirectoryW(f.c_str());
+    }
 }
 
 // A movie that moves its clip by script shows it in both places: the frame never changes,
