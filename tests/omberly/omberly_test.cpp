@@ -264,6 +264,25 @@ TEST_F(OmberlyTest, MovieTracesGoToTheTraceViewer) {
     EXPECT_EQ(viewer.records().front().text(), L"run screen saver");
 }
 
+// A clock drawn by script from the system's time: the square of twoFrameMovie, drawn with
+// the drawing API on the left in even seconds and on the right in odd ones, redrawn every
+// frame. Both places show, in turn, as the seconds pass.
+TEST_F(OmberlyTest, AClockDrawnFromTheSystemsTimeMovesOnTheScreen) {
+    swfwriter::Movie movie(8, swfwriter::Rect{0, fixtures::kStageWidth * 20, 0, fixtures::kStageHeight * 20}, 8.0);
+    movie.setBackgroundColor(swfwriter::Rgba{0x20, 0x40, 0x80, 255});
+    movie.doAction(swfwriter::compileScript(
+        "stop(); onEnterFrame = function() { var x = 50 + 200 * (new Date().getSeconds() % 2); clear();"
+        "beginFill(0xE02020); moveTo(x, 100); lineTo(x + 100, 100); lineTo(x + 100, 200); lineTo(x, 200);"
+        "endFill(); };"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    HWND window;
+    Process p = startFullScreen(&window);
+    expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    closeWithKey(p);
+}
+
 // A movie's shared object outlives the run, in the user's application data under the
 // screensaver's title; another screensaver starts without it.
 TEST_F(OmberlyTest, SharedObjectsStayWithTheirScreensaverBetweenRuns) {
