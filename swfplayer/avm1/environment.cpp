@@ -2,7 +2,7 @@
 // and Mouse (nothing pressed: any input ends a screensaver before a script could see it),
 // System.capabilities, $version and getVersion() (a Windows player in a movie control),
 // updateAfterEvent and Color on a clip's colour transform.
-#include "swfplayer/avm1/vm.h"
+#include "swfplayer/avm1/library.h"
 
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/stage/stagehost.h"
@@ -13,14 +13,34 @@ namespace swf::avm1 {
 
 namespace {
 
-Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
-
 Value stageWidth(Vm& vm, const Value&, Args&) { return Value::number(vm.stage().movie().width()); }
 Value stageHeight(Vm& vm, const Value&, Args&) { return Value::number(vm.stage().movie().height()); }
 Value nothing(Vm&, const Value&, Args&) { return Value(); }
 Value falseValue(Vm&, const Value&, Args&) { return Value::boolean(false); }
 Value zero(Vm&, const Value&, Args&) { return Value::number(0); }
 Value trueValue(Vm&, const Value&, Args&) { return Value::boolean(true); }
+
+// Stage.scaleMode: one of the four modes, named in any case; anything else is showAll. The
+// screensaver shows the movie whole whatever the mode.
+Value stageScaleMode(Vm& vm, const Value& self, Args&) { return vm.get(self, "$scaleMode"); }
+Value stageSetScaleMode(Vm& vm, const Value& self, Args& a) {
+    std::string mode = foldCase(a.empty() ? "" : vm.toString(a[0])), value = "showAll";
+    for (const char* m : {"showAll", "exactFit", "noBorder", "noScale"})
+        if (mode == foldCase(m)) value = m;
+    vm.set(self, "$scaleMode", Value::string(value));
+    return Value();
+}
+
+// Stage.align: the edges named by the letters L, T, R and B in any case and order, read
+// back in that order.
+Value stageAlign(Vm& vm, const Value& self, Args&) { return vm.get(self, "$align"); }
+Value stageSetAlign(Vm& vm, const Value& self, Args& a) {
+    std::string given = foldCase(a.empty() ? "" : vm.toString(a[0])), value;
+    for (char edge : {'l', 't', 'r', 'b'})
+        if (given.find(edge) != std::string::npos) value += static_cast<char>(edge - 'a' + 'A');
+    vm.set(self, "$align", Value::string(value));
+    return Value();
+}
 
 // Color(target): the colour transform of the target clip.
 std::shared_ptr<Timeline> colorTarget(Vm& vm, const Value& self) {
@@ -159,12 +179,6 @@ void installCapabilities(Vm& vm, Object* system) {
     vm.define(caps, "serverString", Value::string(server), kDontDelete | kReadOnly);
 }
 
-void getter(Vm& vm, Object* o, const char* name, Native fn) {
-    vm.define(o, name, Value(), kDontEnum);
-    Property* p = o->find(vm.key(name));
-    p->getter = vm.newFunction(fn);
-}
-
 }  // namespace
 
 void installEnvironment(Vm& vm) {
@@ -172,10 +186,12 @@ void installEnvironment(Vm& vm) {
 
     Object* stage = vm.newObject();
     vm.define(g, "Stage", Value::object(stage));
-    getter(vm, stage, "width", stageWidth);
-    getter(vm, stage, "height", stageHeight);
-    vm.define(stage, "scaleMode", Value::string("showAll"), 0);
-    vm.define(stage, "align", Value::string(""), 0);
+    defineAccessor(vm, stage, "width", stageWidth, nullptr, kDontEnum);
+    defineAccessor(vm, stage, "height", stageHeight, nullptr, kDontEnum);
+    vm.define(stage, "$scaleMode", Value::string("showAll"));
+    vm.define(stage, "$align", Value::string(""));
+    defineAccessor(vm, stage, "scaleMode", stageScaleMode, stageSetScaleMode, kDontEnum);
+    defineAccessor(vm, stage, "align", stageAlign, stageSetAlign, kDontEnum);
     vm.define(stage, "showMenu", Value::boolean(true), 0);
     vm.define(stage, "displayState", Value::string("normal"), 0);
 

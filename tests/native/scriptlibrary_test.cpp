@@ -165,6 +165,16 @@ TEST(Broadcasters, KeyMouseStageAndSelectionKeepListenersAndNoTextHasFocus) {
                  {"trace(Stage.displayState);", "normal"}});
 }
 
+TEST(StageObject, AlignAndScaleModeReadBackInTheirOwnForms) {
+    expectCases(
+        {{"trace(Stage.align + '|' + Stage.scaleMode);", "|showAll"},
+         {"Stage.align = 'TL'; trace(Stage.align); Stage.align = 'br'; trace(Stage.align);", "LT|RB"},
+         {"Stage.align = 'x'; trace(Stage.align);", ""},
+         {"Stage.scaleMode = 'EXACTFIT'; trace(Stage.scaleMode); Stage.scaleMode = 'bogus'; trace(Stage.scaleMode);",
+          "exactFit|showAll"},
+         {"Stage.scaleMode = 'noborder'; trace(Stage.scaleMode + ' ' + Stage.width);", "noBorder 100"}});
+}
+
 TEST(PlayerInfo, VersionAndCapabilitiesOfAWindowsPlayer) {
     expectCases(
         {{"trace($version == getVersion());", "true"},
