@@ -167,7 +167,7 @@ TEST(Broadcasters, KeyMouseStageAndSelectionKeepListenersAndNoTextHasFocus) {
 
 TEST(StageObject, AlignAndScaleModeReadBackInTheirOwnForms) {
     expectCases(
-        {{"trace(Stage.align + '|' + Stage.scaleMode);", "|showAll"},
+        {{"trace(Stage.align + ' ' + Stage.scaleMode);", " showAll"},
          {"Stage.align = 'TL'; trace(Stage.align); Stage.align = 'br'; trace(Stage.align);", "LT|RB"},
          {"Stage.align = 'x'; trace(Stage.align);", ""},
          {"Stage.scaleMode = 'EXACTFIT'; trace(Stage.scaleMode); Stage.scaleMode = 'bogus'; trace(Stage.scaleMode);",
