@@ -36,6 +36,7 @@ Vm::Vm(Stage& stage, int version)
     installLoaders(*this);
     installXmlClasses(*this);
     installSharedObject(*this);
+    installInertClasses(*this);
     installFilterClasses(*this);
 }
 

@@ -197,7 +197,8 @@ void installSoundClass(Vm& vm);  // soundclass.cpp
 void installDateClass(Vm& vm);   // dateclass.cpp
 void installDrawingApi(Vm& vm);  // drawingapi.cpp
 void installClipDisplay(Vm& vm);
-void installGeomClasses(Vm& vm);  // geomclasses.cpp
-void installBroadcaster(Vm& vm);  // broadcaster.cpp: after installEnvironment  // clipdisplay.cpp
+void installGeomClasses(Vm& vm);   // geomclasses.cpp
+void installInertClasses(Vm& vm);  // inertclasses.cpp
+void installBroadcaster(Vm& vm);   // broadcaster.cpp: after installEnvironment  // clipdisplay.cpp
 
 }  // namespace swf::avm1

@@ -175,6 +175,19 @@ TEST(StageObject, AlignAndScaleModeReadBackInTheirOwnForms) {
          {"Stage.scaleMode = 'noborder'; trace(Stage.scaleMode + ' ' + Stage.width);", "noBorder 100"}});
 }
 
+TEST(InertClasses, MenusPrintingAndTheHostPageArePresentAndDoNothing) {
+    expectCases(
+        {{"var m = new ContextMenu(); trace(m.builtInItems.zoom + ' ' + m.customItems.length);", "true 0"},
+         {"var m = new ContextMenu(); m.hideBuiltInItems(); m.customItems.push(new ContextMenuItem('About', null));"
+          "var c = m.copy(); trace(c.builtInItems.print + ' ' + c.customItems[0].caption + ' ' +"
+          "c.customItems[0].enabled);",
+          "false About true"},
+         {"var p = new PrintJob(); trace(p.start() + ' ' + p.addPage(0));", "false false"},
+         {"var e = flash.external.ExternalInterface; trace(e.available + ' ' + e.call('f') + ' ' +"
+          "e.addCallback('f', null, null));",
+          "false null false"}});
+}
+
 TEST(PlayerInfo, VersionAndCapabilitiesOfAWindowsPlayer) {
     expectCases(
         {{"trace($version == getVersion());", "true"},
