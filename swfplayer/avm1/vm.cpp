@@ -37,6 +37,7 @@ Vm::Vm(Stage& stage, int version)
     installXmlClasses(*this);
     installSharedObject(*this);
     installInertClasses(*this);
+    installBitmapData(*this);
     installFilterClasses(*this);
 }
 

@@ -199,6 +199,7 @@ void installDrawingApi(Vm& vm);  // drawingapi.cpp
 void installClipDisplay(Vm& vm);
 void installGeomClasses(Vm& vm);   // geomclasses.cpp
 void installInertClasses(Vm& vm);  // inertclasses.cpp
+void installBitmapData(Vm& vm);    // bitmapdata.cpp
 void installBroadcaster(Vm& vm);   // broadcaster.cpp: after installEnvironment  // clipdisplay.cpp
 
 }  // namespace swf::avm1

@@ -24,6 +24,8 @@ constexpr size_t kMaxFrames = 1u << 22;
 // Pixels of one bitmap, and of all bitmaps together (4 bytes each).
 constexpr size_t kMaxBitmapPixels = 16u << 20;
 constexpr size_t kMaxTotalBitmapPixels = 64u << 20;
+// Pixels of all the BitmapData objects of a movie's scripts together.
+constexpr size_t kMaxScriptBitmapPixels = 16u << 20;
 // Decoded sound samples of all sounds and streams together (2 bytes each, left and right
 // counted apart): about six minutes of 44.1 kHz stereo. Sound past it is not decoded.
 constexpr size_t kMaxSoundSamples = 32u << 20;

@@ -3,7 +3,9 @@
 
 #include "swfplayer/base/bitreader.h"
 #include "swfplayer/base/geometry.h"
+#include "swfplayer/format/bitmap.h"
 
+#include <memory>
 #include <vector>
 
 namespace swf {
@@ -29,8 +31,9 @@ struct FillStyle {
     Matrix matrix;  // gradient square or bitmap pixels → shape twips
     Gradient gradient;
     uint16_t bitmapId = 0;
-    bool repeat = false;  // bitmaps: wrap instead of clamping to the edge
-    bool smooth = false;  // bitmaps: bilinear sampling
+    std::shared_ptr<const Bitmap> pixels;  // a bitmap made at run time (BitmapData), used instead of bitmapId
+    bool repeat = false;                   // bitmaps: wrap instead of clamping to the edge
+    bool smooth = false;                   // bitmaps: bilinear sampling
 };
 
 enum class Cap : uint8_t { kRound, kNone, kSquare };

@@ -284,10 +284,12 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, 
     }
     case FillKind::kBitmap: {
         // Bitmaps are looked up when drawn: a file may define one after the shape using it.
-        const Character* c = movie_->character(f.bitmapId);
+        const Character* c = f.pixels ? nullptr : movie_->character(f.bitmapId);
         Matrix inverse;
-        if (!c || c->kind != CharacterKind::kBitmap || !(m * f.matrix).invert(inverse)) return nullptr;
-        const Bitmap& b = static_cast<const BitmapCharacter*>(c)->bitmap;
+        if (!f.pixels && (!c || c->kind != CharacterKind::kBitmap)) return nullptr;
+        if (!(m * f.matrix).invert(inverse)) return nullptr;
+        const Bitmap& b = f.pixels ? *f.pixels : static_cast<const BitmapCharacter*>(c)->bitmap;
+        if (b.width <= 0 || b.height <= 0) return nullptr;
         // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality.
         bool smooth = f.smooth && antialias_ && movie_->version() >= 8;
         return std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);

@@ -95,6 +95,7 @@ void Stage::restart() {
     initDone_.clear();
     ticks_ = 0;
     if (vm_) avm1::flushSharedObjects(*vm_);
+    scriptBitmaps_.clear();
     vm_ = std::make_unique<avm1::Vm>(*this, movie_->version());
     vm_->setLimits(movie_->maxRecursion(), movie_->scriptTimeout());
     if (traceSink_) vm_->setTraceSink(traceSink_);

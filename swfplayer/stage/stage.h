@@ -114,6 +114,9 @@ public:
     const Timeline& root() const { return *root_; }
     const WallClock& clock() const { return *host_.clock; }
     SharedObjectStore& sharedObjects() { return *host_.sharedObjects; }
+    // The pixels of the scripts' BitmapData objects by their ids (premultiplied, as a
+    // decoded bitmap's): they stay until disposed or the stage ends.
+    std::map<uint64_t, std::shared_ptr<Bitmap>>& scriptBitmaps() { return scriptBitmaps_; }
 
     // Asks the running script, from any thread, to end at once; scripts stay off from then
     // on. For a host that is ending the movie while a script may be running.
@@ -191,6 +194,7 @@ private:
     std::function<void(const std::string&)> traceSink_;
     std::function<void(const std::string&, const std::string&)> fsCommandSink_;
     StageHost host_;
+    std::map<uint64_t, std::shared_ptr<Bitmap>> scriptBitmaps_;
     Rgba background_{255, 255, 255, 255};
     bool backgroundSet_ = false;
     uint64_t changes_ = 1;
