@@ -90,6 +90,9 @@ public:
 
 private:
     std::shared_ptr<const Movie> movie_;
+    // BitmapData.draw, apart from the screen's caches; made before the stage, whose first
+    // frame may use it.
+    Renderer clipRenderer_;
     std::unique_ptr<Stage> stage_;
     Renderer renderer_;
     bool clockStarted_ = false;

@@ -5,7 +5,7 @@
 // Sizes follow the player: at most 2880 pixels a side for SWF 9 and older, 8191 and 16777215
 // pixels in all for later ones; a bitmap of another size is invalid (its width and height
 // read -1 and its methods do nothing), as is a disposed one. Drawing a clip into a bitmap
-// (draw) needs the renderer, which this layer does not reach: it draws nothing.
+// (draw) needs the renderer, which lies above this layer: the host gives the stage a hook.
 #include "swfplayer/avm1/library.h"
 
 #include "swfplayer/base/limits.h"
@@ -342,7 +342,35 @@ Value loadBitmap(Vm& vm, const Value&, Args& a) {
     return copy;
 }
 
-Value nothing(Vm&, const Value&, Args&) { return Value(); }
+// draw(clip[, matrix, colorTransform]): the clip's content (without its own transform) over
+// the pixels, through the host's renderer. Other sources (bitmaps, text fields), blend modes
+// and clip rectangles are not drawn.
+Value draw(Vm& vm, const Value& self, Args& a) {
+    auto b = bitmapOf(vm, self);
+    auto clip = a.empty() ? nullptr : vm.clipOf(a[0]);
+    if (!b || !clip) return Value();
+    Matrix toPixels = Matrix::scale(1 / 20.0, 1 / 20.0);
+    if (a.size() > 1 && a[1].isObject()) {
+        auto f = [&](const char* n) { return vm.toNumber(vm.get(a[1], n)); };
+        toPixels = Matrix{f("a") / 20, f("b") / 20, f("c") / 20, f("d") / 20, f("tx"), f("ty")};
+        for (double v : {toPixels.a, toPixels.b, toPixels.c, toPixels.d, toPixels.tx, toPixels.ty})
+            if (!std::isfinite(v)) return Value();
+    }
+    ColorTransform cx;
+    if (a.size() > 2 && a[2].isObject()) {
+        const char* names[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                                "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
+        for (int i = 0; i < 4; ++i) {
+            cx.mult[i] = static_cast<float>(vm.toNumber(vm.get(a[2], names[i])));
+            cx.add[i] = static_cast<float>(vm.toNumber(vm.get(a[2], names[4 + i])));
+        }
+    }
+    if (!vm.stage().drawClip(*clip, toPixels, cx, *b)) return Value();
+    if (!transparentOf(vm, self))
+        for (uint32_t& p : b->pixels) p = toStored(toArgb(p) | 0xFF000000, false);
+    vm.stage().markChanged();
+    return Value();
+}
 
 // A fill of the bitmap's pixels with a matrix in pixels (flash.geom.Matrix or any object
 // with a, b, c, d, tx, ty); the identity without one.
@@ -427,7 +455,7 @@ void installBitmapData(Vm& vm) {
                             {"colorTransform", colorTransform},
                             {"getColorBoundsRect", getColorBoundsRect},
                             {"dispose", dispose},
-                            {"draw", nothing}})
+                            {"draw", draw}})
         vm.defineFn(proto, m.name, m.fn);
     const struct {
         const char* name;

@@ -48,6 +48,24 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     cache_.endFrame();
 }
 
+void Renderer::renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
+                          Bitmap& into, Quality quality) {
+    if (into.width <= 0 || into.height <= 0 || toPixels.determinant() == 0) return;
+    movie_ = &stage.movie();
+    antialias_ = quality == Quality::kHigh;
+    Surface surface(into.width, into.height);
+    std::copy(into.pixels.begin(), into.pixels.end(), surface.data());
+    width_ = surface.width();
+    height_ = surface.height();
+    stage_ = toPixels;
+    target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
+    compositor_.setTarget(target_);
+    maskLevel_ = 0;
+    drawTimeline(clip, Matrix(), cx, false);
+    compositor_.flush();
+    std::copy(surface.data(), surface.data() + into.pixels.size(), into.pixels.begin());
+}
+
 namespace {
 
 // A clip's coordinates to the stage's (the showAll matrix not included).

@@ -46,6 +46,10 @@ Matrix place(const Matrix& parent, const Matrix& local);
 class Renderer {
 public:
     void render(const Stage& stage, Surface& surface, Quality quality);
+    // Draws a clip's content (not its own transform) over a bitmap's pixels, its twips
+    // mapped by toPixels (BitmapData.draw).
+    void renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
+                    Bitmap& into, Quality quality);
     // Where text fields without embedded fonts get their glyphs; without a source they
     // show no text.
     void setDeviceFonts(std::shared_ptr<FontSource> source) { deviceFonts_ = DeviceFonts(std::move(source)); }

@@ -117,6 +117,12 @@ public:
     // The pixels of the scripts' BitmapData objects by their ids (premultiplied, as a
     // decoded bitmap's): they stay until disposed or the stage ends.
     std::map<uint64_t, std::shared_ptr<Bitmap>>& scriptBitmaps() { return scriptBitmaps_; }
+    // Draws a clip into a bitmap through the host's renderer; false when the host has none.
+    bool drawClip(const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx, Bitmap& into) const {
+        if (!host_.drawClip) return false;
+        host_.drawClip(*this, clip, toPixels, cx, into);
+        return true;
+    }
 
     // Asks the running script, from any thread, to end at once; scripts stay off from then
     // on. For a host that is ending the movie while a script may be running.

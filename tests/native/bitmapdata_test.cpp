@@ -114,6 +114,28 @@ TEST(BitmapData, AttachedAndFilledBitmapsShowOnTheScreen) {
     EXPECT_EQ(rgb(s, 80, 85), 0x0000FFu);
 }
 
+// draw() goes through the player's renderer: a clip's drawn square lands in the bitmap
+// where the matrix puts it, and the bitmap, attached to another clip, shows it.
+TEST(BitmapData, DrawRendersAClipIntoTheBitmap) {
+    auto movie = movieOf([](swfwriter::Movie& w) {
+        w.doAction(swfwriter::compileScript(
+            std::string(kPrelude) +
+            "var src = createEmptyMovieClip('src', 1); src._x = 500;"
+            "src.beginFill(0x00FF00); src.moveTo(0, 0); src.lineTo(10, 0); src.lineTo(10, 10); src.lineTo(0, 10);"
+            "src.endFill(); var b = new B(40, 40, false, 0xFFFF00);"
+            "b.draw(src, new flash.geom.Matrix(2, 0, 0, 2, 20, 20));"
+            "trace(b.getPixel(25, 25) + ' ' + b.getPixel(10, 10));"
+            "var shown = createEmptyMovieClip('shown', 2); shown.attachBitmap(b, 1);"));
+        w.showFrame();
+        w.end();
+    });
+    auto s = render(movie, 100, 100);
+    EXPECT_EQ(rgb(s, 30, 30), 0x00FF00u);
+    EXPECT_EQ(rgb(s, 10, 10), 0xFFFF00u);
+    // Without a renderer (the trace run) nothing is drawn.
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"16776960 16776960"});
+}
+
 TEST(BitmapData, TheBitmapsOfAStageShareItsPixelAllowance) {
     // 16 Mi pixels in all: a second bitmap of 16 million is refused until the first is
     // disposed.
