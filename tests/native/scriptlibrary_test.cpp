@@ -188,6 +188,38 @@ TEST(InertClasses, MenusPrintingAndTheHostPageArePresentAndDoNothing) {
           "false null false"}});
 }
 
+// A tween class laid out as the authoring tool compiles the mx.transitions classes: packages
+// made on _global, a constructor that makes itself a broadcaster, MovieClip made one too,
+// and a beacon clip whose onEnterFrame broadcasts to every running tween; the easing
+// function is Regular.easeOut.
+TEST(TweenClasses, ATweenEasesItsPropertyFrameByFrameAndFinishes) {
+    const char* classes =
+        "_global.mx = {}; mx.transitions = {}; mx.transitions.easing = {};"
+        "mx.transitions.easing.Regular = function() {};"
+        "mx.transitions.easing.Regular.easeOut = function(t, b, c, d) { t = t / d; return -c * t * (t - 2) + b; };"
+        "mx.transitions.OnEnterFrameBeacon = function() {};"
+        "mx.transitions.OnEnterFrameBeacon.init = function() {"
+        "  if (!_root.__OnEnterFrameBeacon) { AsBroadcaster.initialize(_global.MovieClip);"
+        "    var beacon = _root.createEmptyMovieClip('__OnEnterFrameBeacon', 9876);"
+        "    beacon.onEnterFrame = function() { _global.MovieClip.broadcastMessage('onEnterFrame'); }; } };"
+        "mx.transitions.Tween = function(obj, prop, func, begin, finish, duration) {"
+        "  mx.transitions.OnEnterFrameBeacon.init(); this.obj = obj; this.prop = prop; this.func = func;"
+        "  this.begin = begin; this.change = finish - begin; this.duration = duration; this.time = 0;"
+        "  AsBroadcaster.initialize(this); this.addListener(this); _global.MovieClip.addListener(this); };"
+        "mx.transitions.Tween.prototype.onEnterFrame = function() { this.time++;"
+        "  if (this.time > this.duration) { _global.MovieClip.removeListener(this);"
+        "    this.broadcastMessage('onMotionFinished', this); return; }"
+        "  this.obj[this.prop] = this.func(this.time, this.begin, this.change, this.duration);"
+        "  this.broadcastMessage('onMotionChanged', this); };";
+    const char* use =
+        "stop(); var mc = createEmptyMovieClip('mc', 1);"
+        "var tw = new mx.transitions.Tween(mc, '_x', mx.transitions.easing.Regular.easeOut, 0, 100, 4);"
+        "tw.onMotionChanged = function(t) { trace(t.obj._x); };"
+        "tw.onMotionFinished = function(t) { trace('finished ' + (t == tw) + ' ' + mc._x); };";
+    EXPECT_EQ(fixtures::traceScript(std::string(classes) + use, 8, {}, 8),
+              (std::vector<std::string>{"43.75", "75", "93.75", "100", "finished true 100"}));
+}
+
 TEST(PlayerInfo, VersionAndCapabilitiesOfAWindowsPlayer) {
     expectCases(
         {{"trace($version == getVersion());", "true"},
