@@ -215,6 +215,148 @@ Value copyPixels(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
+// For each pixel of source's sourceRect that lands on this bitmap at destPoint: f(source
+// ARGB, this pixel's ARGB) gives the new ARGB. The number of pixels f changed.
+template <typename F>
+int mapPixels(Vm& vm, const Value& self, Args& a, F f) {
+    auto b = bitmapOf(vm, self);
+    auto src = a.empty() ? nullptr : bitmapOf(vm, a[0]);
+    if (!b || !src || a.size() < 3 || !a[1].isObject()) return 0;
+    Area r = areaOf(vm, a[1], *src);
+    double px = std::floor(vm.toNumber(vm.get(a[2], "x"))), py = std::floor(vm.toNumber(vm.get(a[2], "y")));
+    int dx = clampInt(px), dy = clampInt(py);
+    bool transparent = transparentOf(vm, self);
+    std::vector<uint32_t> from = src->pixels;
+    int changed = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            int tx = dx + x - r.x0, ty = dy + y - r.y0;
+            if (tx < 0 || ty < 0 || tx >= b->width || ty >= b->height) continue;
+            uint32_t& d = at(*b, tx, ty);
+            uint32_t before = toArgb(d);
+            uint32_t after = f(toArgb(from[static_cast<size_t>(y) * src->width + x]), before);
+            if (after != before) ++changed;
+            d = toStored(after, transparent);
+        }
+    vm.stage().markChanged();
+    return changed;
+}
+
+// threshold(source, rect, point, operation, threshold[, color, mask, copySource]): pixels
+// whose masked value passes the test against the masked threshold become `color`; the
+// others keep theirs, or with copySource take the source's. The number of pixels set.
+Value threshold(Vm& vm, const Value& self, Args& a) {
+    if (a.size() < 5) return Value::number(0);
+    std::string op = vm.toString(a[3]);
+    uint32_t limit = toUint32(vm.toNumber(a[4]));
+    uint32_t color = a.size() > 5 ? toUint32(vm.toNumber(a[5])) : 0;
+    uint32_t mask = a.size() > 6 ? toUint32(vm.toNumber(a[6])) : 0xFFFFFFFF;
+    bool copySource = a.size() > 7 && vm.toBoolean(a[7]);
+    const char* const ops[] = {"<", "<=", ">", ">=", "==", "!="};
+    int which = -1;
+    for (int i = 0; i < 6; ++i)
+        if (op == ops[i]) which = i;
+    if (which < 0) return Value::number(0);
+    int hits = 0;
+    mapPixels(vm, self, a, [&](uint32_t s, uint32_t d) {
+        uint32_t v = s & mask, t = limit & mask;
+        bool pass = which == 0   ? v < t
+                    : which == 1 ? v <= t
+                    : which == 2 ? v > t
+                    : which == 3 ? v >= t
+                    : which == 4 ? v == t
+                                 : v != t;
+        if (pass) {
+            ++hits;
+            return color;
+        }
+        return copySource ? s : d;
+    });
+    return Value::number(hits);
+}
+
+// merge(source, rect, point, redMult, greenMult, blueMult, alphaMult): each channel mixed,
+// (source · mult + this · (256 − mult)) / 256.
+Value merge(Vm& vm, const Value& self, Args& a) {
+    uint32_t mult[4];
+    for (int i = 0; i < 4; ++i) mult[i] = std::min<uint32_t>(256, toUint32(number(vm, a, 3 + i, 0)));
+    mapPixels(vm, self, a, [&](uint32_t s, uint32_t d) {
+        uint32_t out = 0;
+        const int shifts[4] = {16, 8, 0, 24};
+        for (int i = 0; i < 4; ++i) {
+            uint32_t sc = s >> shifts[i] & 0xFF, dc = d >> shifts[i] & 0xFF;
+            out |= ((sc * mult[i] + dc * (256 - mult[i])) / 256) << shifts[i];
+        }
+        return out;
+    });
+    return Value();
+}
+
+int channelShift(uint32_t channel) {
+    switch (channel) {
+    case 1:
+        return 16;
+    case 2:
+        return 8;
+    case 4:
+        return 0;
+    case 8:
+        return 24;
+    default:
+        return -1;
+    }
+}
+
+// copyChannel(source, rect, point, sourceChannel, destChannel): 1 red, 2 green, 4 blue,
+// 8 alpha.
+Value copyChannel(Vm& vm, const Value& self, Args& a) {
+    int from = channelShift(toUint32(number(vm, a, 3, 0))), to = channelShift(toUint32(number(vm, a, 4, 0)));
+    if (from < 0 || to < 0) return Value();
+    mapPixels(vm, self, a, [&](uint32_t s, uint32_t d) { return (d & ~(0xFFu << to)) | (s >> from & 0xFF) << to; });
+    return Value();
+}
+
+// paletteMap(source, rect, point[, red, green, blue, alpha]): the new pixel is the sum of
+// the four arrays' entries for the source's channels; a missing array keeps its channel.
+Value paletteMap(Vm& vm, const Value& self, Args& a) {
+    std::vector<uint32_t> maps[4];
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int i = 0; i < 4; ++i) {
+        maps[i].resize(256);
+        Value v = arg(a, 3 + static_cast<size_t>(i));
+        bool given = v.isObject() && v.o->kind == Kind::kArray;
+        for (uint32_t c = 0; c < 256; ++c)
+            maps[i][c] = given && c < v.o->elements.size() ? toUint32(vm.toNumber(v.o->elements[c])) : c << shifts[i];
+    }
+    mapPixels(vm, self, a, [&](uint32_t s, uint32_t) {
+        uint32_t out = 0;
+        for (int i = 0; i < 4; ++i) out += maps[i][s >> shifts[i] & 0xFF];
+        return out;
+    });
+    return Value();
+}
+
+// hitTest(firstPoint, alphaThreshold, point or rectangle): whether the point, or any pixel
+// of the rectangle, in the bitmap's coordinates less firstPoint, is at least that opaque.
+Value hitTest(Vm& vm, const Value& self, Args& a) {
+    auto b = bitmapOf(vm, self);
+    if (!b || a.size() < 3 || !a[0].isObject() || !a[2].isObject()) return Value::boolean(false);
+    double ox = vm.toNumber(vm.get(a[0], "x")), oy = vm.toNumber(vm.get(a[0], "y"));
+    uint32_t alpha = std::min<uint32_t>(255, toUint32(vm.toNumber(a[1])));
+    auto opaque = [&](int x, int y) { return (toArgb(at(*b, x, y)) >> 24) >= alpha; };
+    if (vm.hasProperty(a[2].o, "width")) {
+        Value shifted = makeRectangle(vm, vm.toNumber(vm.get(a[2], "x")) - ox, vm.toNumber(vm.get(a[2], "y")) - oy,
+                                      vm.toNumber(vm.get(a[2], "width")), vm.toNumber(vm.get(a[2], "height")));
+        Area r = areaOf(vm, shifted, *b);
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x)
+                if (opaque(x, y)) return Value::boolean(true);
+        return Value::boolean(false);
+    }
+    double x = std::floor(vm.toNumber(vm.get(a[2], "x")) - ox), y = std::floor(vm.toNumber(vm.get(a[2], "y")) - oy);
+    return Value::boolean(pointIn(*b, x, y) && opaque(static_cast<int>(x), static_cast<int>(y)));
+}
+
 // floodFill(x, y, color): the area of the colour at (x, y) that touches it, four ways.
 Value floodFill(Vm& vm, const Value& self, Args& a) {
     auto b = bitmapOf(vm, self);
@@ -455,7 +597,12 @@ void installBitmapData(Vm& vm) {
                             {"colorTransform", colorTransform},
                             {"getColorBoundsRect", getColorBoundsRect},
                             {"dispose", dispose},
-                            {"draw", draw}})
+                            {"draw", draw},
+                            {"threshold", threshold},
+                            {"merge", merge},
+                            {"copyChannel", copyChannel},
+                            {"paletteMap", paletteMap},
+                            {"hitTest", hitTest}})
         vm.defineFn(proto, m.name, m.fn);
     const struct {
         const char* name;

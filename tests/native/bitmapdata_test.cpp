@@ -79,6 +79,33 @@ TEST(BitmapData, RectanglesCopiesAndFills) {
     });
 }
 
+TEST(BitmapData, ThresholdMergeChannelsPalettesAndHitTest) {
+    expectCases({
+        {"(function() { var s = new B(4, 1, false, 0x808080); s.setPixel(0, 0, 0x101010); var b = new B(4, 1);"
+         "var n = b.threshold(s, s.rectangle, new P(0, 0), '<', 0x00400000, 0xFF0000FF, 0x00FF0000);"
+         "return n + ' ' + b.getPixel(0, 0) + ' ' + b.getPixel(1, 0); })()",
+         "1 255 16777215"},
+        {"(function() { var s = new B(2, 1, false, 0x808080); var b = new B(2, 1);"
+         "b.threshold(s, s.rectangle, new P(0, 0), '==', 0, 0xFF000000, 0xFFFFFFFF, true); return b.getPixel(0, 0); "
+         "})()",
+         "8421504"},
+        {"(function() { var s = new B(1, 1, false, 0xFF0000); var b = new B(1, 1, false, 0x0000FF);"
+         "b.merge(s, s.rectangle, new P(0, 0), 128, 0, 128, 0); return b.getPixel(0, 0); })()",
+         "8323199"},  // 0x7F007F: (255 · 128) / 256 = 127
+        {"(function() { var s = new B(1, 1, false, 0xFF0000); var b = new B(1, 1, false, 0);"
+         "b.copyChannel(s, s.rectangle, new P(0, 0), 1, 4); return b.getPixel(0, 0); })()",
+         "255"},
+        {"(function() { var s = new B(1, 1, false, 0x102030); var b = new B(1, 1, false, 0); var red = [];"
+         "for (var i = 0; i < 256; i++) { red.push(i); } b.paletteMap(s, s.rectangle, new P(0, 0), red,"
+         "null, null, null); return b.getPixel32(0, 0); })()",
+         "4278198336"},  // 0xFF002030 + 0x10: red's entry lands in blue
+        {"(function() { var b = new B(4, 4, true, 0); b.setPixel32(2, 2, 0xFF000000);"
+         "return b.hitTest(new P(10, 10), 255, new P(12, 12)) + ' ' + b.hitTest(new P(0, 0), 1, new P(1, 1)) + ' ' +"
+         "b.hitTest(new P(0, 0), 255, new R(1, 1, 2, 2)); })()",
+         "true false true"},
+    });
+}
+
 TEST(BitmapData, NoiseRepeatsForASeed) {
     const char* sample =
         "(function(seed) { var b = new B(8, 8); b.noise(seed); var s = ''; for (var i = 0; i < 8; i++) {"
