@@ -38,6 +38,7 @@ Vm::Vm(Stage& stage, int version)
     installSharedObject(*this);
     installInertClasses(*this);
     installBitmapData(*this);
+    installStyleSheet(*this);
     installFilterClasses(*this);
 }
 

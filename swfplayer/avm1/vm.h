@@ -200,6 +200,7 @@ void installClipDisplay(Vm& vm);
 void installGeomClasses(Vm& vm);   // geomclasses.cpp
 void installInertClasses(Vm& vm);  // inertclasses.cpp
 void installBitmapData(Vm& vm);    // bitmapdata.cpp
+void installStyleSheet(Vm& vm);    // stylesheet.cpp: after installTextField
 void installBroadcaster(Vm& vm);   // broadcaster.cpp: after installEnvironment  // clipdisplay.cpp
 
 }  // namespace swf::avm1

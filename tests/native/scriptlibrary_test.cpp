@@ -220,6 +220,27 @@ TEST(TweenClasses, ATweenEasesItsPropertyFrameByFrameAndFinishes) {
               (std::vector<std::string>{"43.75", "75", "93.75", "100", "finished true 100"}));
 }
 
+TEST(StyleSheet, ParsesSetsAndTransformsRules) {
+    expectCases({{"var s = new TextField.StyleSheet(); trace(s.parseCSS('h1, .big { font-size: 24px; color: #FF0000 }"
+                  " /* note */ p { font-family: Arial; font-weight: bold; }'));"
+                  "trace(s.getStyle('h1').fontSize + ' ' + s.getStyle('.big').color + ' ' + s.getStyleNames().length);",
+                  "true|24px #FF0000 3"},
+                 {"var s = new TextField.StyleSheet(); trace(s.parseCSS('p { color: #00FF00 ') + ' ' + "
+                  "s.getStyleNames().length);",
+                  "false 0"},
+                 {"var s = new TextField.StyleSheet(); s.setStyle('em', {fontStyle: 'italic'}); var f = "
+                  "s.transform(s.getStyle('em'));"
+                  "trace(f.italic + ' ' + f.bold); s.setStyle('em', null); trace(s.getStyle('em'));",
+                  "true null|null"},
+                 {"var s = new TextField.StyleSheet(); var f = s.transform({color: '#336699', fontSize: '12', "
+                  "textAlign: 'center',"
+                  "fontFamily: 'Verdana'}); trace(f.color + ' ' + f.size + ' ' + f.align + ' ' + f.font);",
+                  "3368601 12 center Verdana"},
+                 {"var s = new TextField.StyleSheet(); s.parseCSS('a { color: #000000 }'); s.clear(); "
+                  "trace(s.getStyleNames().length);",
+                  "0"}});
+}
+
 TEST(PlayerInfo, VersionAndCapabilitiesOfAWindowsPlayer) {
     expectCases(
         {{"trace($version == getVersion());", "true"},
