@@ -283,6 +283,38 @@ TEST_F(OmberlyTest, AClockDrawnFromTheSystemsTimeMovesOnTheScreen) {
     closeWithKey(p);
 }
 
+// A hostile movie runs into the bounds of the script library (drawn edges and coordinates,
+// XML depth, bitmap pixels, the shared-object allowance) over a few frames and plays on: it
+// traces that it got through, and the saver still closes on a key.
+TEST_F(OmberlyTest, AMovieAtTheLibrarysBoundsPlaysOn) {
+    swfwriter::Movie movie(10, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
+    movie.doAction(swfwriter::compileScript(
+        "stop(); lineStyle(1); var n = 0; var step = 0;"
+        "onEnterFrame = function() { step++;"
+        "  if (step <= 4) { for (var i = 0; i < 300000; i++) { lineTo(1e12 * (n % 2), -1e12); n++; } return; }"
+        "  var deep = ''; for (var d = 0; d < 300; d++) { deep = deep + '<a>'; }"
+        "  var x = new XML(deep); var a = new flash.display.BitmapData(4000, 4000);"
+        "  var b = new flash.display.BitmapData(4000, 4000); var so = SharedObject.getLocal('big');"
+        "  var s = 'xxxxxxxxxx'; for (var k = 0; k < 14; k++) { s = s + s; } so.data.s = s;"
+        "  trace('survived ' + getBounds().xMax + ' ' + x.status + ' ' + a.width + ' ' + b.width + ' ' + so.flush());"
+        "  delete onEnterFrame; };"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    driver::TraceViewer viewer;
+    HWND window;
+    Process p = startFullScreen(&window);
+    EXPECT_TRUE(driver::waitUntil(
+        [&] {
+            const auto records = viewer.records();
+            return std::any_of(records.begin(), records.end(), [](const driver::TraceViewer::Record& r) {
+                return r.text() == L"survived 6710886.9 -6 4000 -1 false";
+            });
+        },
+        30000));
+    closeWithKey(p);
+}
+
 // A movie's shared object outlives the run, in the user's application data under the
 // screensaver's title; another screensaver starts without it.
 TEST_F(OmberlyTest, SharedObjectsStayWithTheirScreensaverBetweenRuns) {
