@@ -19,6 +19,8 @@ namespace swf::avm1 {
 namespace {
 
 constexpr const char* kIdName = "$bitmap";
+// Noise samples one perlinNoise call computes at most (a few tenths of a second).
+constexpr size_t kMaxNoiseSamples = 1u << 24;
 
 Value displayPackage(Vm& vm) { return vm.get(vm.get(Value::object(vm.global), "flash"), "display"); }
 
@@ -427,6 +429,114 @@ Value noise(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
+// Gradient noise in the plane from a permutation of 0-255 shuffled by a seed: the value at
+// (x, y) in -1 ... 1, smooth between the whole-number lattice points.
+class GradientNoise {
+public:
+    explicit GradientNoise(int64_t seed) {
+        for (int i = 0; i < 256; ++i) perm_[i] = static_cast<uint8_t>(i);
+        int64_t state = seed % 2147483647;
+        if (state <= 0) state += 2147483646;
+        for (int i = 255; i > 0; --i) {
+            state = state * 16807 % 2147483647;
+            std::swap(perm_[i], perm_[state % (i + 1)]);
+        }
+    }
+
+    double at(double x, double y) const {
+        double fx = std::floor(x), fy = std::floor(y);
+        int xi = static_cast<int>(static_cast<int64_t>(fx) & 255),
+            yi = static_cast<int>(static_cast<int64_t>(fy) & 255);
+        double u = x - fx, v = y - fy;
+        auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+        auto grad = [&](int i, int j, double dx, double dy) {
+            switch (perm_[(perm_[i & 255] + j) & 255] & 7) {
+            case 0:
+                return dx + dy;
+            case 1:
+                return dx - dy;
+            case 2:
+                return -dx + dy;
+            case 3:
+                return -dx - dy;
+            case 4:
+                return dx;
+            case 5:
+                return -dx;
+            case 6:
+                return dy;
+            default:
+                return -dy;
+            }
+        };
+        double n00 = grad(xi, yi, u, v), n10 = grad(xi + 1, yi, u - 1, v);
+        double n01 = grad(xi, yi + 1, u, v - 1), n11 = grad(xi + 1, yi + 1, u - 1, v - 1);
+        double a = fade(u), b = fade(v);
+        double top = n00 + a * (n10 - n00), bottom = n01 + a * (n11 - n01);
+        return std::clamp(top + b * (bottom - top), -1.0, 1.0);
+    }
+
+private:
+    uint8_t perm_[256];
+};
+
+// perlinNoise(baseX, baseY, octaves, seed, stitch, fractalNoise[, channels, grayScale,
+// offsets]): octaves of gradient noise, each of twice the frequency and half the weight of
+// the one before, per channel (each its own permutation from the seed); fractal noise maps
+// -1 ... 1 to 0 ... 255, turbulence takes the absolute values. The same arguments give the
+// same picture. Stitching is not done.
+Value perlinNoise(Vm& vm, const Value& self, Args& a) {
+    auto b = bitmapOf(vm, self);
+    if (!b || a.size() < 6) return Value();
+    double baseX = vm.toNumber(a[0]), baseY = vm.toNumber(a[1]);
+    int octaves = std::clamp(clampInt(vm.toNumber(a[2])), 0, 16);
+    int64_t seed = static_cast<int64_t>(std::fabs(std::trunc(vm.toNumber(a[3])))) % 2147483647;
+    bool fractal = vm.toBoolean(a[5]);
+    uint32_t channels = toUint32(number(vm, a, 6, 7));
+    bool gray = a.size() > 7 && vm.toBoolean(a[7]);
+    std::vector<std::pair<double, double>> offsets(static_cast<size_t>(octaves), {0, 0});
+    if (a.size() > 8 && a[8].isObject() && a[8].o->kind == Kind::kArray)
+        for (size_t i = 0; i < offsets.size() && i < a[8].o->elements.size(); ++i)
+            offsets[i] = {vm.toNumber(vm.get(a[8].o->elements[i], "x")), vm.toNumber(vm.get(a[8].o->elements[i], "y"))};
+    if (octaves == 0 || !std::isfinite(baseX + baseY)) return Value();
+    // Native work no script limit sees: the finest octaves go beyond a bound of samples.
+    size_t perOctave = b->pixels.size() * (gray ? 1 : 3 + ((channels & 8) ? 1 : 0));
+    octaves = static_cast<int>(
+        std::clamp<size_t>(kMaxNoiseSamples / std::max<size_t>(1, perOctave), 1, static_cast<size_t>(octaves)));
+    std::vector<GradientNoise> noise;
+    for (int c = 0; c < 4; ++c) noise.emplace_back(seed + c * 7919 + 1);
+    bool transparent = transparentOf(vm, self);
+    auto sample = [&](int channel, int x, int y) {
+        double sum = 0, weight = 1, total = 0, fx = baseX != 0 ? 1 / baseX : 0, fy = baseY != 0 ? 1 / baseY : 0;
+        for (int o = 0; o < octaves; ++o) {
+            double n = noise[static_cast<size_t>(channel)].at((x + offsets[static_cast<size_t>(o)].first) * fx,
+                                                              (y + offsets[static_cast<size_t>(o)].second) * fy);
+            sum += (fractal ? n : std::fabs(n)) * weight;
+            total += weight;
+            weight /= 2;
+            fx *= 2;
+            fy *= 2;
+        }
+        double v = sum / total;
+        return static_cast<uint32_t>(std::lround(std::clamp(fractal ? (v + 1) / 2 : v, 0.0, 1.0) * 255));
+    };
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) {
+            uint32_t argb = 0;
+            if (gray) {
+                uint32_t v = sample(0, x, y);
+                argb = v << 16 | v << 8 | v;
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    if (channels & (1u << c)) argb |= sample(c, x, y) << (16 - 8 * c);
+            }
+            argb |= (channels & 8) ? sample(3, x, y) << 24 : 0xFF000000u;
+            at(*b, x, y) = toStored(argb, transparent);
+        }
+    vm.stage().markChanged();
+    return Value();
+}
+
 // colorTransform(rect, colorTransform): each pixel of the rectangle through the transform.
 Value colorTransform(Vm& vm, const Value& self, Args& a) {
     auto b = bitmapOf(vm, self);
@@ -602,7 +712,8 @@ void installBitmapData(Vm& vm) {
                             {"merge", merge},
                             {"copyChannel", copyChannel},
                             {"paletteMap", paletteMap},
-                            {"hitTest", hitTest}})
+                            {"hitTest", hitTest},
+                            {"perlinNoise", perlinNoise}})
         vm.defineFn(proto, m.name, m.fn);
     const struct {
         const char* name;

@@ -122,6 +122,36 @@ TEST(BitmapData, NoiseRepeatsForASeed) {
           "255 true 0"}});
 }
 
+TEST(BitmapData, PerlinNoiseIsTheSamePictureForTheSameArguments) {
+    const char* sample =
+        "(function(seed, fractal) { var b = new B(32, 32, false); b.perlinNoise(16, 8, 3, seed, false, fractal, 7,"
+        "false); var s = ''; for (var i = 0; i < 32; i += 3) { s = s + b.getPixel(i, 31 - i) + ','; } return s; })";
+    auto lines = traceScript(std::string(kPrelude) + "trace(" + sample + "(5, true)); trace(" + sample +
+                             "(5, true)); trace(" + sample + "(6, true)); trace(" + sample + "(5, false));");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_NE(lines[0], lines[2]);
+    EXPECT_NE(lines[0], lines[3]);
+    // Smooth: neighbours differ little; grey when asked, opaque without the alpha channel.
+    expectCases(
+        {{"(function() { var b = new B(64, 1, false); b.perlinNoise(32, 32, 1, 9, false, true, 7, true);"
+          "var worst = 0; for (var i = 1; i < 64; i++) { var d = (b.getPixel(i, 0) & 255) - "
+          "(b.getPixel(i - 1, 0) & 255); if (d < 0) d = -d; if (d > worst) worst = d; }"
+          "var p = b.getPixel32(10, 0); return (worst < 32) + ' ' + ((p & 255) == ((p >> 8) & 255)) + ' ' +"
+          "(Math.floor(p / 16777216) == 255); })()",
+          "true true true"}});
+}
+
+TEST(BitmapData, PerlinNoiseOfTheLargestBitmapEndsSoon) {
+    // 16 octaves of four channels of 4 million pixels would be a quarter of a billion
+    // samples: the octaves beyond the bound are dropped, and the script goes on.
+    auto lines = traceScript(std::string(kPrelude) +
+                                 "var b = new B(2048, 2048); b.perlinNoise(100, 100, 16, 1, false, true, 15, false);"
+                                 "trace(b.getPixel32(10, 10) != b.getPixel32(2030, 2025));",
+                             10);
+    EXPECT_EQ(lines, std::vector<std::string>{"true"});
+}
+
 TEST(BitmapData, AttachedAndFilledBitmapsShowOnTheScreen) {
     auto movie = movieOf([](swfwriter::Movie& w) {
         w.doAction(swfwriter::compileScript(
