@@ -84,6 +84,12 @@ void installClipDisplay(Vm& vm) {
     vm.defineFn(vm.clipProto, "startDrag", noDrag);
     vm.defineFn(vm.clipProto, "stopDrag", noDrag);
     defineAccessor(vm, vm.clipProto, "blendMode", getBlendMode, setBlendMode);
+    // Button-like settings a clip answers before a script sets them; nothing acts on them, as
+    // no pointer or key ever reaches a screensaver's clips.
+    vm.define(vm.clipProto, "enabled", Value::boolean(true), kDontEnum | kOnlySwf6);
+    vm.define(vm.clipProto, "useHandCursor", Value::boolean(true), kDontEnum | kOnlySwf6);
+    vm.define(vm.clipProto, "trackAsMenu", Value::boolean(false), kDontEnum | kOnlySwf6);
+    vm.define(vm.clipProto, "_lockroot", Value::boolean(false), kDontEnum | kOnlySwf7);
 }
 
 }  // namespace swf::avm1

@@ -59,6 +59,14 @@ TEST(SetMask, AClipCannotMaskItselfAndAMissingMaskChangesNothing) {
     EXPECT_EQ(rgb(s, 50, 50), 0x0000FFu);  // the would-be mask is drawn as a clip
 }
 
+TEST(ClipSettings, AnswerTheirDefaultsAndKeepWhatIsSet) {
+    EXPECT_EQ(traceScript("var mc = createEmptyMovieClip('mc', 1);"
+                          "trace(mc.enabled + ' ' + mc.useHandCursor + ' ' + mc.trackAsMenu + ' ' + mc._lockroot);"
+                          "mc.enabled = false; mc._lockroot = true; trace(mc.enabled + ' ' + mc._lockroot + ' ' +"
+                          "createEmptyMovieClip('other', 2).enabled);"),
+              (std::vector<std::string>{"true true false false", "false true true"}));
+}
+
 TEST(BlendMode, ReadsAsANameAndTakesNumbersOrNames) {
     const struct {
         const char* value;
