@@ -23,6 +23,16 @@ std::shared_ptr<const swf::Movie> scripted(const std::string& script,
     });
 }
 
+// Channels of the two pictures that differ by more than 2.
+int differingChannels(const swf::Surface& a, const swf::Surface& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift : {0, 8, 16})
+                if (std::abs(channel(rgb(a, x, y), shift) - channel(rgb(b, x, y), shift)) > 2) ++differing;
+    return differing;
+}
+
 const char* const kSquare = "beginFill(0xFF0000); moveTo(20, 20); lineTo(80, 20); lineTo(80, 80); lineTo(20, 80);";
 
 TEST(DrawingApi, AFillClosesItsPathAndAnUnclosedOneRendersClosed) {
@@ -132,14 +142,39 @@ TEST(DrawingApi, ADrawnSquareRendersAsItsTimelineTwin) {
                                w.end();
                            }),
                            100, 100);
-    int differing = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) {
-            uint32_t a = rgb(drawn, x, y), b = rgb(timeline, x, y);
-            for (int shift : {0, 8, 16})
-                if (std::abs(channel(a, shift) - channel(b, shift)) > 2) ++differing;
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingChannels(drawn, timeline), 0);
+}
+
+// A background drawn with lineTo and curveTo and masked by a drawn circle with setMask, and
+// its twin of timeline shapes under a clip layer.
+TEST(DrawingApi, ADrawnBackgroundMaskedBySetMaskRendersAsItsTimelineTwin) {
+    auto drawn = render(scripted("var bg = createEmptyMovieClip('bg', 2); bg.beginFill(0xCC3322);"
+                                 "bg.moveTo(0, 0); bg.lineTo(100, 0); bg.curveTo(80, 50, 100, 100); bg.lineTo(0, 100);"
+                                 "bg.endFill(); var m = createEmptyMovieClip('m', 1); m.beginFill(0);"
+                                 "m.moveTo(50, 10); m.curveTo(90, 10, 90, 50); m.curveTo(90, 90, 50, 90);"
+                                 "m.curveTo(10, 90, 10, 50); m.curveTo(10, 10, 50, 10); m.endFill(); bg.setMask(m);"),
+                        100, 100);
+    auto timeline = render(movieOf([](swfwriter::Movie& w) {
+                               swfwriter::Shape mask({swfwriter::FillStyle::solid({0, 0, 0, 255})}, {});
+                               mask.fill1(1).moveTo(1000, 200).curveTo(1800, 200, 1800, 1000);
+                               mask.curveTo(1800, 1800, 1000, 1800).curveTo(200, 1800, 200, 1000);
+                               mask.curveTo(200, 200, 1000, 200);
+                               w.defineShape(1, mask, 3);
+                               swfwriter::Shape bg({swfwriter::FillStyle::solid({0xCC, 0x33, 0x22, 255})}, {});
+                               bg.fill1(1).moveTo(0, 0).lineTo(2000, 0).curveTo(1600, 1000, 2000, 2000);
+                               bg.lineTo(0, 2000).lineTo(0, 0);
+                               w.defineShape(2, bg, 3);
+                               swfwriter::Place clip = placeNew(1, 1);
+                               clip.clipDepth = 2;
+                               w.placeObject2(clip);
+                               w.placeObject2(placeNew(2, 2));
+                               w.showFrame();
+                               w.end();
+                           }),
+                           100, 100);
+    EXPECT_EQ(rgb(drawn, 50, 50), 0xCC3322u);
+    EXPECT_EQ(rgb(drawn, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(differingChannels(drawn, timeline), 0);
 }
 
 TEST(DrawingApi, AHostileScriptsEdgesAndCoordinatesAreBounded) {
