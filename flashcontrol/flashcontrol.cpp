@@ -90,6 +90,7 @@ STDMETHODIMP FlashControl::QueryInterface(REFIID riid, void** out) {
     else if (riid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
     else if (riid == IID_IMovieSound) *out = static_cast<IMovieSound*>(this);
     else if (riid == IID_IMovieLoad) *out = static_cast<IMovieLoad*>(this);
+    else if (riid == IID_IMovieStorage) *out = static_cast<IMovieStorage*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -427,6 +428,15 @@ STDMETHODIMP FlashControl::LoadFromMemory(const BYTE* data, DWORD size) {
         if (size > swf::kMaxMovieBytes) return E_INVALIDARG;
         player_.Load(std::vector<uint8_t>(data, data + size));
         UpdatePlaying();
+        return S_OK;
+    });
+}
+
+// ---- IMovieStorage ---------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::SetDataFolder(LPCWSTR folder) {
+    return Guarded([&] {
+        player_.SetDataFolder(folder ? folder : L"");
         return S_OK;
     });
 }

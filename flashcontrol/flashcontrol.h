@@ -11,6 +11,7 @@
 #include "flashcontrol/connectionpoint.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
+#include "flashcontrol/moviestorage.h"
 #include "flashcontrol/playerthread.h"
 #include "flashcontrol/properties.h"
 
@@ -28,7 +29,8 @@ class FlashControl : public IOleObject,
                      public IDispatch,
                      public IConnectionPointContainer,
                      public IMovieSound,
-                     public IMovieLoad {
+                     public IMovieLoad,
+                     public IMovieStorage {
 public:
     explicit FlashControl(AudioDeviceOpener openAudio);
 
@@ -100,6 +102,9 @@ public:
     // IMovieLoad
     STDMETHODIMP LoadFromMemory(const BYTE* data, DWORD size) override;
     STDMETHODIMP MovieState() override;
+
+    // IMovieStorage
+    STDMETHODIMP SetDataFolder(LPCWSTR folder) override;
 
 private:
     virtual ~FlashControl();

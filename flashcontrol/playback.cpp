@@ -1,5 +1,7 @@
 #include "flashcontrol/playback.h"
 
+#include "flashcontrol/hostservices.h"
+
 #include "swfplayer/base/limits.h"
 #include "winapp/dib.h"
 #include "winapp/gdifonts.h"
@@ -33,14 +35,15 @@ Playback::Playback() = default;
 
 Playback::~Playback() = default;
 
-bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const std::function<void()>& parsed,
-                    const PlayerPublisher& publish) {
+bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const std::wstring& dataFolder,
+                    const std::function<void()>& parsed, const PlayerPublisher& publish) {
     auto movie = swf::loadMovie(data, size, why);
     if (!movie) return false;
     if (parsed) parsed();
+    // The old movie ends (its shared objects written) before the new one starts.
     Unload(publish);
     // Frame 1 runs here, its scripts included.
-    auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine);
+    auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine, WindowsHost(dataFolder));
     if (publish) publish(player.get());
     player_ = std::move(player);
     // Each player reads the families its text fields use once.

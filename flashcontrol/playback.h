@@ -28,12 +28,13 @@ public:
 
     // Replaces the movie: first the bytes are parsed (false, and why, when they cannot be
     // played; the movie in place stays), then parsed() is called, and the player starts,
-    // running frame 1. publish(player) is told of each player as it comes and, with null,
-    // before one goes, so that a stop request or the sound's mixing from another thread
-    // reaches the live one only.
+    // running frame 1, its shared objects kept in dataFolder (in memory when it is empty).
+    // publish(player) is told of each player as it comes and, with null, before one goes,
+    // so that a stop request or the sound's mixing from another thread reaches the live one
+    // only.
     using PlayerPublisher = std::function<void(swf::Player*)>;
-    bool Load(const uint8_t* data, size_t size, std::string* why, const std::function<void()>& parsed = {},
-              const PlayerPublisher& publish = {});
+    bool Load(const uint8_t* data, size_t size, std::string* why, const std::wstring& dataFolder = L"",
+              const std::function<void()>& parsed = {}, const PlayerPublisher& publish = {});
     void Unload(const PlayerPublisher& publish = {});
     bool Loaded() const { return player_ != nullptr; }
 

@@ -55,6 +55,7 @@ struct PlayerThread::Shared : AudioSource {
     // What the window's thread asks for.
     bool stop = false;
     std::optional<std::vector<uint8_t>> load;
+    std::wstring dataFolder;  // the movie's shared objects; empty: in memory
     bool unload = false;
     bool playing = false;
     swf::Quality quality = swf::Quality::kHigh;
@@ -154,6 +155,7 @@ void PlayerThread::Run(Shared& shared) {
     for (;;) {
         WaitForSingleObject(shared.wake.get(), waitMs);
         std::optional<std::vector<uint8_t>> load;
+        std::wstring dataFolder;
         std::optional<int> goTo;
         bool unload, playing;
         swf::Quality quality;
@@ -162,6 +164,7 @@ void PlayerThread::Run(Shared& shared) {
             const std::lock_guard<std::mutex> hold(shared.lock);
             if (shared.stop) break;
             load = std::exchange(shared.load, std::nullopt);
+            dataFolder = shared.dataFolder;
             goTo = std::exchange(shared.goTo, std::nullopt);
             unload = std::exchange(shared.unload, false);
             playing = shared.playing;
@@ -185,7 +188,7 @@ void PlayerThread::Run(Shared& shared) {
                 load.reset();
                 try {
                     if (playback.Load(
-                            bytes.data(), bytes.size(), &why, [&] { tell(LoadState::kLoaded); }, publish)) {
+                            bytes.data(), bytes.size(), &why, dataFolder, [&] { tell(LoadState::kLoaded); }, publish)) {
                         clockStartMs = ClockMs();
                         minGapMs = playback.FrameIntervalMs() < refreshMs ? 0.75 * refreshMs : 0;
                     } else {
@@ -231,6 +234,11 @@ void PlayerThread::SetWindow(HWND window) {
     shared_->window = window;
     shared_->newsPosted = false;
     if (window && (shared_->loadNews || !shared_->pictures.empty())) shared_->Post();
+}
+
+void PlayerThread::SetDataFolder(std::wstring folder) {
+    const std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->dataFolder = std::move(folder);
 }
 
 void PlayerThread::Load(std::vector<uint8_t> bytes) {

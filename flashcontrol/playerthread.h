@@ -46,6 +46,8 @@ public:
 
     // Where kPlayerNews goes; null: nowhere.
     void SetWindow(HWND window);
+    // Where the movies loaded from now on keep their shared objects; empty: in memory.
+    void SetDataFolder(std::wstring folder);
     // Parses and starts these bytes as the movie, in place of the one before once they parse.
     void Load(std::vector<uint8_t> bytes);
     void Unload();

@@ -5,6 +5,7 @@
 #include "flashcontrol/module.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
+#include "flashcontrol/moviestorage.h"
 #include "resources/payload.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
@@ -13,6 +14,8 @@
 #include "winapp/systemtext.h"
 #include "winapp/textconv.h"
 #include "winapp/childwindow.h"
+
+#include <shlobj.h>
 
 #include <algorithm>
 #include <iterator>
@@ -141,6 +144,23 @@ void Silence(const winapp::OleControl& control) {
         sound->AllowSound(FALSE);
 }
 
+// Our control keeps the movie's shared objects in the user's application data, in a folder
+// of the screensaver's title (its file name), so that two screensavers never see each
+// other's; another maker's control keeps them where it always does.
+void KeepSharedObjects(const winapp::OleControl& control) {
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieStorage> storage;
+    if (FAILED(
+            control.QueryInterface(flashcontrol::IID_IMovieStorage, reinterpret_cast<void**>(storage.GetAddressOf()))))
+        return;
+    wchar_t appData[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))) return;
+    const std::wstring program = winapp::ProgramPath();
+    std::wstring title = program.substr(program.find_last_of(L"\\:") + 1);
+    const size_t dot = title.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0) title.resize(dot);
+    storage->SetDataFolder((std::wstring(appData) + L"\\" + title).c_str());
+}
+
 // The control's picture, copied into the saver window.
 void PaintMovie(HWND window, const Movie& movie) {
     const winapp::WindowDc dc(window);  // its own (the class has CS_OWNDC), released on every path
@@ -237,6 +257,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
         // A build made with "saverpack saver --mute" carries that flag beside its movie.
         if (mode == smPreview || winapp::ResourceFlag(GetModuleHandleA(nullptr), payload::kMute))
             Silence(*movie->control);
+        KeepSharedObjects(*movie->control);
         movie->control->SetWidth(width);
         movie->control->SetHeight(height);
         movie->control->SetParentWindow(movie->host->Handle());

@@ -12,8 +12,22 @@ std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::st
     return Movie::load(data, size, avm1::actionDecoder(), error);
 }
 
-Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink)
-    : movie_(std::move(movie)), stage_(std::make_unique<Stage>(movie_, std::move(traceSink))) {}
+namespace {
+
+// The host with this player's renderer for BitmapData.draw.
+StageHost withClipRenderer(StageHost host, Renderer& renderer) {
+    host.drawClip = [&renderer](const Stage& stage, const Timeline& clip, const Matrix& toPixels,
+                                const ColorTransform& cx,
+                                Bitmap& into) { renderer.renderClip(stage, clip, toPixels, cx, into, Quality::kHigh); };
+    return host;
+}
+
+}  // namespace
+
+Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink, StageHost host)
+    : movie_(std::move(movie)),
+      stage_(std::make_unique<Stage>(movie_, std::move(traceSink), nullptr,
+                                     withClipRenderer(std::move(host), clipRenderer_))) {}
 
 Player::~Player() = default;
 
@@ -81,6 +95,7 @@ void Player::renderChanges(Surface& surface, Quality quality) {
 }
 
 void Player::setDeviceFonts(std::shared_ptr<FontSource> source) {
+    clipRenderer_.setDeviceFonts(source);
     renderer_.setDeviceFonts(std::move(source));
     renderedChanges_ = 0;  // fields may look different now
 }

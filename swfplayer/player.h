@@ -25,6 +25,7 @@
 #include "swfplayer/render/renderer.h"
 #include "swfplayer/sound/soundmixer.h"
 #include "swfplayer/render/surface.h"
+#include "swfplayer/stage/stagehost.h"
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,9 @@ class Player {
 public:
     // A player needs a movie: callers check the result of loadMovie. traceSink receives
     // each line the movie's scripts trace(), as UTF-8, from frame 1 on.
-    explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {});
+    // `host` gives the wall clock of the movie's dates (the C library's by default).
+    explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
+                    StageHost host = {});
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -101,6 +104,9 @@ public:
 
 private:
     std::shared_ptr<const Movie> movie_;
+    // BitmapData.draw, apart from the screen's caches; made before the stage, whose first
+    // frame may use it.
+    Renderer clipRenderer_;
     std::unique_ptr<Stage> stage_;
     Renderer renderer_;
     bool clockStarted_ = false;

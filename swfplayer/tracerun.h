@@ -4,6 +4,7 @@
 #pragma once
 
 #include "swfplayer/format/movie.h"
+#include "swfplayer/stage/stagehost.h"
 
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ struct TraceRun {
     std::string scriptsStopped;  // why scripts were switched off, if they were
 };
 
-TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames);
+// `host` as for a Player: the C library's clock by default.
+TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames, StageHost host = {});
 
 }  // namespace swf

@@ -166,15 +166,18 @@ Bounds instanceBounds(const Instance& inst, const Matrix& m) {
         break;
     }
     if (inst.morph) return inst.morph->bounds.transformed(m);
-    if (inst.sprite)
+    if (inst.sprite) {
+        if (inst.sprite->drawing) b.add(inst.sprite->drawing->shape()->bounds.transformed(m));
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(instanceBounds(child, m * child.matrix));
+    }
     return b;
 }
 
-// A clip's content in its own coordinates.
+// A clip's content in its own coordinates: what scripts drew and its children.
 Bounds contentBounds(const Timeline& t) {
     Bounds b;
+    if (t.drawing) b.add(t.drawing->shape()->bounds);
     for (const auto& [depth, child] : t.displayList)
         if (child.clipDepth == 0) b.add(instanceBounds(child, child.matrix));
     return b;

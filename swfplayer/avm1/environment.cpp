@@ -1,9 +1,11 @@
 // What a movie learns about its surroundings: Stage (the authored size, shown whole), Key
 // and Mouse (nothing pressed: any input ends a screensaver before a script could see it),
-// System.capabilities (a plain Windows player) and Color on a clip's colour transform.
-#include "swfplayer/avm1/vm.h"
+// System.capabilities, $version and getVersion() (a Windows player in a movie control),
+// updateAfterEvent and Color on a clip's colour transform.
+#include "swfplayer/avm1/library.h"
 
 #include "swfplayer/stage/stage.h"
+#include "swfplayer/stage/stagehost.h"
 
 #include <cmath>
 
@@ -11,14 +13,34 @@ namespace swf::avm1 {
 
 namespace {
 
-Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
-
 Value stageWidth(Vm& vm, const Value&, Args&) { return Value::number(vm.stage().movie().width()); }
 Value stageHeight(Vm& vm, const Value&, Args&) { return Value::number(vm.stage().movie().height()); }
 Value nothing(Vm&, const Value&, Args&) { return Value(); }
 Value falseValue(Vm&, const Value&, Args&) { return Value::boolean(false); }
 Value zero(Vm&, const Value&, Args&) { return Value::number(0); }
 Value trueValue(Vm&, const Value&, Args&) { return Value::boolean(true); }
+
+// Stage.scaleMode: one of the four modes, named in any case; anything else is showAll. The
+// screensaver shows the movie whole whatever the mode.
+Value stageScaleMode(Vm& vm, const Value& self, Args&) { return vm.get(self, "$scaleMode"); }
+Value stageSetScaleMode(Vm& vm, const Value& self, Args& a) {
+    std::string mode = foldCase(a.empty() ? "" : vm.toString(a[0])), value = "showAll";
+    for (const char* m : {"showAll", "exactFit", "noBorder", "noScale"})
+        if (mode == foldCase(m)) value = m;
+    vm.set(self, "$scaleMode", Value::string(value));
+    return Value();
+}
+
+// Stage.align: the edges named by the letters L, T, R and B in any case and order, read
+// back in that order.
+Value stageAlign(Vm& vm, const Value& self, Args&) { return vm.get(self, "$align"); }
+Value stageSetAlign(Vm& vm, const Value& self, Args& a) {
+    std::string given = foldCase(a.empty() ? "" : vm.toString(a[0])), value;
+    for (char edge : {'l', 't', 'r', 'b'})
+        if (given.find(edge) != std::string::npos) value += static_cast<char>(edge - 'a' + 'A');
+    vm.set(self, "$align", Value::string(value));
+    return Value();
+}
 
 // Color(target): the colour transform of the target clip.
 std::shared_ptr<Timeline> colorTarget(Vm& vm, const Value& self) {
@@ -90,10 +112,71 @@ Value colorGetTransform(Vm& vm, const Value& self, Args&) {
     return Value::object(o);
 }
 
-void getter(Vm& vm, Object* o, const char* name, Native fn) {
-    vm.define(o, name, Value(), kDontEnum);
-    Property* p = o->find(vm.key(name));
-    p->getter = vm.newFunction(fn);
+std::string versionString() {
+    const PlayerVersion& v = kPlayerVersion;
+    return "WIN " + std::to_string(v.major) + "," + std::to_string(v.minor) + "," + std::to_string(v.build) + "," +
+           std::to_string(v.internal);
+}
+
+Value getVersion(Vm&, const Value&, Args&) { return Value::string(versionString()); }
+
+// Redraws come after every frame and every interval callback in this player anyway.
+Value updateAfterEvent(Vm& vm, const Value&, Args&) {
+    vm.stage().markChanged();
+    return Value();
+}
+
+// What a Windows player of that version reports through its movie control, as the letter
+// codes of serverString name them.
+void installCapabilities(Vm& vm, Object* system) {
+    Object* caps = vm.newObject();
+    vm.define(system, "capabilities", Value::object(caps));
+    std::string server;
+    auto code = [&](const char* letters, const std::string& text) {
+        Args args{Value::string(text)};
+        if (!server.empty()) server += '&';
+        server += std::string(letters) + "=" + vm.toString(vm.callMethod(Value::object(vm.global), "escape", args));
+    };
+    auto add = [&](const char* name, const char* letters, Value v) {
+        vm.define(caps, name, v, kDontDelete | kReadOnly);
+        if (letters) code(letters, v.type == Type::kBool ? (v.b ? "t" : "f") : vm.toString(v));
+    };
+    const struct {
+        const char* name;
+        const char* code;
+        bool value;
+    } flags[] = {{"avHardwareDisable", "AVD", false},
+                 {"hasAccessibility", "ACC", true},
+                 {"hasAudio", "A", true},
+                 {"hasAudioEncoder", "AE", true},
+                 {"hasEmbeddedVideo", "EV", true},
+                 {"hasIME", "IME", true},
+                 {"hasMP3", "MP3", true},
+                 {"hasPrinting", "PR", true},
+                 {"hasScreenBroadcast", "SB", false},
+                 {"hasScreenPlayback", "SP", false},
+                 {"hasStreamingAudio", "SA", true},
+                 {"hasStreamingVideo", "SV", true},
+                 {"hasTLS", "TLS", true},
+                 {"hasVideoEncoder", "VE", true},
+                 {"isDebugger", "DEB", false},
+                 {"localFileReadDisable", "LFD", false}};
+    for (const auto& f : flags) add(f.name, f.code, Value::boolean(f.value));
+    add("version", "V", Value::string(versionString()));
+    add("manufacturer", "M", Value::string("Adobe Windows"));
+    // The screen is the stage: the movie fills it whole.
+    Value width = Value::number(vm.stage().movie().width()), height = Value::number(vm.stage().movie().height());
+    add("screenResolutionX", nullptr, width);
+    add("screenResolutionY", nullptr, height);
+    code("R", vm.toString(width) + "x" + vm.toString(height));
+    add("screenDPI", "DP", Value::number(72));
+    add("screenColor", "COL", Value::string("color"));
+    add("pixelAspectRatio", "AR", Value::number(1));
+    add("os", "OS", Value::string("Windows XP"));
+    add("cpuArchitecture", "ARCH", Value::string("x86"));
+    add("language", "L", Value::string("en"));
+    add("playerType", "PT", Value::string("ActiveX"));
+    vm.define(caps, "serverString", Value::string(server), kDontDelete | kReadOnly);
 }
 
 }  // namespace
@@ -103,13 +186,14 @@ void installEnvironment(Vm& vm) {
 
     Object* stage = vm.newObject();
     vm.define(g, "Stage", Value::object(stage));
-    getter(vm, stage, "width", stageWidth);
-    getter(vm, stage, "height", stageHeight);
-    vm.define(stage, "scaleMode", Value::string("showAll"), 0);
-    vm.define(stage, "align", Value::string(""), 0);
+    defineAccessor(vm, stage, "width", stageWidth, nullptr, kDontEnum);
+    defineAccessor(vm, stage, "height", stageHeight, nullptr, kDontEnum);
+    vm.define(stage, "$scaleMode", Value::string("showAll"));
+    vm.define(stage, "$align", Value::string(""));
+    defineAccessor(vm, stage, "scaleMode", stageScaleMode, stageSetScaleMode, kDontEnum);
+    defineAccessor(vm, stage, "align", stageAlign, stageSetAlign, kDontEnum);
     vm.define(stage, "showMenu", Value::boolean(true), 0);
-    vm.defineFn(stage, "addListener", nothing);
-    vm.defineFn(stage, "removeListener", falseValue);
+    vm.define(stage, "displayState", Value::string("normal"), 0);
 
     Object* key = vm.newObject();
     vm.define(g, "Key", Value::object(key));
@@ -123,38 +207,21 @@ void installEnvironment(Vm& vm) {
     vm.defineFn(key, "isToggled", falseValue);
     vm.defineFn(key, "getCode", zero);
     vm.defineFn(key, "getAscii", zero);
-    vm.defineFn(key, "addListener", nothing);
-    vm.defineFn(key, "removeListener", falseValue);
 
     Object* mouse = vm.newObject();
     vm.define(g, "Mouse", Value::object(mouse));
     vm.defineFn(mouse, "hide", zero);
     vm.defineFn(mouse, "show", zero);
-    vm.defineFn(mouse, "addListener", nothing);
-    vm.defineFn(mouse, "removeListener", falseValue);
 
     Object* system = vm.newObject();
     vm.define(g, "System", Value::object(system));
-    Object* caps = vm.newObject();
-    vm.define(system, "capabilities", Value::object(caps));
-    int major = std::max(vm.version(), 8);
-    vm.define(caps, "version", Value::string("WIN " + std::to_string(major) + ",0,0,0"), 0);
-    vm.define(caps, "os", Value::string("Windows XP"), 0);
-    vm.define(caps, "manufacturer", Value::string("Adobe Windows"), 0);
-    vm.define(caps, "playerType", Value::string("StandAlone"), 0);
-    vm.define(caps, "language", Value::string("en"), 0);
-    vm.define(caps, "screenColor", Value::string("color"), 0);
-    vm.define(caps, "screenDPI", Value::number(96), 0);
-    vm.define(caps, "screenResolutionX", Value::number(vm.stage().movie().width()), 0);
-    vm.define(caps, "screenResolutionY", Value::number(vm.stage().movie().height()), 0);
-    vm.define(caps, "pixelAspectRatio", Value::number(1), 0);
-    for (const char* flag : {"hasAudio", "hasMP3", "hasEmbeddedVideo", "hasStreamingAudio", "hasStreamingVideo",
-                             "hasPrinting", "localFileReadDisable"})
-        vm.define(caps, flag, Value::boolean(true), 0);
-    for (const char* flag : {"hasAccessibility", "hasIME", "hasAudioEncoder", "hasVideoEncoder", "hasScreenBroadcast",
-                             "hasScreenPlayback", "isDebugger", "avHardwareDisable"})
-        vm.define(caps, flag, Value::boolean(false), 0);
+    installCapabilities(vm, system);
     vm.defineFn(system, "setClipboard", trueValue);
+    vm.define(system, "useCodepage", Value::boolean(false), 0);
+    vm.define(system, "exactSettings", Value::boolean(vm.version() >= 7), 0);
+    vm.defineFn(g, "getVersion", getVersion);
+    vm.define(g, "$version", Value::string(versionString()), 0);
+    vm.defineFn(g, "updateAfterEvent", updateAfterEvent);
     vm.defineFn(system, "showSettings", nothing);
 
     vm.colorProto = vm.newObject();

@@ -1,5 +1,7 @@
 #include "swfplayer/avm1/filterclasses.h"
 
+#include "swfplayer/avm1/library.h"
+
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/base/limits.h"
 
@@ -57,8 +59,6 @@ const ClassInfo& classOf(FilterKind kind) {
         if (c.kind == kind) return c;
     return classes().front();
 }
-
-Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
 Value filtersPackage(Vm& vm) { return vm.get(vm.get(Value::object(vm.global), "flash"), "filters"); }
 
@@ -437,22 +437,6 @@ Value clipSetCacheAsBitmap(Vm& vm, const Value& self, Args& a) {
     inst->scripted = true;
     vm.stage().markChanged();
     return Value();
-}
-
-void defineAccessor(Vm& vm, Object* o, const char* name, Native getter, Native setter) {
-    vm.define(o, name, Value(), kDontEnum | kDontDelete | kOnlySwf8);
-    Property* p = o->find(vm.key(name));
-    p->getter = vm.newFunction(getter);
-    p->setter = vm.newFunction(setter);
-}
-
-// The package object parent.name, made if it does not exist (another part of the library
-// may have made it).
-Value packageOf(Vm& vm, Object* parent, const char* name) {
-    if (Property* p = parent->find(vm.key(name)); p && p->value.isObject()) return p->value;
-    Object* o = vm.newObject();
-    vm.define(parent, name, Value::object(o), kDontEnum | kOnlySwf8);
-    return Value::object(o);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "swfplayer/avm1/clip.h"
 #include "swfplayer/avm1/context.h"
 #include "swfplayer/avm1/filterclasses.h"
+#include "swfplayer/avm1/loaders.h"
+#include "swfplayer/avm1/sharedobject.h"
 
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/base/limits.h"
@@ -25,9 +27,20 @@ Vm::Vm(Stage& stage, int version)
     installBuiltins(*this);
     installClip(*this);
     installEnvironment(*this);
+    installBroadcaster(*this);
     installTextField(*this);
     installSoundClass(*this);
     installVideoClass(*this);
+    installDateClass(*this);
+    installDrawingApi(*this);
+    installClipDisplay(*this);
+    installGeomClasses(*this);
+    installLoaders(*this);
+    installXmlClasses(*this);
+    installSharedObject(*this);
+    installInertClasses(*this);
+    installBitmapData(*this);
+    installStyleSheet(*this);
     installFilterClasses(*this);
 }
 

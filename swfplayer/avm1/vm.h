@@ -193,9 +193,17 @@ private:
 void installBuiltins(Vm& vm);
 void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
-void installTextField(Vm& vm);   // textfieldclass.cpp
-void installSoundClass(Vm& vm);  // soundclass.cpp
-void installVideoClass(Vm& vm);  // videoclass.cpp
+void installTextField(Vm& vm);     // textfieldclass.cpp
+void installSoundClass(Vm& vm);    // soundclass.cpp
+void installDateClass(Vm& vm);     // dateclass.cpp
+void installDrawingApi(Vm& vm);    // drawingapi.cpp
+void installClipDisplay(Vm& vm);   // clipdisplay.cpp
+void installGeomClasses(Vm& vm);   // geomclasses.cpp
+void installInertClasses(Vm& vm);  // inertclasses.cpp
+void installBitmapData(Vm& vm);    // bitmapdata.cpp
+void installStyleSheet(Vm& vm);    // stylesheet.cpp: after installTextField
+void installBroadcaster(Vm& vm);   // broadcaster.cpp: after installEnvironment
+void installVideoClass(Vm& vm);    // videoclass.cpp
 // The script object of a placed video, made when a script first names it.
 Object* videoObject(Vm& vm, Instance& inst);
 

@@ -13,6 +13,10 @@ namespace swf {
 constexpr size_t kMaxMovieBytes = 64u << 20;
 // Edges of all shapes and morph shapes together (28 bytes each).
 constexpr size_t kMaxEdges = 4u << 20;
+// Edges a script may draw into one clip with the drawing API (further ones are dropped), and
+// the farthest a drawn point may lie from the clip's origin, in twips.
+constexpr size_t kMaxDrawnEdges = 1u << 20;
+constexpr double kMaxDrawnCoordinate = 1 << 27;
 // Display-list commands (place, remove) of all timelines together.
 constexpr size_t kMaxCommands = 1u << 20;
 // Frames of all timelines together.
@@ -20,6 +24,8 @@ constexpr size_t kMaxFrames = 1u << 22;
 // Pixels of one bitmap, and of all bitmaps together (4 bytes each).
 constexpr size_t kMaxBitmapPixels = 16u << 20;
 constexpr size_t kMaxTotalBitmapPixels = 64u << 20;
+// Pixels of all the BitmapData objects of a movie's scripts together.
+constexpr size_t kMaxScriptBitmapPixels = 16u << 20;
 // Decoded sound samples of all sounds and streams together (2 bytes each, left and right
 // counted apart): about six minutes of 44.1 kHz stereo. Sound past it is not decoded.
 constexpr size_t kMaxSoundSamples = 32u << 20;

@@ -3,7 +3,9 @@
 
 #include "swfplayer/base/bitreader.h"
 #include "swfplayer/base/geometry.h"
+#include "swfplayer/format/bitmap.h"
 
+#include <memory>
 #include <vector>
 
 namespace swf {
@@ -31,7 +33,9 @@ struct FillStyle {
     Matrix matrix;  // gradient square or bitmap pixels → shape twips
     Gradient gradient;
     uint16_t bitmapId = 0;
-    // Drawn instead of the bitmap of bitmapId when set: a video's picture.
+    // Drawn instead of the bitmap of bitmapId when set: a bitmap made at run time (BitmapData),
+    // or a video's picture.
+    std::shared_ptr<const Bitmap> pixels;
     const Bitmap* bitmap = nullptr;
     bool repeat = false;  // bitmaps: wrap instead of clamping to the edge
     bool smooth = false;  // bitmaps: bilinear sampling

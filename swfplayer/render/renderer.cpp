@@ -206,6 +206,36 @@ void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, 
     });
 }
 
+void Renderer::renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
+                          Bitmap& into, Quality quality) {
+    if (into.width <= 0 || into.height <= 0 || toPixels.determinant() == 0) return;
+    movie_ = &stage.movie();
+    antialias_ = quality == Quality::kHigh;
+    Surface surface(into.width, into.height);
+    std::copy(into.pixels.begin(), into.pixels.end(), surface.data());
+    width_ = surface.width();
+    height_ = surface.height();
+    stage_ = toPixels;
+    target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
+    compositor_.setTarget(target_);
+    maskLevel_ = 0;
+    setDrawn(IntRect{0, 0, width_, height_});
+    drawTimeline(clip, Matrix(), cx, false);
+    compositor_.flush();
+    std::copy(surface.data(), surface.data() + into.pixels.size(), into.pixels.begin());
+}
+
+namespace {
+
+// A clip's coordinates to the stage's (the showAll matrix not included).
+Matrix worldMatrix(std::shared_ptr<const Timeline> t) {
+    Matrix m;
+    for (; t && t->placed; t = t->parent.lock()) m = t->placed->matrix * m;
+    return m;
+}
+
+}  // namespace
+
 void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     struct ActiveClip {
         uint16_t clipDepth;
@@ -218,6 +248,7 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
         clips.pop_back();
         --maskLevel_;
     };
+    if (t.drawing && !t.drawing->empty()) drawShape(*t.drawing->shape(), m, cx, maskMode);
     for (const auto& [depth, inst] : t.displayList) {
         while (!clips.empty() && depth > clips.back().clipDepth) popClip();
         if (inst.clipDepth != 0) {
@@ -228,14 +259,29 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
             continue;
         }
         if (!inst.visible && !maskMode) continue;
+        if (!maskMode && inst.sprite && (inst.sprite->masking || drawMasked(inst, m, cx))) continue;
         drawInstance(inst, m, cx, maskMode);
     }
     while (!clips.empty()) popClip();
 }
 
+bool Renderer::drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
+    auto mask = inst.sprite->mask.lock();
+    if (!mask || mask->removed || !mask->placed) return false;
+    // The mask stands where its own parents put it, whatever masks it.
+    Target saved = target_;
+    if (!pushMask(*mask->placed, worldMatrix(mask->parent.lock()), ColorTransform())) return false;
+    drawInstance(inst, m, cx, false);
+    target_ = saved;
+    compositor_.setTarget(target_);
+    --maskLevel_;
+    return true;
+}
+
 bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
     // An empty sprite masks nothing: its range is drawn unmasked.
-    if (inst.sprite && inst.sprite->displayList.empty()) return false;
+    if (inst.sprite && inst.sprite->displayList.empty() && (!inst.sprite->drawing || inst.sprite->drawing->empty()))
+        return false;
     IntRect area = bounds(inst, m).pixels(1, target_.clip);
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
@@ -297,9 +343,11 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
         b.add(Point{double(box.xmax), double(box.ymax)});
         return b.transformed(stage_ * m);
     }
-    if (inst.sprite)
+    if (inst.sprite) {
+        if (inst.sprite->drawing) b.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * m));
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
+    }
     return b;
 }
 
@@ -485,18 +533,21 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, 
     }
     case FillKind::kBitmap: {
         // Bitmaps are looked up when drawn: a file may define one after the shape using it.
-        const Character* c = f.bitmap ? nullptr : movie_->character(f.bitmapId);
+        const Bitmap* made = f.pixels ? f.pixels.get() : f.bitmap;
+        const Character* c = made ? nullptr : movie_->character(f.bitmapId);
         Matrix inverse;
-        if (!f.bitmap && (!c || c->kind != CharacterKind::kBitmap)) return nullptr;
+        if (!made && (!c || c->kind != CharacterKind::kBitmap)) return nullptr;
         if (!(m * f.matrix).invert(inverse)) return nullptr;
-        const Bitmap& b = f.bitmap ? *f.bitmap : static_cast<const BitmapCharacter*>(c)->bitmap;
+        const Bitmap& b = made ? *made : static_cast<const BitmapCharacter*>(c)->bitmap;
+        if (b.width <= 0 || b.height <= 0) return nullptr;
         // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality; a
         // video's smoothing flag is older than that.
         bool smooth = f.smooth && antialias_ && (f.bitmap || movie_->version() >= 8);
         auto paint = std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
         // Texels of an opaque bitmap, and their mixes, are opaque: measured once per bitmap of
-        // the movie. A video's picture changes from frame to frame and is never taken as opaque.
-        if (!f.bitmap) {
+        // the movie. Bitmaps made at run time change (a video's picture with each frame, a
+        // BitmapData with each script) and are never taken as opaque.
+        if (!made) {
             auto [it, added] = opaqueBitmaps_.try_emplace(&b, false);
             if (added)
                 it->second = std::all_of(b.pixels.begin(), b.pixels.end(), [](uint32_t p) { return p >> 24 == 255; });

@@ -64,6 +64,10 @@ public:
     // one thread; 1 (the default) draws on the caller's thread only.
     void setThreads(int threads);
     int threads() const { return pool_ ? pool_->threads() : 1; }
+    // Draws a clip's content (not its own transform) over a bitmap's pixels, its twips
+    // mapped by toPixels (BitmapData.draw).
+    void renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
+                    Bitmap& into, Quality quality);
     // Where text fields without embedded fonts get their glyphs; without a source they
     // show no text.
     void setDeviceFonts(std::shared_ptr<FontSource> source) {
@@ -139,6 +143,8 @@ private:
     Bounds shapeBounds(const Shape& s, const Matrix& m) const;
     // Device pixels per stage pixel, the scale filter sizes follow.
     double filterScale() const;
+    // Draws a clip that setMask gave a mask through that mask; false when it has none.
+    bool drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     // Measured against the reference images: aliased ones match even-deviation chords (the
     // pixels along curves), anti-aliased ones equal steps slightly better.

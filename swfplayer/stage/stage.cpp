@@ -1,5 +1,7 @@
 #include "swfplayer/stage/stage.h"
 
+#include "swfplayer/avm1/sharedobject.h"
+
 #include "swfplayer/avm1/textfieldclass.h"
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/base/limits.h"
@@ -73,18 +75,22 @@ void updateVideo(Instance& inst) {
 }  // namespace
 
 Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink,
-             std::function<void(const std::string&, const std::string&)> fsCommandSink)
+             std::function<void(const std::string&, const std::string&)> fsCommandSink, StageHost host)
     : movie_(std::move(movie)),
       emptySprite_(std::make_unique<SpriteCharacter>()),
       blankField_(std::make_unique<EditTextCharacter>()),
       traceSink_(std::move(traceSink)),
-      fsCommandSink_(std::move(fsCommandSink)) {
+      fsCommandSink_(std::move(fsCommandSink)),
+      host_(std::move(host)) {
+    if (!host_.clock) host_.clock = systemWallClock();
+    if (!host_.sharedObjects) host_.sharedObjects = std::make_shared<MemorySharedObjects>();
     emptySprite_->timeline.frameStarts.push_back(0);
     blankField_->def.format.face = "Times New Roman";
     restart();
 }
 
 Stage::~Stage() {
+    if (vm_) avm1::flushSharedObjects(*vm_);
     // Instances hold leases on liveInstances_: drop them while it still exists.
     early_.clear();
     queue_.clear();
@@ -98,6 +104,8 @@ void Stage::restart() {
     root_.reset();
     initDone_.clear();
     ticks_ = 0;
+    if (vm_) avm1::flushSharedObjects(*vm_);
+    scriptBitmaps_.clear();
     vm_ = std::make_unique<avm1::Vm>(*this, movie_->version());
     vm_->setLimits(movie_->maxRecursion(), movie_->scriptTimeout());
     if (traceSink_) vm_->setTraceSink(traceSink_);

@@ -4,6 +4,8 @@
 
 #include "swfplayer/format/movie.h"
 #include "swfplayer/sound/soundmixer.h"
+#include "swfplayer/stage/drawing.h"
+#include "swfplayer/stage/stagehost.h"
 #include "swfplayer/text/textfield.h"
 #include "swfplayer/video/videoplayback.h"
 
@@ -68,6 +70,11 @@ public:
     uint32_t frame = 0;  // 1-based current frame, 0 before the first
     bool playing = true;
     std::map<int32_t, Instance> displayList;  // by depth, drawn in ascending order
+    std::shared_ptr<Drawing> drawing;         // what scripts drew, below the display list
+    // setMask: the clip whose shapes this one shows through, and whether this clip is such a
+    // mask (then it is not drawn itself).
+    std::weak_ptr<Timeline> mask;
+    bool masking = false;
 
     // Script state.
     avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap
@@ -97,7 +104,7 @@ public:
     // Runs frame 1 of the main timeline (and its actions), with these receivers of trace()
     // lines and fscommand() calls in place.
     explicit Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
-                   std::function<void(const std::string&, const std::string&)> fsCommandSink = {});
+                   std::function<void(const std::string&, const std::string&)> fsCommandSink = {}, StageHost host = {});
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -110,6 +117,17 @@ public:
 
     const Movie& movie() const { return *movie_; }
     const Timeline& root() const { return *root_; }
+    const WallClock& clock() const { return *host_.clock; }
+    SharedObjectStore& sharedObjects() { return *host_.sharedObjects; }
+    // The pixels of the scripts' BitmapData objects by their ids (premultiplied, as a
+    // decoded bitmap's): they stay until disposed or the stage ends.
+    std::map<uint64_t, std::shared_ptr<Bitmap>>& scriptBitmaps() { return scriptBitmaps_; }
+    // Draws a clip into a bitmap through the host's renderer; false when the host has none.
+    bool drawClip(const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx, Bitmap& into) const {
+        if (!host_.drawClip) return false;
+        host_.drawClip(*this, clip, toPixels, cx, into);
+        return true;
+    }
 
     // Asks the running script, from any thread, to end at once; scripts stay off from then
     // on. For a host that is ending the movie while a script may be running.
@@ -189,6 +207,8 @@ private:
     uint64_t births_ = 0;
     std::function<void(const std::string&)> traceSink_;
     std::function<void(const std::string&, const std::string&)> fsCommandSink_;
+    StageHost host_;
+    std::map<uint64_t, std::shared_ptr<Bitmap>> scriptBitmaps_;
     Rgba background_{255, 255, 255, 255};
     bool backgroundSet_ = false;
     uint64_t changes_ = 1;

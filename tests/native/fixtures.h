@@ -2,7 +2,9 @@
 #pragma once
 
 #include "swfplayer/player.h"
+#include "swfplayer/tracerun.h"
 #include "swfwriter/moviewriter.h"
+#include "swfwriter/scriptcompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,22 @@ inline swf::Surface render(const std::shared_ptr<const swf::Movie>& m, int w, in
     swf::Surface s(w, h);
     p.render(s, q);
     return s;
+}
+
+// The lines a script (in the subset swfwriter::compileScript reads) traces when it runs in
+// frame 1 of a movie of that version; `frames` frames are played.
+inline std::vector<std::string> traceScript(const std::string& source, uint8_t version = 8, swf::StageHost host = {},
+                                            uint32_t frames = 1) {
+    auto movie = movieOf(
+        [&](swfwriter::Movie& w) {
+            w.doAction(swfwriter::compileScript(source));
+            w.showFrame();
+            w.end();
+        },
+        version);
+    EXPECT_TRUE(movie);
+    if (!movie) return {};
+    return swf::traceMovie(movie, frames, std::move(host)).lines;
 }
 
 // One 8-bit channel of a 0xRRGGBB colour.

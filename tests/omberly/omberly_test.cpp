@@ -7,9 +7,11 @@
 #include "failalloc.h"
 #include "fixtures.h"
 #include "winapp/handles.h"
+#include "swfwriter/scriptcompiler.h"
 #include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -294,6 +296,96 @@ TEST_F(OmberlyTest, DeepestScriptRecursionFitsThePlayerThreadsStack) {
     EXPECT_TRUE(driver::waitUntil(traced, 10000));
     EXPECT_TRUE(p.running()) << "the saver still runs";
     closeWithKey(p);
+}
+
+// A clock drawn by script from the system's time: the square of twoFrameMovie, drawn with
+// the drawing API on the left in even seconds and on the right in odd ones, redrawn every
+// frame. Both places show, in turn, as the seconds pass.
+TEST_F(OmberlyTest, AClockDrawnFromTheSystemsTimeMovesOnTheScreen) {
+    swfwriter::Movie movie(8, swfwriter::Rect{0, fixtures::kStageWidth * 20, 0, fixtures::kStageHeight * 20}, 8.0);
+    movie.setBackgroundColor(swfwriter::Rgba{0x20, 0x40, 0x80, 255});
+    movie.doAction(swfwriter::compileScript(
+        "stop(); onEnterFrame = function() { var x = 50 + 200 * (new Date().getSeconds() % 2); clear();"
+        "beginFill(0xE02020); moveTo(x, 100); lineTo(x + 100, 100); lineTo(x + 100, 200); lineTo(x, 200);"
+        "endFill(); };"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    HWND window;
+    Process p = startFullScreen(&window);
+    expectBothFrames(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    closeWithKey(p);
+}
+
+// A hostile movie runs into the bounds of the script library (drawn edges and coordinates,
+// XML depth, bitmap pixels, the shared-object allowance) over a few frames and plays on: it
+// traces that it got through, and the saver still closes on a key.
+TEST_F(OmberlyTest, AMovieAtTheLibrarysBoundsPlaysOn) {
+    swfwriter::Movie movie(10, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
+    movie.doAction(swfwriter::compileScript(
+        "stop(); lineStyle(1); var n = 0; var step = 0;"
+        "onEnterFrame = function() { step++;"
+        "  if (step <= 4) { for (var i = 0; i < 300000; i++) { lineTo(1e12 * (n % 2), -1e12); n++; } return; }"
+        "  var deep = ''; for (var d = 0; d < 300; d++) { deep = deep + '<a>'; }"
+        "  var x = new XML(deep); var a = new flash.display.BitmapData(4000, 4000);"
+        "  var b = new flash.display.BitmapData(4000, 4000); var so = SharedObject.getLocal('big');"
+        "  var s = 'xxxxxxxxxx'; for (var k = 0; k < 14; k++) { s = s + s; } so.data.s = s;"
+        "  trace('survived ' + getBounds().xMax + ' ' + x.status + ' ' + a.width + ' ' + b.width + ' ' + so.flush());"
+        "  delete onEnterFrame; };"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    driver::TraceViewer viewer;
+    HWND window;
+    Process p = startFullScreen(&window);
+    EXPECT_TRUE(driver::waitUntil(
+        [&] {
+            const auto records = viewer.records();
+            return std::any_of(records.begin(), records.end(), [](const driver::TraceViewer::Record& r) {
+                return r.text() == L"survived 6710886.9 -6 4000 -1 false";
+            });
+        },
+        30000));
+    closeWithKey(p);
+}
+
+// A movie's shared object outlives the run, in the user's application data under the
+// screensaver's title; another screensaver starts without it.
+TEST_F(OmberlyTest, SharedObjectsStayWithTheirScreensaverBetweenRuns) {
+    swfwriter::Movie movie(8, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
+    movie.doAction(swfwriter::compileScript(
+        "stop(); var so = SharedObject.getLocal('state'); if (so.data.runs == undefined) { so.data.runs = 0; }"
+        "so.data.runs = so.data.runs + 1; trace('runs ' + so.data.runs); so.flush();"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    wchar_t appData[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData), S_OK);
+    const std::string other = dir.file(name + "-other.scr");
+    driver::copyFile(saver, other);
+    const std::string first = saver;
+    for (const auto& [program, traced] :
+         {std::pair<std::string, const wchar_t*>{first, L"runs 1"}, {first, L"runs 2"}, {other, L"runs 1"}}) {
+        SCOPED_TRACE(program);
+        saver = program;
+        driver::TraceViewer viewer;
+        HWND window;
+        Process p = startFullScreen(&window);
+        EXPECT_TRUE(driver::waitUntil(
+            [&] {
+                const auto records = viewer.records();
+                return std::any_of(records.begin(), records.end(),
+                                   [&](const driver::TraceViewer::Record& r) { return r.text() == traced; });
+            },
+            10000));
+        closeWithKey(p);
+    }
+    const std::wstring folder = std::wstring(appData) + L"\\" + driver::widen(name);
+    EXPECT_EQ(filesIn(folder + L"\\"), std::vector<std::wstring>{L"state.sol"});
+    for (const std::wstring& f : {folder, folder + L"-other"}) {
+        DeleteFileW((f + L"\\state.sol").c_str());
+        RemoveDirectoryW(f.c_str());
+    }
 }
 
 // A movie that moves its clip by script shows it in both places: the frame never changes,

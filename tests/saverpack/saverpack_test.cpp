@@ -4,6 +4,8 @@
 #include "installer/StoredPin.h"
 #include "installer/qorfunction.h"
 #include "saverpackrun.h"
+#include "swfwriter/moviewriter.h"
+#include "swfwriter/scriptcompiler.h"
 #include "winapp/handles.h"
 #include "winapp/textconv.h"
 
@@ -93,6 +95,31 @@ TEST_F(SaverpackTest, SaverCarriesTheMovieByteForByte) {
     EXPECT_EQ(res.at(L"SWF").language, 0);
     EXPECT_EQ(res.count(L"SWFMUTE"), 0u) << "the sound plays unless --mute is given";
     EXPECT_FALSE(driver::fileExists(dir.file("My.scr.saverpack-tmp")));
+}
+
+TEST_F(SaverpackTest, SaverNamesTheOutsideFilesTheMovieLoadsInOneLine) {
+    swfwriter::Movie loading(8, swfwriter::Rect{0, 2000, 0, 2000}, 12.0);
+    loading.doAction(
+        swfwriter::compileScript("var x = new XML(); x.load('news.xml'); var v = new LoadVars();"
+                                 "v.load('http://example.com/vars.php'); var title = 'Welcome.';"));
+    loading.showFrame();
+    loading.end();
+    const struct {
+        std::vector<uint8_t> movie;
+        const char* said;
+    } cases[] = {
+        {loading.finish(),
+         "saverpack: the movie loads files from outside, which a screensaver does not get: news.xml, "
+         "http://example.com/vars.php\r\n"},
+        {kSmallestMovie, ""},
+    };
+    for (const auto& c : cases) {
+        driver::writeFile(dir.file("movie.swf"), c.movie);
+        const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " +
+                                 inQuotes(path("My.scr")) + L" --from " + inQuotes(plainProgram()));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.output, c.said);
+    }
 }
 
 TEST_F(SaverpackTest, MuteKeepsItsFlagBesideTheMovie) {

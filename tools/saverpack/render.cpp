@@ -1,6 +1,7 @@
 #include "saverpack/render.h"
 
 #include "saverpack/resourcepack.h"
+#include "swfplayer/avm1/outsidefiles.h"
 #include "swfplayer/player.h"
 #include "winapp/gdifonts.h"
 #include "winapp/textconv.h"
@@ -44,6 +45,16 @@ std::vector<uint8_t> EncodePng(const swf::Surface& picture) {
 void ReportUnsupported(const swf::Movie& movie) {
     for (const std::string& what : movie.unsupported())
         std::fprintf(stderr, "saverpack: not played: %s\n", what.c_str());
+}
+
+void ReportOutsideLoads(const swf::Movie& movie) {
+    const swf::avm1::OutsideLoads loads = swf::avm1::outsideLoads(movie);
+    if (!loads.any) return;
+    std::string names;
+    for (const std::string& n : loads.names) names += (names.empty() ? "" : ", ") + n;
+    if (names.empty()) names = "names made while it plays";
+    std::fprintf(stderr, "saverpack: the movie loads files from outside, which a screensaver does not get: %s\n",
+                 names.c_str());
 }
 
 void RenderMovie(const RenderRequest& request) {

@@ -31,5 +31,8 @@ void RenderMovie(const RenderRequest& request);
 
 // One line on standard error per kind of content of the movie that the player does not play.
 void ReportUnsupported(const swf::Movie& movie);
+// One line on standard error when the movie's scripts load files from outside it (a
+// screensaver carries the movie alone), with the names its bytecode holds.
+void ReportOutsideLoads(const swf::Movie& movie);
 
 }  // namespace saverpack

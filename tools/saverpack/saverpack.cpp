@@ -240,6 +240,7 @@ void PackSaver(const std::vector<std::wstring>& args) {
     auto movie = swf::loadMovie(swfBytes.data(), swfBytes.size(), &why);
     if (!movie) throw PackError(winapp::WideToUtf8(o.Required(L"movie")) + " is not a playable SWF movie: " + why);
     saverpack::ReportUnsupported(*movie);
+    saverpack::ReportOutsideLoads(*movie);
     saverpack::WriteProgramWithResources(from, o.Required(L"out"), resources);
 }
 

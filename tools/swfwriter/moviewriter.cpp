@@ -47,7 +47,7 @@ Actions& Actions::push(std::initializer_list<PushValue> values) {
         case 0:
             p.string(v.text);
             break;
-        case 2:  // null and undefined carry nothing
+        case 2:
         case 3:
             break;
         case 4:
@@ -68,6 +68,12 @@ Actions& Actions::push(std::initializer_list<PushValue> values) {
         }
     }
     return record(0x96, p.data());
+}
+
+Actions& Actions::append(const Actions& more) {
+    Bytes code = more.code();
+    out_.insert(out_.end(), code.begin(), code.end());
+    return *this;
 }
 
 Actions& Actions::storeRegister(uint8_t r) { return record(0x87, Bytes{r}); }

@@ -24,9 +24,15 @@ struct PushValue {
         v.number = r;
         return v;
     }
+    // Types 2 and 3: no payload.
     static PushValue null() {
         PushValue v(0);
         v.type = 2;
+        return v;
+    }
+    static PushValue undefined() {
+        PushValue v(0);
+        v.type = 3;
         return v;
     }
     static PushValue boolean(bool b) {
@@ -56,6 +62,8 @@ public:
     Actions& record(uint8_t code, const Bytes& payload = {});
 
     Actions& push(std::initializer_list<PushValue> values);
+    // Another list's records (branches resolved within it) after these.
+    Actions& append(const Actions& more);
     Actions& storeRegister(uint8_t r);
     // A branch target here; jump() and ifTrue() may name it before or after it is placed.
     Actions& label(const std::string& name);

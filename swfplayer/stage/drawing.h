@@ -1,0 +1,56 @@
+// What a script draws into a clip with the drawing API: a pen that moves, lines and curves
+// in the current line style, and fills that each close into one filled path. Kept as a
+// Shape the renderer draws below the clip's children, each fill with the strokes drawn
+// while it was open on one layer, strokes outside fills on layers of their own.
+#pragma once
+
+#include "swfplayer/format/shape.h"
+
+#include <memory>
+#include <optional>
+
+namespace swf {
+
+class Drawing {
+public:
+    // Coordinates in twips of the clip; points beyond kMaxDrawnCoordinate are pulled in.
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void curveTo(double cx, double cy, double x, double y);
+    // No style: later edges are not stroked.
+    void lineStyle(std::optional<LineStyle> style);
+    const std::optional<LineStyle>& line() const { return line_; }
+    // Closes and fills an open fill first.
+    void beginFill(const FillStyle& fill);
+    // Closes the open fill's path with a straight edge back to its start.
+    void endFill();
+    // Removes everything drawn, the line style included; the pen goes back to (0, 0).
+    void clear();
+
+    bool empty() const { return layers_.empty() && !fill_ && stroked_.strokes.empty(); }
+    // What is drawn, an open fill closed as endFill would close it.
+    std::shared_ptr<const Shape> shape() const;
+
+private:
+    struct Point32 {
+        int32_t x = 0, y = 0;
+        bool operator!=(const Point32& p) const { return x != p.x || y != p.y; }
+    };
+    static Point32 snap(double x, double y);
+    void addEdge(const Edge& e);
+    void closeSubpath();
+    void flushStrokes();
+    ShapeLayer& strokeTarget() { return fill_ ? *fill_ : stroked_; }
+    void changed() { shape_.reset(); }
+
+    std::vector<ShapeLayer> layers_;
+    std::optional<ShapeLayer> fill_;  // the open fill, with its strokes
+    ShapeLayer stroked_;              // strokes since the last fill
+    std::optional<LineStyle> line_;
+    bool runOpen_ = false;  // the last edge was stroked and the pen has not moved since
+    Point32 pen_, start_;
+    size_t edges_ = 0;
+    mutable std::shared_ptr<const Shape> shape_;
+};
+
+}  // namespace swf
