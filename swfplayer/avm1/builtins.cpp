@@ -2,6 +2,8 @@
 // Boolean, Math, Error, intervals and the conversion functions.
 #include "swfplayer/avm1/vm.h"
 
+#include "swfplayer/base/limits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -47,7 +49,8 @@ Value objectIsPropertyEnumerable(Vm& vm, const Value& self, Args& a) {
 Value objectIsPrototypeOf(Vm&, const Value& self, Args& a) {
     Object* o = thisObject(self);
     if (!o || a.empty() || !a[0].isObject()) return Value::boolean(false);
-    for (Object* at = a[0].o->proto; at; at = at->proto)
+    int hops = 0;
+    for (Object* at = a[0].o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops)
         if (at == o) return Value::boolean(true);
     return Value::boolean(false);
 }
@@ -167,7 +170,7 @@ Value arrayCtor(Vm& vm, const Value& self, Args& a) {
     if (a.size() == 1 && a[0].isNumber()) {
         double n = a[0].n;
         if (n >= 0 && std::isfinite(n)) {
-            vm.checkLength(static_cast<size_t>(n));
+            vm.checkLength(n);
             arr->elements.resize(static_cast<size_t>(n));
         }
     } else {
@@ -302,11 +305,14 @@ int compareValues(Vm& vm, const Value& x, const Value& y, uint32_t flags) {
 }
 
 Value sortWith(Vm& vm, Object* arr, const std::function<int(const Value&, const Value&)>& cmp, uint32_t flags) {
-    std::vector<size_t> order(arr->elements.size());
+    // The elements as they were: a comparator may change or empty the array while it runs.
+    const Args items = arr->elements;
+    std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     bool duplicate = false;
     auto less = [&](size_t i, size_t j) {
-        int r = cmp(arr->elements[i], arr->elements[j]);
+        vm.charge(1);
+        int r = cmp(items[i], items[j]);
         if (r == 0 && i != j) duplicate = true;
         if (flags & kDescending) r = -r;
         return r < 0;
@@ -319,7 +325,7 @@ Value sortWith(Vm& vm, Object* arr, const std::function<int(const Value&, const 
         return Value::object(vm.newArray(std::move(indices)));
     }
     Args sorted;
-    for (size_t i : order) sorted.push_back(arr->elements[i]);
+    for (size_t i : order) sorted.push_back(items[i]);
     arr->elements = std::move(sorted);
     return Value::object(arr);
 }
@@ -497,18 +503,21 @@ Value stringSplit(Vm& vm, const Value& self, Args& a) {
     }
     std::string sep = vm.toString(a[0]);
     size_t limit = SIZE_MAX;
-    if (a.size() > 1 && !a[1].isUndefined()) limit = static_cast<size_t>(std::max(0.0, vm.toNumber(a[1])));
+    if (a.size() > 1 && !a[1].isUndefined())
+        limit = static_cast<size_t>(clampToInt(vm.toNumber(a[1]), 0, kMaxScriptStringBytes));
     if (sep.empty()) {
         for (char32_t c : decodeUtf8(s)) {
             if (out.size() >= limit) break;
             std::string one;
             appendUtf8(one, c);
+            vm.charge(1);
             out.push_back(Value::string(one));
         }
     } else if (!s.empty()) {
         size_t pos = 0;
         while (out.size() < limit) {
             size_t at = s.find(sep, pos);
+            vm.charge(1);
             out.push_back(Value::string(s.substr(pos, at == std::string::npos ? std::string::npos : at - pos)));
             if (at == std::string::npos) break;
             pos = at + sep.size();
@@ -542,7 +551,7 @@ double thisNumber(Vm& vm, const Value& self) {
 }
 
 Value numberToString(Vm& vm, const Value& self, Args& a) {
-    int radix = a.empty() || a[0].isUndefined() ? 10 : static_cast<int>(vm.toNumber(a[0]));
+    int radix = a.empty() || a[0].isUndefined() ? 10 : static_cast<int>(clampToInt(vm.toNumber(a[0]), 0, 37));
     return Value::string(formatNumberRadix(thisNumber(vm, self), radix));
 }
 
@@ -604,7 +613,7 @@ Value globalIsFinite(Vm& vm, const Value&, Args& a) {
     return Value::boolean(!a.empty() && std::isfinite(vm.toNumber(a[0])));
 }
 Value globalParseInt(Vm& vm, const Value&, Args& a) {
-    int radix = a.size() > 1 ? static_cast<int>(vm.toNumber(a[1])) : 0;
+    int radix = a.size() > 1 ? static_cast<int>(clampToInt(vm.toNumber(a[1]), -1, 37)) : 0;
     return Value::number(parseIntPrefix(vm.toString(arg(a, 0)), radix));
 }
 Value globalParseFloat(Vm& vm, const Value&, Args& a) {
@@ -621,6 +630,7 @@ Value globalEscape(Vm& vm, const Value&, Args& a) {
             std::snprintf(buf, sizeof buf, "%%%02X", c);
             out += buf;
         }
+        vm.checkLength(out.size());
     }
     return Value::string(out);
 }
@@ -664,7 +674,7 @@ Value startInterval(Vm& vm, Args& a, bool once) {
 Value globalSetInterval(Vm& vm, const Value&, Args& a) { return startInterval(vm, a, false); }
 Value globalSetTimeout(Vm& vm, const Value&, Args& a) { return startInterval(vm, a, true); }
 Value globalClearInterval(Vm& vm, const Value&, Args& a) {
-    vm.clearInterval(static_cast<int>(vm.toNumber(arg(a, 0))));
+    vm.clearInterval(static_cast<int>(clampToInt(vm.toNumber(arg(a, 0)), 0, INT32_MAX)));
     return Value();
 }
 Value globalGetTimer(Vm& vm, const Value&, Args&) { return Value::number(std::floor(vm.clock())); }

@@ -332,10 +332,17 @@ void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& fra
     vm.stage().scriptGoto(t, static_cast<uint32_t>(std::min(target, 4294967295.0)), play);
 }
 
+namespace {
+
+// A script depth d is display-list depth d + 16384, saturated inside the 32-bit range.
+int32_t displayDepth(double d) { return static_cast<int32_t>(clampToInt(d, INT32_MIN, INT32_MAX - 16384) + 16384); }
+
+}  // namespace
+
 void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name, double depth) {
     auto parent = t->parent.lock();
     if (!parent || !t->placed || !std::isfinite(depth)) return;
-    vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384, name, t->placed);
+    vm.stage().createClip(parent, t->placed->character, displayDepth(depth), name, t->placed);
 }
 
 void removeScriptClip(Vm& vm, const std::shared_ptr<Timeline>& t) {
@@ -395,7 +402,7 @@ Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {
     const Character* c = vm.stage().movie().exported(vm.toString(a[0]));
     double depth = vm.toNumber(a[2]);
     if (!c || !std::isfinite(depth)) return Value();
-    auto clip = vm.stage().createClip(t, c, static_cast<int32_t>(depth) + 16384, vm.toString(a[1]), nullptr);
+    auto clip = vm.stage().createClip(t, c, displayDepth(depth), vm.toString(a[1]), nullptr);
     copyInit(vm, clip, arg(a, 3));
     return clipOrUndefined(clip);
 }
@@ -405,8 +412,7 @@ Value mcCreateEmptyMovieClip(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 2) return Value();
     double depth = vm.toNumber(a[1]);
     if (!std::isfinite(depth)) return Value();
-    return clipOrUndefined(
-        vm.stage().createClip(t, nullptr, static_cast<int32_t>(depth) + 16384, vm.toString(a[0]), nullptr));
+    return clipOrUndefined(vm.stage().createClip(t, nullptr, displayDepth(depth), vm.toString(a[0]), nullptr));
 }
 
 Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
@@ -415,8 +421,7 @@ Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
     auto parent = t->parent.lock();
     double depth = vm.toNumber(a[1]);
     if (!parent || !t->placed || !std::isfinite(depth)) return Value();
-    auto clip = vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384,
-                                      vm.toString(a[0]), t->placed);
+    auto clip = vm.stage().createClip(parent, t->placed->character, displayDepth(depth), vm.toString(a[0]), t->placed);
     copyInit(vm, clip, arg(a, 2));
     return clipOrUndefined(clip);
 }
@@ -444,7 +449,7 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, Args& a) {
     if (!t || a.empty()) return Value();
     double d = vm.toNumber(a[0]);
     if (!inDepthRange(d)) return Value();
-    auto it = t->displayList.find(static_cast<int32_t>(d) + 16384);
+    auto it = t->displayList.find(displayDepth(d));
     if (it == t->displayList.end()) return Value();
     return it->second.sprite ? clipOrUndefined(it->second.sprite) : Value::object(t->script);
 }

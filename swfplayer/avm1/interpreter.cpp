@@ -118,6 +118,7 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
     const ScriptFunction& sf = *fn->script;
     const FunctionDef& def = sf.program->functions[sf.def];
     if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
+    checkStop();
     ++depth_;
     // arguments.caller is the script function running when this one was called.
     Object* caller = runningFunction_;
@@ -248,7 +249,8 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
         if (c.registers && op.a < c.registers->size()) (*c.registers)[op.a] = n ? s[n - 1] : Value();
         break;
     case kJump:
-        // A branch outside the running block ends the block.
+        // A branch outside the running block ends the block; one back is a safe point.
+        if (op.a <= pc) checkStop();
         pc = op.a == kNoTarget || op.a > end ? end : op.a;
         return true;
     case kIf:
@@ -257,6 +259,7 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
             bool taken = s[n - 1].b;
             s.pop_back();
             if (taken) {
+                if (op.a <= pc) checkStop();
                 pc = op.a == kNoTarget || op.a > end ? end : op.a;
                 return true;
             }
@@ -307,6 +310,7 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
 }
 
 Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
+    Nest nest(*this);
     uint32_t pc = begin;
     end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
     while (pc < end && !c.returned) {
@@ -346,7 +350,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         return args;
     };
     auto branch = [&](uint32_t target) {
-        // A branch outside the running block ends the block.
+        // A branch outside the running block ends the block; one back is a safe point.
+        if (target < pc) checkStop();
         pc = target == kNoTarget || target > end ? end : target;
     };
     auto timelineOp = [&](auto&& f) {
@@ -697,6 +702,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         c.push(Value());  // the end marker
         if (!v.isObject()) break;
         std::vector<std::string> names = enumerate(v.o);
+        if (c.stack.size() + names.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
         for (auto it = names.rbegin(); it != names.rend(); ++it) c.push(Value::string(*it));
         break;
     }

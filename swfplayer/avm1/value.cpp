@@ -1,5 +1,6 @@
 #include "swfplayer/avm1/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,13 @@ double parseIntPrefix(const std::string& s, int radix) {
     double v = digitsValue(s, i, radix, &used);
     if (used == 0) return NAN;
     return negative ? -v : v;
+}
+
+int64_t clampToInt(double d, int64_t lo, int64_t hi) {
+    if (std::isnan(d)) return std::clamp<int64_t>(0, lo, hi);
+    if (d <= static_cast<double>(lo)) return lo;
+    if (d >= static_cast<double>(hi)) return hi;
+    return static_cast<int64_t>(d);
 }
 
 int32_t toInt32(double d) { return static_cast<int32_t>(toUint32(d)); }

@@ -75,6 +75,10 @@ double parseIntPrefix(const std::string& s, int radix);
 
 int32_t toInt32(double d);
 uint32_t toUint32(double d);
+// A script number as an integer in [lo, hi]: truncated, saturating at the ends, NaN as 0
+// (or lo when 0 is out of range). Every script number that becomes a native count, index,
+// depth or id goes through here or a check of its range.
+int64_t clampToInt(double d, int64_t lo, int64_t hi);
 
 // UTF-8 helpers for string methods that count characters.
 std::u32string decodeUtf8(const std::string& s);

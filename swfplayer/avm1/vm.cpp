@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
+#include <unordered_set>
 
 namespace swf::avm1 {
 
@@ -41,31 +44,86 @@ void Vm::stop(const char* why) {
     enabled_ = false;
     stopReason_ = why;
     intervals_.clear();
+    // The author learns why the movie's scripts went quiet; a stop the host asked for is
+    // no fault of the movie.
+    if (!stage_.stopRequested()) trace(std::string("Scripts switched off: ") + why);
 }
 
-void Vm::checkLength(size_t n) const {
-    if (n > kMaxScriptStringBytes) throw ScriptAbort{"a string or array outgrew its bound"};
+void Vm::checkLength(double n) const {
+    if (!(n <= static_cast<double>(kMaxScriptStringBytes))) throw ScriptAbort{"a string or array outgrew its bound"};
+}
+
+namespace {
+
+const char* const kStopRequested = "the player was asked to stop";
+
+std::chrono::milliseconds budgetOf(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
+
+uintptr_t stackPointer() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+}  // namespace
+
+void Vm::beginFrame() {
+    frameBudget_ = true;
+    budgetLeft_ = budgetOf(timeoutSeconds_);
+}
+
+void Vm::checkStop() {
+    if (stage_.stopRequested()) throw ScriptAbort{kStopRequested};
 }
 
 void Vm::checkTime() {
     opsSinceCheck_ = 0;
-    if (stage_.stopRequested()) throw ScriptAbort{"the player was asked to stop"};
+    checkStop();
     if (std::chrono::steady_clock::now() > deadline_) throw ScriptAbort{"a script ran too long"};
+}
+
+void Vm::charge(size_t work) {
+    if (!running_) return;
+    opsSinceCheck_ += static_cast<uint32_t>(std::min<size_t>(work, 4096));
+    if (opsSinceCheck_ >= 4096) checkTime();
+}
+
+Vm::Nest::Nest(Vm& v) : vm(v) {
+    // The stack grows down on every target; usage is measured from the outermost entry.
+    if (++vm.nesting_ > kMaxScriptNesting || vm.stackBase_ - stackPointer() > kMaxScriptNativeStack) {
+        --vm.nesting_;
+        throw ScriptAbort{"scripts nested too deeply"};
+    }
 }
 
 void Vm::runGuarded(const std::function<void()>& body) {
     if (!enabled_) return;
     if (stage_.stopRequested()) {
-        stop("the player was asked to stop");
+        stop(kStopRequested);
         return;
     }
     bool outer = !running_;
     if (outer) {
         running_ = true;
         depth_ = 0;
-        deadline_ =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds_ * 1000));
+        nesting_ = 0;
+        constructing_ = false;
+        stackBase_ = stackPointer();
+        // Only the time scripts run counts against the frame's budget.
+        if (!frameBudget_) budgetLeft_ = budgetOf(timeoutSeconds_);
+        deadline_ = std::chrono::steady_clock::now() + budgetLeft_;
     }
+    // Whatever ends the script, the VM is left idle so that later scripts run and the
+    // heap is collected again.
+    struct Idle {
+        Vm& vm;
+        bool outer;
+        ~Idle() {
+            if (!outer) return;
+            vm.running_ = false;
+            auto left = vm.deadline_ - std::chrono::steady_clock::now();
+            vm.budgetLeft_ = std::max(std::chrono::steady_clock::duration::zero(),
+                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(left));
+        }
+    } idle{*this, outer};
     try {
         body();
     } catch (const ScriptThrow& t) {
@@ -74,8 +132,13 @@ void Vm::runGuarded(const std::function<void()>& body) {
     } catch (const ScriptAbort& a) {
         if (!outer) throw;  // unwinds to the outermost script
         stop(a.why);
+    } catch (const std::bad_alloc&) {
+        if (!outer) throw;
+        stop("the scripts ran out of memory");
+    } catch (const std::length_error&) {
+        if (!outer) throw;
+        stop("the scripts ran out of memory");
     }
-    if (outer) running_ = false;
 }
 
 Object* Vm::allocate(Kind kind, Object* proto) {
@@ -335,7 +398,7 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
         if (key(name) == "length") {
             double n = toNumber(v);
             if (n >= 0 && std::isfinite(n)) {
-                checkLength(static_cast<size_t>(n));
+                checkLength(n);
                 o->elements.resize(static_cast<size_t>(n));
             }
             return;
@@ -446,23 +509,24 @@ void Vm::defineFn(Object* o, const std::string& name, Native fn, uint32_t flags)
 
 std::vector<std::string> Vm::enumerate(Object* o) {
     std::vector<std::string> names;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
+    // A listing longer than an operand stack holds could never be walked: it ends there
+    // (for-in then stops the script), so that a huge array costs no more than that.
+    auto full = [&] { return names.size() > kMaxScriptStack; };
     auto add = [&](const std::string& name) {
-        std::string k = key(name);
-        if (std::find(seen.begin(), seen.end(), k) != seen.end()) return;
-        seen.push_back(k);
-        names.push_back(name);
+        charge(1);
+        if (seen.insert(key(name)).second) names.push_back(name);
     };
     int hops = 0;
-    for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+    for (Object* at = o; at && hops < kMaxProtoChain && !full(); at = at->proto, ++hops) {
         if (at->kind == Kind::kArray)
-            for (size_t i = 0; i < at->elements.size(); ++i) add(std::to_string(i));
+            for (size_t i = 0; i < at->elements.size() && !full(); ++i) add(std::to_string(i));
         // Newest first, as the reference player lists them.
-        for (auto it = at->properties().rbegin(); it != at->properties().rend(); ++it) {
+        for (auto it = at->properties().rbegin(); it != at->properties().rend() && !full(); ++it) {
             const Property& p = *it;
             if (!p.live) continue;
             if (p.flags & kDontEnum) {
-                seen.push_back(key(p.name));  // shadows inherited names
+                seen.insert(key(p.name));  // shadows inherited names
                 continue;
             }
             add(p.name);
@@ -483,14 +547,22 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
     Value protoValue = getOf(ctor, "prototype", Value::object(ctor));
     if (!protoValue.isObject()) return false;
     Object* target = protoValue.o;
+    // Interfaces, and interfaces of interfaces, each visited once however the chains and
+    // interface lists loop.
+    std::unordered_set<Object*> visited, chain;
+    std::vector<Object*> pending;
     int hops = 0;
     for (Object* at = v.o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at == target) return true;
-        // Interfaces, and interfaces of interfaces.
-        std::vector<Object*> pending = at->interfaces;
-        for (size_t i = 0; i < pending.size() && i < kMaxProtoChain; ++i) {
-            if (pending[i] == ctor) return true;
-            Value ip = getOf(pending[i], "prototype", Value::object(pending[i]));
+        if (!chain.insert(at).second) break;  // the chain loops: nothing new comes
+        pending.assign(at->interfaces.begin(), at->interfaces.end());
+        while (!pending.empty() && visited.size() < kMaxInterfaceVisits) {
+            Object* i = pending.back();
+            pending.pop_back();
+            if (!visited.insert(i).second) continue;
+            if (i == ctor) return true;
+            charge(1);
+            Value ip = getOf(i, "prototype", Value::object(i));
             if (ip.isObject()) pending.insert(pending.end(), ip.o->interfaces.begin(), ip.o->interfaces.end());
         }
     }
@@ -501,11 +573,14 @@ Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
     if (!fn.isObject() || !fn.o->isFunction()) return Value();
     Object* f = fn.o;
     if (f->native) {
-        bool wasConstructing = constructing_;
+        Nest nest(*this);
+        struct Restore {
+            bool& flag;
+            bool was;
+            ~Restore() { flag = was; }
+        } restore{constructing_, constructing_};
         constructing_ = false;
-        Value r = f->native(*this, self, args);
-        constructing_ = wasConstructing;
-        return r;
+        return f->native(*this, self, args);
     }
     return callScript(f, self, args, home);
 }
@@ -523,9 +598,13 @@ Value Vm::construct(const Value& ctor, Args& args) {
     else define(o, "constructor", ctor);
     Value self = Value::object(o);
     if (ctor.o->native) {
+        Nest nest(*this);
+        struct Restore {
+            bool& flag;
+            ~Restore() { flag = false; }
+        } restore{constructing_};
         constructing_ = true;
         Value r = ctor.o->native(*this, self, args);
-        constructing_ = false;
         return r.isObject() ? r : self;
     }
     callScript(ctor.o, self, args, protoValue.isObject() ? protoValue.o : nullptr);

@@ -8,6 +8,7 @@
 #include "swfplayer/avm1/object.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,14 @@ public:
 
     // Bounds from the ScriptLimits tag (0 keeps the default).
     void setLimits(unsigned maxRecursion, unsigned timeoutSeconds);
+    // The scripts run between these share one time budget (a frame's); scripts run outside
+    // them get a budget each.
+    void beginFrame();
+    void endFrame() { frameBudget_ = false; }
+    // Counts `work` steps of a long native operation (a sort, a listing, a goto that replays
+    // frames) against the time budget; throws ScriptAbort when the budget is spent or a stop
+    // was requested. Does nothing while no script runs.
+    void charge(size_t work);
     void setTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
     void setFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
         fscommand_ = std::move(sink);
@@ -127,8 +136,9 @@ public:
     int addInterval(Interval i);
     void clearInterval(int id) { intervals_.erase(id); }
     void registerClass(const std::string& linkage, Object* ctor);
-    // Throws ScriptAbort when a string or array would outgrow its bound.
-    void checkLength(size_t n) const;
+    // Throws ScriptAbort when a string or array would outgrow its bound (a count as a
+    // double, so that script numbers past the range of size_t are caught too).
+    void checkLength(double n) const;
 
     // Built-in prototypes and the global object.
     Object* global = nullptr;
@@ -155,6 +165,13 @@ private:
     Value callScript(Object* fn, const Value& self, Args& args, Object* home);
     void runGuarded(const std::function<void()>& body);
     void checkTime();
+    void checkStop();
+    // Held by every construct that nests in native code (execute(), native calls).
+    struct Nest {
+        explicit Nest(Vm& vm);
+        ~Nest() { --vm.nesting_; }
+        Vm& vm;
+    };
     void stop(const char* why);
 
     // Name lookup through the scope chain of a context.
@@ -179,6 +196,10 @@ private:
     unsigned depth_ = 0;
     uint32_t opsSinceCheck_ = 0;
     std::chrono::steady_clock::time_point deadline_;
+    bool frameBudget_ = false;                          // budgetLeft_ is the frame's
+    std::chrono::steady_clock::duration budgetLeft_{};  // of the scripts' time budget
+    unsigned nesting_ = 0;
+    uintptr_t stackBase_ = 0;  // where the outermost script entry started
     bool running_ = false;
     bool enabled_ = true;
     bool constructing_ = false;

@@ -97,8 +97,10 @@ void Stage::restart() {
     root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};
     backgroundSet_ = false;
+    vm_->beginFrame();
     runFrame(root_, 0, true);
     runActions();
+    vm_->endFrame();
     avm1::syncTextVariables(*vm_);
     forEachClip([this](Timeline& t) { syncStream(t); });
     ++changes_;
@@ -298,6 +300,13 @@ void Stage::gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame) {
 
 void Stage::scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool play) {
     if (t->removed) return;
+    // A goto replays display-list commands (all of them up to the frame when it goes back):
+    // that work counts against the scripts' time budget, before anything changes.
+    uint32_t count = t->def.frameCount();
+    uint32_t to = std::max<uint32_t>(1, std::min(frame, count));
+    size_t last = t->def.frameCommands(to - 1).second;
+    if (to < t->frame) vm_->charge(last + to);
+    else if (to > t->frame) vm_->charge(last - t->def.frameCommands(t->frame - 1).second + (to - t->frame));
     gotoFrame(t, frame);
     t->playing = play;
 }
@@ -480,12 +489,14 @@ void Stage::runActions() {
 void Stage::advance() {
     ++ticks_;
     vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
+    vm_->beginFrame();  // all the scripts of this frame share one time budget
     runEnterFrames();
     runActions();
     advanceTimeline(root_);
     runActions();
     vm_->runIntervals();
     runActions();
+    vm_->endFrame();
     avm1::syncTextVariables(*vm_);
     forEachClip([this](Timeline& t) { syncStream(t); });
     if (vm_->wantsCollect()) vm_->collect();

@@ -196,8 +196,9 @@ TEST(ScriptLimits, AScriptPastItsLimitStopsScriptsAndTheTimelinePlaysOn) {
         auto movie = badMovie(c.bad, c.maxRecursion, c.timeout);
         ASSERT_TRUE(movie);
         swf::TraceRun run = swf::traceMovie(movie, 3);
-        EXPECT_EQ(run.lines, std::vector<std::string>{"before"});  // frame 2's script is off
+        // Frame 2's script is off, and the trace says why.
         EXPECT_FALSE(run.scriptsStopped.empty());
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"before", "Scripts switched off: " + run.scriptsStopped}));
         EXPECT_EQ(run.framesPlayed, 3u);
     }
 }

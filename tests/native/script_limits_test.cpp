@@ -1,0 +1,377 @@
+// Hostile scripts against the interpreter's bounds: constructs that nest in native code
+// (calls, try, with, callbacks from conversions, getters, watchers, sort, apply,
+// __resolve), walks over cyclic chains, operations that are long by themselves, and script
+// numbers far out of the integer range. Each one either finishes or switches the movie's
+// scripts off with one line in the trace, without a crash and within the time budget.
+#include "fixtures.h"
+
+#include "swfplayer/avm1/program.h"
+#include "swfplayer/tracerun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using fixtures::movieOf;
+using swfwriter::Actions;
+using swfwriter::Bytes;
+using namespace swf::avm1;
+
+namespace {
+
+Actions& getVar(Actions& a, const std::string& name) { return a.push({name}).record(kGetVariable); }
+
+// obj.name(args...) with the arguments already pushed in reverse, the result left on the stack.
+Actions& callMethod(Actions& a, const std::string& obj, const std::string& name, int argCount) {
+    a.push({argCount});
+    getVar(a, obj);
+    return a.push({name}).record(kCallMethod);
+}
+
+// name = {}
+Actions& newObject(Actions& a, const std::string& name) {
+    return a.push({name, 0}).record(kInitObject).record(kSetVariable);
+}
+
+// obj.member = an anonymous function with `body`.
+Actions& setMethod(Actions& a, const std::string& obj, const std::string& member, const Actions& body,
+                   const std::vector<std::string>& params = {}) {
+    getVar(a, obj);
+    a.push({member}).defineFunction("", params, body);
+    return a.record(kSetMember);
+}
+
+std::shared_ptr<const swf::Movie> hostileMovie(const Actions& bad, uint16_t maxRecursion, uint16_t timeout = 0) {
+    return movieOf([&](swfwriter::Movie& w) {
+        w.tag(65, Bytes{uint8_t(maxRecursion), uint8_t(maxRecursion >> 8), uint8_t(timeout), uint8_t(timeout >> 8)});
+        w.doAction(Actions().push({"before"}).record(kTrace));
+        w.doAction(bad);
+        w.doAction(Actions().push({"after"}).record(kTrace));
+        w.showFrame();
+        w.doAction(Actions().push({"frame 2"}).record(kTrace));
+        w.showFrame();
+        w.end();
+    });
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Cases that must end the movie's scripts: the reason goes to the trace once, the frame's
+// later scripts and frame 2's do not run, the timeline plays on.
+struct Stopping {
+    const char* what;
+    Actions bad;
+    uint16_t maxRecursion;
+};
+
+std::vector<Stopping> stoppingCases() {
+    std::vector<Stopping> cases;
+    {
+        // f() { f(); } f(); at the largest recursion ScriptLimits may ask for.
+        Actions body;
+        body.push({0, "f"}).record(kCallFunction);
+        Actions a;
+        a.defineFunction("f", {}, body).push({0, "f"}).record(kCallFunction);
+        cases.push_back({"recursion of depth 1,000,000 asked, 1,024 allowed", a, 65535});
+    }
+    {
+        // 5,000 try blocks, each the whole body of the one around it.
+        const int n = 5000;
+        Actions a;
+        for (int k = 0; k < n; ++k) {
+            uint16_t size = static_cast<uint16_t>((n - 1 - k) * 11 + 7);
+            a.record(kTry, Bytes{0, uint8_t(size), uint8_t(size >> 8), 0, 0, 0, 0, 0});
+        }
+        a.push({"x"}).record(kPop);
+        cases.push_back({"5,000 nested try blocks", a, 0});
+    }
+    {
+        // A try block whose body jumps back to the try record.
+        Actions a;
+        a.label("top").record(kTry, Bytes{0, 5, 0, 0, 0, 0, 0, 0}).jump("top");
+        cases.push_back({"a try body that jumps back to its try", a, 0});
+    }
+    {
+        // call(1) from frame 1's own actions.
+        Actions a;
+        a.push({1}).record(kCall);
+        cases.push_back({"ActionCall of the running frame", a, 0});
+    }
+    {
+        // a = [0]; a[0] = a; trace(a);
+        Actions a;
+        a.push({"a", 0, 1}).record(kInitArray).record(kSetVariable);
+        getVar(a, "a").push({0});
+        getVar(a, "a").record(kSetMember);
+        getVar(a, "a").record(kTrace);
+        cases.push_back({"an array that holds itself, printed", a, 1024});
+    }
+    {
+        // o.toString = function() { return this + ""; }; trace(o);
+        Actions body;
+        getVar(body, "this").push({""}).record(kAdd2).record(kReturn);
+        Actions a;
+        newObject(a, "o");
+        setMethod(a, "o", "toString", body);
+        getVar(a, "o").record(kTrace);
+        cases.push_back({"toString that converts this", a, 1024});
+    }
+    {
+        // o.valueOf = function() { return this - 1; }; trace(o - 1);
+        Actions body;
+        getVar(body, "this").push({1}).record(kSubtract).record(kReturn);
+        Actions a;
+        newObject(a, "o");
+        setMethod(a, "o", "valueOf", body);
+        getVar(a, "o").push({1}).record(kSubtract).record(kTrace);
+        cases.push_back({"valueOf that converts this", a, 1024});
+    }
+    {
+        // g = function() { return this.x; }; o.addProperty("x", g, g); trace(o.x);
+        Actions body;
+        getVar(body, "this").push({"x"}).record(kGetMember).record(kReturn);
+        Actions a;
+        newObject(a, "o");
+        a.push({"g"}).defineFunction("", {}, body).record(kSetVariable);
+        getVar(a, "g");
+        getVar(a, "g").push({"x"});
+        callMethod(a, "o", "addProperty", 3).record(kPop);
+        getVar(a, "o").push({"x"}).record(kGetMember).record(kTrace);
+        cases.push_back({"a getter that reads itself", a, 1024});
+    }
+    {
+        // o.__resolve = function(n) { return this.q; }; trace(o.q);
+        Actions body;
+        getVar(body, "this").push({"q"}).record(kGetMember).record(kReturn);
+        Actions a;
+        newObject(a, "o");
+        setMethod(a, "o", "__resolve", body, {"n"});
+        getVar(a, "o").push({"q"}).record(kGetMember).record(kTrace);
+        cases.push_back({"__resolve that reads a missing name", a, 1024});
+    }
+    {
+        // o.watch("x", function() { this.x = 1; return 1; }); o.x = 1;
+        Actions body;
+        getVar(body, "this").push({"x", 1}).record(kSetMember).push({1}).record(kReturn);
+        Actions a;
+        newObject(a, "o");
+        a.defineFunction("", {}, body).push({"x"});
+        callMethod(a, "o", "watch", 2).record(kPop);
+        getVar(a, "o").push({"x", 1}).record(kSetMember);
+        cases.push_back({"a watcher that assigns its property", a, 1024});
+    }
+    {
+        // function f() { f.apply(); } f();
+        Actions body;
+        callMethod(body, "f", "apply", 0).record(kPop);
+        Actions a;
+        a.defineFunction("f", {}, body).push({0, "f"}).record(kCallFunction);
+        cases.push_back({"apply of the running function", a, 1024});
+    }
+    {
+        // a = [2, 1]; cmp = function() { a.sort(cmp); return 0; }; a.sort(cmp);
+        Actions body;
+        getVar(body, "cmp");
+        callMethod(body, "a", "sort", 1).record(kPop).push({0}).record(kReturn);
+        Actions a;
+        a.push({"a", 1, 2, 2}).record(kInitArray).record(kSetVariable);
+        a.push({"cmp"}).defineFunction("", {}, body).record(kSetVariable);
+        getVar(a, "cmp");
+        callMethod(a, "a", "sort", 1).record(kPop);
+        cases.push_back({"a sort comparator that sorts again", a, 1024});
+    }
+    {
+        // a = new Array(1000000); for (k in a) {}
+        Actions a;
+        a.push({"a", 1000000, 1, "Array"}).record(kNewObject).record(kSetVariable);
+        getVar(a, "a").record(kEnumerate2);
+        cases.push_back({"for-in over a million elements", a, 0});
+    }
+    {
+        // for (;;) {}
+        Actions a;
+        a.label("top").jump("top");
+        cases.push_back({"an endless loop", a, 0});
+    }
+    return cases;
+}
+
+TEST(ScriptBounds, HostileScriptsSwitchScriptsOffWithAReasonInTheTrace) {
+    for (const Stopping& c : stoppingCases()) {
+        SCOPED_TRACE(c.what);
+        auto movie = hostileMovie(c.bad, c.maxRecursion, 1);
+        ASSERT_TRUE(movie);
+        const auto start = std::chrono::steady_clock::now();
+        swf::TraceRun run = swf::traceMovie(movie, 3);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        ASSERT_GE(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines.front(), "before");  // ActionCall runs it again at each level
+        EXPECT_TRUE(startsWith(run.lines.back(), "Scripts switched off: ")) << run.lines.back();
+        EXPECT_EQ(run.lines.back(), "Scripts switched off: " + run.scriptsStopped);
+        for (size_t i = 0; i + 1 < run.lines.size(); ++i) EXPECT_EQ(run.lines[i], "before");
+        EXPECT_EQ(run.framesPlayed, 3u);
+    }
+}
+
+// Cases the bounds let finish, with what they print.
+TEST(ScriptBounds, BoundedWalksAndSafeCallbacksFinish) {
+    struct Finishing {
+        const char* what;
+        Actions code;
+        std::vector<std::string> lines;
+    };
+    std::vector<Finishing> cases;
+    {
+        // o = {}; o.__proto__ = o; trace(Array.prototype.isPrototypeOf(o)); trace(o.missing);
+        Actions a;
+        newObject(a, "o");
+        getVar(a, "o").push({"__proto__"});
+        getVar(a, "o").record(kSetMember);
+        getVar(a, "o").push({1});
+        getVar(a, "Array").push({"prototype"}).record(kGetMember).push({"isPrototypeOf"}).record(kCallMethod);
+        a.record(kTrace);
+        getVar(a, "o").push({"missing"}).record(kGetMember).record(kTypeOf).record(kTrace);
+        cases.push_back({"a prototype chain that loops", a, {"false", "undefined"}});
+    }
+    {
+        // I = function() {}; C = function() {}; C implements I (60,000 times);
+        // C.prototype.__proto__ = C.prototype; trace(new C() instanceof function() {});
+        Actions a;
+        a.push({"I"}).defineFunction("", {}, Actions()).record(kSetVariable);
+        a.push({"C"}).defineFunction("", {}, Actions()).record(kSetVariable);
+        getVar(a, "I").storeRegister(1).record(kPop);
+        for (int chunk = 0; chunk < 3; ++chunk)
+            a.record(kPush, [] {
+                Bytes items;
+                for (int i = 0; i < 20000; ++i) items.insert(items.end(), {4, 1});
+                return items;
+            }());
+        a.push({60000});
+        getVar(a, "C").record(kImplementsOp);
+        getVar(a, "C").push({"prototype"}).record(kGetMember).push({"__proto__"});
+        getVar(a, "C").push({"prototype"}).record(kGetMember).record(kSetMember);
+        a.push({0, "C"}).record(kNewObject).defineFunction("", {}, Actions()).record(kInstanceOf).record(kTrace);
+        cases.push_back({"instanceof through 60,000 interfaces of a cyclic chain", a, {"false"}});
+    }
+    {
+        // a = [3, 1, 2]; a.sort(function(x, y) { a.length = 0; return x - y; }); trace(a);
+        Actions body;
+        getVar(body, "a").push({"length", 0}).record(kSetMember);
+        getVar(body, "x");
+        getVar(body, "y").record(kSubtract).record(kReturn);
+        Actions a;
+        a.push({"a", 2, 1, 3, 3}).record(kInitArray).record(kSetVariable);
+        a.defineFunction("", {"x", "y"}, body);
+        callMethod(a, "a", "sort", 1).record(kTrace);
+        cases.push_back({"a sort comparator that empties the array", a, {"1,2,3"}});
+    }
+    {
+        // 4,000 nested with (o) blocks: the ones past the nesting a player allows are skipped.
+        const int n = 4000;
+        Actions a;
+        newObject(a, "o");
+        for (int k = 0; k < n; ++k) {
+            uint16_t size = static_cast<uint16_t>((n - 1 - k) * 12 + 10);
+            getVar(a, "o").record(kWith, Bytes{uint8_t(size), uint8_t(size >> 8)});
+        }
+        a.push({"deep"}).record(kTrace);
+        cases.push_back({"4,000 nested with blocks", a, {}});
+    }
+    {
+        // Script numbers far outside the integer range as radixes, depths and interval ids.
+        Actions a;
+        a.push({1e10, 1, 5, "toString"}).record(kCallMethod).record(kTrace);
+        a.push({1e10, "10", 2, "parseInt"}).record(kCallFunction).record(kTrace);
+        a.push({-1e300, "c", 2});
+        getVar(a, "_root").push({"createEmptyMovieClip"}).record(kCallMethod).record(kTypeOf).record(kTrace);
+        a.push({1e10, 1, "clearInterval"}).record(kCallFunction).record(kPop);
+        a.push({1e10, 1});
+        getVar(a, "_root").push({"getInstanceAtDepth"}).record(kCallMethod).record(kTypeOf).record(kTrace);
+        cases.push_back({"numbers out of the integer range", a, {"5", "NaN", "movieclip", "undefined"}});
+    }
+    for (const Finishing& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto movie = hostileMovie(c.code, 1024);
+        ASSERT_TRUE(movie);
+        swf::TraceRun run = swf::traceMovie(movie, 2);
+        std::vector<std::string> expected{"before"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.push_back("after");
+        expected.push_back("frame 2");
+        EXPECT_EQ(run.lines, expected);
+        EXPECT_EQ(run.scriptsStopped, "");
+    }
+}
+
+// A loop that counts to `iterations` in a register.
+Actions busyLoop(int iterations) {
+    Actions a;
+    a.push({0}).storeRegister(1).record(kPop).label("top");
+    a.push({swfwriter::PushValue::reg(1)}).record(kIncrement).storeRegister(1);
+    a.push({iterations}).record(kLess2).ifTrue("top");
+    return a;
+}
+
+// Four scripts of one frame that would each run about as long as the budget: together they
+// get one budget, so the frame ends near it, not near four times it.
+TEST(ScriptBounds, TheScriptsOfOneFrameShareOneTimeBudget) {
+    // How many iterations take about 0.75 s here (a 1-s budget for a quick probe).
+    auto probe = hostileMovie(busyLoop(2000000), 0, 1);
+    ASSERT_TRUE(probe);
+    auto t0 = std::chrono::steady_clock::now();
+    swf::TraceRun calibrate = swf::traceMovie(probe, 1);
+    double perIteration = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 2000000;
+    if (!calibrate.scriptsStopped.empty()) perIteration = 1.0 / 2000000;  // slower than 1 s: at least that
+    const int iterations = static_cast<int>(0.75 / perIteration);
+    auto movie = movieOf([&](swfwriter::Movie& w) {
+        w.tag(65, Bytes{0, 0, 1, 0});  // a budget of 1 s
+        for (int i = 1; i <= 4; ++i) {
+            w.doAction(busyLoop(iterations));
+            w.doAction(Actions().push({"script " + std::to_string(i)}).record(kTrace));
+        }
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    const auto start = std::chrono::steady_clock::now();
+    swf::TraceRun run = swf::traceMovie(movie, 1);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.scriptsStopped, "a script ran too long");
+    ASSERT_GE(run.lines.size(), 1u);
+    EXPECT_EQ(run.lines[0], "script 1");
+    EXPECT_EQ(run.lines.back(), "Scripts switched off: a script ran too long");
+    // Four scripts of 0.75 s would run 3 s without a shared budget.
+    EXPECT_LT(took, 2.5);
+}
+
+// gotoAndStop between the ends of a 100,000-frame timeline replays every frame's display
+// list commands each time: the replays count against the budget.
+TEST(ScriptBounds, AGotoPingPongOverAHugeTimelineEndsAtTheBudget) {
+    const int frames = 100000;
+    auto movie = movieOf([&](swfwriter::Movie& w) {
+        w.tag(65, Bytes{0, 0, 1, 0});  // a budget of 1 s
+        w.defineShape(1, fixtures::rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+        w.placeObject2(fixtures::placeNew(1, 1));
+        // for (;;) { gotoAndStop(100000); gotoAndStop(1); }
+        Actions a;
+        a.label("top").push({frames}).record(kGotoFrame2, Bytes{0});
+        a.push({1}).record(kGotoFrame2, Bytes{0}).jump("top");
+        w.doAction(a);
+        for (int f = 0; f < frames; ++f) {
+            swfwriter::Matrix m;
+            m.tx = f % 100;
+            if (f) w.placeObject2(fixtures::moveTo(1, m));
+            w.showFrame();
+        }
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    const auto start = std::chrono::steady_clock::now();
+    swf::TraceRun run = swf::traceMovie(movie, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(run.scriptsStopped, "a script ran too long");
+}
+
+}  // namespace
