@@ -114,11 +114,11 @@ Object* Vm::localsOf(Context& c) {
     return c.locals;
 }
 
-Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
+Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript) {
     const ScriptFunction& sf = *fn->script;
     const FunctionDef& def = sf.program->functions[sf.def];
     if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
-    checkStop();
+    Pin pin(*this, !fromScript);
     ++depth_;
     // arguments.caller is the script function running when this one was called.
     Object* caller = runningFunction_;
@@ -250,7 +250,7 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
         break;
     case kJump:
         // A branch outside the running block ends the block; one back is a safe point.
-        if (op.a <= pc) checkStop();
+        if (op.a <= pc) safePoint();
         pc = op.a == kNoTarget || op.a > end ? end : op.a;
         return true;
     case kIf:
@@ -259,7 +259,7 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
             bool taken = s[n - 1].b;
             s.pop_back();
             if (taken) {
-                if (op.a <= pc) checkStop();
+                if (op.a <= pc) safePoint();
                 pc = op.a == kNoTarget || op.a > end ? end : op.a;
                 return true;
             }
@@ -311,6 +311,12 @@ inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
 
 Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
     Nest nest(*this);
+    frames_.push_back(&c);
+    struct Leave {
+        std::vector<Context*>& frames;
+        ~Leave() { frames.pop_back(); }
+    } leave{frames_};
+    safePoint();
     uint32_t pc = begin;
     end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
     while (pc < end && !c.returned) {
@@ -351,7 +357,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     };
     auto branch = [&](uint32_t target) {
         // A branch outside the running block ends the block; one back is a safe point.
-        if (target < pc) checkStop();
+        if (target < pc) safePoint();
         pc = target == kNoTarget || target > end ? end : target;
     };
     auto timelineOp = [&](auto&& f) {
@@ -650,7 +656,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         // Built-in clip methods called as functions act on the current target.
         Value self;
         if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
-        c.push(call(f, self, args));
+        c.push(invoke(f, self, args, nullptr, true));
         break;
     }
     case kReturn:
@@ -666,7 +672,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kNewObject: {
         std::string name = toString(c.pop());
         Args args = popArgs();
-        c.push(construct(getVariable(c, name), args));
+        c.push(construct(getVariable(c, name), args, true));
         break;
     }
     case kInitArray: {
@@ -812,7 +818,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
         if (op.code == kNewMethod) {
             Value ctor = noName ? object : get(object, toString(nameValue));
-            c.push(construct(ctor, args));
+            c.push(construct(ctor, args, true));
             break;
         }
         if (object.isObject() && object.o->kind == Kind::kSuper) {
@@ -820,7 +826,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             Value self = Value::object(s->superThis);
             if (noName) {
                 Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(call(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr));
+                c.push(invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr,
+                              true));
                 break;
             }
             // Find the prototype that holds the method, for a further super inside it.
@@ -829,11 +836,11 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             int hops = 0;
             while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
             Value f = s->proto ? getOf(s->proto, n, self) : Value();
-            c.push(call(f, self, args, at));
+            c.push(invoke(f, self, args, at, true));
             break;
         }
         if (noName) {
-            c.push(call(object, Value(), args));
+            c.push(invoke(object, Value(), args, nullptr, true));
             break;
         }
         std::string n = toString(nameValue);
@@ -845,7 +852,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
             home = at;
         }
-        c.push(call(f, object, args, home));
+        c.push(invoke(f, object, args, home, true));
         break;
     }
     case kInstanceOf: {
@@ -1016,6 +1023,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             }
         }
         if (t.hasFinally) {
+            Pin pin(*this, pending);  // the exception to throw on is held here
             bool returned = c.returned;
             Value result = c.result;
             c.returned = false;

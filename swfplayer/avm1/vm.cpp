@@ -570,10 +570,15 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
 }
 
 Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
+    return invoke(fn, self, args, home, false);
+}
+
+Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript) {
     if (!fn.isObject() || !fn.o->isFunction()) return Value();
     Object* f = fn.o;
     if (f->native) {
         Nest nest(*this);
+        Pin pin(*this, true);
         struct Restore {
             bool& flag;
             bool was;
@@ -582,7 +587,7 @@ Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
         constructing_ = false;
         return f->native(*this, self, args);
     }
-    return callScript(f, self, args, home);
+    return callScript(f, self, args, home, fromScript);
 }
 
 Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {
@@ -590,7 +595,9 @@ Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {
     return call(f, object, args);
 }
 
-Value Vm::construct(const Value& ctor, Args& args) {
+Value Vm::construct(const Value& ctor, Args& args) { return construct(ctor, args, false); }
+
+Value Vm::construct(const Value& ctor, Args& args, bool fromScript) {
     if (!ctor.isObject() || !ctor.o->isFunction()) return Value();
     Value protoValue = getOf(ctor.o, "prototype", ctor);
     Object* o = newObject(protoValue.isObject() ? protoValue.o : objectProto);
@@ -599,6 +606,7 @@ Value Vm::construct(const Value& ctor, Args& args) {
     Value self = Value::object(o);
     if (ctor.o->native) {
         Nest nest(*this);
+        Pin pin(*this, true);
         struct Restore {
             bool& flag;
             ~Restore() { flag = false; }
@@ -607,7 +615,7 @@ Value Vm::construct(const Value& ctor, Args& args) {
         Value r = ctor.o->native(*this, self, args);
         return r.isObject() ? r : self;
     }
-    callScript(ctor.o, self, args, protoValue.isObject() ? protoValue.o : nullptr);
+    callScript(ctor.o, self, args, protoValue.isObject() ? protoValue.o : nullptr, fromScript);
     return self;
 }
 
@@ -720,7 +728,7 @@ void Vm::callClipMethod(const std::shared_ptr<Timeline>& clip, const char* name)
         Value f = getOf(clip->script, name, self);
         if (!f.isObject() || !f.o->isFunction()) return;
         Args none;
-        call(f, self, none);
+        invoke(f, self, none, nullptr, true);
     });
 }
 
@@ -745,10 +753,10 @@ void Vm::runIntervals() {
         else it->second.dueMs = std::max(it->second.dueMs + it->second.periodMs, clockMs_ + 0.001);
         runGuarded([&] {
             if (copy.method.empty()) {
-                call(copy.fn, Value(), copy.args);
+                invoke(copy.fn, Value(), copy.args, nullptr, true);
             } else {
                 Value f = get(copy.fn, copy.method);
-                call(f, copy.fn, copy.args);
+                invoke(f, copy.fn, copy.args, nullptr, true);
             }
         });
     }
@@ -790,7 +798,7 @@ void Vm::constructClip(const std::shared_ptr<Timeline>& clip, const std::string&
         Value p = getOf(ctor, "prototype", Value::object(ctor));
         Args none;
         if (ctor->native) call(Value::object(ctor), self, none);
-        else callScript(ctor, self, none, p.isObject() ? p.o : nullptr);
+        else callScript(ctor, self, none, p.isObject() ? p.o : nullptr, true);
     });
 }
 
@@ -809,7 +817,15 @@ void markObject(std::vector<Object*>& work, Object* o) {
 }  // namespace
 
 void Vm::collect() {
-    if (running_) return;
+    if (!running_) collectGarbage();
+}
+
+void Vm::safePoint() {
+    checkStop();
+    if (pinned_ == 0 && wantsCollect()) collectGarbage();
+}
+
+void Vm::collectGarbage() {
     std::vector<Object*> work;
     markObject(work, global);
     markObject(work, objectProto);
@@ -821,6 +837,20 @@ void Vm::collect() {
     }
     for (const Value& v : globalRegisters_) markValue(work, v);
     for (const Value& v : timelineStack_) markValue(work, v);
+    markObject(work, runningFunction_);
+    for (const Context* c : frames_) {
+        for (Object* o : c->scope) markObject(work, o);
+        markValue(work, c->self);
+        markObject(work, c->locals);
+        markObject(work, c->home);
+        markObject(work, c->callee);
+        markValue(work, c->result);
+        for (const Value& v : c->stack) markValue(work, v);
+        if (c->registers)
+            for (const Value& v : *c->registers) markValue(work, v);
+        if (c->original) markObject(work, c->original->script);
+        if (c->target) markObject(work, c->target->script);
+    }
     stage_.forEachClip([&](Timeline& t) {
         markObject(work, t.script);
         for (auto& [depth, inst] : t.displayList)

@@ -79,10 +79,13 @@ public:
     Object* bindClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage);
     // Runs a registered class constructor on a new clip's object.
     void constructClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage);
-    // Frees unreachable objects; only between scripts.
+    // Frees unreachable objects between scripts. While scripts run, the collector runs by
+    // itself at safe points (see safePoint()).
     void collect();
     // True when the heap has grown enough since the last collection to collect again.
     bool wantsCollect() const { return heap_.size() > 2 * liveAtLastCollect_ + 4096; }
+    // Live script objects, for tests and benchmarks.
+    size_t heapObjects() const { return heap_.size(); }
 
     // Values and conversions.
     Object* newObject(Object* proto = nullptr);
@@ -159,10 +162,27 @@ private:
 
     Object* allocate(Kind kind, Object* proto);
     Value execute(Context& c, uint32_t begin, uint32_t end);
+    // Calls and constructions made by the call actions and by the host's entry points. What
+    // their callers hold is rooted in running frames (the callee, `this`, the values handed
+    // over), so the collector may run inside them. Every other call (from a native, a
+    // getter, a watcher, a conversion) comes from native code that holds script values in
+    // its locals: until it returns the heap is pinned and nothing is collected.
+    Value invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript);
+    Value construct(const Value& ctor, Args& args, bool fromScript);
+    // A backward branch or the start of a block: a stop request ends the script here, and
+    // the collector runs here when the heap has grown and nothing pins it.
+    void safePoint();
+    void collectGarbage();
+    struct Pin {
+        Pin(Vm& vm, bool on) : vm(vm), on(on) { vm.pinned_ += on; }
+        ~Pin() { vm.pinned_ -= on; }
+        Vm& vm;
+        bool on;
+    };
     void step(Context& c, uint32_t& pc, uint32_t end);
     bool quickStep(Context& c, uint32_t& pc, uint32_t end);
     Object* localsOf(Context& c);
-    Value callScript(Object* fn, const Value& self, Args& args, Object* home);
+    Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
     void runGuarded(const std::function<void()>& body);
     void checkTime();
     void checkStop();
@@ -199,7 +219,9 @@ private:
     bool frameBudget_ = false;                          // budgetLeft_ is the frame's
     std::chrono::steady_clock::duration budgetLeft_{};  // of the scripts' time budget
     unsigned nesting_ = 0;
-    uintptr_t stackBase_ = 0;  // where the outermost script entry started
+    std::vector<Context*> frames_;  // every block being run, the roots of a collection in a script
+    unsigned pinned_ = 0;           // native calls and held exceptions that forbid collecting
+    uintptr_t stackBase_ = 0;       // where the outermost script entry started
     bool running_ = false;
     bool enabled_ = true;
     bool constructing_ = false;

@@ -7,6 +7,8 @@
 #include "hostilescripts.h"
 
 #include "swfplayer/avm1/program.h"
+#include "swfplayer/avm1/vm.h"
+#include "swfplayer/stage/stage.h"
 #include "swfplayer/tracerun.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +210,63 @@ TEST(ScriptBounds, AGotoPingPongOverAHugeTimelineEndsAtTheBudget) {
     swf::TraceRun run = swf::traceMovie(movie, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_EQ(run.scriptsStopped, "a script ran too long");
+}
+
+// A long frame that makes and drops objects is collected inside the frame, at its safe
+// points, while what the running frames hold (registers, the operand stack, `this`, the
+// activation, closures) survives: the heap stays small and every kept object is intact.
+TEST(ScriptHeap, ALongFrameIsCollectedAtSafePointsAndKeepsWhatFramesHold) {
+    const int calls = 200000;
+    // make = function() { return {}; }
+    Actions make;
+    make.push({0}).record(kInitObject).record(kReturn);
+    // function2 run(r1 = this) {
+    //   r2 = {x: "register"}; push {x: "stack"}; var local = {x: "local"};
+    //   for (r3 = 0; r3 < calls; r3++) make();
+    //   trace(heap size); trace(popped.x); trace(r2.x); trace(local.x); trace(this.x);
+    // }
+    Actions run;
+    run.push({"x", "register", 1}).record(kInitObject).storeRegister(2).record(kPop);
+    run.push({"x", "stack", 1}).record(kInitObject);
+    run.push({"local", "x", "local", 1}).record(kInitObject).record(kDefineLocal);
+    run.push({0}).storeRegister(3).record(kPop).label("top");
+    run.push({0, "make"}).record(kCallFunction).record(kPop);
+    run.push({swfwriter::PushValue::reg(3)}).record(kIncrement).storeRegister(3);
+    run.push({calls}).record(kLess2).ifTrue("top");
+    run.push({"heap"}).record(kTrace);
+    run.push({"x"}).record(kGetMember).record(kTrace);
+    run.push({swfwriter::PushValue::reg(2), "x"}).record(kGetMember).record(kTrace);
+    getVar(run, "local").push({"x"}).record(kGetMember).record(kTrace);
+    run.push({swfwriter::PushValue::reg(1), "x"}).record(kGetMember).record(kTrace);
+    auto movie = movieOf([&](swfwriter::Movie& w) {
+        w.tag(65, Bytes{0, 0, 5, 0});
+        w.showFrame();
+        Actions a;
+        a.push({"make"}).defineFunction("", {}, make).record(kSetVariable);
+        a.defineFunction2("run", 4, 0x29, {}, run);
+        // ({x: "this", run: run}).run()
+        a.push({0, "x", "this", "run"});
+        getVar(a, "run").push({2}).record(kInitObject).push({"run"}).record(kCallMethod).record(kPop);
+        w.doAction(a);
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    swf::Stage* stage = nullptr;
+    std::vector<std::string> lines;
+    size_t heapInFrame = 0;
+    swf::Stage s(movie, [&](const std::string& line) {
+        if (line == "heap") heapInFrame = stage->vm().heapObjects();
+        else lines.push_back(line);
+    });
+    stage = &s;
+    s.advance();
+    EXPECT_EQ(lines, (std::vector<std::string>{"stack", "register", "local", "this"}));
+    EXPECT_EQ(s.vm().stopReason(), "");
+    // Each call makes an object and an activation; without collection the frame ends with
+    // 400,000 of them.
+    EXPECT_GT(heapInFrame, 0u);
+    EXPECT_LT(heapInFrame, 50000u);
 }
 
 }  // namespace
