@@ -118,7 +118,7 @@ Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
     std::vector<std::string> names;
     bool all = a[1].isNullish();
     if (a[1].isObject() && a[1].o->kind == Kind::kArray) {
-        for (const Value& v : a[1].o->elements) names.push_back(vm.key(vm.toString(v)));
+        for (const Value& v : Args(a[1].o->elements)) names.push_back(vm.key(vm.toString(v)));
     } else if (!all) {
         std::string list = vm.toString(a[1]);
         size_t pos = 0;
@@ -171,6 +171,7 @@ Value arrayCtor(Vm& vm, const Value& self, Args& a) {
         double n = a[0].n;
         if (n >= 0 && std::isfinite(n)) {
             vm.checkLength(n);
+            vm.noteGrowth(n * sizeof(Value));
             arr->elements.resize(static_cast<size_t>(n));
         }
     } else {
@@ -183,10 +184,11 @@ std::string joinArray(Vm& vm, Object* arr, const std::string& sep) {
     std::string out;
     for (size_t i = 0; i < arr->elements.size(); ++i) {
         if (i) out += sep;
-        const Value& v = arr->elements[i];
+        Value v = arr->elements[i];  // a copy: toString may run script that changes the array
         out += vm.toString(v);
         vm.checkLength(out.size());
     }
+    vm.noteGrowth(out.size());
     return out;
 }
 
@@ -206,6 +208,7 @@ Value arrayPush(Vm& vm, const Value& self, Args& a) {
     Object* arr = arrayOf(self);
     if (!arr) return Value();
     vm.checkLength(arr->elements.size() + a.size());
+    vm.noteGrowth(a.size() * sizeof(Value));
     arr->elements.insert(arr->elements.end(), a.begin(), a.end());
     return Value::number(static_cast<double>(arr->elements.size()));
 }
@@ -230,6 +233,7 @@ Value arrayUnshift(Vm& vm, const Value& self, Args& a) {
     Object* arr = arrayOf(self);
     if (!arr) return Value();
     vm.checkLength(arr->elements.size() + a.size());
+    vm.noteGrowth(a.size() * sizeof(Value));
     arr->elements.insert(arr->elements.begin(), a.begin(), a.end());
     return Value::number(static_cast<double>(arr->elements.size()));
 }
@@ -243,6 +247,7 @@ Value arrayConcat(Vm& vm, const Value& self, Args& a) {
         else out.push_back(v);
         vm.checkLength(out.size());
     }
+    vm.noteGrowth(out.size() * sizeof(Value));
     return Value::object(vm.newArray(std::move(out)));
 }
 
@@ -358,13 +363,13 @@ Value arraySortOn(Vm& vm, const Value& self, Args& a) {
     std::vector<std::string> fields;
     std::vector<uint32_t> fieldFlags;
     if (a[0].isObject() && a[0].o->kind == Kind::kArray) {
-        for (const Value& v : a[0].o->elements) fields.push_back(vm.toString(v));
+        for (const Value& v : Args(a[0].o->elements)) fields.push_back(vm.toString(v));
     } else {
         fields.push_back(vm.toString(a[0]));
     }
     uint32_t flags = 0;
     if (a.size() > 1 && a[1].isObject() && a[1].o->kind == Kind::kArray) {
-        for (const Value& v : a[1].o->elements) fieldFlags.push_back(toUint32(vm.toNumber(v)));
+        for (const Value& v : Args(a[1].o->elements)) fieldFlags.push_back(toUint32(vm.toNumber(v)));
         if (fieldFlags.size() != fields.size()) fieldFlags.clear();
         if (!fieldFlags.empty()) flags = fieldFlags[0] & (kUniqueSort | kReturnIndexed);
     } else if (a.size() > 1) {
@@ -511,6 +516,7 @@ Value stringSplit(Vm& vm, const Value& self, Args& a) {
             std::string one;
             appendUtf8(one, c);
             vm.charge(1);
+            vm.noteGrowth(sizeof(Value) + 32);
             out.push_back(Value::string(one));
         }
     } else if (!s.empty()) {
@@ -518,6 +524,7 @@ Value stringSplit(Vm& vm, const Value& self, Args& a) {
         while (out.size() < limit) {
             size_t at = s.find(sep, pos);
             vm.charge(1);
+            vm.noteGrowth(sizeof(Value) + 32 + (at == std::string::npos ? s.size() - pos : at - pos));
             out.push_back(Value::string(s.substr(pos, at == std::string::npos ? std::string::npos : at - pos)));
             if (at == std::string::npos) break;
             pos = at + sep.size();
@@ -632,6 +639,7 @@ Value globalEscape(Vm& vm, const Value&, Args& a) {
         }
         vm.checkLength(out.size());
     }
+    vm.noteGrowth(out.size());
     return Value::string(out);
 }
 

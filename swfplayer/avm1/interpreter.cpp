@@ -530,6 +530,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
         checkLength(a.size() + b.size());
+        noteGrowth(a.size() + b.size());
         c.push(Value::string(a + b));
         break;
     }
@@ -720,6 +721,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             std::string s = toString(a);
             std::string t = toString(b);
             checkLength(s.size() + t.size());
+            noteGrowth(s.size() + t.size());
             c.push(Value::string(s + t));
         } else {
             c.push(Value::number(num(a) + num(b)));

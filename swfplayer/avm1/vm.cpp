@@ -65,6 +65,13 @@ uintptr_t stackPointer() { return reinterpret_cast<uintptr_t>(__builtin_frame_ad
 
 }  // namespace
 
+void Vm::noteGrowth(double bytes) {
+    growthBytes_ += bytes;
+    // Outside scripts (the host's own updates) there is nothing to stop.
+    if (running_ && liveBytes_ + growthBytes_ > static_cast<double>(kMaxScriptHeapBytes))
+        throw ScriptAbort{"the scripts' memory budget is spent"};
+}
+
 void Vm::beginFrame() {
     frameBudget_ = true;
     budgetLeft_ = budgetOf(timeoutSeconds_);
@@ -391,7 +398,10 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
         int64_t i = arrayIndex(name);
         if (i >= 0) {
             checkLength(static_cast<size_t>(i) + 1);
-            if (static_cast<size_t>(i) >= o->elements.size()) o->elements.resize(i + 1);
+            if (static_cast<size_t>(i) >= o->elements.size()) {
+                noteGrowth(static_cast<double>(i + 1 - o->elements.size()) * sizeof(Value));
+                o->elements.resize(i + 1);
+            }
             o->elements[i] = v;
             return;
         }
@@ -399,6 +409,7 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
             double n = toNumber(v);
             if (n >= 0 && std::isfinite(n)) {
                 checkLength(n);
+                noteGrowth(std::max(0.0, n - static_cast<double>(o->elements.size())) * sizeof(Value));
                 o->elements.resize(static_cast<size_t>(n));
             }
             return;
@@ -892,6 +903,34 @@ void Vm::collectGarbage() {
     }
     heap_.resize(kept);
     liveAtLastCollect_ = kept;
+    liveBytes_ = heapBytes();
+    growthBytes_ = 0;
+    if (liveBytes_ > kMaxScriptHeapBytes) {
+        if (running_) throw ScriptAbort{"the scripts' memory budget is spent"};
+        stop("the scripts' memory budget is spent");
+    }
+}
+
+size_t Vm::heapBytes() const {
+    // A long string shared by many values is counted once.
+    std::unordered_set<const std::string*> longStrings;
+    size_t bytes = 0;
+    auto value = [&](const Value& v) {
+        if (!v.isString()) return;
+        const std::string& s = v.str();
+        if (s.size() < 4096 || longStrings.insert(&s).second) bytes += s.size();
+    };
+    for (const auto& o : heap_) {
+        bytes +=
+            sizeof(Object) + o->properties().capacity() * sizeof(Property) + o->elements.capacity() * sizeof(Value);
+        value(o->primitive);
+        for (const Value& v : o->elements) value(v);
+        for (const Property& p : o->properties()) {
+            bytes += p.name.capacity();
+            value(p.value);
+        }
+    }
+    return bytes;
 }
 
 }  // namespace swf::avm1

@@ -7,6 +7,8 @@
 
 #include "swfplayer/avm1/object.h"
 
+#include "swfplayer/base/limits.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -83,7 +85,12 @@ public:
     // itself at safe points (see safePoint()).
     void collect();
     // True when the heap has grown enough since the last collection to collect again.
-    bool wantsCollect() const { return heap_.size() > 2 * liveAtLastCollect_ + 4096; }
+    bool wantsCollect() const {
+        return heap_.size() > 2 * liveAtLastCollect_ + 4096 || growthBytes_ > kScriptHeapGrowthToCollect;
+    }
+    // Counts memory a script is about to take (an array grown, a string built) against the
+    // heap's budget; throws ScriptAbort when it would pass kMaxScriptHeapBytes.
+    void noteGrowth(double bytes);
     // Live script objects, for tests and benchmarks.
     size_t heapObjects() const { return heap_.size(); }
 
@@ -173,6 +180,7 @@ private:
     // the collector runs here when the heap has grown and nothing pins it.
     void safePoint();
     void collectGarbage();
+    size_t heapBytes() const;
     struct Pin {
         Pin(Vm& vm, bool on) : vm(vm), on(on) { vm.pinned_ += on; }
         ~Pin() { vm.pinned_ -= on; }
@@ -205,6 +213,8 @@ private:
     const int version_;
     std::vector<std::unique_ptr<Object>> heap_;
     size_t liveAtLastCollect_ = 0;
+    size_t liveBytes_ = 0;    // the heap's memory at the last collection
+    double growthBytes_ = 0;  // made since
     std::function<void(const std::string&)> trace_;
     std::function<void(const std::string&, const std::string&)> fscommand_;
     double clockMs_ = 0;

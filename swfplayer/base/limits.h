@@ -65,6 +65,12 @@ constexpr size_t kMaxScriptNativeStack = 1u << 20;
 constexpr unsigned kMaxScriptNesting = 4 * kMaxScriptRecursion;
 // Live script objects (plain objects, arrays, functions, clips' objects).
 constexpr size_t kMaxScriptObjects = 1u << 20;
+// Memory of the script heap: what live objects, their properties and elements and the
+// strings they hold take. It is counted exactly at each collection; between collections,
+// what the scripts make (arrays grown, strings built) adds to the count, and past
+// kScriptHeapGrowthToCollect the next safe point collects again.
+constexpr size_t kMaxScriptHeapBytes = 256u << 20;
+constexpr size_t kScriptHeapGrowthToCollect = 32u << 20;
 // Characters of one string, and elements of one array.
 constexpr size_t kMaxScriptStringBytes = 16u << 20;
 // Values on one operand stack, steps along a prototype chain, segments of a target path,

@@ -269,4 +269,76 @@ TEST(ScriptHeap, ALongFrameIsCollectedAtSafePointsAndKeepsWhatFramesHold) {
     EXPECT_LT(heapInFrame, 50000u);
 }
 
+// s = seed; then s = s + s, `times` times (register 2 counts).
+Actions& doubledString(Actions& a, const std::string& name, const std::string& seed, int times) {
+    a.push({name, seed}).record(kSetVariable);
+    a.push({0}).storeRegister(2).record(kPop).label(name + "Top");
+    a.push({name});
+    getVar(a, name);
+    getVar(a, name).record(kAdd2).record(kSetVariable);
+    a.push({swfwriter::PushValue::reg(2)}).record(kIncrement).storeRegister(2);
+    return a.push({times}).record(kLess2).ifTrue(name + "Top");
+}
+
+// What scripts keep is bounded by the heap's budget and each string or array by its own
+// bound; what they make and drop is collected and does not count.
+TEST(ScriptHeap, MemoryBoundsStopWhatIsKeptNotWhatIsDropped) {
+    struct Case {
+        const char* what;
+        Actions code;
+        const char* stopped;  // empty: finishes
+    };
+    std::vector<Case> cases;
+    {
+        // list = []; for (;;) list.push(new Array(1000000));
+        Actions a;
+        a.push({"list", 0}).record(kInitArray).record(kSetVariable).label("top");
+        a.push({1000000, 1, "Array"}).record(kNewObject);
+        callMethod(a, "list", "push", 1).record(kPop).jump("top");
+        cases.push_back({"arrays of a million elements, all kept", a, "the scripts' memory budget is spent"});
+    }
+    {
+        // a = []; a.length = 1e10;
+        Actions a;
+        a.push({"a", 0}).record(kInitArray).record(kSetVariable);
+        getVar(a, "a").push({"length", 1e10}).record(kSetMember);
+        cases.push_back({"an array length of 1e10", a, "a string or array outgrew its bound"});
+    }
+    {
+        // s = 8 MB of "%"; escape(s);
+        Actions a;
+        doubledString(a, "s", "%", 23);
+        getVar(a, "s").push({1, "escape"}).record(kCallFunction).record(kPop);
+        cases.push_back({"escape() of 8 MB that would grow to 24 MB", a, "a string or array outgrew its bound"});
+    }
+    {
+        // s = 1 MB; for (i = 0; i < 300; i++) t = s + i;  (300 MB made, 2 MB kept)
+        Actions a;
+        doubledString(a, "s", "x", 20);
+        a.push({0}).storeRegister(3).record(kPop).label("top");
+        a.push({"t"});
+        getVar(a, "s").push({swfwriter::PushValue::reg(3)}).record(kAdd2).record(kSetVariable);
+        a.push({swfwriter::PushValue::reg(3)}).record(kIncrement).storeRegister(3);
+        a.push({300}).record(kLess2).ifTrue("top");
+        cases.push_back({"300 strings of 1 MB made and dropped", a, ""});
+    }
+    {
+        // s = 1 MB of ","; s.split(",") would make a million strings: it finishes, counted.
+        Actions a;
+        doubledString(a, "s", ",", 20);
+        a.push({","});
+        callMethod(a, "s", "split", 1).push({"length"}).record(kGetMember).record(kTrace);
+        cases.push_back({"split() into a million pieces", a, ""});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto movie = hostileMovie(c.code, 0, 5);
+        ASSERT_TRUE(movie);
+        swf::TraceRun run = swf::traceMovie(movie, 2);
+        EXPECT_EQ(run.scriptsStopped, c.stopped);
+        if (*c.stopped) EXPECT_EQ(run.lines.back(), std::string("Scripts switched off: ") + c.stopped);
+        else EXPECT_EQ(run.lines.back(), "frame 2");
+    }
+}
+
 }  // namespace
