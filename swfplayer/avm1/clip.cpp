@@ -50,10 +50,9 @@ const char* const kPropNames[] = {"_x",           "_y",           "_xscale",    
                                   "_xmouse",      "_ymouse",      "_parent",       "_root"};
 
 int propIndex(const std::string& name) {
-    if (name.empty() || name[0] != '_') return -1;
-    std::string k = foldCase(name);
+    if (name.size() < 2 || name[0] != '_') return -1;
     for (int i = 0; i < kCount; ++i)
-        if (k == kPropNames[i]) return i;
+        if (equalsFolded(name, kPropNames[i])) return i;
     return -1;
 }
 
@@ -303,10 +302,9 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     auto t = clip->clip.lock();
     if (!t) return false;
     bool fold = anyCase || vm.caseless();
-    std::string k = fold ? foldCase(name) : name;
     for (auto& [depth, inst] : t->displayList) {
         if ((!inst.sprite && !inst.textField) || inst.name.empty()) continue;
-        if ((fold ? foldCase(inst.name) : inst.name) == k) {
+        if (fold ? equalsFolded(inst.name, name) : inst.name == name) {
             out = Value::object(inst.sprite ? inst.sprite->script : textFieldObject(vm, t, inst));
             return true;
         }

@@ -14,11 +14,17 @@ namespace swf::avm1 {
 
 Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
     found = true;
-    std::string k = caseless() ? foldCase(name) : name;
-    if (k == "this") return c.self;
-    if (k == "_root" || k == "_level0") return Value::object(clipObject(stage_.rootTimeline()));
-    if (k == "_global" && version_ >= 6) return Value::object(global);
-    if (k == "_parent") {
+    // Only "this" and names with an underscore are special: the rest is rejected at once.
+    char first = name.empty() ? 0 : name[0];
+    if (first != '_' && first != 't' && first != 'T') {
+        found = false;
+        return Value();
+    }
+    auto is = [&](const char* special) { return caseless() ? equalsFolded(name, special) : name == special; };
+    if (is("this")) return c.self;
+    if (is("_root") || is("_level0")) return Value::object(clipObject(stage_.rootTimeline()));
+    if (is("_global") && version_ >= 6) return Value::object(global);
+    if (is("_parent")) {
         auto base = c.target;
         if (!base) {
             found = false;
@@ -134,6 +140,8 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     } unwind{depth_, runningFunction_, caller};
 
     Context c;
+    // The operand stack and the registers reuse the buffers of earlier calls.
+    Spare stack(*this, c.stack);
     c.program = sf.program;
     c.pool = sf.pool;
     c.scope = sf.scope;
@@ -167,6 +175,7 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     };
 
     std::vector<Value> registers;
+    Spare keepRegisters(*this, registers);
     if (def.v2) {
         registers.resize(std::max<size_t>(def.registerCount, 1));
         uint8_t r = 1;

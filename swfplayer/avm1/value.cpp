@@ -289,4 +289,24 @@ std::string foldCase(std::string s) {
     return s;
 }
 
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool equalsFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+bool equalsFolded(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size(); ++i)
+        if (!b[i] || lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return !b[i];
+}
+
 }  // namespace swf::avm1

@@ -91,5 +91,8 @@ void appendUtf8(std::string& out, char32_t c);
 
 // ASCII lower case, for names compared without case.
 std::string foldCase(std::string s);
+// a == b ignoring ASCII case, without making folded copies.
+bool equalsFolded(const std::string& a, const std::string& b);
+bool equalsFolded(const std::string& a, const char* b);
 
 }  // namespace swf::avm1

@@ -305,6 +305,16 @@ std::string Vm::typeOf(const Value& v) {
 
 std::string Vm::key(const std::string& name) const { return caseless() ? foldCase(name) : name; }
 
+const std::string& Vm::keyOf(const std::string& name, std::string& scratch) const {
+    if (!caseless()) return name;
+    scratch = foldCase(name);
+    return scratch;
+}
+
+bool Vm::isName(const std::string& name, const char* literal) const {
+    return caseless() ? equalsFolded(name, literal) : name == literal;
+}
+
 bool Vm::visible(const Property& p) const {
     if (!p.live) return false;
     uint32_t f = p.flags;
@@ -337,7 +347,7 @@ int64_t arrayIndex(const std::string& name) {
 Value Vm::get(const Value& object, const std::string& name) {
     if (object.isObject()) return getOf(object.o, name, object);
     if (object.isNullish()) return Value();
-    if (object.isString() && (caseless() ? foldCase(name) == "length" : name == "length"))
+    if (object.isString() && isName(name, "length"))
         return Value::number(static_cast<double>(version_ >= 6 ? utf8Length(object.str()) : object.str().size()));
     Object* proto = object.type == Type::kString   ? stringProto
                     : object.type == Type::kNumber ? numberProto
@@ -352,14 +362,15 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
     } else if (o->kind == Kind::kArray) {
         int64_t i = arrayIndex(name);
         if (i >= 0) return static_cast<size_t>(i) < o->elements.size() ? o->elements[i] : Value();
-        if (key(name) == "length") return Value::number(static_cast<double>(o->elements.size()));
-    } else if (o->kind == Kind::kString && key(name) == "length") {
+        if (isName(name, "length")) return Value::number(static_cast<double>(o->elements.size()));
+    } else if (o->kind == Kind::kString && isName(name, "length")) {
         return get(o->primitive, name);
     } else if (o->kind == Kind::kSuper) {
         o = o->proto;
         if (!o) return Value();
     }
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     if (k == "__proto__") return o->proto ? Value::object(o->proto) : Value();
     Object* at = o;
     for (int hops = 0; at && hops < kMaxProtoChain; ++hops) {
@@ -405,7 +416,7 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
             o->elements[i] = v;
             return;
         }
-        if (key(name) == "length") {
+        if (isName(name, "length")) {
             double n = toNumber(v);
             if (n >= 0 && std::isfinite(n)) {
                 checkLength(n);
@@ -415,7 +426,8 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
             return;
         }
     }
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     if (k == "__proto__") {
         o->proto = v.isObject() ? v.o : nullptr;
         return;
@@ -465,7 +477,8 @@ bool Vm::hasOwn(Object* o, const std::string& name) {
         int64_t i = arrayIndex(name);
         if (i >= 0) return static_cast<size_t>(i) < o->elements.size();
     }
-    Property* p = o->find(key(name));
+    std::string scratch;
+    Property* p = o->find(keyOf(name, scratch));
     return p && p->live;
 }
 
@@ -490,7 +503,8 @@ bool Vm::deleteProperty(Object* o, const std::string& name) {
             return true;
         }
     }
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     Property* p = o->find(k);
     if (!p || !p->live || (p->flags & kDontDelete)) return false;
     if (p->watcher) {
@@ -504,7 +518,8 @@ bool Vm::deleteProperty(Object* o, const std::string& name) {
 }
 
 void Vm::define(Object* o, const std::string& name, const Value& v, uint32_t flags) {
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     if (Property* p = o->find(k)) {
         p->value = v;
         p->flags = flags;

@@ -105,6 +105,10 @@ public:
     Object* toObject(const Value& v);
     std::string typeOf(const Value& v);
     std::string key(const std::string& name) const;
+    // The key of a name without a copy where names keep their case (`scratch` holds a
+    // folded one), and a name compared with a literal as keys compare.
+    const std::string& keyOf(const std::string& name, std::string& scratch) const;
+    bool isName(const std::string& name, const char* literal) const;
     bool caseless() const { return version_ <= 6; }
 
     // Properties.
@@ -181,6 +185,21 @@ private:
     void safePoint();
     void collectGarbage();
     size_t heapBytes() const;
+    // Lends `v` a spare buffer's capacity for the time of a call and gives it back.
+    struct Spare {
+        Spare(Vm& vm, std::vector<Value>& v) : vm(vm), v(v) {
+            if (!vm.spares_.empty()) {
+                v = std::move(vm.spares_.back());
+                vm.spares_.pop_back();
+            }
+        }
+        ~Spare() {
+            v.clear();
+            if (vm.spares_.size() < 64) vm.spares_.push_back(std::move(v));
+        }
+        Vm& vm;
+        std::vector<Value>& v;
+    };
     struct Pin {
         Pin(Vm& vm, bool on) : vm(vm), on(on) { vm.pinned_ += on; }
         ~Pin() { vm.pinned_ -= on; }
@@ -231,7 +250,8 @@ private:
     unsigned nesting_ = 0;
     std::vector<Context*> frames_;  // every block being run, the roots of a collection in a script
     unsigned pinned_ = 0;           // native calls and held exceptions that forbid collecting
-    uintptr_t stackBase_ = 0;       // where the outermost script entry started
+    std::vector<std::vector<Value>> spares_;
+    uintptr_t stackBase_ = 0;  // where the outermost script entry started
     bool running_ = false;
     bool enabled_ = true;
     bool constructing_ = false;
