@@ -204,6 +204,7 @@ bool placedSet(Vm& vm, Instance& inst, const std::string& name, const Value& v) 
     int i = propIndex(name);
     if (i == kName) {
         inst.name = vm.toString(v);
+        vm.stage().markRenamed();
         return true;
     }
     return placementSet(vm, inst, i, v);
@@ -260,6 +261,7 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
     if (index == kName) {
         inst.name = t->name = vm.toString(v);
         vm.stage().markChanged();
+        vm.stage().markRenamed();
         return;
     }
     if (index == kWidth || index == kHeight) {
@@ -302,9 +304,31 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     auto t = clip->clip.lock();
     if (!t) return false;
     bool fold = anyCase || vm.caseless();
-    for (auto& [depth, inst] : t->displayList) {
-        if ((!inst.sprite && !inst.textField) || inst.name.empty()) continue;
-        if (fold ? equalsFolded(inst.name, name) : inst.name == name) {
+    auto matches = [&](const Instance& inst) { return fold ? equalsFolded(inst.name, name) : inst.name == name; };
+    // A short list is scanned faster than an index is kept.
+    if (t->displayList.size() <= 32) {
+        for (auto& [depth, inst] : t->displayList) {
+            if ((!inst.sprite && !inst.textField) || inst.name.empty() || !matches(inst)) continue;
+            out = Value::object(inst.sprite ? inst.sprite->script : textFieldObject(vm, t, inst));
+            return true;
+        }
+        return false;
+    }
+    if (t->indexedVersion != t->namesVersion || t->indexedRenames != vm.stage().renames()) {
+        t->nameIndex.clear();
+        for (auto& [depth, inst] : t->displayList)
+            if ((inst.sprite || inst.textField) && !inst.name.empty())
+                t->nameIndex[foldCase(inst.name)].push_back(depth);
+        t->indexedVersion = t->namesVersion;
+        t->indexedRenames = vm.stage().renames();
+    }
+    auto found = t->nameIndex.find(foldCase(name));
+    if (found == t->nameIndex.end()) return false;
+    for (int32_t depth : found->second) {
+        auto it = t->displayList.find(depth);
+        if (it == t->displayList.end()) continue;
+        Instance& inst = it->second;
+        if (matches(inst)) {
             out = Value::object(inst.sprite ? inst.sprite->script : textFieldObject(vm, t, inst));
             return true;
         }

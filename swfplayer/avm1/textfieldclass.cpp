@@ -338,6 +338,7 @@ Value tfRemoveTextField(Vm& vm, const Value& self, Args&) {
     for (auto it = p.parent->displayList.begin(); it != p.parent->displayList.end(); ++it) {
         if (&it->second != p.inst) continue;
         p.parent->displayList.erase(it);
+        ++p.parent->namesVersion;
         break;
     }
     vm.stage().markChanged();

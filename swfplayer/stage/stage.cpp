@@ -136,11 +136,13 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (old != t->displayList.end()) erase(t, old);
     Instance& placed = t->displayList.emplace(depth, std::move(inst)).first->second;
     ++changes_;
+    ++t->namesVersion;
     if (placed.textField) avm1::bindTextVariable(*vm_, t, *placed.textField);
     if (!sprite) return &placed;
     sprite->placed = &placed;
     if (placed.name.empty() && vm_->version() >= 5) placed.name = "instance" + std::to_string(++instanceNames_);
     sprite->name = placed.name;
+    ++t->namesVersion;  // the generated name
     std::string linkage = movie_->exportName(p.character);
     vm_->bindClip(sprite, linkage);
     if (byScript) {
@@ -164,6 +166,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
 void Stage::erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it) {
     if (it->second.sprite) unload(it->second.sprite);
     t->displayList.erase(it);
+    ++t->namesVersion;
     ++changes_;
 }
 
@@ -411,6 +414,7 @@ void Stage::moveClip(const std::shared_ptr<Timeline>& t, int32_t depth) {
     if (from == parent->displayList.end() || from->second.sprite != t) return;
     Instance moving = std::move(from->second);
     parent->displayList.erase(from);
+    ++parent->namesVersion;
     auto to = parent->displayList.find(depth);
     if (to != parent->displayList.end()) {
         Instance other = std::move(to->second);
