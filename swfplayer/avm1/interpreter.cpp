@@ -214,108 +214,112 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     return c.result;
 }
 
-// The few operations that make up most of a loop, kept out of step() so that they cost no
-// more than a switch case: pushes, register stores, branches and arithmetic and comparisons
-// of numbers (worked on the stack in place). False: step() does it.
-inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
+// The few operations that make up most of a loop, run here one after another so that they
+// cost no more than a switch case: pushes, register stores, branches and arithmetic and
+// comparisons of numbers (worked on the stack in place). Returns at the end of the block or
+// at an operation step() must do, with pc on it.
+void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
     const Program& p = *c.program;
-    const Op& op = p.ops[pc];
     std::vector<Value>& s = c.stack;
-    size_t n = s.size();
-    switch (op.code) {
-    case kPush:
-        for (uint32_t i = 0; i < op.b; ++i) {
-            const PushItem& item = p.pushes[op.a + i];
-            switch (item.kind) {
-            case PushItem::kString:
-                c.push(p.stringValues[item.index]);
-                break;
-            case PushItem::kNumber:
-                c.push(Value::number(item.number));
-                break;
-            case PushItem::kNull:
-                c.push(Value::null());
-                break;
-            case PushItem::kUndefined:
-                c.push(Value());
-                break;
-            case PushItem::kRegister:
-                c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index] : Value());
-                break;
-            case PushItem::kBool:
-                c.push(Value::boolean(item.number != 0));
-                break;
-            case PushItem::kConstant:
-                c.push(c.pool && item.index < c.pool->size() ? (*c.pool)[item.index] : Value());
-                break;
-            }
-        }
-        break;
-    case kPop:
-        c.pop();
-        break;
-    case kStoreRegister:
-        if (c.registers && op.a < c.registers->size()) (*c.registers)[op.a] = n ? s[n - 1] : Value();
-        break;
-    case kJump:
-        // A branch outside the running block ends the block; one back is a safe point.
-        if (op.a <= pc) safePoint();
-        pc = op.a == kNoTarget || op.a > end ? end : op.a;
-        return true;
-    case kIf:
-        if (version_ <= 4 || n == 0 || s[n - 1].type != Type::kBool) return false;
-        {
-            bool taken = s[n - 1].b;
-            s.pop_back();
-            if (taken) {
-                if (op.a <= pc) safePoint();
-                pc = op.a == kNoTarget || op.a > end ? end : op.a;
-                return true;
-            }
-        }
-        break;
-    case kIncrement:
-    case kDecrement:
-        if (n == 0 || !s[n - 1].isNumber()) return false;
-        s[n - 1].n += op.code == kIncrement ? 1 : -1;
-        break;
-    case kAdd:
-    case kAdd2:
-    case kSubtract:
-    case kMultiply:
-    case kModulo:
-    case kLess2:
-    case kGreater: {
-        if (n < 2 || !s[n - 1].isNumber() || !s[n - 2].isNumber()) return false;
-        double b = s[n - 1].n;
-        Value& a = s[n - 2];
+    for (; pc < end; ++opsSinceCheck_) {
+        if (opsSinceCheck_ >= 4096) checkTime();
+        const Op& op = p.ops[pc];
+        size_t n = s.size();
         switch (op.code) {
+        case kPush:
+            for (uint32_t i = 0; i < op.b; ++i) {
+                const PushItem& item = p.pushes[op.a + i];
+                switch (item.kind) {
+                case PushItem::kString:
+                    c.push(p.stringValues[item.index]);
+                    break;
+                case PushItem::kNumber:
+                    c.push(Value::number(item.number));
+                    break;
+                case PushItem::kNull:
+                    c.push(Value::null());
+                    break;
+                case PushItem::kUndefined:
+                    c.push(Value());
+                    break;
+                case PushItem::kRegister:
+                    c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index] : Value());
+                    break;
+                case PushItem::kBool:
+                    c.push(Value::boolean(item.number != 0));
+                    break;
+                case PushItem::kConstant:
+                    c.push(c.pool && item.index < c.pool->size() ? (*c.pool)[item.index] : Value());
+                    break;
+                }
+            }
+            if (s.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+            break;
+        case kPop:
+            c.pop();
+            break;
+        case kStoreRegister:
+            if (c.registers && op.a < c.registers->size()) (*c.registers)[op.a] = n ? s[n - 1] : Value();
+            break;
+        case kJump:
+            // A branch outside the running block ends the block; one back is a safe point.
+            if (op.a <= pc) safePoint();
+            pc = op.a == kNoTarget || op.a > end ? end : op.a;
+            continue;
+        case kIf:
+            if (version_ <= 4 || n == 0 || s[n - 1].type != Type::kBool) return;
+            {
+                bool taken = s[n - 1].b;
+                s.pop_back();
+                if (taken) {
+                    if (op.a <= pc) safePoint();
+                    pc = op.a == kNoTarget || op.a > end ? end : op.a;
+                    continue;
+                }
+            }
+            break;
+        case kIncrement:
+        case kDecrement:
+            if (n == 0 || !s[n - 1].isNumber()) return;
+            s[n - 1].n += op.code == kIncrement ? 1 : -1;
+            break;
         case kAdd:
         case kAdd2:
-            a.n += b;
-            break;
         case kSubtract:
-            a.n -= b;
-            break;
         case kMultiply:
-            a.n *= b;
-            break;
         case kModulo:
-            a.n = std::fmod(a.n, b);
-            break;
-        default:
-            if (std::isnan(a.n) || std::isnan(b)) a = Value();
-            else a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+        case kLess2:
+        case kGreater: {
+            if (n < 2 || !s[n - 1].isNumber() || !s[n - 2].isNumber()) return;
+            double b = s[n - 1].n;
+            Value& a = s[n - 2];
+            switch (op.code) {
+            case kAdd:
+            case kAdd2:
+                a.n += b;
+                break;
+            case kSubtract:
+                a.n -= b;
+                break;
+            case kMultiply:
+                a.n *= b;
+                break;
+            case kModulo:
+                a.n = std::fmod(a.n, b);
+                break;
+            default:
+                if (std::isnan(a.n) || std::isnan(b)) a = Value();
+                else a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+                break;
+            }
+            s.pop_back();
             break;
         }
-        s.pop_back();
-        break;
+        default:
+            return;
+        }
+        ++pc;
     }
-    default:
-        return false;
-    }
-    ++pc;
-    return true;
 }
 
 Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
@@ -329,8 +333,10 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
     uint32_t pc = begin;
     end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
     while (pc < end && !c.returned) {
+        quickRun(c, pc, end);
+        if (pc >= end) break;
         if (++opsSinceCheck_ >= 4096) checkTime();
-        if (!quickStep(c, pc, end)) step(c, pc, end);
+        step(c, pc, end);
         if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
     }
     return c.result;

@@ -207,7 +207,7 @@ private:
         bool on;
     };
     void step(Context& c, uint32_t& pc, uint32_t end);
-    bool quickStep(Context& c, uint32_t& pc, uint32_t end);
+    void quickRun(Context& c, uint32_t& pc, uint32_t end);
     Object* localsOf(Context& c);
     Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
     void runGuarded(const std::function<void()>& body);
