@@ -141,7 +141,8 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
 
     Context c;
     // The operand stack and the registers reuse the buffers of earlier calls.
-    Spare stack(*this, c.stack);
+    Spare<Value> stack(spares_, c.stack);
+    Spare<Object*> scope(spareScopes_, c.scope);
     c.program = sf.program;
     c.pool = sf.pool;
     c.scope = sf.scope;
@@ -175,7 +176,7 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     };
 
     std::vector<Value> registers;
-    Spare keepRegisters(*this, registers);
+    Spare<Value> keepRegisters(spares_, registers);
     if (def.v2) {
         registers.resize(std::max<size_t>(def.registerCount, 1));
         uint8_t r = 1;
@@ -364,11 +365,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         }
         return t;
     };
-    auto popArgs = [&] {
+    auto popArgs = [&](Args& args) {
         double count = num(c.pop());
-        Args args;
+        args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
         for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
-        return args;
     };
     auto branch = [&](uint32_t target) {
         // A branch outside the running block ends the block; one back is a safe point.
@@ -667,7 +667,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kCallFunction: {
         std::string name = toString(c.pop());
-        Args args = popArgs();
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
         Value f = getVariable(c, name);
         // Built-in clip methods called as functions act on the current target.
         Value self;
@@ -687,7 +689,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kNewObject: {
         std::string name = toString(c.pop());
-        Args args = popArgs();
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
         c.push(construct(getVariable(c, name), args, true));
         break;
     }
@@ -831,7 +835,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kNewMethod: {
         Value nameValue = c.pop();
         Value object = c.pop();
-        Args args = popArgs();
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
         bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
         if (op.code == kNewMethod) {
             Value ctor = noName ? object : get(object, toString(nameValue));

@@ -185,20 +185,22 @@ private:
     void safePoint();
     void collectGarbage();
     size_t heapBytes() const;
-    // Lends `v` a spare buffer's capacity for the time of a call and gives it back.
+    // Lends `v` a spare buffer's capacity from `pool` for the time of a call and gives it
+    // back: operand stacks, registers, argument lists and scope chains of calls.
+    template <class T>
     struct Spare {
-        Spare(Vm& vm, std::vector<Value>& v) : vm(vm), v(v) {
-            if (!vm.spares_.empty()) {
-                v = std::move(vm.spares_.back());
-                vm.spares_.pop_back();
+        Spare(std::vector<std::vector<T>>& pool, std::vector<T>& v) : pool(pool), v(v) {
+            if (!pool.empty()) {
+                v = std::move(pool.back());
+                pool.pop_back();
             }
         }
         ~Spare() {
             v.clear();
-            if (vm.spares_.size() < 64) vm.spares_.push_back(std::move(v));
+            if (pool.size() < 64) pool.push_back(std::move(v));
         }
-        Vm& vm;
-        std::vector<Value>& v;
+        std::vector<std::vector<T>>& pool;
+        std::vector<T>& v;
     };
     struct Pin {
         Pin(Vm& vm, bool on) : vm(vm), on(on) { vm.pinned_ += on; }
@@ -251,6 +253,7 @@ private:
     std::vector<Context*> frames_;  // every block being run, the roots of a collection in a script
     unsigned pinned_ = 0;           // native calls and held exceptions that forbid collecting
     std::vector<std::vector<Value>> spares_;
+    std::vector<std::vector<Object*>> spareScopes_;
     uintptr_t stackBase_ = 0;  // where the outermost script entry started
     bool running_ = false;
     bool enabled_ = true;
