@@ -323,6 +323,26 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
     }
 }
 
+bool Vm::findMethod(const Value& object, const std::string& name, Value& f, Object*& home) {
+    // Plain objects and prototypes, a plain value: one walk finds the method and the
+    // prototype that holds it (for super). Anything else takes the general path.
+    if (!object.isObject()) return false;
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
+    if (isName(name, "__proto__")) return false;
+    int hops = 0;
+    for (Object* at = object.o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+        if (at->kind != Kind::kPlain) return false;
+        Property* p = at->find(k);
+        if (!p || !p->live) continue;
+        if (!visible(*p) || p->getter) return false;
+        f = p->value;
+        home = at;
+        return true;
+    }
+    return false;
+}
+
 Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
     Nest nest(*this);
     frames_.push_back(&c);
@@ -867,13 +887,16 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             break;
         }
         std::string n = toString(nameValue);
-        Value f = get(object, n);
+        Value f;
         Object* home = nullptr;
-        if (object.isObject()) {
-            Object* at = object.o;
-            int hops = 0;
-            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-            home = at;
+        if (!findMethod(object, n, f, home)) {
+            f = get(object, n);
+            if (object.isObject()) {
+                Object* at = object.o;
+                int hops = 0;
+                while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+                home = at;
+            }
         }
         c.push(invoke(f, object, args, home, true));
         break;

@@ -210,6 +210,8 @@ private:
     };
     void step(Context& c, uint32_t& pc, uint32_t end);
     void quickRun(Context& c, uint32_t& pc, uint32_t end);
+    // The call-method fast path: false leaves f and home to get() and the general walk.
+    bool findMethod(const Value& object, const std::string& name, Value& f, Object*& home);
     Object* localsOf(Context& c);
     Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
     void runGuarded(const std::function<void()>& body);
