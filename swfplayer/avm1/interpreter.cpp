@@ -120,42 +120,14 @@ Object* Vm::localsOf(Context& c) {
     return c.locals;
 }
 
-Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript) {
+// Registers, the activation and the arguments of a call, apart from callScript() so that
+// their temporaries stay off the native stack while the call runs.
+void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
+                  std::vector<Value>& registers) {
     const ScriptFunction& sf = *fn->script;
     const FunctionDef& def = sf.program->functions[sf.def];
-    if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
-    Pin pin(*this, !fromScript);
-    ++depth_;
-    // arguments.caller is the script function running when this one was called.
-    Object* caller = runningFunction_;
-    runningFunction_ = fn;
-    struct Unwind {
-        unsigned& d;
-        Object*& running;
-        Object* caller;
-        ~Unwind() {
-            --d;
-            running = caller;
-        }
-    } unwind{depth_, runningFunction_, caller};
-
-    Context c;
-    // The operand stack and the registers reuse the buffers of earlier calls.
-    Spare<Value> stack(spares_, c.stack);
-    Spare<Object*> scope(spareScopes_, c.scope);
-    c.program = sf.program;
-    c.pool = sf.pool;
-    c.scope = sf.scope;
-    c.callee = fn;
-    c.home = home;
-    auto base = sf.base.lock();
-    c.original = c.target = base;
-    // The activation object holds the function's local variables; a function that keeps
-    // everything in registers never needs one (see localsOf).
-    c.localsAt = c.scope.size();
-    c.self = self;
-    if (self.isUndefined() && base) c.self = Value::object(base->script);
-
+    Object* home = c.home;
+    const std::shared_ptr<Timeline>& base = c.original;
     Object* arguments = nullptr;
     auto argumentsObject = [&] {
         if (!arguments) {
@@ -175,8 +147,6 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
         return Value::object(s);
     };
 
-    std::vector<Value> registers;
-    Spare<Value> keepRegisters(spares_, registers);
     if (def.v2) {
         registers.resize(std::max<size_t>(def.registerCount, 1));
         uint8_t r = 1;
@@ -211,6 +181,46 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
         registers.resize(4);
         c.registers = &registers;
     }
+}
+
+Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript) {
+    const ScriptFunction& sf = *fn->script;
+    if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
+    Pin pin(*this, !fromScript);
+    ++depth_;
+    // arguments.caller is the script function running when this one was called.
+    Object* caller = runningFunction_;
+    runningFunction_ = fn;
+    struct Unwind {
+        unsigned& d;
+        Object*& running;
+        Object* caller;
+        ~Unwind() {
+            --d;
+            running = caller;
+        }
+    } unwind{depth_, runningFunction_, caller};
+
+    Context c;
+    // The operand stack and the registers reuse the buffers of earlier calls.
+    Spare<Value> stack(spares_, c.stack);
+    Spare<Object*> scope(spareScopes_, c.scope);
+    c.program = sf.program;
+    c.pool = sf.pool;
+    c.scope = sf.scope;
+    c.callee = fn;
+    c.home = home;
+    auto base = sf.base.lock();
+    c.original = c.target = base;
+    // The activation object holds the function's local variables; a function that keeps
+    // everything in registers never needs one (see localsOf).
+    c.localsAt = c.scope.size();
+    c.self = self;
+    if (self.isUndefined() && base) c.self = Value::object(base->script);
+
+    std::vector<Value> registers;
+    Spare<Value> keepRegisters(spares_, registers);
+    bindCall(c, fn, self, args, caller, registers);
     execute(c, sf.begin, sf.end);
     return c.result;
 }
@@ -316,6 +326,14 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
             s.pop_back();
             break;
         }
+        case kCallFunction:
+        case kCallMethod:
+        case kNewObject:
+        case kNewMethod:
+            ++pc;
+            callOp(c, op);
+            if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+            continue;
         default:
             return;
         }
@@ -363,6 +381,90 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
     return c.result;
 }
 
+// The call and construct actions, apart from step() and reached from quickRun() directly:
+// a recursion through them keeps only these small frames on the native stack.
+void Vm::callOp(Context& c, const Op& op) {
+    auto popArgs = [&](Args& args) {
+        double count = toNumber(c.pop());
+        args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+    };
+    switch (op.code) {
+    case kCallFunction: {
+        std::string name = toString(c.pop());
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
+        Value f = getVariable(c, name);
+        // Built-in clip methods called as functions act on the current target.
+        Value self;
+        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
+        c.push(invoke(f, self, args, nullptr, true));
+        break;
+    }
+    case kNewObject: {
+        std::string name = toString(c.pop());
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
+        c.push(construct(getVariable(c, name), args, true));
+        break;
+    }
+    case kCallMethod:
+    case kNewMethod: {
+        Value nameValue = c.pop();
+        Value object = c.pop();
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
+        bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
+        if (op.code == kNewMethod) {
+            Value ctor = noName ? object : get(object, toString(nameValue));
+            c.push(construct(ctor, args, true));
+            break;
+        }
+        if (object.isObject() && object.o->kind == Kind::kSuper) {
+            Object* s = object.o;
+            Value self = Value::object(s->superThis);
+            if (noName) {
+                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
+                c.push(invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr,
+                              true));
+                break;
+            }
+            // Find the prototype that holds the method, for a further super inside it.
+            std::string n = toString(nameValue);
+            Object* at = s->proto;
+            int hops = 0;
+            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+            Value f = s->proto ? getOf(s->proto, n, self) : Value();
+            c.push(invoke(f, self, args, at, true));
+            break;
+        }
+        if (noName) {
+            c.push(invoke(object, Value(), args, nullptr, true));
+            break;
+        }
+        std::string n = toString(nameValue);
+        Value f;
+        Object* home = nullptr;
+        if (!findMethod(object, n, f, home)) {
+            f = get(object, n);
+            if (object.isObject()) {
+                Object* at = object.o;
+                int hops = 0;
+                while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+                home = at;
+            }
+        }
+        c.push(invoke(f, object, args, home, true));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 namespace {
 
 // GetProperty/SetProperty index; one that is not a number in range names no property.
@@ -384,11 +486,6 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             t = path.empty() ? c.target : resolvePath(c.target, path);
         }
         return t;
-    };
-    auto popArgs = [&](Args& args) {
-        double count = num(c.pop());
-        args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
-        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
     };
     auto branch = [&](uint32_t target) {
         // A branch outside the running block ends the block; one back is a safe point.
@@ -685,18 +782,12 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         if (!hasProperty(locals, name)) define(locals, name, Value(), 0);
         break;
     }
-    case kCallFunction: {
-        std::string name = toString(c.pop());
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        Value f = getVariable(c, name);
-        // Built-in clip methods called as functions act on the current target.
-        Value self;
-        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
-        c.push(invoke(f, self, args, nullptr, true));
+    case kCallFunction:
+    case kNewObject:
+    case kCallMethod:
+    case kNewMethod:
+        callOp(c, op);
         break;
-    }
     case kReturn:
         c.result = c.pop();
         c.returned = true;
@@ -705,14 +796,6 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value bv = c.pop(), av = c.pop();
         double a = num(av), b = num(bv);
         c.push(Value::number(std::fmod(a, b)));
-        break;
-    }
-    case kNewObject: {
-        std::string name = toString(c.pop());
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        c.push(construct(getVariable(c, name), args, true));
         break;
     }
     case kInitArray: {
@@ -851,56 +934,6 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kDecrement:
         c.push(Value::number(num(c.pop()) - 1));
         break;
-    case kCallMethod:
-    case kNewMethod: {
-        Value nameValue = c.pop();
-        Value object = c.pop();
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
-        if (op.code == kNewMethod) {
-            Value ctor = noName ? object : get(object, toString(nameValue));
-            c.push(construct(ctor, args, true));
-            break;
-        }
-        if (object.isObject() && object.o->kind == Kind::kSuper) {
-            Object* s = object.o;
-            Value self = Value::object(s->superThis);
-            if (noName) {
-                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr,
-                              true));
-                break;
-            }
-            // Find the prototype that holds the method, for a further super inside it.
-            std::string n = toString(nameValue);
-            Object* at = s->proto;
-            int hops = 0;
-            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-            Value f = s->proto ? getOf(s->proto, n, self) : Value();
-            c.push(invoke(f, self, args, at, true));
-            break;
-        }
-        if (noName) {
-            c.push(invoke(object, Value(), args, nullptr, true));
-            break;
-        }
-        std::string n = toString(nameValue);
-        Value f;
-        Object* home = nullptr;
-        if (!findMethod(object, n, f, home)) {
-            f = get(object, n);
-            if (object.isObject()) {
-                Object* at = object.o;
-                int hops = 0;
-                while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-                home = at;
-            }
-        }
-        c.push(invoke(f, object, args, home, true));
-        break;
-    }
     case kInstanceOf: {
         Value ctor = c.pop(), object = c.pop();
         c.push(Value::boolean(ctor.isObject() && instanceOf(object, ctor.o)));

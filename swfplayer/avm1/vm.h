@@ -210,10 +210,13 @@ private:
     };
     void step(Context& c, uint32_t& pc, uint32_t end);
     void quickRun(Context& c, uint32_t& pc, uint32_t end);
+    [[gnu::noinline]] void callOp(Context& c, const Op& op);
     // The call-method fast path: false leaves f and home to get() and the general walk.
     bool findMethod(const Value& object, const std::string& name, Value& f, Object*& home);
     Object* localsOf(Context& c);
     Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
+    [[gnu::noinline]] void bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
+                                    std::vector<Value>& registers);
     void runGuarded(const std::function<void()>& body);
     void checkTime();
     void checkStop();
