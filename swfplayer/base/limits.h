@@ -58,9 +58,9 @@ constexpr double kMaxScriptTimeoutSeconds = 5;
 // the nesting of script constructs (calls, try, with, callbacks from native code) that
 // recurse in native code. The Windows programs run scripts on a 2 MB stack: half of it is
 // left to the host above the scripts and to the natives they call. One level of script
-// call costs about 1.6 KB natively and 1.8 KB in the 64-bit Windows build (a try block
-// about half that, a sort comparator 2.7 KB), so a recursion ends at this bound, after about
-// 600 calls, before it reaches the deepest ScriptLimits may ask for.
+// call (a function that traces and calls itself) costs about 1.5 KB in the 64-bit Windows
+// build, so a recursion ends at this bound after about 700 calls, before the deepest
+// recursion ScriptLimits may ask for; try blocks cost less per level, sort comparators more.
 constexpr size_t kMaxScriptNativeStack = 1u << 20;
 constexpr unsigned kMaxScriptNesting = 4 * kMaxScriptRecursion;
 // Live script objects (plain objects, arrays, functions, clips' objects).
