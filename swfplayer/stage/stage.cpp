@@ -439,8 +439,11 @@ void Stage::forEachClip(const std::function<void(Timeline&)>& f) {
             if (inst.sprite) walk(*inst.sprite);
     };
     if (root_) walk(*root_);
-    for (const QueuedActions& q : early_)
-        if (q.keep) f(*q.keep);
+    // Removed clips whose unload handlers are still to run (the collector may run inside a
+    // frame, before they do).
+    for (const auto* queue : {&early_, &queue_})
+        for (const QueuedActions& q : *queue)
+            if (q.keep) f(*q.keep);
 }
 
 void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
