@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace swf::avm1 {
 
@@ -115,22 +116,22 @@ Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
     Object* o = a[0].o;
     uint32_t set = toUint32(vm.toNumber(a[2]));
     uint32_t clear = a.size() > 3 ? toUint32(vm.toNumber(a[3])) : 0;
-    std::vector<std::string> names;
+    std::unordered_set<std::string> names;
     bool all = a[1].isNullish();
     if (a[1].isObject() && a[1].o->kind == Kind::kArray) {
-        for (const Value& v : Args(a[1].o->elements)) names.push_back(vm.key(vm.toString(v)));
+        for (const Value& v : Args(a[1].o->elements)) names.insert(vm.key(vm.toString(v)));
     } else if (!all) {
         std::string list = vm.toString(a[1]);
         size_t pos = 0;
         while (pos <= list.size()) {
             size_t comma = list.find(',', pos);
             if (comma == std::string::npos) comma = list.size();
-            names.push_back(vm.key(list.substr(pos, comma - pos)));
+            names.insert(vm.key(list.substr(pos, comma - pos)));
             pos = comma + 1;
         }
     }
     for (Property& p : o->properties()) {
-        if (!all && std::find(names.begin(), names.end(), vm.key(p.name)) == names.end()) continue;
+        if (!all && !names.count(vm.key(p.name))) continue;
         p.flags = (p.flags & ~clear) | set;
     }
     return Value();
@@ -185,6 +186,7 @@ std::string joinArray(Vm& vm, Object* arr, const std::string& sep) {
     for (size_t i = 0; i < arr->elements.size(); ++i) {
         if (i) out += sep;
         Value v = arr->elements[i];  // a copy: toString may run script that changes the array
+        vm.charge(1);
         out += vm.toString(v);
         vm.checkLength(out.size());
     }

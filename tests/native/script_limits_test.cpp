@@ -106,6 +106,27 @@ TEST(ScriptBounds, BoundedWalksAndSafeCallbacksFinish) {
         cases.push_back({"a sort comparator that empties the array", a, {"1,2,3"}});
     }
     {
+        // 50,000 properties, all named in one ASSetPropFlags call (linear, not quadratic):
+        // o = {}; names = []; for (r1 = 0; r1 < 50000; r1++) { r2 = "p" + r1; o[r2] = r1;
+        // names.push(r2); } ASSetPropFlags(o, names, 1); trace(o.isPropertyEnumerable("p7"));
+        using swfwriter::PushValue;
+        Actions a;
+        newObject(a, "o");
+        a.push({"names", 0}).record(kInitArray).record(kSetVariable);
+        a.push({0}).storeRegister(1).record(kPop).label("top");
+        a.push({"p", PushValue::reg(1)}).record(kAdd2).storeRegister(2).record(kPop);
+        getVar(a, "o").push({PushValue::reg(2), PushValue::reg(1)}).record(kSetMember);
+        a.push({PushValue::reg(2)});
+        callMethod(a, "names", "push", 1).record(kPop);
+        a.push({PushValue::reg(1)}).record(kIncrement).storeRegister(1).push({50000}).record(kLess2).ifTrue("top");
+        a.push({1});
+        getVar(a, "names");
+        getVar(a, "o").push({3, "ASSetPropFlags"}).record(kCallFunction).record(kPop);
+        a.push({"p7", 1});
+        getVar(a, "o").push({"isPropertyEnumerable"}).record(kCallMethod).record(kTrace);
+        cases.push_back({"ASSetPropFlags naming 50,000 properties", a, {"false"}});
+    }
+    {
         // 4,000 nested with (o) blocks: the ones past the nesting a player allows are skipped.
         const int n = 4000;
         Actions a;
