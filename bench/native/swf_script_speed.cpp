@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,8 @@ PushValue r(uint8_t n) { return PushValue::reg(n); }
 // DefineFunction2 flags: no `this`, `arguments` or `super` objects; with `this` in register 1.
 constexpr uint16_t kSuppressAll = 0x2A;
 constexpr uint16_t kThisInR1 = 0x29;
+// `this` in register 1, `super` in register 2, no `arguments`.
+constexpr uint16_t kThisAndSuper = 0x19;
 
 // i = 0; while (i < n) { body; i++ } with i in register `i`.
 void loop(Actions& a, uint8_t i, double n, const std::function<void(Actions&)>& body, const std::string& name) {
@@ -179,6 +182,93 @@ Bench sorting() {
             " return a[0] + a[1e4] + a[2e4 - 1]; }"};
 }
 
+Bench deepPaths() {
+    const double n = 1e5;
+    // Frame 1 makes _root.a.b.c (clips) with c.x = 0; run() reads and writes _root.a.b.c.x.
+    Actions run;
+    loop(
+        run, 1, n,
+        [](Actions& a) {
+            auto path = [](Actions& b) {
+                b.push({"_root"}).record(kGetVariable);
+                for (const char* name : {"a", "b", "c"}) b.push({name}).record(kGetMember);
+            };
+            path(a);
+            a.push({"x"});
+            path(a);
+            a.push({"x"}).record(kGetMember).push({r(1)}).record(kAdd2).push({1000003}).record(kModulo);
+            a.record(kSetMember);
+        },
+        "l");
+    run.push({"_root"}).record(kGetVariable);
+    for (const char* name : {"a", "b", "c", "x"}) run.push({name}).record(kGetMember);
+    run.record(kReturn);
+    return {"deep path lookups",
+            programMovie(
+                [](Actions& a) {
+                    // _root.createEmptyMovieClip("a", 1).createEmptyMovieClip("b", 1)
+                    //      .createEmptyMovieClip("c", 1).x = 0, with some siblings at each level
+                    a.push({"_root"}).record(kGetVariable).storeRegister(1).record(kPop);
+                    for (const char* name : {"a", "b", "c"}) {
+                        for (int i = 2; i <= 20; ++i)
+                            a.push({i, std::string("s") + std::to_string(i), 2, r(1), "createEmptyMovieClip"})
+                                .record(kCallMethod)
+                                .record(kPop);
+                        a.push({1, name, 2, r(1), "createEmptyMovieClip"}).record(kCallMethod).storeRegister(1);
+                        a.record(kPop);
+                    }
+                    a.push({r(1), "x", 0}).record(kSetMember);
+                },
+                run),
+            "var _root = {a: {b: {c: {x: 0}}}};"
+            "for (var i = 2; i <= 20; i++) { _root['s' + i] = {}; _root.a['s' + i] = {}; _root.a.b['s' + i] = {}; }"
+            "function run() { for (var i = 0; i < 1e5; i++) _root.a.b.c.x = (_root.a.b.c.x + i) % 1000003;"
+            " return _root.a.b.c.x; }"};
+}
+
+Bench classMethods() {
+    const double n = 3e5;
+    // function A() { this.k = 1; } A.prototype.f = function(v) { return v + this.k; };
+    // B extends A; C extends B; o = new C(); s = 0; n times: s = o.f(s) % 1000003;
+    Actions ctor;
+    ctor.push({r(1), "k", 1}).record(kSetMember);
+    Actions method;
+    method.push({r(2), r(1), "k"}).record(kGetMember).record(kAdd2).record(kReturn);
+    // super(), with `this` in register 1 and `super` in register 2
+    Actions callSuper;
+    callSuper.push({0, r(2), ""}).record(kCallMethod).record(kPop);
+    Actions run;
+    run.push({0, "C"}).record(kNewObject).storeRegister(3).record(kPop);
+    run.push({0}).storeRegister(2).record(kPop);
+    loop(
+        run, 1, n,
+        [](Actions& a) {
+            a.push({r(2), 1, r(3), "f"}).record(kCallMethod).push({1000003}).record(kModulo);
+            a.storeRegister(2).record(kPop);
+        },
+        "l");
+    run.push({r(2)}).record(kReturn);
+    return {"class method calls, 3-level chain",
+            programMovie(
+                [&](Actions& a) {
+                    a.defineFunction2("A", 2, kThisInR1, {}, ctor);
+                    a.push({"A"}).record(kGetVariable).push({"prototype"}).record(kGetMember).push({"f"});
+                    a.defineFunction2("", 3, kThisInR1, {{2, "v"}}, method).record(kSetMember);
+                    for (const char* name : {"B", "C"}) {
+                        // function name() { super(); } name extends the previous class
+                        a.defineFunction2(name, 3, kThisAndSuper, {}, callSuper);
+                        a.push({name}).record(kGetVariable).push({name[0] == 'B' ? "A" : "B"}).record(kGetVariable);
+                        a.record(kExtends);
+                    }
+                },
+                run),
+            "function A() { this.k = 1; } A.prototype.f = function(v) { return v + this.k; };"
+            "function B() { A.call(this); } B.prototype = Object.create(A.prototype);"
+            "function C() { B.call(this); } C.prototype = Object.create(B.prototype);"
+            "function run() { var o = new C(), s = 0; for (var i = 0; i < 3e5; i++) s = o.f(s) % 1000003;"
+            " return s; }"};
+}
+
 // A movie of `count` clips, each a 40-pixel square, moved by its onEnterFrame handler and
 // bouncing off the edges of a 1920×1080 stage; 30 frames per second.
 constexpr int kStageW = 1920, kStageH = 1080;
@@ -240,17 +330,36 @@ std::vector<uint8_t> bouncingClips(int count) {
 
 constexpr int kClipFrames = 300;
 
+// duktape's twin keeps a scene of the same size as the player's: a root with the 301
+// clips (the original and its duplicates) as children by depth, each with a matrix in
+// twips that _x and _y read and write, a change count and a frame; each frame walks the
+// scene for the enter-frame order (children before parents, later depths first), calls
+// the handlers and advances every timeline, as the player does.
 Bench clips() {
     auto bytes = bouncingClips(300);
     return {"300 clips moved by onEnterFrame", swf::loadMovie(bytes.data(), bytes.size()),
-            "var clips = [];"
+            "function Clip(depth) { this.depth = depth; this.children = [];"
+            " this.matrix = {a: 1, b: 0, c: 0, d: 1, tx: 0, ty: 0}; this.frame = 1; this.frames = 1;"
+            " this.changes = 0; }"
+            "Clip.prototype = {"
+            " get _x() { return this.matrix.tx / 20; }, set _x(v) { this.matrix.tx = Math.round(v * 20);"
+            " this.changes++; },"
+            " get _y() { return this.matrix.ty / 20; }, set _y(v) { this.matrix.ty = Math.round(v * 20);"
+            " this.changes++; } };"
+            "var root = new Clip(0); var dot = new Clip(1); dot._x = -100; root.children.push(dot);"
             "function move() { var x = this._x + this.vx; if (x < 0 || x > 1920) this.vx = -this.vx;"
             " this._x = x; var y = this._y + this.vy; if (y < 0 || y > 1080) this.vy = -this.vy;"
             " this._y = y; }"
-            "for (var i = 0; i < 300; i++) clips.push({_x: i * 37 % 1920, _y: i * 53 % 1080,"
-            " vx: i % 7 + 1, vy: i % 5 + 1, onEnterFrame: move});"
-            "function run() { for (var f = 0; f < 300; f++) for (var j = 0; j < clips.length; j++)"
-            " clips[j].onEnterFrame(); return Math.round(clips[7]._x); }"};
+            "for (var i = 0; i < 300; i++) { var c = new Clip(16384 + i); c._x = i * 37 % 1920;"
+            " c._y = i * 53 % 1080; c.vx = i % 7 + 1; c.vy = i % 5 + 1; c.onEnterFrame = move;"
+            " root.children.push(c); }"
+            "function walk(t, order) { for (var j = t.children.length - 1; j >= 0; j--)"
+            " walk(t.children[j], order); order.push(t); }"
+            "function advance(t) { for (var j = 0; j < t.children.length; j++) advance(t.children[j]);"
+            " if (t.frames > 1) t.frame = t.frame % t.frames + 1; }"
+            "function run() { for (var f = 0; f < 300; f++) { var order = []; walk(root, order);"
+            " for (var j = 0; j < order.length; j++) if (order[j].onEnterFrame) order[j].onEnterFrame();"
+            " advance(root); } return Math.round(root.children[8]._x); }"};
 }
 
 double msSince(Clock::time_point start) {
@@ -325,7 +434,8 @@ int main(int argc, char** argv) {
     std::string duk = findDuk(dukArg);
     if (duk.empty()) std::printf("duk not found (package duktape): our times only\n");
 
-    std::vector<Bench> programs = {arithmetic(), properties(), calls(), strings(), sorting(), clips()};
+    std::vector<Bench> programs = {arithmetic(), properties(), calls(),        strings(),
+                                   sorting(),    deepPaths(),  classMethods(), clips()};
     if (only)
         programs.erase(std::remove_if(programs.begin(), programs.end(),
                                       [&](const Bench& b) { return !std::strstr(b.name, only); }),
@@ -336,6 +446,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Times> times(programs.size());
     int status = 0;
+    double logRatios = 0;
+    int ratios = 0;
     for (const Bench& p : programs)
         if (!p.movie) {
             std::fprintf(stderr, "%s: the movie does not load\n", p.name);
@@ -367,10 +479,14 @@ int main(int argc, char** argv) {
             status = 1;
         }
         if (duk.empty() || t.theirs >= 1e300) std::printf("%-34s %10.1f %10s\n", programs[i].name, t.ours, "-");
-        else
-            std::printf("%-34s %10.1f %10.1f %8.2f\n", programs[i].name, t.ours, t.theirs,
-                        t.ours / std::max(t.theirs, 0.5));
+        else {
+            double ratio = t.ours / std::max(t.theirs, 0.5);
+            std::printf("%-34s %10.1f %10.1f %8.2f\n", programs[i].name, t.ours, t.theirs, ratio);
+            logRatios += std::log(ratio);
+            ++ratios;
+        }
     }
+    if (ratios) std::printf("%-34s %10s %10s %8.2f\n", "geometric mean", "", "", std::exp(logRatios / ratios));
 
     if (only) return status;
 

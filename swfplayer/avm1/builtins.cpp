@@ -2,18 +2,16 @@
 // Boolean, Math, Error, intervals and the conversion functions.
 #include "swfplayer/avm1/vm.h"
 
+#include "swfplayer/base/limits.h"
+
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace swf::avm1 {
 
 namespace {
-
-// A script's number where an int is wanted (a radix, an interval's id): NaN, the infinities
-// and numbers beyond an int's range are 0, which no radix or id is.
-int intOrZero(double v) { return v > INT_MIN && v < INT_MAX ? static_cast<int>(v) : 0; }
 
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
@@ -52,7 +50,8 @@ Value objectIsPropertyEnumerable(Vm& vm, const Value& self, Args& a) {
 Value objectIsPrototypeOf(Vm&, const Value& self, Args& a) {
     Object* o = thisObject(self);
     if (!o || a.empty() || !a[0].isObject()) return Value::boolean(false);
-    for (Object* at = a[0].o->proto; at; at = at->proto)
+    int hops = 0;
+    for (Object* at = a[0].o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops)
         if (at == o) return Value::boolean(true);
     return Value::boolean(false);
 }
@@ -117,22 +116,22 @@ Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
     Object* o = a[0].o;
     uint32_t set = toUint32(vm.toNumber(a[2]));
     uint32_t clear = a.size() > 3 ? toUint32(vm.toNumber(a[3])) : 0;
-    std::vector<std::string> names;
+    std::unordered_set<std::string> names;
     bool all = a[1].isNullish();
     if (a[1].isObject() && a[1].o->kind == Kind::kArray) {
-        for (const Value& v : a[1].o->elements) names.push_back(vm.key(vm.toString(v)));
+        for (const Value& v : Args(a[1].o->elements)) names.insert(vm.key(vm.toString(v)));
     } else if (!all) {
         std::string list = vm.toString(a[1]);
         size_t pos = 0;
         while (pos <= list.size()) {
             size_t comma = list.find(',', pos);
             if (comma == std::string::npos) comma = list.size();
-            names.push_back(vm.key(list.substr(pos, comma - pos)));
+            names.insert(vm.key(list.substr(pos, comma - pos)));
             pos = comma + 1;
         }
     }
     for (Property& p : o->properties()) {
-        if (!all && std::find(names.begin(), names.end(), vm.key(p.name)) == names.end()) continue;
+        if (!all && !names.count(vm.key(p.name))) continue;
         p.flags = (p.flags & ~clear) | set;
     }
     return Value();
@@ -172,7 +171,8 @@ Value arrayCtor(Vm& vm, const Value& self, Args& a) {
     if (a.size() == 1 && a[0].isNumber()) {
         double n = a[0].n;
         if (n >= 0 && std::isfinite(n)) {
-            vm.checkLength(static_cast<size_t>(n));
+            vm.checkLength(n);
+            vm.noteGrowth(n * sizeof(Value));
             arr->elements.resize(static_cast<size_t>(n));
         }
     } else {
@@ -185,10 +185,12 @@ std::string joinArray(Vm& vm, Object* arr, const std::string& sep) {
     std::string out;
     for (size_t i = 0; i < arr->elements.size(); ++i) {
         if (i) out += sep;
-        const Value& v = arr->elements[i];
+        Value v = arr->elements[i];  // a copy: toString may run script that changes the array
+        vm.charge(1);
         out += vm.toString(v);
         vm.checkLength(out.size());
     }
+    vm.noteGrowth(out.size());
     return out;
 }
 
@@ -208,6 +210,7 @@ Value arrayPush(Vm& vm, const Value& self, Args& a) {
     Object* arr = arrayOf(self);
     if (!arr) return Value();
     vm.checkLength(arr->elements.size() + a.size());
+    vm.noteGrowth(a.size() * sizeof(Value));
     arr->elements.insert(arr->elements.end(), a.begin(), a.end());
     return Value::number(static_cast<double>(arr->elements.size()));
 }
@@ -232,6 +235,7 @@ Value arrayUnshift(Vm& vm, const Value& self, Args& a) {
     Object* arr = arrayOf(self);
     if (!arr) return Value();
     vm.checkLength(arr->elements.size() + a.size());
+    vm.noteGrowth(a.size() * sizeof(Value));
     arr->elements.insert(arr->elements.begin(), a.begin(), a.end());
     return Value::number(static_cast<double>(arr->elements.size()));
 }
@@ -245,6 +249,7 @@ Value arrayConcat(Vm& vm, const Value& self, Args& a) {
         else out.push_back(v);
         vm.checkLength(out.size());
     }
+    vm.noteGrowth(out.size() * sizeof(Value));
     return Value::object(vm.newArray(std::move(out)));
 }
 
@@ -307,11 +312,14 @@ int compareValues(Vm& vm, const Value& x, const Value& y, uint32_t flags) {
 }
 
 Value sortWith(Vm& vm, Object* arr, const std::function<int(const Value&, const Value&)>& cmp, uint32_t flags) {
-    std::vector<size_t> order(arr->elements.size());
+    // The elements as they were: a comparator may change or empty the array while it runs.
+    const Args items = arr->elements;
+    std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     bool duplicate = false;
     auto less = [&](size_t i, size_t j) {
-        int r = cmp(arr->elements[i], arr->elements[j]);
+        vm.charge(1);
+        int r = cmp(items[i], items[j]);
         if (r == 0 && i != j) duplicate = true;
         if (flags & kDescending) r = -r;
         return r < 0;
@@ -324,7 +332,7 @@ Value sortWith(Vm& vm, Object* arr, const std::function<int(const Value&, const 
         return Value::object(vm.newArray(std::move(indices)));
     }
     Args sorted;
-    for (size_t i : order) sorted.push_back(arr->elements[i]);
+    for (size_t i : order) sorted.push_back(items[i]);
     arr->elements = std::move(sorted);
     return Value::object(arr);
 }
@@ -357,13 +365,13 @@ Value arraySortOn(Vm& vm, const Value& self, Args& a) {
     std::vector<std::string> fields;
     std::vector<uint32_t> fieldFlags;
     if (a[0].isObject() && a[0].o->kind == Kind::kArray) {
-        for (const Value& v : a[0].o->elements) fields.push_back(vm.toString(v));
+        for (const Value& v : Args(a[0].o->elements)) fields.push_back(vm.toString(v));
     } else {
         fields.push_back(vm.toString(a[0]));
     }
     uint32_t flags = 0;
     if (a.size() > 1 && a[1].isObject() && a[1].o->kind == Kind::kArray) {
-        for (const Value& v : a[1].o->elements) fieldFlags.push_back(toUint32(vm.toNumber(v)));
+        for (const Value& v : Args(a[1].o->elements)) fieldFlags.push_back(toUint32(vm.toNumber(v)));
         if (fieldFlags.size() != fields.size()) fieldFlags.clear();
         if (!fieldFlags.empty()) flags = fieldFlags[0] & (kUniqueSort | kReturnIndexed);
     } else if (a.size() > 1) {
@@ -502,18 +510,23 @@ Value stringSplit(Vm& vm, const Value& self, Args& a) {
     }
     std::string sep = vm.toString(a[0]);
     size_t limit = SIZE_MAX;
-    if (a.size() > 1 && !a[1].isUndefined()) limit = static_cast<size_t>(std::max(0.0, vm.toNumber(a[1])));
+    if (a.size() > 1 && !a[1].isUndefined())
+        limit = static_cast<size_t>(clampToInt(vm.toNumber(a[1]), 0, kMaxScriptStringBytes));
     if (sep.empty()) {
         for (char32_t c : decodeUtf8(s)) {
             if (out.size() >= limit) break;
             std::string one;
             appendUtf8(one, c);
+            vm.charge(1);
+            vm.noteGrowth(sizeof(Value) + 32);
             out.push_back(Value::string(one));
         }
     } else if (!s.empty()) {
         size_t pos = 0;
         while (out.size() < limit) {
             size_t at = s.find(sep, pos);
+            vm.charge(1);
+            vm.noteGrowth(sizeof(Value) + 32 + (at == std::string::npos ? s.size() - pos : at - pos));
             out.push_back(Value::string(s.substr(pos, at == std::string::npos ? std::string::npos : at - pos)));
             if (at == std::string::npos) break;
             pos = at + sep.size();
@@ -547,7 +560,7 @@ double thisNumber(Vm& vm, const Value& self) {
 }
 
 Value numberToString(Vm& vm, const Value& self, Args& a) {
-    int radix = a.empty() || a[0].isUndefined() ? 10 : intOrZero(vm.toNumber(a[0]));
+    int radix = a.empty() || a[0].isUndefined() ? 10 : static_cast<int>(clampToInt(vm.toNumber(a[0]), 0, 37));
     return Value::string(formatNumberRadix(thisNumber(vm, self), radix));
 }
 
@@ -609,7 +622,7 @@ Value globalIsFinite(Vm& vm, const Value&, Args& a) {
     return Value::boolean(!a.empty() && std::isfinite(vm.toNumber(a[0])));
 }
 Value globalParseInt(Vm& vm, const Value&, Args& a) {
-    int radix = a.size() > 1 ? intOrZero(vm.toNumber(a[1])) : 0;
+    int radix = a.size() > 1 ? static_cast<int>(clampToInt(vm.toNumber(a[1]), -1, 37)) : 0;
     return Value::number(parseIntPrefix(vm.toString(arg(a, 0)), radix));
 }
 Value globalParseFloat(Vm& vm, const Value&, Args& a) {
@@ -626,7 +639,9 @@ Value globalEscape(Vm& vm, const Value&, Args& a) {
             std::snprintf(buf, sizeof buf, "%%%02X", c);
             out += buf;
         }
+        vm.checkLength(out.size());
     }
+    vm.noteGrowth(out.size());
     return Value::string(out);
 }
 
@@ -669,7 +684,7 @@ Value startInterval(Vm& vm, Args& a, bool once) {
 Value globalSetInterval(Vm& vm, const Value&, Args& a) { return startInterval(vm, a, false); }
 Value globalSetTimeout(Vm& vm, const Value&, Args& a) { return startInterval(vm, a, true); }
 Value globalClearInterval(Vm& vm, const Value&, Args& a) {
-    vm.clearInterval(intOrZero(vm.toNumber(arg(a, 0))));
+    vm.clearInterval(static_cast<int>(clampToInt(vm.toNumber(arg(a, 0)), 0, INT32_MAX)));
     return Value();
 }
 Value globalGetTimer(Vm& vm, const Value&, Args&) { return Value::number(std::floor(vm.clock())); }

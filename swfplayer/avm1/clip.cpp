@@ -50,10 +50,9 @@ const char* const kPropNames[] = {"_x",           "_y",           "_xscale",    
                                   "_xmouse",      "_ymouse",      "_parent",       "_root"};
 
 int propIndex(const std::string& name) {
-    if (name.empty() || name[0] != '_') return -1;
-    std::string k = foldCase(name);
+    if (name.size() < 2 || name[0] != '_') return -1;
     for (int i = 0; i < kCount; ++i)
-        if (k == kPropNames[i]) return i;
+        if (equalsFolded(name, kPropNames[i])) return i;
     return -1;
 }
 
@@ -208,6 +207,7 @@ bool placedSet(Vm& vm, Instance& inst, const std::string& name, const Value& v) 
     int i = propIndex(name);
     if (i == kName) {
         inst.name = vm.toString(v);
+        vm.stage().markRenamed();
         return true;
     }
     return placementSet(vm, inst, i, v);
@@ -264,6 +264,7 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
     if (index == kName) {
         inst.name = t->name = vm.toString(v);
         vm.stage().markChanged();
+        vm.stage().markRenamed();
         return;
     }
     if (index == kWidth || index == kHeight) {
@@ -302,17 +303,47 @@ bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v) {
     return true;
 }
 
+namespace {
+
+// The script object of a named child: a clip's, a text field's or a video's.
+Value childObject(Vm& vm, const std::shared_ptr<Timeline>& t, Instance& inst) {
+    return Value::object(inst.sprite  ? inst.sprite->script
+                         : inst.video ? videoObject(vm, inst)
+                                      : textFieldObject(vm, t, inst));
+}
+
+}  // namespace
+
 bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool anyCase) {
     auto t = clip->clip.lock();
     if (!t) return false;
     bool fold = anyCase || vm.caseless();
-    std::string k = fold ? foldCase(name) : name;
-    for (auto& [depth, inst] : t->displayList) {
-        if ((!inst.sprite && !inst.textField && !inst.video) || inst.name.empty()) continue;
-        if ((fold ? foldCase(inst.name) : inst.name) == k) {
-            out = Value::object(inst.sprite  ? inst.sprite->script
-                                : inst.video ? videoObject(vm, inst)
-                                             : textFieldObject(vm, t, inst));
+    auto matches = [&](const Instance& inst) { return fold ? equalsFolded(inst.name, name) : inst.name == name; };
+    // A short list is scanned faster than an index is kept.
+    if (t->displayList.size() <= 32) {
+        for (auto& [depth, inst] : t->displayList) {
+            if ((!inst.sprite && !inst.textField && !inst.video) || inst.name.empty() || !matches(inst)) continue;
+            out = childObject(vm, t, inst);
+            return true;
+        }
+        return false;
+    }
+    if (t->indexedVersion != t->namesVersion || t->indexedRenames != vm.stage().renames()) {
+        t->nameIndex.clear();
+        for (auto& [depth, inst] : t->displayList)
+            if ((inst.sprite || inst.textField || inst.video) && !inst.name.empty())
+                t->nameIndex[foldCase(inst.name)].push_back(depth);
+        t->indexedVersion = t->namesVersion;
+        t->indexedRenames = vm.stage().renames();
+    }
+    auto found = t->nameIndex.find(foldCase(name));
+    if (found == t->nameIndex.end()) return false;
+    for (int32_t depth : found->second) {
+        auto it = t->displayList.find(depth);
+        if (it == t->displayList.end()) continue;
+        Instance& inst = it->second;
+        if (matches(inst)) {
+            out = childObject(vm, t, inst);
             return true;
         }
     }
@@ -338,14 +369,17 @@ void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& fra
     vm.stage().scriptGoto(t, target < 1 ? 0 : static_cast<uint32_t>(std::min(target, 4294967295.0)), play);
 }
 
-// A script's depth that a display depth (the script's plus 16384) holds: NaN, the infinities
-// and depths beyond an int's range are none.
-bool inDepthRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0 - 16384; }
+namespace {
+
+// A script depth d is display-list depth d + 16384, saturated inside the 32-bit range.
+int32_t displayDepth(double d) { return static_cast<int32_t>(clampToInt(d, INT32_MIN, INT32_MAX - 16384) + 16384); }
+
+}  // namespace
 
 void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name, double depth) {
     auto parent = t->parent.lock();
-    if (!parent || !t->placed || !inDepthRange(depth)) return;
-    vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384, name, t->placed);
+    if (!parent || !t->placed || !std::isfinite(depth)) return;
+    vm.stage().createClip(parent, t->placed->character, displayDepth(depth), name, t->placed);
 }
 
 void removeScriptClip(Vm& vm, const std::shared_ptr<Timeline>& t) {
@@ -402,8 +436,8 @@ Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 3) return Value();
     const Character* c = vm.stage().movie().exported(vm.toString(a[0]));
     double depth = vm.toNumber(a[2]);
-    if (!c || !inDepthRange(depth)) return Value();
-    auto clip = vm.stage().createClip(t, c, static_cast<int32_t>(depth) + 16384, vm.toString(a[1]), nullptr);
+    if (!c || !std::isfinite(depth)) return Value();
+    auto clip = vm.stage().createClip(t, c, displayDepth(depth), vm.toString(a[1]), nullptr);
     copyInit(vm, clip, arg(a, 3));
     return clipOrUndefined(clip);
 }
@@ -412,9 +446,8 @@ Value mcCreateEmptyMovieClip(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.size() < 2) return Value();
     double depth = vm.toNumber(a[1]);
-    if (!inDepthRange(depth)) return Value();
-    return clipOrUndefined(
-        vm.stage().createClip(t, nullptr, static_cast<int32_t>(depth) + 16384, vm.toString(a[0]), nullptr));
+    if (!std::isfinite(depth)) return Value();
+    return clipOrUndefined(vm.stage().createClip(t, nullptr, displayDepth(depth), vm.toString(a[0]), nullptr));
 }
 
 Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
@@ -422,9 +455,8 @@ Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 2) return Value();
     auto parent = t->parent.lock();
     double depth = vm.toNumber(a[1]);
-    if (!parent || !t->placed || !inDepthRange(depth)) return Value();
-    auto clip = vm.stage().createClip(parent, t->placed->character, static_cast<int32_t>(depth) + 16384,
-                                      vm.toString(a[0]), t->placed);
+    if (!parent || !t->placed || !std::isfinite(depth)) return Value();
+    auto clip = vm.stage().createClip(parent, t->placed->character, displayDepth(depth), vm.toString(a[0]), t->placed);
     copyInit(vm, clip, arg(a, 2));
     return clipOrUndefined(clip);
 }
@@ -451,8 +483,8 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty()) return Value();
     double d = vm.toNumber(a[0]);
-    if (!inDepthRange(d)) return Value();
-    auto it = t->displayList.find(static_cast<int32_t>(d) + 16384);
+    if (!std::isfinite(d)) return Value();
+    auto it = t->displayList.find(displayDepth(d));
     if (it == t->displayList.end()) return Value();
     return it->second.sprite ? clipOrUndefined(it->second.sprite) : Value::object(t->script);
 }

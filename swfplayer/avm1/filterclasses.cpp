@@ -405,16 +405,19 @@ Value clipGetFilters(Vm& vm, const Value& self, Args&) {
 // Replaces the list; elements that are not filters are left out, anything but an array
 // clears it.
 Value clipSetFilters(Vm& vm, const Value& self, Args& a) {
-    Instance* inst = placedOf(vm, self);
-    if (!inst) return Value();
+    if (!placedOf(vm, self)) return Value();
     auto list = std::make_shared<FilterList>();
     Value v = arg(a, 0);
     if (v.isObject() && v.o->kind == Kind::kArray) {
-        for (const Value& e : v.o->elements) {
+        // Reading a filter's fields may run getters that change the array or the display
+        // list: the elements are copied first and the clip is found again after.
+        for (const Value& e : Args(v.o->elements)) {
             Filter f;
             if (filterFromObject(vm, e, f)) list->push_back(std::move(f));
         }
     }
+    Instance* inst = placedOf(vm, self);
+    if (!inst) return Value();
     if (list->empty()) inst->filters.reset();
     else inst->filters = std::move(list);
     inst->scripted = true;

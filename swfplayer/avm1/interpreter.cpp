@@ -14,11 +14,17 @@ namespace swf::avm1 {
 
 Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
     found = true;
-    std::string k = caseless() ? foldCase(name) : name;
-    if (k == "this") return c.self;
-    if (k == "_root" || k == "_level0") return Value::object(clipObject(stage_.rootTimeline()));
-    if (k == "_global" && version_ >= 6) return Value::object(global);
-    if (k == "_parent") {
+    // Only "this" and names with an underscore are special: the rest is rejected at once.
+    char first = name.empty() ? 0 : name[0];
+    if (first != '_' && first != 't' && first != 'T') {
+        found = false;
+        return Value();
+    }
+    auto is = [&](const char* special) { return caseless() ? equalsFolded(name, special) : name == special; };
+    if (is("this")) return c.self;
+    if (is("_root") || is("_level0")) return Value::object(clipObject(stage_.rootTimeline()));
+    if (is("_global") && version_ >= 6) return Value::object(global);
+    if (is("_parent")) {
         auto base = c.target;
         if (!base) {
             found = false;
@@ -114,38 +120,14 @@ Object* Vm::localsOf(Context& c) {
     return c.locals;
 }
 
-Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
+// Registers, the activation and the arguments of a call, apart from callScript() so that
+// their temporaries stay off the native stack while the call runs.
+void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
+                  std::vector<Value>& registers) {
     const ScriptFunction& sf = *fn->script;
     const FunctionDef& def = sf.program->functions[sf.def];
-    if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
-    ++depth_;
-    // arguments.caller is the script function running when this one was called.
-    Object* caller = runningFunction_;
-    runningFunction_ = fn;
-    struct Unwind {
-        unsigned& d;
-        Object*& running;
-        Object* caller;
-        ~Unwind() {
-            --d;
-            running = caller;
-        }
-    } unwind{depth_, runningFunction_, caller};
-
-    Context c;
-    c.program = sf.program;
-    c.pool = sf.pool;
-    c.scope = sf.scope;
-    c.callee = fn;
-    c.home = home;
-    auto base = sf.base.lock();
-    c.original = c.target = base;
-    // The activation object holds the function's local variables; a function that keeps
-    // everything in registers never needs one (see localsOf).
-    c.localsAt = c.scope.size();
-    c.self = self;
-    if (self.isUndefined() && base) c.self = Value::object(base->script);
-
+    Object* home = c.home;
+    const std::shared_ptr<Timeline>& base = c.original;
     Object* arguments = nullptr;
     auto argumentsObject = [&] {
         if (!arguments) {
@@ -165,7 +147,6 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
         return Value::object(s);
     };
 
-    std::vector<Value> registers;
     if (def.v2) {
         registers.resize(std::max<size_t>(def.registerCount, 1));
         uint8_t r = 1;
@@ -200,121 +181,288 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home) {
         registers.resize(4);
         c.registers = &registers;
     }
+}
+
+Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript) {
+    const ScriptFunction& sf = *fn->script;
+    if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
+    Pin pin(*this, !fromScript);
+    ++depth_;
+    // arguments.caller is the script function running when this one was called.
+    Object* caller = runningFunction_;
+    runningFunction_ = fn;
+    struct Unwind {
+        unsigned& d;
+        Object*& running;
+        Object* caller;
+        ~Unwind() {
+            --d;
+            running = caller;
+        }
+    } unwind{depth_, runningFunction_, caller};
+
+    Context c;
+    // The operand stack and the registers reuse the buffers of earlier calls.
+    Spare<Value> stack(spares_, c.stack);
+    Spare<Object*> scope(spareScopes_, c.scope);
+    c.program = sf.program;
+    c.pool = sf.pool;
+    c.scope = sf.scope;
+    c.callee = fn;
+    c.home = home;
+    auto base = sf.base.lock();
+    c.original = c.target = base;
+    // The activation object holds the function's local variables; a function that keeps
+    // everything in registers never needs one (see localsOf).
+    c.localsAt = c.scope.size();
+    c.self = self;
+    if (self.isUndefined() && base) c.self = Value::object(base->script);
+
+    std::vector<Value> registers;
+    Spare<Value> keepRegisters(spares_, registers);
+    bindCall(c, fn, self, args, caller, registers);
     execute(c, sf.begin, sf.end);
     return c.result;
 }
 
-// The few operations that make up most of a loop, kept out of step() so that they cost no
-// more than a switch case: pushes, register stores, branches and arithmetic and comparisons
-// of numbers (worked on the stack in place). False: step() does it.
-inline bool Vm::quickStep(Context& c, uint32_t& pc, uint32_t end) {
+// The few operations that make up most of a loop, run here one after another so that they
+// cost no more than a switch case: pushes, register stores, branches and arithmetic and
+// comparisons of numbers (worked on the stack in place). Returns at the end of the block or
+// at an operation step() must do, with pc on it.
+void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
     const Program& p = *c.program;
-    const Op& op = p.ops[pc];
     std::vector<Value>& s = c.stack;
-    size_t n = s.size();
-    switch (op.code) {
-    case kPush:
-        for (uint32_t i = 0; i < op.b; ++i) {
-            const PushItem& item = p.pushes[op.a + i];
-            switch (item.kind) {
-            case PushItem::kString:
-                c.push(p.stringValues[item.index]);
-                break;
-            case PushItem::kNumber:
-                c.push(Value::number(item.number));
-                break;
-            case PushItem::kNull:
-                c.push(Value::null());
-                break;
-            case PushItem::kUndefined:
-                c.push(Value());
-                break;
-            case PushItem::kRegister:
-                c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index] : Value());
-                break;
-            case PushItem::kBool:
-                c.push(Value::boolean(item.number != 0));
-                break;
-            case PushItem::kConstant:
-                c.push(c.pool && item.index < c.pool->size() ? (*c.pool)[item.index] : Value());
-                break;
-            }
-        }
-        break;
-    case kPop:
-        c.pop();
-        break;
-    case kStoreRegister:
-        if (c.registers && op.a < c.registers->size()) (*c.registers)[op.a] = n ? s[n - 1] : Value();
-        break;
-    case kJump:
-        // A branch outside the running block ends the block.
-        pc = op.a == kNoTarget || op.a > end ? end : op.a;
-        return true;
-    case kIf:
-        if (version_ <= 4 || n == 0 || s[n - 1].type != Type::kBool) return false;
-        {
-            bool taken = s[n - 1].b;
-            s.pop_back();
-            if (taken) {
-                pc = op.a == kNoTarget || op.a > end ? end : op.a;
-                return true;
-            }
-        }
-        break;
-    case kIncrement:
-    case kDecrement:
-        if (n == 0 || !s[n - 1].isNumber()) return false;
-        s[n - 1].n += op.code == kIncrement ? 1 : -1;
-        break;
-    case kAdd:
-    case kAdd2:
-    case kSubtract:
-    case kMultiply:
-    case kModulo:
-    case kLess2:
-    case kGreater: {
-        if (n < 2 || !s[n - 1].isNumber() || !s[n - 2].isNumber()) return false;
-        double b = s[n - 1].n;
-        Value& a = s[n - 2];
+    for (; pc < end; ++opsSinceCheck_) {
+        if (opsSinceCheck_ >= 4096) checkTime();
+        const Op& op = p.ops[pc];
+        size_t n = s.size();
         switch (op.code) {
+        case kPush:
+            for (uint32_t i = 0; i < op.b; ++i) {
+                const PushItem& item = p.pushes[op.a + i];
+                switch (item.kind) {
+                case PushItem::kString:
+                    c.push(p.stringValues[item.index]);
+                    break;
+                case PushItem::kNumber:
+                    c.push(Value::number(item.number));
+                    break;
+                case PushItem::kNull:
+                    c.push(Value::null());
+                    break;
+                case PushItem::kUndefined:
+                    c.push(Value());
+                    break;
+                case PushItem::kRegister:
+                    c.push(c.registers && item.index < c.registers->size() ? (*c.registers)[item.index] : Value());
+                    break;
+                case PushItem::kBool:
+                    c.push(Value::boolean(item.number != 0));
+                    break;
+                case PushItem::kConstant:
+                    c.push(c.pool && item.index < c.pool->size() ? (*c.pool)[item.index] : Value());
+                    break;
+                }
+            }
+            if (s.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+            break;
+        case kPop:
+            c.pop();
+            break;
+        case kStoreRegister:
+            if (c.registers && op.a < c.registers->size()) (*c.registers)[op.a] = n ? s[n - 1] : Value();
+            break;
+        case kJump:
+            // A branch outside the running block ends the block; one back is a safe point.
+            if (op.a <= pc) safePoint();
+            pc = op.a == kNoTarget || op.a > end ? end : op.a;
+            continue;
+        case kIf:
+            if (version_ <= 4 || n == 0 || s[n - 1].type != Type::kBool) return;
+            {
+                bool taken = s[n - 1].b;
+                s.pop_back();
+                if (taken) {
+                    if (op.a <= pc) safePoint();
+                    pc = op.a == kNoTarget || op.a > end ? end : op.a;
+                    continue;
+                }
+            }
+            break;
+        case kIncrement:
+        case kDecrement:
+            if (n == 0 || !s[n - 1].isNumber()) return;
+            s[n - 1].n += op.code == kIncrement ? 1 : -1;
+            break;
         case kAdd:
         case kAdd2:
-            a.n += b;
-            break;
         case kSubtract:
-            a.n -= b;
-            break;
         case kMultiply:
-            a.n *= b;
-            break;
         case kModulo:
-            a.n = std::fmod(a.n, b);
-            break;
-        default:
-            if (std::isnan(a.n) || std::isnan(b)) a = Value();
-            else a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+        case kLess2:
+        case kGreater: {
+            if (n < 2 || !s[n - 1].isNumber() || !s[n - 2].isNumber()) return;
+            double b = s[n - 1].n;
+            Value& a = s[n - 2];
+            switch (op.code) {
+            case kAdd:
+            case kAdd2:
+                a.n += b;
+                break;
+            case kSubtract:
+                a.n -= b;
+                break;
+            case kMultiply:
+                a.n *= b;
+                break;
+            case kModulo:
+                a.n = std::fmod(a.n, b);
+                break;
+            default:
+                if (std::isnan(a.n) || std::isnan(b)) a = Value();
+                else a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+                break;
+            }
+            s.pop_back();
             break;
         }
-        s.pop_back();
-        break;
+        case kCallFunction:
+        case kCallMethod:
+        case kNewObject:
+        case kNewMethod:
+            ++pc;
+            callOp(c, op);
+            if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+            continue;
+        default:
+            return;
+        }
+        ++pc;
     }
-    default:
-        return false;
+}
+
+bool Vm::findMethod(const Value& object, const std::string& name, Value& f, Object*& home) {
+    // Plain objects and prototypes, a plain value: one walk finds the method and the
+    // prototype that holds it (for super). Anything else takes the general path.
+    if (!object.isObject()) return false;
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
+    if (isName(name, "__proto__")) return false;
+    int hops = 0;
+    for (Object* at = object.o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+        if (at->kind != Kind::kPlain) return false;
+        Property* p = at->find(k);
+        if (!p || !p->live) continue;
+        if (!visible(*p) || p->getter) return false;
+        f = p->value;
+        home = at;
+        return true;
     }
-    ++pc;
-    return true;
+    return false;
 }
 
 Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
+    Nest nest(*this);
+    frames_.push_back(&c);
+    struct Leave {
+        std::vector<Context*>& frames;
+        ~Leave() { frames.pop_back(); }
+    } leave{frames_};
+    safePoint();
     uint32_t pc = begin;
     end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
     while (pc < end && !c.returned) {
+        quickRun(c, pc, end);
+        if (pc >= end) break;
         if (++opsSinceCheck_ >= 4096) checkTime();
-        if (!quickStep(c, pc, end)) step(c, pc, end);
+        step(c, pc, end);
         if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
     }
     return c.result;
+}
+
+// The call and construct actions, apart from step() and reached from quickRun() directly:
+// a recursion through them keeps only these small frames on the native stack.
+void Vm::callOp(Context& c, const Op& op) {
+    auto popArgs = [&](Args& args) {
+        double count = toNumber(c.pop());
+        args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
+        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+    };
+    switch (op.code) {
+    case kCallFunction: {
+        std::string name = toString(c.pop());
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
+        Value f = getVariable(c, name);
+        // Built-in clip methods called as functions act on the current target.
+        Value self;
+        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
+        c.push(invoke(f, self, args, nullptr, true));
+        break;
+    }
+    case kNewObject: {
+        std::string name = toString(c.pop());
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
+        c.push(construct(getVariable(c, name), args, true));
+        break;
+    }
+    case kCallMethod:
+    case kNewMethod: {
+        Value nameValue = c.pop();
+        Value object = c.pop();
+        Args args;
+        Spare<Value> spareArgs(spares_, args);
+        popArgs(args);
+        bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
+        if (op.code == kNewMethod) {
+            Value ctor = noName ? object : get(object, toString(nameValue));
+            c.push(construct(ctor, args, true));
+            break;
+        }
+        if (object.isObject() && object.o->kind == Kind::kSuper) {
+            Object* s = object.o;
+            Value self = Value::object(s->superThis);
+            if (noName) {
+                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
+                c.push(invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr,
+                              true));
+                break;
+            }
+            // Find the prototype that holds the method, for a further super inside it.
+            std::string n = toString(nameValue);
+            Object* at = s->proto;
+            int hops = 0;
+            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+            Value f = s->proto ? getOf(s->proto, n, self) : Value();
+            c.push(invoke(f, self, args, at, true));
+            break;
+        }
+        if (noName) {
+            c.push(invoke(object, Value(), args, nullptr, true));
+            break;
+        }
+        std::string n = toString(nameValue);
+        Value f;
+        Object* home = nullptr;
+        if (!findMethod(object, n, f, home)) {
+            f = get(object, n);
+            if (object.isObject()) {
+                Object* at = object.o;
+                int hops = 0;
+                while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+                home = at;
+            }
+        }
+        c.push(invoke(f, object, args, home, true));
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 namespace {
@@ -339,14 +487,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         }
         return t;
     };
-    auto popArgs = [&] {
-        double count = num(c.pop());
-        Args args;
-        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
-        return args;
-    };
     auto branch = [&](uint32_t target) {
-        // A branch outside the running block ends the block.
+        // A branch outside the running block ends the block; one back is a safe point.
+        if (target < pc) safePoint();
         pc = target == kNoTarget || target > end ? end : target;
     };
     auto timelineOp = [&](auto&& f) {
@@ -519,6 +662,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value bv = c.pop(), av = c.pop();
         std::string a = toString(av), b = toString(bv);
         checkLength(a.size() + b.size());
+        noteGrowth(a.size() + b.size());
         c.push(Value::string(a + b));
         break;
     }
@@ -639,16 +783,12 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         if (!hasProperty(locals, name)) define(locals, name, Value(), 0);
         break;
     }
-    case kCallFunction: {
-        std::string name = toString(c.pop());
-        Args args = popArgs();
-        Value f = getVariable(c, name);
-        // Built-in clip methods called as functions act on the current target.
-        Value self;
-        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
-        c.push(call(f, self, args));
+    case kCallFunction:
+    case kNewObject:
+    case kCallMethod:
+    case kNewMethod:
+        callOp(c, op);
         break;
-    }
     case kReturn:
         c.result = c.pop();
         c.returned = true;
@@ -657,12 +797,6 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value bv = c.pop(), av = c.pop();
         double a = num(av), b = num(bv);
         c.push(Value::number(std::fmod(a, b)));
-        break;
-    }
-    case kNewObject: {
-        std::string name = toString(c.pop());
-        Args args = popArgs();
-        c.push(construct(getVariable(c, name), args));
         break;
     }
     case kInitArray: {
@@ -698,6 +832,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         c.push(Value());  // the end marker
         if (!v.isObject()) break;
         std::vector<std::string> names = enumerate(v.o);
+        if (c.stack.size() + names.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
         for (auto it = names.rbegin(); it != names.rend(); ++it) c.push(Value::string(*it));
         break;
     }
@@ -709,6 +844,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             std::string s = toString(a);
             std::string t = toString(b);
             checkLength(s.size() + t.size());
+            noteGrowth(s.size() + t.size());
             c.push(Value::string(s + t));
         } else {
             c.push(Value::number(num(a) + num(b)));
@@ -799,50 +935,6 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kDecrement:
         c.push(Value::number(num(c.pop()) - 1));
         break;
-    case kCallMethod:
-    case kNewMethod: {
-        Value nameValue = c.pop();
-        Value object = c.pop();
-        Args args = popArgs();
-        bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
-        if (op.code == kNewMethod) {
-            Value ctor = noName ? object : get(object, toString(nameValue));
-            c.push(construct(ctor, args));
-            break;
-        }
-        if (object.isObject() && object.o->kind == Kind::kSuper) {
-            Object* s = object.o;
-            Value self = Value::object(s->superThis);
-            if (noName) {
-                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(call(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr));
-                break;
-            }
-            // Find the prototype that holds the method, for a further super inside it.
-            std::string n = toString(nameValue);
-            Object* at = s->proto;
-            int hops = 0;
-            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-            Value f = s->proto ? getOf(s->proto, n, self) : Value();
-            c.push(call(f, self, args, at));
-            break;
-        }
-        if (noName) {
-            c.push(call(object, Value(), args));
-            break;
-        }
-        std::string n = toString(nameValue);
-        Value f = get(object, n);
-        Object* home = nullptr;
-        if (object.isObject()) {
-            Object* at = object.o;
-            int hops = 0;
-            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-            home = at;
-        }
-        c.push(call(f, object, args, home));
-        break;
-    }
     case kInstanceOf: {
         Value ctor = c.pop(), object = c.pop();
         c.push(Value::boolean(ctor.isObject() && instanceOf(object, ctor.o)));
@@ -1011,6 +1103,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             }
         }
         if (t.hasFinally) {
+            Pin pin(*this, pending);  // the exception to throw on is held here
             bool returned = c.returned;
             Value result = c.result;
             c.returned = false;

@@ -338,6 +338,7 @@ Value tfRemoveTextField(Vm& vm, const Value& self, Args&) {
     for (auto it = p.parent->displayList.begin(); it != p.parent->displayList.end(); ++it) {
         if (&it->second != p.inst) continue;
         p.parent->displayList.erase(it);
+        ++p.parent->namesVersion;
         break;
     }
     vm.stage().markChanged();
@@ -623,7 +624,7 @@ Value mcCreateTextField(Vm& vm, const Value& self, Args& a) {
     if (n[0] < -16384 || n[0] > 2130690045) return Value();
     auto twips = [](double px) { return static_cast<int32_t>(std::max(-1e6, std::min(px, 1e6)) * 20); };
     TwipRect box{twips(n[1]), twips(n[1] + std::max(0.0, n[3])), twips(n[2]), twips(n[2] + std::max(0.0, n[4]))};
-    Instance* inst = vm.stage().createTextField(t, static_cast<int32_t>(n[0]) + 16384, vm.toString(a[0]), box);
+    Instance* inst = vm.stage().createTextField(t, static_cast<int32_t>(n[0] + 16384), vm.toString(a[0]), box);
     if (!inst || vm.version() < 8) return Value();
     return Value::object(textFieldObject(vm, t, *inst));
 }

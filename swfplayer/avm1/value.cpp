@@ -1,5 +1,6 @@
 #include "swfplayer/avm1/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,13 @@ double parseIntPrefix(const std::string& s, int radix) {
     return negative ? -v : v;
 }
 
+int64_t clampToInt(double d, int64_t lo, int64_t hi) {
+    if (std::isnan(d)) return std::clamp<int64_t>(0, lo, hi);
+    if (d <= static_cast<double>(lo)) return lo;
+    if (d >= static_cast<double>(hi)) return hi;
+    return static_cast<int64_t>(d);
+}
+
 int32_t toInt32(double d) { return static_cast<int32_t>(toUint32(d)); }
 
 uint32_t toUint32(double d) {
@@ -279,6 +287,26 @@ std::string foldCase(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
+}
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool equalsFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+bool equalsFolded(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size(); ++i)
+        if (!b[i] || lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return !b[i];
 }
 
 }  // namespace swf::avm1

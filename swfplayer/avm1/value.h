@@ -75,6 +75,10 @@ double parseIntPrefix(const std::string& s, int radix);
 
 int32_t toInt32(double d);
 uint32_t toUint32(double d);
+// A script number as an integer in [lo, hi]: truncated, saturating at the ends, NaN as 0
+// (or lo when 0 is out of range). Every script number that becomes a native count, index,
+// depth or id goes through here or a check of its range.
+int64_t clampToInt(double d, int64_t lo, int64_t hi);
 
 // UTF-8 helpers for string methods that count characters.
 std::u32string decodeUtf8(const std::string& s);
@@ -87,5 +91,8 @@ void appendUtf8(std::string& out, char32_t c);
 
 // ASCII lower case, for names compared without case.
 std::string foldCase(std::string s);
+// a == b ignoring ASCII case, without making folded copies.
+bool equalsFolded(const std::string& a, const std::string& b);
+bool equalsFolded(const std::string& a, const char* b);
 
 }  // namespace swf::avm1

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace swf::avm1 {
@@ -56,31 +58,94 @@ void Vm::stop(const char* why) {
     enabled_ = false;
     stopReason_ = why;
     intervals_.clear();
+    // The author learns why the movie's scripts went quiet; a stop the host asked for is
+    // no fault of the movie.
+    if (!stage_.stopRequested()) trace(std::string("Scripts switched off: ") + why);
 }
 
-void Vm::checkLength(size_t n) const {
-    if (n > kMaxScriptStringBytes) throw ScriptAbort{"a string or array outgrew its bound"};
+void Vm::checkLength(double n) const {
+    if (!(n <= static_cast<double>(kMaxScriptStringBytes))) throw ScriptAbort{"a string or array outgrew its bound"};
+}
+
+namespace {
+
+const char* const kStopRequested = "the player was asked to stop";
+
+std::chrono::milliseconds budgetOf(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
+
+uintptr_t stackPointer() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+}  // namespace
+
+void Vm::noteGrowth(double bytes) {
+    growthBytes_ += bytes;
+    // Outside scripts (the host's own updates) there is nothing to stop.
+    if (running_ && liveBytes_ + growthBytes_ > static_cast<double>(kMaxScriptHeapBytes))
+        throw ScriptAbort{"the scripts' memory budget is spent"};
+}
+
+void Vm::beginFrame() {
+    frameBudget_ = true;
+    budgetLeft_ = budgetOf(timeoutSeconds_);
+}
+
+void Vm::checkStop() {
+    if (stage_.stopRequested()) throw ScriptAbort{kStopRequested};
 }
 
 void Vm::checkTime() {
     opsSinceCheck_ = 0;
-    if (stage_.stopRequested()) throw ScriptAbort{"the player was asked to stop"};
+    checkStop();
     if (std::chrono::steady_clock::now() > deadline_) throw ScriptAbort{"a script ran too long"};
+}
+
+void Vm::charge(size_t work) {
+    if (!running_) return;
+    opsSinceCheck_ += static_cast<uint32_t>(std::min<size_t>(work, 4096));
+    if (opsSinceCheck_ >= 4096) checkTime();
+}
+
+Vm::Nest::Nest(Vm& v) : vm(v) {
+    // The stack grows down on every target; usage is measured from the outermost entry. A
+    // native call made outside any script (a built-in set up with the VM) has no entry yet.
+    if (++vm.nesting_ > kMaxScriptNesting || (vm.running_ && vm.stackBase_ - stackPointer() > kMaxScriptNativeStack)) {
+        --vm.nesting_;
+        throw ScriptAbort{"scripts nested too deeply"};
+    }
 }
 
 void Vm::runGuarded(const std::function<void()>& body) {
     if (!enabled_) return;
     if (stage_.stopRequested()) {
-        stop("the player was asked to stop");
+        stop(kStopRequested);
         return;
     }
     bool outer = !running_;
     if (outer) {
         running_ = true;
         depth_ = 0;
-        deadline_ =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds_ * 1000));
+        nesting_ = 0;
+        constructing_ = false;
+        stackBase_ = stackPointer();
+        // Only the time scripts run counts against the frame's budget.
+        if (!frameBudget_) budgetLeft_ = budgetOf(timeoutSeconds_);
+        deadline_ = std::chrono::steady_clock::now() + budgetLeft_;
     }
+    // Whatever ends the script, the VM is left idle so that later scripts run and the
+    // heap is collected again.
+    struct Idle {
+        Vm& vm;
+        bool outer;
+        ~Idle() {
+            if (!outer) return;
+            vm.running_ = false;
+            auto left = vm.deadline_ - std::chrono::steady_clock::now();
+            vm.budgetLeft_ = std::max(std::chrono::steady_clock::duration::zero(),
+                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(left));
+        }
+    } idle{*this, outer};
     try {
         body();
     } catch (const ScriptThrow& t) {
@@ -89,8 +154,13 @@ void Vm::runGuarded(const std::function<void()>& body) {
     } catch (const ScriptAbort& a) {
         if (!outer) throw;  // unwinds to the outermost script
         stop(a.why);
+    } catch (const std::bad_alloc&) {
+        if (!outer) throw;
+        stop("the scripts ran out of memory");
+    } catch (const std::length_error&) {
+        if (!outer) throw;
+        stop("the scripts ran out of memory");
     }
-    if (outer) running_ = false;
 }
 
 Object* Vm::allocate(Kind kind, Object* proto) {
@@ -250,6 +320,16 @@ std::string Vm::typeOf(const Value& v) {
 
 std::string Vm::key(const std::string& name) const { return caseless() ? foldCase(name) : name; }
 
+const std::string& Vm::keyOf(const std::string& name, std::string& scratch) const {
+    if (!caseless()) return name;
+    scratch = foldCase(name);
+    return scratch;
+}
+
+bool Vm::isName(const std::string& name, const char* literal) const {
+    return caseless() ? equalsFolded(name, literal) : name == literal;
+}
+
 bool Vm::visible(const Property& p) const {
     if (!p.live) return false;
     uint32_t f = p.flags;
@@ -282,7 +362,7 @@ int64_t arrayIndex(const std::string& name) {
 Value Vm::get(const Value& object, const std::string& name) {
     if (object.isObject()) return getOf(object.o, name, object);
     if (object.isNullish()) return Value();
-    if (object.isString() && (caseless() ? foldCase(name) == "length" : name == "length"))
+    if (object.isString() && isName(name, "length"))
         return Value::number(static_cast<double>(version_ >= 6 ? utf8Length(object.str()) : object.str().size()));
     Object* proto = object.type == Type::kString   ? stringProto
                     : object.type == Type::kNumber ? numberProto
@@ -297,14 +377,15 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
     } else if (o->kind == Kind::kArray) {
         int64_t i = arrayIndex(name);
         if (i >= 0) return static_cast<size_t>(i) < o->elements.size() ? o->elements[i] : Value();
-        if (key(name) == "length") return Value::number(static_cast<double>(o->elements.size()));
-    } else if (o->kind == Kind::kString && key(name) == "length") {
+        if (isName(name, "length")) return Value::number(static_cast<double>(o->elements.size()));
+    } else if (o->kind == Kind::kString && isName(name, "length")) {
         return get(o->primitive, name);
     } else if (o->kind == Kind::kSuper) {
         o = o->proto;
         if (!o) return Value();
     }
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     if (k == "__proto__") return o->proto ? Value::object(o->proto) : Value();
     Object* at = o;
     for (int hops = 0; at && hops < kMaxProtoChain; ++hops) {
@@ -343,20 +424,25 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
         int64_t i = arrayIndex(name);
         if (i >= 0) {
             checkLength(static_cast<size_t>(i) + 1);
-            if (static_cast<size_t>(i) >= o->elements.size()) o->elements.resize(i + 1);
+            if (static_cast<size_t>(i) >= o->elements.size()) {
+                noteGrowth(static_cast<double>(i + 1 - o->elements.size()) * sizeof(Value));
+                o->elements.resize(i + 1);
+            }
             o->elements[i] = v;
             return;
         }
-        if (key(name) == "length") {
+        if (isName(name, "length")) {
             double n = toNumber(v);
             if (n >= 0 && std::isfinite(n)) {
-                checkLength(static_cast<size_t>(n));
+                checkLength(n);
+                noteGrowth(std::max(0.0, n - static_cast<double>(o->elements.size())) * sizeof(Value));
                 o->elements.resize(static_cast<size_t>(n));
             }
             return;
         }
     }
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     if (k == "__proto__") {
         o->proto = v.isObject() ? v.o : nullptr;
         return;
@@ -406,7 +492,8 @@ bool Vm::hasOwn(Object* o, const std::string& name) {
         int64_t i = arrayIndex(name);
         if (i >= 0) return static_cast<size_t>(i) < o->elements.size();
     }
-    Property* p = o->find(key(name));
+    std::string scratch;
+    Property* p = o->find(keyOf(name, scratch));
     return p && p->live;
 }
 
@@ -431,7 +518,8 @@ bool Vm::deleteProperty(Object* o, const std::string& name) {
             return true;
         }
     }
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     Property* p = o->find(k);
     if (!p || !p->live || (p->flags & kDontDelete)) return false;
     if (p->watcher) {
@@ -445,7 +533,8 @@ bool Vm::deleteProperty(Object* o, const std::string& name) {
 }
 
 void Vm::define(Object* o, const std::string& name, const Value& v, uint32_t flags) {
-    std::string k = key(name);
+    std::string scratch;
+    const std::string& k = keyOf(name, scratch);
     if (Property* p = o->find(k)) {
         p->value = v;
         p->flags = flags;
@@ -461,17 +550,20 @@ void Vm::defineFn(Object* o, const std::string& name, Native fn, uint32_t flags)
 
 std::vector<std::string> Vm::enumerate(Object* o) {
     std::vector<std::string> names;
-    // A set, so that listing an array of many elements stays linear.
     std::unordered_set<std::string> seen;
+    // A listing longer than an operand stack holds could never be walked: it ends there
+    // (for-in then stops the script), so that a huge array costs no more than that.
+    auto full = [&] { return names.size() > kMaxScriptStack; };
     auto add = [&](const std::string& name) {
+        charge(1);
         if (seen.insert(key(name)).second) names.push_back(name);
     };
     int hops = 0;
-    for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+    for (Object* at = o; at && hops < kMaxProtoChain && !full(); at = at->proto, ++hops) {
         if (at->kind == Kind::kArray)
-            for (size_t i = 0; i < at->elements.size(); ++i) add(std::to_string(i));
+            for (size_t i = 0; i < at->elements.size() && !full(); ++i) add(std::to_string(i));
         // Newest first, as the reference player lists them.
-        for (auto it = at->properties().rbegin(); it != at->properties().rend(); ++it) {
+        for (auto it = at->properties().rbegin(); it != at->properties().rend() && !full(); ++it) {
             const Property& p = *it;
             if (!p.live) continue;
             if (p.flags & kDontEnum) {
@@ -496,14 +588,22 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
     Value protoValue = getOf(ctor, "prototype", Value::object(ctor));
     if (!protoValue.isObject()) return false;
     Object* target = protoValue.o;
+    // Interfaces, and interfaces of interfaces, each visited once however the chains and
+    // interface lists loop.
+    std::unordered_set<Object*> visited, chain;
+    std::vector<Object*> pending;
     int hops = 0;
     for (Object* at = v.o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at == target) return true;
-        // Interfaces, and interfaces of interfaces.
-        std::vector<Object*> pending = at->interfaces;
-        for (size_t i = 0; i < pending.size() && i < kMaxProtoChain; ++i) {
-            if (pending[i] == ctor) return true;
-            Value ip = getOf(pending[i], "prototype", Value::object(pending[i]));
+        if (!chain.insert(at).second) break;  // the chain loops: nothing new comes
+        pending.assign(at->interfaces.begin(), at->interfaces.end());
+        while (!pending.empty() && visited.size() < kMaxInterfaceVisits) {
+            Object* i = pending.back();
+            pending.pop_back();
+            if (!visited.insert(i).second) continue;
+            if (i == ctor) return true;
+            charge(1);
+            Value ip = getOf(i, "prototype", Value::object(i));
             if (ip.isObject()) pending.insert(pending.end(), ip.o->interfaces.begin(), ip.o->interfaces.end());
         }
     }
@@ -511,16 +611,24 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
 }
 
 Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
+    return invoke(fn, self, args, home, false);
+}
+
+Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript) {
     if (!fn.isObject() || !fn.o->isFunction()) return Value();
     Object* f = fn.o;
     if (f->native) {
-        bool wasConstructing = constructing_;
+        Nest nest(*this);
+        Pin pin(*this, true);
+        struct Restore {
+            bool& flag;
+            bool was;
+            ~Restore() { flag = was; }
+        } restore{constructing_, constructing_};
         constructing_ = false;
-        Value r = f->native(*this, self, args);
-        constructing_ = wasConstructing;
-        return r;
+        return f->native(*this, self, args);
     }
-    return callScript(f, self, args, home);
+    return callScript(f, self, args, home, fromScript);
 }
 
 Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {
@@ -528,7 +636,9 @@ Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {
     return call(f, object, args);
 }
 
-Value Vm::construct(const Value& ctor, Args& args) {
+Value Vm::construct(const Value& ctor, Args& args) { return construct(ctor, args, false); }
+
+Value Vm::construct(const Value& ctor, Args& args, bool fromScript) {
     if (!ctor.isObject() || !ctor.o->isFunction()) return Value();
     Value protoValue = getOf(ctor.o, "prototype", ctor);
     Object* o = newObject(protoValue.isObject() ? protoValue.o : objectProto);
@@ -536,12 +646,17 @@ Value Vm::construct(const Value& ctor, Args& args) {
     else define(o, "constructor", ctor);
     Value self = Value::object(o);
     if (ctor.o->native) {
+        Nest nest(*this);
+        Pin pin(*this, true);
+        struct Restore {
+            bool& flag;
+            ~Restore() { flag = false; }
+        } restore{constructing_};
         constructing_ = true;
         Value r = ctor.o->native(*this, self, args);
-        constructing_ = false;
         return r.isObject() ? r : self;
     }
-    callScript(ctor.o, self, args, protoValue.isObject() ? protoValue.o : nullptr);
+    callScript(ctor.o, self, args, protoValue.isObject() ? protoValue.o : nullptr, fromScript);
     return self;
 }
 
@@ -654,7 +769,7 @@ void Vm::callClipMethod(const std::shared_ptr<Timeline>& clip, const char* name)
         Value f = getOf(clip->script, name, self);
         if (!f.isObject() || !f.o->isFunction()) return;
         Args none;
-        call(f, self, none);
+        invoke(f, self, none, nullptr, true);
     });
 }
 
@@ -679,10 +794,10 @@ void Vm::runIntervals() {
         else it->second.dueMs = std::max(it->second.dueMs + it->second.periodMs, clockMs_ + 0.001);
         runGuarded([&] {
             if (copy.method.empty()) {
-                call(copy.fn, Value(), copy.args);
+                invoke(copy.fn, Value(), copy.args, nullptr, true);
             } else {
                 Value f = get(copy.fn, copy.method);
-                call(f, copy.fn, copy.args);
+                invoke(f, copy.fn, copy.args, nullptr, true);
             }
         });
     }
@@ -724,7 +839,7 @@ void Vm::constructClip(const std::shared_ptr<Timeline>& clip, const std::string&
         Value p = getOf(ctor, "prototype", Value::object(ctor));
         Args none;
         if (ctor->native) call(Value::object(ctor), self, none);
-        else callScript(ctor, self, none, p.isObject() ? p.o : nullptr);
+        else callScript(ctor, self, none, p.isObject() ? p.o : nullptr, true);
     });
 }
 
@@ -743,7 +858,15 @@ void markObject(std::vector<Object*>& work, Object* o) {
 }  // namespace
 
 void Vm::collect() {
-    if (running_) return;
+    if (!running_) collectGarbage();
+}
+
+void Vm::safePoint() {
+    checkStop();
+    if (pinned_ == 0 && wantsCollect()) collectGarbage();
+}
+
+void Vm::collectGarbage() {
     std::vector<Object*> work;
     markObject(work, global);
     markObject(work, objectProto);
@@ -755,6 +878,20 @@ void Vm::collect() {
     }
     for (const Value& v : globalRegisters_) markValue(work, v);
     for (const Value& v : timelineStack_) markValue(work, v);
+    markObject(work, runningFunction_);
+    for (const Context* c : frames_) {
+        for (Object* o : c->scope) markObject(work, o);
+        markValue(work, c->self);
+        markObject(work, c->locals);
+        markObject(work, c->home);
+        markObject(work, c->callee);
+        markValue(work, c->result);
+        for (const Value& v : c->stack) markValue(work, v);
+        if (c->registers)
+            for (const Value& v : *c->registers) markValue(work, v);
+        if (c->original) markObject(work, c->original->script);
+        if (c->target) markObject(work, c->target->script);
+    }
     stage_.forEachClip([&](Timeline& t) {
         markObject(work, t.script);
         for (auto& [depth, inst] : t.displayList)
@@ -797,6 +934,34 @@ void Vm::collect() {
     }
     heap_.resize(kept);
     liveAtLastCollect_ = kept;
+    liveBytes_ = heapBytes();
+    growthBytes_ = 0;
+    if (liveBytes_ > kMaxScriptHeapBytes) {
+        if (running_) throw ScriptAbort{"the scripts' memory budget is spent"};
+        stop("the scripts' memory budget is spent");
+    }
+}
+
+size_t Vm::heapBytes() const {
+    // A long string shared by many values is counted once.
+    std::unordered_set<const std::string*> longStrings;
+    size_t bytes = 0;
+    auto value = [&](const Value& v) {
+        if (!v.isString()) return;
+        const std::string& s = v.str();
+        if (s.size() < 4096 || longStrings.insert(&s).second) bytes += s.size();
+    };
+    for (const auto& o : heap_) {
+        bytes +=
+            sizeof(Object) + o->properties().capacity() * sizeof(Property) + o->elements.capacity() * sizeof(Value);
+        value(o->primitive);
+        for (const Value& v : o->elements) value(v);
+        for (const Property& p : o->properties()) {
+            bytes += p.name.capacity();
+            value(p.value);
+        }
+    }
+    return bytes;
 }
 
 }  // namespace swf::avm1

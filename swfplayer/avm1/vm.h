@@ -7,7 +7,10 @@
 
 #include "swfplayer/avm1/object.h"
 
+#include "swfplayer/base/limits.h"
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +57,14 @@ public:
 
     // Bounds from the ScriptLimits tag (0 keeps the default).
     void setLimits(unsigned maxRecursion, unsigned timeoutSeconds);
+    // The scripts run between these share one time budget (a frame's); scripts run outside
+    // them get a budget each.
+    void beginFrame();
+    void endFrame() { frameBudget_ = false; }
+    // Counts `work` steps of a long native operation (a sort, a listing, a goto that replays
+    // frames) against the time budget; throws ScriptAbort when the budget is spent or a stop
+    // was requested. Does nothing while no script runs.
+    void charge(size_t work);
     void setTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
     void setFsCommandSink(std::function<void(const std::string&, const std::string&)> sink) {
         fscommand_ = std::move(sink);
@@ -71,10 +82,18 @@ public:
     Object* bindClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage);
     // Runs a registered class constructor on a new clip's object.
     void constructClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage);
-    // Frees unreachable objects; only between scripts.
+    // Frees unreachable objects between scripts. While scripts run, the collector runs by
+    // itself at safe points (see safePoint()).
     void collect();
     // True when the heap has grown enough since the last collection to collect again.
-    bool wantsCollect() const { return heap_.size() > 2 * liveAtLastCollect_ + 4096; }
+    bool wantsCollect() const {
+        return heap_.size() > 2 * liveAtLastCollect_ + 4096 || growthBytes_ > kScriptHeapGrowthToCollect;
+    }
+    // Counts memory a script is about to take (an array grown, a string built) against the
+    // heap's budget; throws ScriptAbort when it would pass kMaxScriptHeapBytes.
+    void noteGrowth(double bytes);
+    // Live script objects, for tests and benchmarks.
+    size_t heapObjects() const { return heap_.size(); }
 
     // Values and conversions.
     Object* newObject(Object* proto = nullptr);
@@ -87,6 +106,10 @@ public:
     Object* toObject(const Value& v);
     std::string typeOf(const Value& v);
     std::string key(const std::string& name) const;
+    // The key of a name without a copy where names keep their case (`scratch` holds a
+    // folded one), and a name compared with a literal as keys compare.
+    const std::string& keyOf(const std::string& name, std::string& scratch) const;
+    bool isName(const std::string& name, const char* literal) const;
     bool caseless() const { return version_ <= 6; }
 
     // Properties.
@@ -128,8 +151,9 @@ public:
     int addInterval(Interval i);
     void clearInterval(int id) { intervals_.erase(id); }
     void registerClass(const std::string& linkage, Object* ctor);
-    // Throws ScriptAbort when a string or array would outgrow its bound.
-    void checkLength(size_t n) const;
+    // Throws ScriptAbort when a string or array would outgrow its bound (a count as a
+    // double, so that script numbers past the range of size_t are caught too).
+    void checkLength(double n) const;
 
     // Built-in prototypes and the global object.
     Object* global = nullptr;
@@ -150,12 +174,59 @@ private:
 
     Object* allocate(Kind kind, Object* proto);
     Value execute(Context& c, uint32_t begin, uint32_t end);
+    // Calls and constructions made by the call actions and by the host's entry points. What
+    // their callers hold is rooted in running frames (the callee, `this`, the values handed
+    // over), so the collector may run inside them. Every other call (from a native, a
+    // getter, a watcher, a conversion) comes from native code that holds script values in
+    // its locals: until it returns the heap is pinned and nothing is collected.
+    Value invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript);
+    Value construct(const Value& ctor, Args& args, bool fromScript);
+    // A backward branch or the start of a block: a stop request ends the script here, and
+    // the collector runs here when the heap has grown and nothing pins it.
+    void safePoint();
+    void collectGarbage();
+    size_t heapBytes() const;
+    // Lends `v` a spare buffer's capacity from `pool` for the time of a call and gives it
+    // back: operand stacks, registers, argument lists and scope chains of calls.
+    template <class T>
+    struct Spare {
+        Spare(std::vector<std::vector<T>>& pool, std::vector<T>& v) : pool(pool), v(v) {
+            if (!pool.empty()) {
+                v = std::move(pool.back());
+                pool.pop_back();
+            }
+        }
+        ~Spare() {
+            v.clear();
+            if (pool.size() < 64) pool.push_back(std::move(v));
+        }
+        std::vector<std::vector<T>>& pool;
+        std::vector<T>& v;
+    };
+    struct Pin {
+        Pin(Vm& vm, bool on) : vm(vm), on(on) { vm.pinned_ += on; }
+        ~Pin() { vm.pinned_ -= on; }
+        Vm& vm;
+        bool on;
+    };
     void step(Context& c, uint32_t& pc, uint32_t end);
-    bool quickStep(Context& c, uint32_t& pc, uint32_t end);
+    void quickRun(Context& c, uint32_t& pc, uint32_t end);
+    [[gnu::noinline]] void callOp(Context& c, const Op& op);
+    // The call-method fast path: false leaves f and home to get() and the general walk.
+    bool findMethod(const Value& object, const std::string& name, Value& f, Object*& home);
     Object* localsOf(Context& c);
-    Value callScript(Object* fn, const Value& self, Args& args, Object* home);
+    Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
+    [[gnu::noinline]] void bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
+                                    std::vector<Value>& registers);
     void runGuarded(const std::function<void()>& body);
     void checkTime();
+    void checkStop();
+    // Held by every construct that nests in native code (execute(), native calls).
+    struct Nest {
+        explicit Nest(Vm& vm);
+        ~Nest() { --vm.nesting_; }
+        Vm& vm;
+    };
     void stop(const char* why);
 
     // Name lookup through the scope chain of a context.
@@ -169,6 +240,8 @@ private:
     const int version_;
     std::vector<std::unique_ptr<Object>> heap_;
     size_t liveAtLastCollect_ = 0;
+    size_t liveBytes_ = 0;    // the heap's memory at the last collection
+    double growthBytes_ = 0;  // made since
     std::function<void(const std::string&)> trace_;
     std::function<void(const std::string&, const std::string&)> fscommand_;
     double clockMs_ = 0;
@@ -180,6 +253,14 @@ private:
     unsigned depth_ = 0;
     uint32_t opsSinceCheck_ = 0;
     std::chrono::steady_clock::time_point deadline_;
+    bool frameBudget_ = false;                          // budgetLeft_ is the frame's
+    std::chrono::steady_clock::duration budgetLeft_{};  // of the scripts' time budget
+    unsigned nesting_ = 0;
+    std::vector<Context*> frames_;  // every block being run, the roots of a collection in a script
+    unsigned pinned_ = 0;           // native calls and held exceptions that forbid collecting
+    std::vector<std::vector<Value>> spares_;
+    std::vector<std::vector<Object*>> spareScopes_;
+    uintptr_t stackBase_ = 0;  // where the outermost script entry started
     bool running_ = false;
     bool enabled_ = true;
     bool constructing_ = false;

@@ -57,23 +57,41 @@ constexpr int kMaxBandSplits = 6;
 constexpr int kMaxCurveSegments = 256;
 
 // Scripts. A script that exceeds one of these stops, and the movie's scripts are switched
-// off for the rest of the run while its timelines play on.
+// off for the rest of the run (with one line giving the reason in the trace) while its
+// timelines play on.
 // Call depth: the ScriptLimits tag may lower or raise the default up to the maximum.
 constexpr unsigned kDefaultScriptRecursion = 256;
 constexpr unsigned kMaxScriptRecursion = 1024;
-// Seconds one script (a frame's actions, an event handler, an interval) may run. The
-// default is short so that a screensaver never freezes; ScriptLimits may ask for more, up
-// to the maximum.
+// Seconds all the scripts of one frame (its actions, event handlers and intervals together)
+// may run. The default is short so that a screensaver never freezes for long; ScriptLimits
+// may ask for more, up to the maximum.
 constexpr double kDefaultScriptTimeoutSeconds = 2;
 constexpr double kMaxScriptTimeoutSeconds = 5;
+// Native stack that running scripts may use below the point where the host called in, and
+// the nesting of script constructs (calls, try, with, callbacks from native code) that
+// recurse in native code. The Windows programs run scripts on a 2 MB stack: half of it is
+// left to the host above the scripts and to the natives they call. One level of script
+// call (a function that traces and calls itself) costs about 1.5 KB in the 64-bit Windows
+// build, so a recursion ends at this bound after about 700 calls, before the deepest
+// recursion ScriptLimits may ask for; try blocks cost less per level, sort comparators more.
+constexpr size_t kMaxScriptNativeStack = 1u << 20;
+constexpr unsigned kMaxScriptNesting = 4 * kMaxScriptRecursion;
 // Live script objects (plain objects, arrays, functions, clips' objects).
 constexpr size_t kMaxScriptObjects = 1u << 20;
+// Memory of the script heap: what live objects, their properties and elements and the
+// strings they hold take. It is counted exactly at each collection; between collections,
+// what the scripts make (arrays grown, strings built) adds to the count, and past
+// kScriptHeapGrowthToCollect the next safe point collects again.
+constexpr size_t kMaxScriptHeapBytes = 256u << 20;
+constexpr size_t kScriptHeapGrowthToCollect = 32u << 20;
 // Characters of one string, and elements of one array.
 constexpr size_t kMaxScriptStringBytes = 16u << 20;
-// Values on one operand stack, steps along a prototype chain, segments of a target path.
+// Values on one operand stack, steps along a prototype chain, segments of a target path,
+// interfaces an instanceof test may visit.
 constexpr size_t kMaxScriptStack = 1u << 16;
 constexpr int kMaxProtoChain = 256;
 constexpr int kMaxPathSegments = 256;
+constexpr size_t kMaxInterfaceVisits = 4096;
 // Running intervals and timeouts.
 constexpr size_t kMaxIntervals = 10000;
 // Filters: blur passes (the authoring range is 0–15), device pixels a filter list may grow

@@ -534,9 +534,8 @@ const Character* Movie::exported(const std::string& name) const {
 }
 
 std::string Movie::exportName(const Character* c) const {
-    for (const auto& [id, name] : exportNames_)
-        if (character(id) == c) return name;
-    return "";
+    auto it = exportsByCharacter_.find(c);
+    return it == exportsByCharacter_.end() ? "" : it->second;
 }
 
 const Character* Movie::character(uint16_t id) const {
@@ -589,6 +588,9 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, const
         MovieParser parser(*movie, scripts);
         parser.parseStream(r.sub(r.remaining()), movie->timeline_, 0);
         parser.resolveForwardPlaces();
+        // Placements ask for the export name of each character they place.
+        for (const auto& [id, name] : movie->exportNames_)
+            if (const Character* c = movie->character(id)) movie->exportsByCharacter_.emplace(c, name);
         return movie;
     } catch (const std::bad_alloc&) {
         return refuse("out of memory while loading the movie");

@@ -70,6 +70,7 @@ private:
     TimelineDef timeline_;
     std::unordered_map<std::string, uint16_t> exports_;  // folded name -> id
     std::unordered_map<uint16_t, std::string> exportNames_;
+    std::unordered_map<const Character*, std::string> exportsByCharacter_;  // the first name of each
     unsigned maxRecursion_ = 0, scriptTimeout_ = 0;
     std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary_;
     std::vector<const Font*> fonts_;  // in definition order

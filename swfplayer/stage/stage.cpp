@@ -115,8 +115,10 @@ void Stage::restart() {
     root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};
     backgroundSet_ = false;
+    vm_->beginFrame();
     runFrame(root_, 0, true);
     runActions();
+    vm_->endFrame();
     avm1::syncTextVariables(*vm_);
     forEachClip([this](Timeline& t) { syncStream(t); });
     ++changes_;
@@ -154,11 +156,13 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (old != t->displayList.end()) erase(t, old);
     Instance& placed = t->displayList.emplace(depth, std::move(inst)).first->second;
     ++changes_;
+    ++t->namesVersion;
     if (placed.textField) avm1::bindTextVariable(*vm_, t, *placed.textField);
     if (!sprite) return &placed;
     sprite->placed = &placed;
     if (placed.name.empty() && vm_->version() >= 5) placed.name = "instance" + std::to_string(++instanceNames_);
     sprite->name = placed.name;
+    ++t->namesVersion;  // the generated name
     std::string linkage = movie_->exportName(p.character);
     vm_->bindClip(sprite, linkage);
     if (byScript) {
@@ -182,6 +186,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
 void Stage::erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it) {
     if (it->second.sprite) unload(it->second.sprite);
     t->displayList.erase(it);
+    ++t->namesVersion;
     ++changes_;
 }
 
@@ -332,6 +337,13 @@ void Stage::gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame) {
 
 void Stage::scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool play) {
     if (t->removed) return;
+    // A goto replays display-list commands (all of them up to the frame when it goes back):
+    // that work counts against the scripts' time budget, before anything changes.
+    uint32_t count = t->def.frameCount();
+    uint32_t to = std::max<uint32_t>(1, std::min(frame, count));
+    size_t last = t->def.frameCommands(to - 1).second;
+    if (to < t->frame) vm_->charge(last + to);
+    else if (to > t->frame) vm_->charge(last - t->def.frameCommands(t->frame - 1).second + (to - t->frame));
     gotoFrame(t, frame);
     t->playing = play;
 }
@@ -438,6 +450,7 @@ void Stage::moveClip(const std::shared_ptr<Timeline>& t, int32_t depth) {
     if (from == parent->displayList.end() || from->second.sprite != t) return;
     Instance moving = std::move(from->second);
     parent->displayList.erase(from);
+    ++parent->namesVersion;
     auto to = parent->displayList.find(depth);
     if (to != parent->displayList.end()) {
         Instance other = std::move(to->second);
@@ -462,8 +475,11 @@ void Stage::forEachClip(const std::function<void(Timeline&)>& f) {
             if (inst.sprite) walk(*inst.sprite);
     };
     if (root_) walk(*root_);
-    for (const QueuedActions& q : early_)
-        if (q.keep) f(*q.keep);
+    // Removed clips whose unload handlers are still to run (the collector may run inside a
+    // frame, before they do).
+    for (const auto* queue : {&early_, &queue_})
+        for (const QueuedActions& q : *queue)
+            if (q.keep) f(*q.keep);
 }
 
 void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
@@ -508,6 +524,7 @@ void Stage::runActions() {
 void Stage::advance() {
     ++ticks_;
     vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
+    vm_->beginFrame();  // all the scripts of this frame share one time budget
     // The timelines move first, so that a clip removed by this frame gets no enterFrame; the
     // enterFrame handlers of the clips still there run before the frame scripts this queued.
     advanceTimelines();
@@ -515,6 +532,7 @@ void Stage::advance() {
     runActions();
     vm_->runIntervals();
     runActions();
+    vm_->endFrame();
     avm1::syncTextVariables(*vm_);
     forEachClip([this](Timeline& t) {
         syncStream(t);

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 namespace swf {
 
@@ -75,6 +77,13 @@ public:
     // mask (then it is not drawn itself).
     std::weak_ptr<Timeline> mask;
     bool masking = false;
+    // Named children by folded name, lowest depth first, for scripts' lookups: rebuilt
+    // when namesVersion (moved on by each placement, removal and swap here) or the stage's
+    // renames() have changed since.
+    uint32_t namesVersion = 0;
+    uint32_t indexedVersion = UINT32_MAX;
+    uint64_t indexedRenames = UINT64_MAX;
+    std::unordered_map<std::string, std::vector<int32_t>> nameIndex;
 
     // Script state.
     avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap
@@ -152,6 +161,9 @@ public:
     // Moves a clip to another depth of its parent, swapping with what is there.
     void moveClip(const std::shared_ptr<Timeline>& t, int32_t depth);
     void markChanged() { ++changes_; }
+    // An instance was renamed by a script: every timeline's name index is stale.
+    void markRenamed() { ++renames_; }
+    uint64_t renames() const { return renames_; }
 
     // The sounds playing; the mixer is safe to call from another thread.
     SoundMixer& sounds() { return sounds_; }
@@ -198,6 +210,7 @@ private:
     std::deque<QueuedActions> queue_;
     std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
+    uint64_t renames_ = 0;
     std::atomic<bool> stopRequested_{false};
     std::set<const avm1::Program*> initDone_;        // init actions run once
     std::unique_ptr<SpriteCharacter> emptySprite_;   // createEmptyMovieClip

@@ -196,8 +196,9 @@ TEST(ScriptLimits, AScriptPastItsLimitStopsScriptsAndTheTimelinePlaysOn) {
         auto movie = badMovie(c.bad, c.maxRecursion, c.timeout);
         ASSERT_TRUE(movie);
         swf::TraceRun run = swf::traceMovie(movie, 3);
-        EXPECT_EQ(run.lines, std::vector<std::string>{"before"});  // frame 2's script is off
+        // Frame 2's script is off, and the trace says why.
         EXPECT_FALSE(run.scriptsStopped.empty());
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"before", "Scripts switched off: " + run.scriptsStopped}));
         EXPECT_EQ(run.framesPlayed, 3u);
     }
 }
@@ -236,6 +237,52 @@ TEST(ScriptLimits, AStopRequestEndsARunningScriptAtOnce) {
     player.advance();
     EXPECT_EQ(player.currentFrame(), 3u);
     EXPECT_EQ(lines, std::vector<std::string>{"frame 1"});
+}
+
+// Children found by name among many (through the timeline's name index): placed, renamed,
+// swapped and removed ones, with case ignored up to SWF 6 only.
+TEST(ScriptClips, ChildrenAreFoundByNameAmongManyAsTheyArePlacedRenamedAndRemoved) {
+    using namespace swf::avm1;
+    auto get = [](Actions& a, const std::string& name) {
+        a.push({"_root"}).record(kGetVariable).push({name}).record(kGetMember);
+    };
+    auto traceName = [&](Actions& a, const std::string& name) {
+        get(a, name);
+        a.push({"_name"}).record(kGetMember).record(kTrace);
+    };
+    Actions a;
+    // for (i = 1; i <= 100; i++) _root.createEmptyMovieClip("c" + i, i);
+    a.push({1}).storeRegister(1).record(kPop).label("top");
+    a.push({PushValue::reg(1), "c", PushValue::reg(1)}).record(kAdd2).push({2, "_root"}).record(kGetVariable);
+    a.push({"createEmptyMovieClip"}).record(kCallMethod).record(kPop);
+    a.push({PushValue::reg(1)}).record(kIncrement).storeRegister(1).push({101}).record(kLess2).ifTrue("top");
+    traceName(a, "c50");
+    traceName(a, "C50");  // SWF 6 and earlier only
+    get(a, "c60");
+    a.push({"_name", "renamed"}).record(kSetMember);
+    traceName(a, "renamed");
+    get(a, "c60");
+    a.record(kTypeOf).record(kTrace);
+    a.push({0});  // _root.c70.removeMovieClip()
+    get(a, "c70");
+    a.push({"removeMovieClip"}).record(kCallMethod).record(kPop);
+    get(a, "c70");
+    a.record(kTypeOf).record(kTrace);
+    for (int version : {6, 7}) {
+        SCOPED_TRACE(version);
+        auto movie = movieOf(
+            [&](swfwriter::Movie& w) {
+                w.doAction(a);
+                w.showFrame();
+                w.end();
+            },
+            static_cast<uint8_t>(version));
+        ASSERT_TRUE(movie);
+        // undefined._name prints as undefined from SWF 7 on, as "" before.
+        std::vector<std::string> expected{"c50", version <= 6 ? "c50" : "undefined", "renamed", "undefined",
+                                          "undefined"};
+        EXPECT_EQ(swf::traceMovie(movie, 1).lines, expected);
+    }
 }
 
 }  // namespace
