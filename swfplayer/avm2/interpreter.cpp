@@ -1138,7 +1138,10 @@ void Vm::runTopLevel(const std::function<void()>& f) {
             } catch (ScriptThrow&) {
                 text = "Error";
             }
-            traceLine(text);
+            size_t start = 0;
+            for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+                traceLine(text.substr(start, nl - start));
+            traceLine(text.substr(start));
         }
     }
     if (outermost) {

@@ -406,7 +406,7 @@ Value Vm::findProperty(const Multiname* mn, Str* name, Namespace* ns, bool stric
 }
 
 ClassObject* Vm::vectorClass(ClassObject* elem) {
-    ClassObject* v = builtins_["Vector"];
+    ClassObject* v = builtins_["__AS3__.vec.Vector"];
     if (!v->applied) v->applied = std::make_unique<std::map<ClassObject*, ClassObject*>>();
     auto it = v->applied->find(elem);
     if (it != v->applied->end()) return it->second;

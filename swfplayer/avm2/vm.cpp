@@ -170,10 +170,21 @@ const std::unordered_map<int, const char*>& messages() {
         {1009, "Cannot access a property or method of a null object reference."},
         {1010, "A term is undefined and has no properties."},
         {1014, "Class %1 could not be found."},
+        {1001, "The method %1 is not implemented."},
+        {1011, "Method %1 contained illegal opcode %2 at offset %3."},
+        {1016, "Descendants operator (..) not supported on type %1."},
+        {1017, "Scope stack overflow occurred."},
+        {1018, "Scope stack underflow occurred."},
+        {1019, "Getscopeobject %1 is out of bounds."},
+        {1020, "Code cannot fall off the end of a method."},
+        {1021, "At least one branch target was not on a valid instruction in the method."},
         {1023, "Stack overflow occurred."},
         {1024, "Stack underflow occurred."},
+        {1026, "Slot %1 exceeds slotCount=%2 of %3."},
         {1034, "Type Coercion failed: cannot convert %1 to %2."},
         {1035, "Missing catch"},
+        {1050, "Cannot convert %1 to primitive."},
+        {1051, "Illegal early binding access to %1."},
         {1037, "Cannot assign to a method %1 on %2."},
         {1040, "The right-hand side of instanceof must be a class or function."},
         {1041, "The right-hand side of operator must be a class."},
@@ -276,11 +287,14 @@ std::string Vm::errorMessage(int id, const std::vector<std::string>& args) {
 }
 
 void Vm::throwError(const char* cls, int id, const std::vector<std::string>& args) {
+    throw ScriptThrow{makeError(cls, id, args)};
+}
+
+Value Vm::makeError(const char* cls, int id, const std::vector<std::string>& args) {
     ClassObject* c = builtins_.count(cls) ? builtins_[cls] : builtins_["Error"];
     Value msg = Value::string(newString(utf8ToUtf16(errorMessage(id, args))));
     Value argv[2] = {msg, Value::integer(id)};
-    Value e = constructClass(c, argv, 2);
-    throw ScriptThrow{e};
+    return constructClass(c, argv, 2);
 }
 
 void Vm::traceLine(const std::string& s) {
@@ -995,6 +1009,7 @@ Value Vm::call(Value f, Value self, Value* args, int argc) {
     }
     if (f.o->kind != ObjKind::Function) throwError("TypeError", 1006, {"value"});
     auto* fn = static_cast<FunctionObject*>(f.o);
+    if (!fn->method) return Value();  // new Function(): an empty function
     if (fn->bound) self = fn->boundThis;
     return invoke(fn->method, fn->scope, self, args, argc, fn);
 }
@@ -1004,6 +1019,7 @@ Value Vm::construct(Value f, Value* args, int argc) {
     if (f.o->kind == ObjKind::Class) return constructClass(static_cast<ClassObject*>(f.o), args, argc);
     if (f.o->kind == ObjKind::Function) {
         auto* fn = static_cast<FunctionObject*>(f.o);
+        if (!fn->method) return Value::object(newObject());
         if (fn->bound || fn->method->native) throwError("TypeError", 1064, {fn->method->displayName});
         Value protoV = getPublic(f, "prototype");
         Object* o = newObject();
@@ -1133,12 +1149,14 @@ void Vm::checkLimits() {
     }
     if (!stopReason_.empty()) throw ScriptThrow{Value()};
     if (timed_ && std::chrono::steady_clock::now() > deadline_) {
+        timed_ = false;
+        Value e = makeError("Error", 1502);
         stopReason_ = "a script ran longer than " + formatNumber(timeoutSeconds_) + " seconds";
-        throwError("Error", 1502);
+        throw ScriptThrow{e};
     }
     if (liveCells_ > maxObjects) {
         stopReason_ = "the scripts made more than " + std::to_string(maxObjects) + " objects";
-        throwError("Error", 1000);
+        throw ScriptThrow{Value::string(intern("Error: Error #1000: The system is out of memory."))};
     }
 }
 

@@ -274,6 +274,7 @@ public:
     T* alloc(A&&... a);
 
     [[noreturn]] void throwError(const char* cls, int id, const std::vector<std::string>& args = {});
+    Value makeError(const char* cls, int id, const std::vector<std::string>& args = {});
     [[noreturn]] void throwValue(Value v) { throw ScriptThrow{v}; }
 
     // Conversions.
