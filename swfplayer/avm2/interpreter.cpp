@@ -174,7 +174,9 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
     const size_t params = info.paramTypes.size();
     const size_t required = params - info.optional.size();
     bool extraOk = info.flags & (kNeedRest | kNeedArguments | kIgnoreRest);
-    if (static_cast<size_t>(argc) < required || (!extraOk && static_cast<size_t>(argc) > params))
+    // Function closures called from the library (callbacks of forEach, sort ...) are lenient.
+    bool lenient = callee && !callee->bound && nativeDepth_ > 0;
+    if (!lenient && (static_cast<size_t>(argc) < required || (!extraOk && static_cast<size_t>(argc) > params)))
         throwError("ArgumentError", 1063, {m->displayName + "()", std::to_string(required), std::to_string(argc)});
     Interpreter in{*this, m, *m->unit};
     in.regs = frame;
@@ -190,7 +192,7 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
     for (size_t i = 0; i < params; ++i) {
         Value v;
         if (i < static_cast<size_t>(argc)) v = args[i];
-        else v = constantValue(*m->unit, info.optional[i - required]);
+        else if (i >= required) v = constantValue(*m->unit, info.optional[i - required]);
         regs[i + 1] = coerce(v, m->paramTypes[i]);
     }
     if (info.flags & (kNeedRest | kNeedArguments)) {

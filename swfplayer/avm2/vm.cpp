@@ -232,6 +232,7 @@ Vm::Vm(std::function<void(const std::string&)> trace, const std::atomic<bool>* s
     maxObjects = kMaxScriptObjects;
     stack.resize(kMaxScriptStack);
     emptyStr = intern(u"");
+    commonNames = {intern("prototype")};
     publicNs_ = internNs(kNsPackage, emptyStr);
     as3Ns_ = internNs(kNsNamespace, intern("http://adobe.com/AS3/2006/builtin"));
     installBuiltins(*this);
@@ -854,6 +855,8 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
         }
         if (o->dyn && hasPublic(mn, ns, publicNs_))
             if (Value* v = o->dyn->find(name)) return *v;
+        if (o->kind == ObjKind::Class && name == commonNames[kNamePrototype])
+            return Value::object(static_cast<ClassObject*>(o)->prototypeObj);
     } else {
         ClassObject* c = classOf(obj);
         int32_t b = c->instanceTraits->find(name, mn, ns);

@@ -391,7 +391,8 @@ public:
     Object* objectProto = nullptr;
     Object* functionProto = nullptr;
     ClassObject* functionClass = nullptr;
-    std::vector<Str*> commonNames;
+    std::vector<Str*> commonNames;  // by CommonName
+    enum CommonName { kNamePrototype };
     Str* emptyStr = nullptr;
     std::vector<std::pair<std::string, Value>> stackNames;  // for stack traces
     std::vector<const char*> callNames;
