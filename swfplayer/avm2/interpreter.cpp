@@ -4,6 +4,7 @@
 
 #include "swfplayer/base/limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -174,8 +175,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
     const size_t params = info.paramTypes.size();
     const size_t required = params - info.optional.size();
     bool extraOk = info.flags & (kNeedRest | kNeedArguments | kIgnoreRest);
-    // Function closures called from the library (callbacks of forEach, sort ...) are lenient.
-    bool lenient = callee && !callee->bound && nativeDepth_ > 0;
+    // Function closures whose parameters are all untyped take any argument count, as in the
+    // reference (missing ones are undefined); typed ones and methods are checked.
+    bool lenient = callee && !callee->bound &&
+                   std::all_of(info.paramTypes.begin(), info.paramTypes.end(), [](uint32_t t) { return t == 0; });
     if (!lenient && (static_cast<size_t>(argc) < required || (!extraOk && static_cast<size_t>(argc) > params)))
         throwError("ArgumentError", 1063, {m->displayName + "()", std::to_string(required), std::to_string(argc)});
     Interpreter in{*this, m, *m->unit};

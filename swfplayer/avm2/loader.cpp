@@ -322,11 +322,10 @@ void Vm::runScript(AbcUnit& u, size_t index) {
     if (u.scriptStarted[index]) return;
     u.scriptStarted[index] = true;
     Method* init = methodOf(u, u.abc->scripts[index].init);
-    auto* empty = alloc<ScopeChain>();
     Value g = Value::object(u.scriptGlobals[index]);
     pinned_.push_back(g);
     try {
-        invoke(init, empty, g, nullptr, 0);
+        invoke(init, nullptr, g, nullptr, 0);  // a script closes over nothing
     } catch (...) {
         pinned_.pop_back();
         throw;
