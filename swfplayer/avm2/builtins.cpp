@@ -544,49 +544,7 @@ void installBuiltins(Vm& vm) {
         std::u16string x = vm.toU16(self), y = vm.toU16(arg(a, argc, 0));
         return Value::integer(x < y ? -1 : x > y ? 1 : 0);
     });
-    lib.method(string, "split", [](Vm& vm, Value self, Value* a, int argc) {
-        std::u16string s = vm.toU16(self);
-        ArrayObject* out = vm.newArray();
-        Value sepV = arg(a, argc, 0);
-        uint32_t limit = arg(a, argc, 1).isUndefined() ? 0xFFFFFFFFu : vm.toUint32(arg(a, argc, 1));
-        if (sepV.isUndefined()) {
-            out->items.push_back(str(vm, s));
-        } else {
-            std::u16string sep = vm.toU16(sepV);
-            if (sep.empty()) {
-                for (size_t i = 0; i < s.size() && out->items.size() < limit; ++i)
-                    out->items.push_back(str(vm, s.substr(i, 1)));
-            } else {
-                size_t at = 0;
-                while (out->items.size() < limit) {
-                    size_t next = s.find(sep, at);
-                    if (next == std::u16string::npos) {
-                        out->items.push_back(str(vm, s.substr(at)));
-                        break;
-                    }
-                    out->items.push_back(str(vm, s.substr(at, next - at)));
-                    at = next + sep.size();
-                }
-            }
-        }
-        out->length = static_cast<uint32_t>(out->items.size());
-        return Value::object(out);
-    });
-    lib.method(string, "replace", [](Vm& vm, Value self, Value* a, int argc) {
-        std::u16string s = vm.toU16(self);
-        std::u16string pat = vm.toU16(arg(a, argc, 0));
-        size_t at = s.find(pat);
-        if (at == std::u16string::npos) return str(vm, s);
-        Value rep = arg(a, argc, 1);
-        std::u16string r;
-        if (rep.isObject() && rep.o->kind == ObjKind::Function) {
-            Value args[3] = {str(vm, pat), Value::integer(static_cast<int32_t>(at)), str(vm, s)};
-            r = vm.toU16(vm.call(rep, Value::null(), args, 3));
-        } else {
-            r = vm.toU16(rep);
-        }
-        return str(vm, s.substr(0, at) + r + s.substr(at + pat.size()));
-    });
+    // split, replace, match and search: regexp.cpp
 
     // Array
     ClassObject* array = lib.defClass("", "Array", object, ObjKind::Array, false, nullptr);
@@ -1145,6 +1103,7 @@ void installBuiltins(Vm& vm) {
     lib.accessor(clip, "totalFrames", [](Vm& vm, Value, Value*, int) { return Value::uinteger(vm.rootFrames); });
     lib.accessor(clip, "framesLoaded", [](Vm& vm, Value, Value*, int) { return Value::uinteger(vm.rootFrames); });
     installDate(vm);
+    installRegExp(vm);
 }
 
 }  // namespace swf::avm2

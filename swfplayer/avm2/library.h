@@ -8,6 +8,7 @@ namespace swf::avm2 {
 std::string formatNumber(double d);
 double stringToNumber(const std::u16string& s);
 void installDate(Vm& vm);
+void installRegExp(Vm& vm);
 
 inline Value arg(Value* a, int argc, int i) { return i < argc ? a[i] : Value(); }
 

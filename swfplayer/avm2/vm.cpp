@@ -265,7 +265,7 @@ Str* Vm::newString(std::u16string s) {
 }
 
 Namespace* Vm::internNs(uint8_t kind, Str* uri) {
-    uint8_t group = kind == kNsNamespace ? kNsPackage : kind;
+    uint8_t group = kind == kNsNamespace ? static_cast<uint8_t>(kNsPackage) : kind;
     uri = intern(uri->s);
     auto key = std::make_pair(group, uri);
     auto it = namespaces_.find(key);

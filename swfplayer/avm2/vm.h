@@ -219,6 +219,7 @@ public:
     Value a, b;  // QName: uri, local; RegExp: source, flags
     int32_t lastIndex = 0;
     std::vector<std::pair<Value, Value>> map;  // Dictionary
+    std::shared_ptr<void> native;              // RegExp: the compiled expression
 };
 
 // A thrown script value crossing native frames.
