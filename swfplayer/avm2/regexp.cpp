@@ -266,7 +266,8 @@ void installRegExp(Vm& vm) {
     lib.method(string, "search", [](Vm& vm, Value self, Value* a, int argc) {
         std::u16string s = vm.toU16(self);
         Value p = arg(a, argc, 0);
-        Value re = isRegExp(p) ? p : vm.construct(Value::object(vm.builtin("RegExp")), &p, 1);
+        Value text = Value::string(vm.toString(p));  // undefined searches for "undefined"
+        Value re = isRegExp(p) ? p : vm.construct(Value::object(vm.builtin("RegExp")), &text, 1);
         std::wsmatch m;
         WString w = wide(s);
         if (!search(vm, regexOf(vm, re), w, 0, m)) return Value::integer(-1);
@@ -275,7 +276,8 @@ void installRegExp(Vm& vm) {
     lib.method(string, "match", [](Vm& vm, Value self, Value* a, int argc) {
         std::u16string s = vm.toU16(self);
         Value p = arg(a, argc, 0);
-        Value re = isRegExp(p) ? p : vm.construct(Value::object(vm.builtin("RegExp")), &p, 1);
+        Value text = Value::string(vm.toString(p));  // undefined searches for "undefined"
+        Value re = isRegExp(p) ? p : vm.construct(Value::object(vm.builtin("RegExp")), &text, 1);
         BoxObject* r = regexOf(vm, re);
         if (!flagsOf(vm.toU16(r->b)).global) return exec(vm, r, s);
         ArrayObject* out = vm.newArray();
