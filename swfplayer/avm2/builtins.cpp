@@ -20,7 +20,7 @@ ArrayObject* asArray(Vm& vm, Value self) {
 }
 
 void setLength(ArrayObject* a, uint32_t n) {
-    if (n <= a->items.size() || n < a->items.size() + (1u << 20)) a->items.resize(n);
+    if (n <= a->items.size() || n < a->items.size() + (1u << 20)) a->items.resize(n, hole());
     a->length = n;
 }
 
@@ -234,7 +234,8 @@ void installBuiltins(Vm& vm) {
             Object* o = self.o;
             if ((o->kind == ObjKind::Array || o->kind == ObjKind::Vector)) {
                 int64_t i = vm.arrayIndex(n);
-                if (i >= 0 && i < static_cast<int64_t>(static_cast<ArrayObject*>(o)->items.size()))
+                auto* arr = static_cast<ArrayObject*>(o);
+                if (i >= 0 && i < static_cast<int64_t>(arr->items.size()) && !isHole(arr->items[i]))
                     return Value::boolean(true);
             }
             if (o->traits && o->traits->find(n, nullptr, vm.publicNs()) >= 0) return Value::boolean(true);
@@ -610,6 +611,7 @@ void installBuiltins(Vm& vm) {
             checkVectorGrowth(vm, arr);
             setLength(arr, arr->length);
             Value v = arr->items.back();
+            v.flags = 0;
             arr->items.pop_back();
             arr->length = static_cast<uint32_t>(arr->items.size());
             return v;
@@ -619,6 +621,7 @@ void installBuiltins(Vm& vm) {
             if (arr->items.empty()) return Value();
             checkVectorGrowth(vm, arr);
             Value v = arr->items.front();
+            v.flags = 0;
             arr->items.erase(arr->items.begin());
             arr->length = arr->length ? arr->length - 1 : 0;
             return v;
@@ -700,12 +703,12 @@ void installBuiltins(Vm& vm) {
             ArrayObject* arr = asArray(vm, self);
             ArrayObject* out = vm.newArray();
             out->items = arr->items;
-            out->items.resize(arr->length);
+            out->items.resize(arr->length, hole());
             for (int i = 0; i < argc; ++i) {
                 if (a[i].isObject() && (a[i].o->kind == ObjKind::Array || a[i].o->kind == ObjKind::Vector)) {
                     auto* o = static_cast<ArrayObject*>(a[i].o);
                     out->items.insert(out->items.end(), o->items.begin(), o->items.end());
-                    out->items.resize(out->items.size() + (o->length - o->items.size()));
+                    out->items.resize(out->items.size() + (o->length - o->items.size()), hole());
                 } else {
                     out->items.push_back(a[i]);
                 }

@@ -778,7 +778,7 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     if (n.late && n.index.tag == Tag::Int && n.index.i >= 0 && obj.isObject() &&
                         (obj.o->kind == ObjKind::Array || obj.o->kind == ObjKind::Vector)) {
                         auto* a = static_cast<ArrayObject*>(obj.o);
-                        if (static_cast<size_t>(n.index.i) < a->items.size()) {
+                        if (static_cast<size_t>(n.index.i) < a->items.size() && !isHole(a->items[n.index.i])) {
                             in.push(a->items[n.index.i]);
                             break;
                         }

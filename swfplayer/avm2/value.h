@@ -120,5 +120,13 @@ struct Value {
 static_assert(sizeof(Value) <= 16, "values are two words");
 
 constexpr uint8_t kWithScope = 1;
+// An array element that was never set or was deleted: reads fall through to the prototype.
+constexpr uint8_t kHole = 2;
+inline Value hole() {
+    Value v;
+    v.flags = kHole;
+    return v;
+}
+inline bool isHole(const Value& v) { return v.flags & kHole; }
 
 }  // namespace swf::avm2

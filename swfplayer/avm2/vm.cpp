@@ -736,7 +736,7 @@ ArrayObject* Vm::newArray(size_t n) {
     ClassObject* c = builtins_["Array"];
     auto* a = alloc<ArrayObject>(ObjKind::Array, c->instanceTraits.get(), c->prototypeObj);
     a->cls = c;
-    a->items.resize(n);
+    a->items.resize(n, hole());
     a->length = static_cast<uint32_t>(n);
     return a;
 }
@@ -844,7 +844,7 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
             int64_t i = arrayIndex(name);
             if (i >= 0) {
                 auto* a = static_cast<ArrayObject*>(o);
-                if (i < static_cast<int64_t>(a->items.size())) return a->items[i];
+                if (i < static_cast<int64_t>(a->items.size()) && !isHole(a->items[i])) return a->items[i];
                 if (o->kind == ObjKind::Vector)
                     throwError("RangeError", 1125, {std::to_string(i), std::to_string(a->items.size())});
             }
@@ -908,7 +908,7 @@ void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, V
             }
             if (i < static_cast<int64_t>(a->items.size()) + (1 << 20) &&
                 i < static_cast<int64_t>(kMaxScriptStringBytes)) {
-                a->items.resize(i + 1);
+                a->items.resize(i + 1, hole());
                 a->items[i] = v;
                 if (a->length < i + 1) a->length = static_cast<uint32_t>(i + 1);
                 return;
@@ -935,7 +935,8 @@ bool Vm::hasProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) {
     Object* o = obj.isObject() ? obj.o : nullptr;
     if (o && (o->kind == ObjKind::Array || o->kind == ObjKind::Vector)) {
         int64_t i = arrayIndex(name);
-        if (i >= 0 && i < static_cast<int64_t>(static_cast<ArrayObject*>(o)->items.size())) return true;
+        auto* a = static_cast<ArrayObject*>(o);
+        if (i >= 0 && i < static_cast<int64_t>(a->items.size()) && !isHole(a->items[i])) return true;
     }
     if (o && o->traits && o->traits->find(name, mn, ns) >= 0) return true;
     if (!o && classOf(obj)->instanceTraits->find(name, mn, ns) >= 0) return true;
@@ -955,7 +956,7 @@ bool Vm::deleteProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns
         int64_t i = arrayIndex(name);
         auto* a = static_cast<ArrayObject*>(o);
         if (i >= 0 && i < static_cast<int64_t>(a->items.size())) {
-            a->items[i] = Value();
+            a->items[i] = hole();
             return true;
         }
     }
@@ -1099,6 +1100,10 @@ uint32_t Vm::nextIndex(Object* o, uint32_t index) {
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector)
         arrayCount = static_cast<uint32_t>(static_cast<ArrayObject*>(o)->items.size());
     if (o->kind == ObjKind::Dictionary) arrayCount = static_cast<uint32_t>(static_cast<BoxObject*>(o)->map.size());
+    if (o->kind == ObjKind::Array) {
+        auto* a = static_cast<ArrayObject*>(o);
+        while (index < arrayCount && isHole(a->items[index])) ++index;
+    }
     if (index < arrayCount) return index + 1;
     size_t i = index - arrayCount;
     if (o->dyn)
@@ -1131,7 +1136,11 @@ Value Vm::valueAt(Object* o, uint32_t index) {
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector) {
         auto* a = static_cast<ArrayObject*>(o);
         arrayCount = static_cast<uint32_t>(a->items.size());
-        if (index >= 1 && index <= arrayCount) return a->items[index - 1];
+        if (index >= 1 && index <= arrayCount) {
+            Value v = a->items[index - 1];
+            v.flags = 0;
+            return v;
+        }
     }
     if (o->kind == ObjKind::Dictionary) {
         auto* d = static_cast<BoxObject*>(o);
