@@ -19,6 +19,20 @@ ArrayObject* asArray(Vm& vm, Value self) {
     return static_cast<ArrayObject*>(self.o);
 }
 
+// An empty list of the same kind and class as `a` (Vector methods return Vectors).
+ArrayObject* newLike(Vm& vm, ArrayObject* a) {
+    ArrayObject* out = vm.newArray();
+    if (a->kind == ObjKind::Vector) {
+        out->kind = ObjKind::Vector;
+        out->cls = a->cls;
+        out->traits = a->traits;
+        out->proto = a->proto;
+        out->sealed = true;
+        out->elementType = a->elementType;
+    }
+    return out;
+}
+
 void setLength(ArrayObject* a, uint32_t n) {
     if (n <= a->items.size() || n < a->items.size() + (1u << 20)) a->items.resize(n, hole());
     a->length = n;
@@ -209,6 +223,9 @@ void installBuiltins(Vm& vm) {
 
     ClassObject* object = lib.defClass("", "Object", nullptr, ObjKind::Plain, false, nullptr, kTypeObject);
     vm.global->proto = vm.objectProto;
+    object->callFn = [](Vm& vm, Value, Value* a, int argc) {
+        return argc == 0 || a[0].isNullish() ? Value::object(vm.newObject()) : a[0];
+    };
     ClassObject* classCls = lib.defClass("", "Class", object, ObjKind::Class, true, nullptr);
     ClassObject* function = lib.defClass("", "Function", object, ObjKind::Function, false, nullptr);
     vm.functionClass = function;
@@ -372,10 +389,15 @@ void installBuiltins(Vm& vm) {
     boolean->callFn = [](Vm& vm, Value, Value* a, int argc) { return Value::boolean(vm.toBoolean(arg(a, argc, 0))); };
     boolean->constructFn = boolean->callFn;
     lib.method(boolean, "toString", [](Vm& vm, Value self, Value*, int) {
+        if (self.isObject() && self.o == vm.builtin("Boolean")->prototypeObj) return str(vm, std::string("false"));
         if (self.tag != Tag::Bool) vm.throwError("TypeError", 1004, {"Boolean.prototype.toString"});
         return Value::string(vm.toString(self));
     });
-    lib.method(boolean, "valueOf", [](Vm&, Value self, Value*, int) { return self; });
+    lib.method(boolean, "valueOf", [](Vm& vm, Value self, Value*, int) {
+        if (self.isObject() && self.o == vm.builtin("Boolean")->prototypeObj) return Value::boolean(false);
+        if (self.tag != Tag::Bool) vm.throwError("TypeError", 1004, {"Boolean.prototype.valueOf"});
+        return self;
+    });
 
     ClassObject* number = lib.defClass("", "Number", object, ObjKind::Boxed, true, nullptr, kTypeNumber);
     ClassObject* intCls = lib.defClass("", "int", object, ObjKind::Boxed, true, nullptr, kTypeInt);
@@ -390,6 +412,7 @@ void installBuiltins(Vm& vm) {
     uintCls->constructFn = uintCls->callFn;
     for (ClassObject* c : {number, intCls, uintCls}) {
         lib.method(c, "toString", [](Vm& vm, Value self, Value* a, int argc) {
+            if (self.isObject() && self.o == vm.builtin("Number")->prototypeObj) return str(vm, std::string("0"));
             if (!self.isNumber()) vm.throwError("TypeError", 1004, {"Number.prototype.toString"});
             Value r = arg(a, argc, 0);
             int radix = r.isUndefined() ? 10 : vm.toInt32(r);
@@ -397,7 +420,11 @@ void installBuiltins(Vm& vm) {
             if (radix == 10) return Value::string(vm.toString(self));
             return str(vm, radixString(self.num(), radix));
         });
-        lib.method(c, "valueOf", [](Vm&, Value self, Value*, int) { return self; });
+        lib.method(c, "valueOf", [](Vm& vm, Value self, Value*, int) {
+            if (self.isObject() && self.o == vm.builtin("Number")->prototypeObj) return Value::integer(0);
+            if (!self.isNumber()) vm.throwError("TypeError", 1004, {"Number.prototype.valueOf"});
+            return self;
+        });
         lib.method(c, "toFixed", [](Vm& vm, Value self, Value* a, int argc) {
             int digits = vm.toInt32(arg(a, argc, 0));
             if (digits < 0 || digits > 20) vm.throwError("RangeError", 1002);
@@ -434,6 +461,18 @@ void installBuiltins(Vm& vm) {
             if (digits < 0 || digits > 20) vm.throwError("RangeError", 1002);
             if (std::isnan(d) || std::isinf(d)) return Value::string(vm.toString(self));
             char buf[64];
+            if (arg(a, argc, 0).isUndefined()) {
+                // As many digits as the number needs.
+                std::string shortest = formatNumber(std::fabs(d));
+                std::string digitsOnly;
+                for (char ch : shortest) {
+                    if (ch == 'e') break;
+                    if (isdigit(static_cast<unsigned char>(ch))) digitsOnly += ch;
+                }
+                size_t first = digitsOnly.find_first_not_of('0');
+                size_t last = digitsOnly.find_last_not_of('0');
+                digits = first == std::string::npos ? 0 : static_cast<int>(last - first);
+            }
             std::snprintf(buf, sizeof buf, "%.*e", digits, d);
             std::string s = buf;
             size_t ep = s.find('e');
@@ -465,10 +504,15 @@ void installBuiltins(Vm& vm) {
         return str(vm, s);
     });
     lib.method(string, "toString", [](Vm& vm, Value self, Value*, int) {
+        if (self.isObject() && self.o == vm.builtin("String")->prototypeObj) return Value::string(vm.emptyStr);
         if (!self.isString()) vm.throwError("TypeError", 1004, {"String.prototype.toString"});
         return self;
     });
-    lib.method(string, "valueOf", [](Vm&, Value self, Value*, int) { return self; });
+    lib.method(string, "valueOf", [](Vm& vm, Value self, Value*, int) {
+        if (self.isObject() && self.o == vm.builtin("String")->prototypeObj) return Value::string(vm.emptyStr);
+        if (!self.isString()) vm.throwError("TypeError", 1004, {"String.prototype.valueOf"});
+        return self;
+    });
     lib.method(string, "charAt", [](Vm& vm, Value self, Value* a, int argc) {
         const std::u16string& s = vm.toString(self)->s;
         double i = vm.toNumber(arg(a, argc, 0));
@@ -668,15 +712,7 @@ void installBuiltins(Vm& vm) {
             ArrayObject* arr = asArray(vm, self);
             int64_t len = arr->items.size();
             int64_t x = relIndex(vm, arg(a, argc, 0), len, 0), y = relIndex(vm, arg(a, argc, 1), len, len);
-            ArrayObject* out = vm.newArray();
-            if (arr->kind == ObjKind::Vector) {
-                out->kind = ObjKind::Vector;
-                out->cls = arr->cls;
-                out->traits = arr->traits;
-                out->proto = arr->proto;
-                out->sealed = true;
-                out->elementType = arr->elementType;
-            }
+            ArrayObject* out = newLike(vm, arr);
             if (y > x) out->items.assign(arr->items.begin() + x, arr->items.begin() + y);
             out->length = static_cast<uint32_t>(out->items.size());
             return Value::object(out);
@@ -691,7 +727,7 @@ void installBuiltins(Vm& vm) {
                 argc > 1 ? std::min<int64_t>(std::max<int64_t>(0, static_cast<int64_t>(vm.toNumber(a[1]))), len - start)
                          : len - start;
             if (arr->kind == ObjKind::Vector && arr->fixed && (count != argc - 2)) vm.throwError("RangeError", 1126);
-            ArrayObject* out = vm.newArray();
+            ArrayObject* out = newLike(vm, arr);
             out->items.assign(arr->items.begin() + start, arr->items.begin() + start + count);
             out->length = static_cast<uint32_t>(count);
             arr->items.erase(arr->items.begin() + start, arr->items.begin() + start + count);
@@ -701,7 +737,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "concat", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
-            ArrayObject* out = vm.newArray();
+            ArrayObject* out = newLike(vm, arr);
             out->items = arr->items;
             out->items.resize(arr->length, hole());
             for (int i = 0; i < argc; ++i) {
@@ -714,20 +750,45 @@ void installBuiltins(Vm& vm) {
                 }
             }
             out->length = static_cast<uint32_t>(out->items.size());
-            if (arr->kind == ObjKind::Vector) {
-                out->kind = ObjKind::Vector;
-                out->cls = arr->cls;
-                out->traits = arr->traits;
-                out->proto = arr->proto;
-                out->sealed = true;
-                out->elementType = arr->elementType;
-            }
             return Value::object(out);
         });
         auto iterate = [](int mode) {
             return [mode](Vm& vm, Value self, Value* a, int argc) -> Value { return Value(); };
         };
         (void)iterate;
+        lib.method(c, "removeAt", [](Vm& vm, Value self, Value* a, int argc) {
+            ArrayObject* arr = asArray(vm, self);
+            checkVectorGrowth(vm, arr);
+            int64_t len = arr->items.size();
+            double d = vm.toNumber(arg(a, argc, 0));
+            int64_t i = std::isnan(d) ? 0 : static_cast<int64_t>(std::trunc(d));
+            if (i < 0) i += len;
+            if (i < 0 || i >= len) {
+                if (arr->kind == ObjKind::Vector)
+                    vm.throwError("RangeError", 1125, {std::to_string(i), std::to_string(len)});
+                return Value();
+            }
+            Value v = arr->items[i];
+            v.flags = 0;
+            arr->items.erase(arr->items.begin() + i);
+            arr->length = static_cast<uint32_t>(arr->items.size());
+            return v;
+        });
+        lib.method(c, "insertAt", [](Vm& vm, Value self, Value* a, int argc) {
+            ArrayObject* arr = asArray(vm, self);
+            checkVectorGrowth(vm, arr);
+            setLength(arr, arr->length);
+            int64_t len = arr->items.size();
+            double d = vm.toNumber(arg(a, argc, 0));
+            int64_t i = std::isnan(d) ? 0 : static_cast<int64_t>(std::trunc(d));
+            if (i < 0) i = std::max<int64_t>(0, i + len);
+            if (i > len) i = len;
+            Value v = arg(a, argc, 1);
+            if (arr->kind == ObjKind::Vector) v = vm.coerceTo(v, arr->elementType);
+            arr->items.insert(arr->items.begin() + i, v);
+            arr->length = static_cast<uint32_t>(arr->items.size());
+            return Value();
+        });
         lib.method(c, "forEach", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
             for (size_t i = 0; i < arr->items.size(); ++i) {
@@ -738,7 +799,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "map", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
-            ArrayObject* out = vm.newArray();
+            ArrayObject* out = newLike(vm, arr);
             for (size_t i = 0; i < arr->items.size(); ++i) {
                 Value args[3] = {arr->items[i], Value::integer(static_cast<int32_t>(i)), self};
                 out->items.push_back(vm.call(arg(a, argc, 0), arg(a, argc, 1), args, 3));
@@ -748,7 +809,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "filter", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
-            ArrayObject* out = vm.newArray();
+            ArrayObject* out = newLike(vm, arr);
             for (size_t i = 0; i < arr->items.size(); ++i) {
                 Value args[3] = {arr->items[i], Value::integer(static_cast<int32_t>(i)), self};
                 if (vm.toBoolean(vm.call(arg(a, argc, 0), arg(a, argc, 1), args, 3)))

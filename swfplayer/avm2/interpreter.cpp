@@ -1101,8 +1101,9 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 if (at < e.from || at >= e.to) continue;
                 if (e.type != 0) {
                     TypeRef tr{&u, e.type};
+                    // A type that is not defined catches nothing.
                     ClassObject* cls = resolveType(tr);
-                    if (cls && !isType(t.value, cls)) continue;
+                    if (!cls || !isType(t.value, cls)) continue;
                 }
                 handler = &e;
                 break;

@@ -346,6 +346,16 @@ Value Vm::lookupDefinition(Str* name, Namespace* ns) {
 }
 
 Value Vm::findDefinition(const std::string& dotted) {
+    // Vector.<T> by the name getQualifiedClassName gives it.
+    size_t open = dotted.find(".<");
+    if (open != std::string::npos && dotted.back() == '>') {
+        std::string base = dotted.substr(0, open), param = dotted.substr(open + 2, dotted.size() - open - 3);
+        if (base == "__AS3__.vec::Vector" || base == "__AS3__.vec.Vector") {
+            Value p = param == "*" ? Value::null() : findDefinition(param);
+            if (!p.isNull() && (!p.isObject() || p.o->kind != ObjKind::Class)) return Value();
+            return Value::object(vectorClass(p.isNull() ? nullptr : static_cast<ClassObject*>(p.o)));
+        }
+    }
     size_t dot = dotted.rfind('.');
     std::string pkg = dot == std::string::npos ? "" : dotted.substr(0, dot);
     std::string local = dot == std::string::npos ? dotted : dotted.substr(dot + 1);
@@ -418,7 +428,10 @@ ClassObject* Vm::vectorClass(ClassObject* elem) {
     c->ns = internNs(kNsPackage, intern("__AS3__.vec"));
     c->qualifiedName = "__AS3__.vec::Vector.<" + en + ">";
     c->dottedName = "__AS3__.vec.Vector.<" + en + ">";
-    c->base = builtins_["Object"];
+    // Vectors of object types are Vector.<*>s too; the numeric ones stand alone.
+    bool numeric =
+        elem && (elem->builtinType == kTypeInt || elem->builtinType == kTypeUint || elem->builtinType == kTypeNumber);
+    c->base = elem && !numeric ? vectorClass(nullptr) : builtins_["Object"];
     c->instanceTraits = std::make_unique<Traits>();
     c->instanceTraits->bindings = v->instanceTraits->bindings;
     c->instanceTraits->byName = v->instanceTraits->byName;

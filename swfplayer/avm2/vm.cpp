@@ -193,6 +193,7 @@ const std::unordered_map<int, const char*>& messages() {
         {1064, "Cannot call method %1 as constructor."},
         {1065, "Variable %1 is not defined."},
         {1069, "Property %1 not found on %2 and there is no default value."},
+        {1070, "Method %1 not found on %2"},
         {1074, "Illegal write to read-only property %1 on %2."},
         {1077, "Illegal read of write-only property %1 on %2."},
         {1080, "Illegal value for namespace."},
@@ -853,6 +854,12 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
             int32_t b = o->traits->find(name, mn, ns);
             if (b >= 0) return getTraitValue(obj, o, o->traits->bindings[b]);
         }
+        if (o->kind == ObjKind::Class) {
+            // A class object is an instance of Class: its methods and accessors apply.
+            Traits* ct = builtins_["Class"]->instanceTraits.get();
+            int32_t b = ct->find(name, mn, ns);
+            if (b >= 0 && ct->bindings[b].kind != Binding::kSlot) return getTraitValue(obj, o, ct->bindings[b]);
+        }
         if (o->dyn && hasPublic(mn, ns, publicNs_))
             if (Value* v = o->dyn->find(name)) return *v;
         if (o->kind == ObjKind::Class && name == commonNames[kNamePrototype])
@@ -984,6 +991,7 @@ Value Vm::callProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns,
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
     Traits* t = o ? o->traits : classOf(obj)->instanceTraits.get();
+    if (o && o->kind == ObjKind::Class && t->find(name, mn, ns) < 0) t = builtins_["Class"]->instanceTraits.get();
     if (t) {
         int32_t b = t->find(name, mn, ns);
         if (b >= 0) {
