@@ -925,6 +925,10 @@ void installBuiltins(Vm& vm) {
     lib.method(nsCls, "toString", [](Vm&, Value self, Value*, int) { return Value::string(self.ns->uri); });
     lib.method(nsCls, "valueOf", [](Vm&, Value self, Value*, int) { return Value::string(self.ns->uri); });
 
+    // flash.utils.Dictionary: object keys by identity, other keys as names.
+    ClassObject* dictionary = lib.defClass("flash.utils", "Dictionary", object, ObjKind::Dictionary, false, nullptr);
+    (void)dictionary;
+
     // Math
     ClassObject* math = lib.defClass("", "Math", object, ObjKind::Plain, true, nullptr);
     for (auto [name, v] : {std::pair{"PI", M_PI},

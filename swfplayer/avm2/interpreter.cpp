@@ -101,7 +101,36 @@ struct Interpreter {
     }
 
     Value scopeAt(int i) { return scopeBase[i]; }
+
+    // A Dictionary indexed by an object, `depth` values below the top: the key stays an
+    // object (it is not converted to a name).
+    BoxObject* dictionaryKey(uint32_t index, int depth, Object** key) {
+        const Multiname& mn = u.multinames[index];
+        if (!mn.runtimeName || mn.runtimeNs || top - stackBase < depth + 2) return nullptr;
+        Value k = top[-1 - depth], o = top[-2 - depth];
+        if (!k.isObject() || k.o->kind == ObjKind::QName || !o.isObject() || o.o->kind != ObjKind::Dictionary)
+            return nullptr;
+        *key = k.o;
+        return static_cast<BoxObject*>(o.o);
+    }
 };
+
+namespace {
+
+std::pair<Value, Value>* dictionaryEntry(BoxObject* d, Object* key) {
+    auto it = d->mapIndex.find(key);
+    return it == d->mapIndex.end() ? nullptr : &d->map[it->second];
+}
+
+void dictionaryErase(BoxObject* d, Object* key) {
+    auto it = d->mapIndex.find(key);
+    if (it == d->mapIndex.end()) return;
+    d->map.erase(d->map.begin() + static_cast<std::ptrdiff_t>(it->second));
+    d->mapIndex.clear();
+    for (size_t i = 0; i < d->map.size(); ++i) d->mapIndex.emplace(d->map[i].first.o, i);
+}
+
+}  // namespace
 
 std::string Vm::stackTrace() {
     std::string out;
@@ -730,6 +759,21 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 }
                 case 0x61:
                 case 0x68: {  // setproperty, initproperty
+                    const uint8_t* operand = c.p;
+                    uint32_t mnIndex = c.u30();
+                    Object* key;
+                    if (BoxObject* d = in.dictionaryKey(mnIndex, 1, &key)) {
+                        Value v = in.pop();
+                        in.popN(2);
+                        if (auto* e = dictionaryEntry(d, key)) {
+                            e->second = v;
+                        } else {
+                            d->mapIndex.emplace(key, d->map.size());
+                            d->map.emplace_back(Value::object(key), v);
+                        }
+                        break;
+                    }
+                    c.p = operand;
                     Value v = in.pop();
                     Interpreter::Name n = in.name(c.u30());
                     Value obj = in.pop();
@@ -773,6 +817,15 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     break;
                 }
                 case 0x66: {  // getproperty
+                    const uint8_t* operand = c.p;
+                    Object* key;
+                    if (BoxObject* d = in.dictionaryKey(c.u30(), 0, &key)) {
+                        in.popN(2);
+                        auto* e = dictionaryEntry(d, key);
+                        in.push(e ? e->second : Value());
+                        break;
+                    }
+                    c.p = operand;
                     Interpreter::Name n = in.name(c.u30());
                     Value obj = in.pop();
                     if (n.late && n.index.tag == Tag::Int && n.index.i >= 0 && obj.isObject() &&
@@ -787,6 +840,15 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     break;
                 }
                 case 0x6A: {  // deleteproperty
+                    const uint8_t* operand = c.p;
+                    Object* key;
+                    if (BoxObject* d = in.dictionaryKey(c.u30(), 0, &key)) {
+                        in.popN(2);
+                        dictionaryErase(d, key);
+                        in.push(Value::boolean(true));
+                        break;
+                    }
+                    c.p = operand;
                     Interpreter::Name n = in.name(c.u30());
                     Value obj = in.pop();
                     in.push(Value::boolean(deleteProperty(obj, n.mn, n.name, n.ns)));
@@ -1039,6 +1101,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 }
                 case 0xB4: {  // in
                     Value obj = in.pop(), n = in.pop();
+                    if (n.isObject() && obj.isObject() && obj.o->kind == ObjKind::Dictionary) {
+                        in.push(Value::boolean(dictionaryEntry(static_cast<BoxObject*>(obj.o), n.o) != nullptr));
+                        break;
+                    }
                     Str* s = toString(n);
                     in.push(Value::boolean(hasProperty(obj, nullptr, s->interned ? s : intern(s->s), publicNs_)));
                     break;

@@ -1135,7 +1135,13 @@ Value Vm::nameAt(Object* o, uint32_t index) {
         return Value::string(toString(Value::integer(static_cast<int32_t>(index - 1))));
     }
     size_t i = index - arrayCount - 1;
-    if (o->dyn && i < o->dyn->entries.size() && o->dyn->entries[i].key) return Value::string(o->dyn->entries[i].key);
+    if (o->dyn && i < o->dyn->entries.size() && o->dyn->entries[i].key) {
+        // Index-like names come back as numbers, as the reference stores them.
+        Str* key = o->dyn->entries[i].key;
+        int64_t asIndex = arrayIndex(key);
+        if (asIndex >= 0 && asIndex <= 0x7FFFFFFF) return Value::integer(static_cast<int32_t>(asIndex));
+        return Value::string(key);
+    }
     return Value();
 }
 

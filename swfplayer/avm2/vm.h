@@ -218,8 +218,9 @@ public:
     bool littleEndian = false;
     Value a, b;  // QName: uri, local; RegExp: source, flags
     int32_t lastIndex = 0;
-    std::vector<std::pair<Value, Value>> map;  // Dictionary
-    std::shared_ptr<void> native;              // RegExp: the compiled expression
+    std::vector<std::pair<Value, Value>> map;  // Dictionary: object keys in insertion order
+    std::unordered_map<Object*, size_t> mapIndex;
+    std::shared_ptr<void> native;  // RegExp: the compiled expression
 };
 
 // A thrown script value crossing native frames.
