@@ -1172,6 +1172,7 @@ void installBuiltins(Vm& vm) {
     lib.accessor(clip, "framesLoaded", [](Vm& vm, Value, Value*, int) { return Value::uinteger(vm.rootFrames); });
     installDate(vm);
     installRegExp(vm);
+    installJson(vm);
 }
 
 }  // namespace swf::avm2

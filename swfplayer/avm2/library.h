@@ -9,6 +9,7 @@ std::string formatNumber(double d);
 double stringToNumber(const std::u16string& s);
 void installDate(Vm& vm);
 void installRegExp(Vm& vm);
+void installJson(Vm& vm);
 
 inline Value arg(Value* a, int argc, int i) { return i < argc ? a[i] : Value(); }
 

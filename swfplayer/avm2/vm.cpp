@@ -210,6 +210,8 @@ const std::unordered_map<int, const char*>& messages() {
         {1125, "The index %1 is out of range %2."},
         {1126, "Cannot change the length of a fixed Vector."},
         {1127, "Type application attempted on a non-parameterized type."},
+        {1129, "Cyclic structure cannot be converted to JSON string."},
+        {1131, "Replacer argument to JSON stringifier must be an array or a two parameter function."},
         {1132, "Invalid JSON parse input."},
         {1502, "A script has executed for longer than the default timeout period of 15 seconds."},
         {1507, "Argument %1 cannot be null."},
