@@ -931,14 +931,14 @@ void installBuiltins(Vm& vm) {
 
     // Math
     ClassObject* math = lib.defClass("", "Math", object, ObjKind::Plain, true, nullptr);
-    for (auto [name, v] : {std::pair{"PI", M_PI},
-                           {"E", M_E},
-                           {"LN10", M_LN10},
-                           {"LN2", M_LN2},
-                           {"LOG10E", M_LOG10E},
-                           {"LOG2E", M_LOG2E},
-                           {"SQRT1_2", M_SQRT1_2},
-                           {"SQRT2", M_SQRT2}})
+    for (auto [name, v] : {std::pair{"PI", 3.141592653589793},
+                           {"E", 2.718281828459045},
+                           {"LN10", 2.302585092994046},
+                           {"LN2", 0.6931471805599453},
+                           {"LOG10E", 0.4342944819032518},
+                           {"LOG2E", 1.4426950408889634},
+                           {"SQRT1_2", 0.7071067811865476},
+                           {"SQRT2", 1.4142135623730951}})
         lib.constant(math, name, Value::number(v));
 #define MATH1(name, expr)                                                \
     lib.staticMethod(math, name, [](Vm& vm, Value, Value* a, int argc) { \
@@ -1173,6 +1173,7 @@ void installBuiltins(Vm& vm) {
     installDate(vm);
     installRegExp(vm);
     installJson(vm);
+    installByteArray(vm);
 }
 
 }  // namespace swf::avm2

@@ -10,6 +10,7 @@ double stringToNumber(const std::u16string& s);
 void installDate(Vm& vm);
 void installRegExp(Vm& vm);
 void installJson(Vm& vm);
+void installByteArray(Vm& vm);
 
 inline Value arg(Value* a, int argc, int i) { return i < argc ? a[i] : Value(); }
 

@@ -216,7 +216,9 @@ const std::unordered_map<int, const char*>& messages() {
         {1502, "A script has executed for longer than the default timeout period of 15 seconds."},
         {1507, "Argument %1 cannot be null."},
         {1508, "The value specified for argument %1 is invalid."},
+        {2006, "The supplied index is out of bounds."},
         {2007, "Parameter %1 must be non-null."},
+        {2008, "Parameter %1 must be one of the accepted values."},
         {2030, "End of file was encountered."},
         {2058, "There was an error decompressing the data."},
         {2088, "The Proxy class does not implement getProperty. It must be overridden by a subclass."},
@@ -295,7 +297,10 @@ void Vm::throwError(const char* cls, int id, const std::vector<std::string>& arg
 }
 
 Value Vm::makeError(const char* cls, int id, const std::vector<std::string>& args) {
-    ClassObject* c = builtins_.count(cls) ? builtins_[cls] : builtins_["Error"];
+    std::string inErrors = std::string("flash.errors.") + cls;
+    ClassObject* c = builtins_.count(cls)        ? builtins_[cls]
+                     : builtins_.count(inErrors) ? builtins_[inErrors]
+                                                 : builtins_["Error"];
     Value msg = Value::string(newString(utf8ToUtf16(errorMessage(id, args))));
     Value argv[2] = {msg, Value::integer(id)};
     return constructClass(c, argv, 2);
@@ -852,6 +857,13 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
                     throwError("RangeError", 1125, {std::to_string(i), std::to_string(a->items.size())});
             }
         }
+        if (o->kind == ObjKind::ByteArray && hasPublic(mn, ns, publicNs_)) {
+            int64_t i = arrayIndex(name);
+            if (i >= 0) {
+                auto* b = static_cast<BoxObject*>(o);
+                return i < static_cast<int64_t>(b->bytes.size()) ? Value::integer(b->bytes[i]) : Value();
+            }
+        }
         if (o->traits) {
             int32_t b = o->traits->find(name, mn, ns);
             if (b >= 0) return getTraitValue(obj, o, o->traits->bindings[b]);
@@ -923,6 +935,16 @@ void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, V
                 return;
             }
             if (a->length < i + 1) a->length = static_cast<uint32_t>(i + 1);
+        }
+    }
+    if (o->kind == ObjKind::ByteArray && hasPublic(mn, ns, publicNs_)) {
+        int64_t i = arrayIndex(name);
+        if (i >= 0) {
+            auto* b = static_cast<BoxObject*>(o);
+            if (i >= static_cast<int64_t>(kMaxScriptStringBytes)) throwError("RangeError", 1000);
+            if (i >= static_cast<int64_t>(b->bytes.size())) b->bytes.resize(i + 1);
+            b->bytes[i] = static_cast<uint8_t>(toInt32(v));
+            return;
         }
     }
     if (o->traits) {
