@@ -46,7 +46,8 @@ std::u16string joinArray(Vm& vm, ArrayObject* a, const std::u16string& sep) {
     std::u16string out;
     for (size_t i = 0; i < a->length; ++i) {
         if (i) out += sep;
-        if (i < a->items.size() && !a->items[i].isNullish()) out += vm.toU16(a->items[i]);
+        if (i < a->items.size() && (!a->items[i].isNullish() || (a->kind == ObjKind::Vector && a->items[i].isNull())))
+            out += vm.toU16(a->items[i]);
         if (out.size() > kMaxScriptStringBytes / 2) vm.throwError("RangeError", 1000);
     }
     return out;
@@ -229,6 +230,11 @@ void installBuiltins(Vm& vm) {
     ClassObject* classCls = lib.defClass("", "Class", object, ObjKind::Class, true, nullptr);
     ClassObject* function = lib.defClass("", "Function", object, ObjKind::Function, false, nullptr);
     vm.functionClass = function;
+    function->constructFn = [](Vm& vm, Value, Value*, int argc) {
+        if (argc > 0) vm.throwError("EvalError", 1066);
+        return Value::object(vm.newNative("", [](Vm&, Value, Value*, int) { return Value(); }));
+    };
+    function->callFn = function->constructFn;
     vm.functionProto = function->prototypeObj;
     object->cls = classCls;
     object->proto = classCls->prototypeObj;
@@ -313,8 +319,9 @@ void installBuiltins(Vm& vm) {
     // Function
     lib.accessor(function, "length", [](Vm&, Value self, Value*, int) {
         auto* f = static_cast<FunctionObject*>(self.o);
-        return Value::integer(f->method && f->method->info ? static_cast<int32_t>(f->method->info->paramTypes.size())
-                                                           : 0);
+        if (f->method && f->method->info)
+            return Value::integer(static_cast<int32_t>(f->method->info->paramTypes.size()));
+        return Value::integer(f->method && f->method->nativeArgs > 0 ? f->method->nativeArgs : 0);
     });
     lib.accessor(
         function, "prototype",
@@ -641,7 +648,7 @@ void installBuiltins(Vm& vm) {
     auto defineListMethods = [&](ClassObject* c) {
         lib.method(c, "push", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
-            if (argc) checkVectorGrowth(vm, arr);
+            if (argc || arr->kind == ObjKind::Vector) checkVectorGrowth(vm, arr);
             if (arr->items.size() != arr->length) setLength(arr, arr->length);
             for (int i = 0; i < argc; ++i)
                 arr->items.push_back(arr->kind == ObjKind::Vector ? vm.coerceTo(a[i], arr->elementType) : a[i]);
@@ -651,8 +658,9 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "pop", [](Vm& vm, Value self, Value*, int) {
             ArrayObject* arr = asArray(vm, self);
-            if (arr->length == 0) return Value();
-            checkVectorGrowth(vm, arr);
+            if (arr->kind == ObjKind::Vector) checkVectorGrowth(vm, arr);
+            if (arr->length == 0)
+                return arr->kind == ObjKind::Vector ? vm.coerceTo(Value(), arr->elementType) : Value();
             setLength(arr, arr->length);
             Value v = arr->items.back();
             v.flags = 0;
@@ -662,8 +670,9 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "shift", [](Vm& vm, Value self, Value*, int) {
             ArrayObject* arr = asArray(vm, self);
-            if (arr->items.empty()) return Value();
-            checkVectorGrowth(vm, arr);
+            if (arr->kind == ObjKind::Vector) checkVectorGrowth(vm, arr);
+            if (arr->items.empty())
+                return arr->kind == ObjKind::Vector ? vm.coerceTo(Value(), arr->elementType) : Value();
             Value v = arr->items.front();
             v.flags = 0;
             arr->items.erase(arr->items.begin());
@@ -968,6 +977,17 @@ void installBuiltins(Vm& vm) {
         if ((x == 1 || x == -1) && std::isinf(y)) return Value::number(NAN);
         return Value::number(std::pow(x, y));
     });
+    // Number has Math's functions and constants as well (later API versions).
+    for (const Binding& b : math->traits->bindings) {
+        Binding copy = b;
+        if (b.kind == Binding::kConst) {
+            copy.slot = static_cast<uint32_t>(number->slots.size());
+            number->slots.push_back(math->slots[b.slot]);
+            number->traits->slotTypes.push_back(TypeRef{});
+            number->traits->slotDefaults.push_back(math->slots[b.slot]);
+        }
+        number->traits->add(copy);
+    }
     lib.staticMethod(math, "random", [](Vm&, Value, Value*, int) { return Value::number(randomUnit()); });
     lib.staticMethod(math, "max", [](Vm& vm, Value, Value* a, int argc) {
         double r = -INFINITY;
@@ -1009,72 +1029,79 @@ void installBuiltins(Vm& vm) {
         }
         return Value();
     });
-    lib.function("", "isNaN", [](Vm& vm, Value, Value* a, int argc) {
-        return Value::boolean(std::isnan(vm.toNumber(arg(a, argc, 0))));
-    });
-    lib.function("", "isFinite", [](Vm& vm, Value, Value* a, int argc) {
-        return Value::boolean(std::isfinite(vm.toNumber(arg(a, argc, 0))));
-    });
-    lib.function("", "parseFloat", [](Vm& vm, Value, Value* a, int argc) {
-        std::string s = vm.toUtf8(arg(a, argc, 0));
-        size_t b = s.find_first_not_of(" \t\n\r\v\f");
-        if (b == std::string::npos) return Value::number(NAN);
-        s = s.substr(b);
-        size_t i = 0;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (s.compare(i, 8, "Infinity") == 0) return Value::number(s[0] == '-' ? -INFINITY : INFINITY);
-        size_t digitsStart = i;
-        while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
-        if (i < s.size() && s[i] == '.') {
-            ++i;
+    lib.function(
+        "", "isNaN",
+        [](Vm& vm, Value, Value* a, int argc) { return Value::boolean(std::isnan(vm.toNumber(arg(a, argc, 0)))); }, 1);
+    lib.function(
+        "", "isFinite",
+        [](Vm& vm, Value, Value* a, int argc) { return Value::boolean(std::isfinite(vm.toNumber(arg(a, argc, 0)))); },
+        1);
+    lib.function(
+        "", "parseFloat",
+        [](Vm& vm, Value, Value* a, int argc) {
+            std::string s = vm.toUtf8(arg(a, argc, 0));
+            size_t b = s.find_first_not_of(" \t\n\r\v\f");
+            if (b == std::string::npos) return Value::number(NAN);
+            s = s.substr(b);
+            size_t i = 0;
+            if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+            if (s.compare(i, 8, "Infinity") == 0) return Value::number(s[0] == '-' ? -INFINITY : INFINITY);
+            size_t digitsStart = i;
             while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
-        }
-        if (i == digitsStart || (i == digitsStart + 1 && s[digitsStart] == '.')) return Value::number(NAN);
-        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-            size_t j = i + 1;
-            if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-            if (j < s.size() && isdigit(static_cast<unsigned char>(s[j]))) {
-                while (j < s.size() && isdigit(static_cast<unsigned char>(s[j]))) ++j;
-                i = j;
+            if (i < s.size() && s[i] == '.') {
+                ++i;
+                while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
             }
-        }
-        return Value::number(std::strtod(s.substr(0, i).c_str(), nullptr));
-    });
-    lib.function("", "parseInt", [](Vm& vm, Value, Value* a, int argc) {
-        std::u16string s = vm.toU16(arg(a, argc, 0));
-        size_t i = 0;
-        while (i < s.size() &&
-               (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
-            ++i;
-        bool neg = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-        int radix = vm.toInt32(arg(a, argc, 1));
-        if (radix == 0) {
-            radix = 10;
-            if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-                radix = 16;
+            if (i == digitsStart || (i == digitsStart + 1 && s[digitsStart] == '.')) return Value::number(NAN);
+            if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+                size_t j = i + 1;
+                if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+                if (j < s.size() && isdigit(static_cast<unsigned char>(s[j]))) {
+                    while (j < s.size() && isdigit(static_cast<unsigned char>(s[j]))) ++j;
+                    i = j;
+                }
+            }
+            return Value::number(std::strtod(s.substr(0, i).c_str(), nullptr));
+        },
+        1);
+    lib.function(
+        "", "parseInt",
+        [](Vm& vm, Value, Value* a, int argc) {
+            std::u16string s = vm.toU16(arg(a, argc, 0));
+            size_t i = 0;
+            while (i < s.size() &&
+                   (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
+                ++i;
+            bool neg = false;
+            if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+            int radix = vm.toInt32(arg(a, argc, 1));
+            if (radix == 0) {
+                radix = 10;
+                if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+                    radix = 16;
+                    i += 2;
+                }
+            } else if (radix < 2 || radix > 36) {
+                return Value::number(NAN);
+            } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
                 i += 2;
             }
-        } else if (radix < 2 || radix > 36) {
-            return Value::number(NAN);
-        } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-            i += 2;
-        }
-        double v = 0;
-        bool any = false;
-        for (; i < s.size(); ++i) {
-            char16_t c = s[i];
-            int d = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'z' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'Z' ? c - 'A' + 10
-                                           : 99;
-            if (d >= radix) break;
-            v = v * radix + d;
-            any = true;
-        }
-        if (!any) return Value::number(NAN);
-        return Value::number(neg ? -v : v);
-    });
+            double v = 0;
+            bool any = false;
+            for (; i < s.size(); ++i) {
+                char16_t c = s[i];
+                int d = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'z' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                                               : 99;
+                if (d >= radix) break;
+                v = v * radix + d;
+                any = true;
+            }
+            if (!any) return Value::number(NAN);
+            return Value::number(neg ? -v : v);
+        },
+        2);
     vm.defineGlobal(vm.intern("NaN"), vm.publicNs(), Value::number(NAN));
     vm.defineGlobal(vm.intern("Infinity"), vm.publicNs(), Value::number(INFINITY));
     vm.defineGlobal(vm.intern("undefined"), vm.publicNs(), Value());

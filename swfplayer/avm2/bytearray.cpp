@@ -262,7 +262,8 @@ void installByteArray(Vm& vm) {
         b->position += n;
         size_t len = 0;
         while (len < n && p[len]) ++len;
-        return str(vm, decodeUtf8(p, len));
+        size_t skip = len >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
+        return str(vm, decodeUtf8(p + skip, len - skip));
     });
     lib.method(ba, "readBytes", [](Vm& vm, Value self, Value* a, int argc) {
         BoxObject* b = bytesOf(vm, self);

@@ -115,8 +115,8 @@ struct Lib {
         c->traits->add(b);
     }
 
-    void function(const char* pkg, const char* name, NativeFn fn) {
-        FunctionObject* f = vm.newNative(name, fn);
+    void function(const char* pkg, const char* name, NativeFn fn, int length = 0) {
+        FunctionObject* f = vm.newNative(name, fn, length);
         f->method->displayName = std::string("global/") + (*pkg ? std::string(pkg) + "::" : "") + name;
         vm.defineGlobal(vm.intern(name), vm.internNs(kNsPackage, vm.intern(pkg)), Value::object(f));
         // The acceptance tests' shell has the flash.utils functions in its own package.

@@ -192,6 +192,7 @@ const std::unordered_map<int, const char*>& messages() {
         {1063, "Argument count mismatch on %1. Expected %2, got %3."},
         {1064, "Cannot call method %1 as constructor."},
         {1065, "Variable %1 is not defined."},
+        {1066, "The form function('function body') is not supported."},
         {1069, "Property %1 not found on %2 and there is no default value."},
         {1070, "Method %1 not found on %2"},
         {1074, "Illegal write to read-only property %1 on %2."},
@@ -237,7 +238,7 @@ Vm::Vm(std::function<void(const std::string&)> trace, const std::atomic<bool>* s
     maxObjects = kMaxScriptObjects;
     stack.resize(kMaxScriptStack);
     emptyStr = intern(u"");
-    commonNames = {intern("prototype")};
+    commonNames = {intern("prototype"), intern("length")};
     publicNs_ = internNs(kNsPackage, emptyStr);
     as3Ns_ = internNs(kNsNamespace, intern("http://adobe.com/AS3/2006/builtin"));
     installBuiltins(*this);
@@ -878,6 +879,7 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
             if (Value* v = o->dyn->find(name)) return *v;
         if (o->kind == ObjKind::Class && name == commonNames[kNamePrototype])
             return Value::object(static_cast<ClassObject*>(o)->prototypeObj);
+        if (o->kind == ObjKind::Class && name == commonNames[kNameLength]) return Value::integer(1);
     } else {
         ClassObject* c = classOf(obj);
         int32_t b = c->instanceTraits->find(name, mn, ns);
@@ -907,6 +909,8 @@ void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, V
             setTraitValue(obj, nullptr, c->instanceTraits->bindings[b], v, init);
             return;
         }
+        if (b >= 0 && c->instanceTraits->bindings[b].kind == Binding::kMethod)
+            throwError("ReferenceError", 1037, {utf16ToUtf8(name->s), typeName(c)});
         throwError("ReferenceError", 1056, {utf16ToUtf8(name->s), typeName(c)});
     }
     if ((o->kind == ObjKind::Array || o->kind == ObjKind::Vector) && hasPublic(mn, ns, publicNs_)) {
@@ -954,6 +958,8 @@ void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, V
             return;
         }
     }
+    if (o->kind == ObjKind::Class && name == commonNames[kNamePrototype])
+        throwError("ReferenceError", 1074, {"prototype", typeName(classOf(obj))});
     if (o->sealed || !hasPublic(mn, ns, publicNs_))
         throwError("ReferenceError", 1056, {utf16ToUtf8(name->s), typeName(classOf(obj))});
     if (!name->interned) name = intern(name->s);
@@ -992,6 +998,8 @@ bool Vm::deleteProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns
         }
     }
     if (o->traits && o->traits->find(name, mn, ns) >= 0) return false;
+    if (o->kind == ObjKind::Class && (name == commonNames[kNamePrototype] || name == commonNames[kNameLength]))
+        return false;
     if (!o->dyn) return true;
     if (!name->interned) {
         auto it = interned_.find(name->s);

@@ -394,7 +394,7 @@ public:
     Object* functionProto = nullptr;
     ClassObject* functionClass = nullptr;
     std::vector<Str*> commonNames;  // by CommonName
-    enum CommonName { kNamePrototype };
+    enum CommonName { kNamePrototype, kNameLength };
     Str* emptyStr = nullptr;
     std::vector<std::pair<std::string, Value>> stackNames;  // for stack traces
     std::vector<const char*> callNames;
