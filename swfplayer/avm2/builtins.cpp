@@ -1,6 +1,7 @@
 // The core library: Object, Function, Class, Array, String, Number, int, uint, Boolean,
 // Math, the Error classes, Vector, Namespace, the global functions, flash.utils timing and
 // the MovieClip methods a document class needs to run its frame scripts.
+#include "swfplayer/avm2/casetable.h"
 #include "swfplayer/avm2/library.h"
 
 #include "swfplayer/base/limits.h"
@@ -64,24 +65,7 @@ int64_t relIndex(Vm& vm, Value v, int64_t len, int64_t def) {
 
 std::u16string caseMap(const std::u16string& s, bool upper) {
     std::u16string out = s;
-    for (char16_t& c : out) {
-        if (upper) {
-            if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c = static_cast<char16_t>(c - 32);
-            else if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) c = static_cast<char16_t>(c - 32);
-            else if (c >= 0x430 && c <= 0x44F) c = static_cast<char16_t>(c - 32);
-            else if (c >= 0x450 && c <= 0x45F) c = static_cast<char16_t>(c - 80);
-            else if (c >= 0x100 && c <= 0x17F && (c & 1) && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F)
-                c = static_cast<char16_t>(c - 1);
-            else if (c == 0xFF) c = 0x178;
-        } else {
-            if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = static_cast<char16_t>(c + 32);
-            else if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) c = static_cast<char16_t>(c + 32);
-            else if (c >= 0x410 && c <= 0x42F) c = static_cast<char16_t>(c + 32);
-            else if (c >= 0x400 && c <= 0x40F) c = static_cast<char16_t>(c + 80);
-            else if (c >= 0x100 && c <= 0x17F && !(c & 1) && c != 0x130 && c != 0x138) c = static_cast<char16_t>(c + 1);
-            else if (c == 0x178) c = 0xFF;
-        }
-    }
+    for (char16_t& c : out) c = upper ? toUpperUnit(c) : toLowerUnit(c);
     return out;
 }
 
