@@ -1185,6 +1185,7 @@ void installBuiltins(Vm& vm) {
     installRegExp(vm);
     installJson(vm);
     installByteArray(vm);
+    installUri(vm);
 }
 
 }  // namespace swf::avm2

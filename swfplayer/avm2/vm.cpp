@@ -184,6 +184,7 @@ const std::unordered_map<int, const char*>& messages() {
         {1034, "Type Coercion failed: cannot convert %1 to %2."},
         {1035, "Missing catch"},
         {1050, "Cannot convert %1 to primitive."},
+        {1052, "Invalid URI passed to %1 function."},
         {1051, "Illegal early binding access to %1."},
         {1037, "Cannot assign to a method %1 on %2."},
         {1040, "The right-hand side of instanceof must be a class or function."},
