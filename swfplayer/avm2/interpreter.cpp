@@ -102,6 +102,23 @@ struct Interpreter {
 
     Value scopeAt(int i) { return scopeBase[i]; }
 
+    // A slot of the running method's own class, for a receiver of a subclass that declares
+    // a slot of the same name again: the reference binds such accesses when it verifies the
+    // method, against the class that declares it. Null when that does not apply.
+    Value* ownSlot(const Name& n, Value obj) {
+        ClassObject* owner = m->owner;
+        if (!owner || n.late || m->isStatic || !obj.isObject() || obj.o->cls == owner || !obj.o->cls) return nullptr;
+        Traits* t = owner->instanceTraits.get();
+        int32_t b = t->find(n.name, n.mn, n.ns);
+        if (b < 0) return nullptr;
+        const Binding& bd = t->bindings[b];
+        if ((bd.kind != Binding::kSlot && bd.kind != Binding::kConst) || bd.slot >= obj.o->slots.size()) return nullptr;
+        int32_t actual = obj.o->traits ? obj.o->traits->find(n.name, n.mn, n.ns) : -1;
+        if (actual >= 0 && obj.o->traits->bindings[actual].slot == bd.slot) return nullptr;
+        if (!vm.isType(obj, owner)) return nullptr;
+        return &obj.o->slots[bd.slot];
+    }
+
     // A Dictionary indexed by an object, `depth` values below the top: the key stays an
     // object (it is not converted to a name).
     BoxObject* dictionaryKey(uint32_t index, int depth, Object** key) {
@@ -777,6 +794,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     Value v = in.pop();
                     Interpreter::Name n = in.name(c.u30());
                     Value obj = in.pop();
+                    if (Value* own = in.ownSlot(n, obj)) {
+                        *own = coerce(v, m->owner->instanceTraits->slotTypes[own - obj.o->slots.data()]);
+                        break;
+                    }
                     if (n.late && n.index.tag == Tag::Int && n.index.i >= 0 && obj.isObject() &&
                         obj.o->kind == ObjKind::Array) {
                         auto* a = static_cast<ArrayObject*>(obj.o);
@@ -828,6 +849,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     c.p = operand;
                     Interpreter::Name n = in.name(c.u30());
                     Value obj = in.pop();
+                    if (Value* own = in.ownSlot(n, obj)) {
+                        in.push(*own);
+                        break;
+                    }
                     if (n.late && n.index.tag == Tag::Int && n.index.i >= 0 && obj.isObject() &&
                         (obj.o->kind == ObjKind::Array || obj.o->kind == ObjKind::Vector)) {
                         auto* a = static_cast<ArrayObject*>(obj.o);

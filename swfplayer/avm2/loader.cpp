@@ -167,7 +167,10 @@ void Vm::buildTraits(AbcUnit& u, Traits& t, const std::vector<AbcTrait>& traits,
             b.kind = tr.kind == kTraitConst  ? Binding::kConst
                      : tr.kind == kTraitSlot ? Binding::kSlot
                                              : Binding::kClassSlot;
-            size_t slot = tr.slotId ? baseSlots + tr.slotId - 1 : t.slotTypes.size();
+            // Explicit ids count from the first slot of the object, the base class' included,
+            // unless they fall among the base's slots.
+            size_t slot = tr.slotId ? (tr.slotId - 1 >= baseSlots ? tr.slotId - 1 : baseSlots + tr.slotId - 1)
+                                    : t.slotTypes.size();
             if (slot >= kMaxScriptStack) slot = t.slotTypes.size();
             if (t.slotTypes.size() <= slot) {
                 t.slotTypes.resize(slot + 1);

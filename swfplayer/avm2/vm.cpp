@@ -781,7 +781,9 @@ FunctionObject* Vm::methodClosure(Method* m, Value self) {
 
 Object* Vm::prototypeOf(Value v) {
     if (v.isObject()) return v.o->proto;
-    ClassObject* c = classOf(v);
+    // All numbers delegate to Number.prototype; int and uint have prototypes of their own
+    // that no value inherits from.
+    ClassObject* c = v.isNumber() ? builtins_["Number"] : classOf(v);
     return c ? c->prototypeObj : nullptr;
 }
 
