@@ -338,6 +338,11 @@ void installBuiltins(Vm& vm) {
 
     // Error classes
     ClassObject* error = lib.defClass("", "Error", object, ObjKind::Error, false, errorInit);
+    // Error(...) called as a function constructs, as new Error(...) does.
+    NativeFn errorCall = [](Vm& vm, Value cls, Value* a, int argc) {
+        return vm.constructClass(static_cast<ClassObject*>(cls.o), a, argc);
+    };
+    error->callFn = errorCall;
     {
         Binding b;
         b.name = vm.intern("message");
@@ -367,6 +372,7 @@ void installBuiltins(Vm& vm) {
                              "SyntaxError", "TypeError", "URIError", "VerifyError", "ArgumentError"}) {
         ClassObject* c = lib.defClass("", name, error, ObjKind::Error, false, errorInit);
         c->prototypeObj->props().set(vm.intern("name"), str(vm, std::string(name)));
+        c->callFn = errorCall;
     }
     for (const char* name : {"IOError", "EOFError", "IllegalOperationError", "StackOverflowError", "ScriptTimeoutError",
                              "MemoryError", "InvalidSWFError"}) {
@@ -933,11 +939,14 @@ void installBuiltins(Vm& vm) {
                            {"SQRT1_2", 0.7071067811865476},
                            {"SQRT2", 1.4142135623730951}})
         lib.constant(math, name, Value::number(v));
-#define MATH1(name, expr)                                                \
-    lib.staticMethod(math, name, [](Vm& vm, Value, Value* a, int argc) { \
-        double x = vm.toNumber(arg(a, argc, 0));                         \
-        return Value::number(expr);                                      \
-    })
+#define MATH1(name, expr)                            \
+    lib.staticMethod(                                \
+        math, name,                                  \
+        [](Vm& vm, Value, Value* a, int argc) {      \
+            double x = vm.toNumber(arg(a, argc, 0)); \
+            return Value::number(expr);              \
+        },                                           \
+        1)
     MATH1("abs", std::fabs(x));
     MATH1("floor", std::floor(x));
     MATH1("ceil", std::ceil(x));
@@ -952,15 +961,46 @@ void installBuiltins(Vm& vm) {
     MATH1("exp", std::exp(x));
     MATH1("log", std::log(x));
 #undef MATH1
-    lib.staticMethod(math, "atan2", [](Vm& vm, Value, Value* a, int argc) {
-        return Value::number(std::atan2(vm.toNumber(arg(a, argc, 0)), vm.toNumber(arg(a, argc, 1))));
-    });
-    lib.staticMethod(math, "pow", [](Vm& vm, Value, Value* a, int argc) {
-        double x = vm.toNumber(arg(a, argc, 0)), y = vm.toNumber(arg(a, argc, 1));
-        if (std::isnan(y)) return Value::number(NAN);
-        if ((x == 1 || x == -1) && std::isinf(y)) return Value::number(NAN);
-        return Value::number(std::pow(x, y));
-    });
+    lib.staticMethod(
+        math, "atan2",
+        [](Vm& vm, Value, Value* a, int argc) {
+            return Value::number(std::atan2(vm.toNumber(arg(a, argc, 0)), vm.toNumber(arg(a, argc, 1))));
+        },
+        2);
+    lib.staticMethod(
+        math, "pow",
+        [](Vm& vm, Value, Value* a, int argc) {
+            double x = vm.toNumber(arg(a, argc, 0)), y = vm.toNumber(arg(a, argc, 1));
+            if (std::isnan(y)) return Value::number(NAN);
+            if ((x == 1 || x == -1) && std::isinf(y)) return Value::number(NAN);
+            return Value::number(std::pow(x, y));
+        },
+        2);
+    lib.staticMethod(math, "random", [](Vm&, Value, Value*, int) { return Value::number(randomUnit()); });
+    lib.staticMethod(
+        math, "max",
+        [](Vm& vm, Value, Value* a, int argc) {
+            double r = -INFINITY;
+            for (int i = 0; i < argc; ++i) {
+                double x = vm.toNumber(a[i]);
+                if (std::isnan(x)) return Value::number(NAN);
+                if (x > r || (x == 0 && r == 0 && !std::signbit(x))) r = x;
+            }
+            return Value::number(r);
+        },
+        2);
+    lib.staticMethod(
+        math, "min",
+        [](Vm& vm, Value, Value* a, int argc) {
+            double r = INFINITY;
+            for (int i = 0; i < argc; ++i) {
+                double x = vm.toNumber(a[i]);
+                if (std::isnan(x)) return Value::number(NAN);
+                if (x < r || (x == 0 && r == 0 && std::signbit(x))) r = x;
+            }
+            return Value::number(r);
+        },
+        2);
     // Number has Math's functions and constants as well (later API versions).
     for (const Binding& b : math->traits->bindings) {
         Binding copy = b;
@@ -972,25 +1012,6 @@ void installBuiltins(Vm& vm) {
         }
         number->traits->add(copy);
     }
-    lib.staticMethod(math, "random", [](Vm&, Value, Value*, int) { return Value::number(randomUnit()); });
-    lib.staticMethod(math, "max", [](Vm& vm, Value, Value* a, int argc) {
-        double r = -INFINITY;
-        for (int i = 0; i < argc; ++i) {
-            double x = vm.toNumber(a[i]);
-            if (std::isnan(x)) return Value::number(NAN);
-            if (x > r || (x == 0 && r == 0 && !std::signbit(x))) r = x;
-        }
-        return Value::number(r);
-    });
-    lib.staticMethod(math, "min", [](Vm& vm, Value, Value* a, int argc) {
-        double r = INFINITY;
-        for (int i = 0; i < argc; ++i) {
-            double x = vm.toNumber(a[i]);
-            if (std::isnan(x)) return Value::number(NAN);
-            if (x < r || (x == 0 && r == 0 && std::signbit(x))) r = x;
-        }
-        return Value::number(r);
-    });
 
     // Global functions
     lib.function("", "trace", [](Vm& vm, Value, Value* a, int argc) {

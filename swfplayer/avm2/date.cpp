@@ -205,16 +205,14 @@ double parseDate(const std::string& text) {
                 }
             } else {
                 bool known = false;
-                for (int m = 0; m < 12; ++m)
-                    if (w.size() >= 3 && w.compare(0, 3, std::string(kMonths[m]).substr(0, 3), 0, 3) == 0 &&
-                        std::string(kMonths[m]).size() >= 3) {
-                        std::string lm = kMonths[m];
-                        for (char& ch : lm) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                        if (w.compare(0, 3, lm) == 0) {
-                            month = m;
-                            known = true;
-                        }
+                for (int m = 0; m < 12; ++m) {
+                    std::string lm = kMonths[m];
+                    for (char& ch : lm) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                    if (w.compare(0, 3, lm) == 0) {
+                        month = m;
+                        known = true;
                     }
+                }
                 for (const char* d : kDays) {
                     std::string ld = d;
                     for (char& ch : ld) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

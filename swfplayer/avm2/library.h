@@ -90,12 +90,12 @@ struct Lib {
         c->instanceTraits->add(b);
     }
 
-    void staticMethod(ClassObject* c, const char* name, NativeFn fn) {
+    void staticMethod(ClassObject* c, const char* name, NativeFn fn, int length = 0) {
         Binding b;
         b.name = vm.intern(name);
         b.ns = vm.publicNs();
         b.kind = Binding::kMethod;
-        b.method = vm.newNativeMethod(name, fn, -1);
+        b.method = vm.newNativeMethod(name, fn, length);
         b.method->displayName = c->qualifiedName + "$/" + name;
         c->traits->add(b);
         if (c->ns->uri->s.empty()) {
