@@ -884,6 +884,23 @@ void installBuiltins(Vm& vm) {
         v->fixed = argc > 1 && vm.toBoolean(a[1]);
         return Value::object(v);
     };
+    // Vector.<T>(list): a new Vector of the list's elements, each coerced to T.
+    vector->callFn = [](Vm& vm, Value cv, Value* a, int argc) {
+        if (argc != 1) vm.throwError("ArgumentError", 1112, {std::to_string(argc)});
+        Value src = a[0];
+        auto* c = static_cast<ClassObject*>(cv.o);
+        if (src.isObject() && src.o->cls == c) return src;
+        if (!src.isObject() || (src.o->kind != ObjKind::Array && src.o->kind != ObjKind::Vector))
+            vm.throwError("TypeError", 1034, {vm.describe(src), c->dottedName});
+        Value out = vm.constructClass(c, nullptr, 0);
+        auto* v = static_cast<ArrayObject*>(out.o);
+        for (Value item : static_cast<ArrayObject*>(src.o)->items) {
+            item.flags = 0;
+            v->items.push_back(vm.coerceTo(item, c->vectorOf));
+        }
+        v->length = static_cast<uint32_t>(v->items.size());
+        return out;
+    };
     lib.accessor(
         vector, "length",
         [](Vm&, Value self, Value*, int) {

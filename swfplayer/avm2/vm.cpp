@@ -1039,6 +1039,9 @@ Value Vm::callProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns,
             return call(f, lex ? Value::null() : obj, args, argc);
         }
     }
+    // A missing method of a class object is "not a function" rather than a missing property.
+    if (o && o->kind == ObjKind::Class && !hasProperty(obj, mn, name, ns))
+        throwError("TypeError", 1006, {utf16ToUtf8(name->s)});
     Value f = getProperty(obj, mn, name, ns);
     if (!f.isObject() || (f.o->kind != ObjKind::Function && f.o->kind != ObjKind::Class)) {
         throwError("TypeError", 1006, {f.isUndefined() ? utf16ToUtf8(name->s) : "value"});
