@@ -580,162 +580,188 @@ OperandForm operandForm(uint8_t op) {
 std::string verifyBody(const AbcFile& abc, const AbcBody& body) {
     const std::vector<uint8_t>& code = body.code;
     const size_t n = code.size();
-    std::vector<uint8_t> start(n + 1, 0);
-    std::vector<std::pair<size_t, int64_t>> targets;  // (at, target)
-    Reader r(code.data(), n);
     auto err = [](int id, const std::string& text) {
         return "VerifyError: Error #" + std::to_string(id) + ": " + text;
     };
+    if (n == 0) return err(1043, "Invalid code_length=0.");
     std::string methodName = utf16ToUtf8(abc.strings[abc.methods[body.method].name]);
     if (methodName.empty()) methodName = "<anonymous>";
+    // Code is decoded along its control flow, as the reference verifies it: bytes that no
+    // path reaches are not read, and every branch must land on an instruction start.
+    enum : uint8_t { kUnseen, kStart, kInside };
+    std::vector<uint8_t> state(n, kUnseen);
+    std::vector<size_t> work{0};
+    for (const AbcException& e : body.exceptions) {
+        if (e.from > e.to || e.to > n || e.target >= n)
+            return err(1054, "Illegal range or target offsets in exception handler.");
+        work.push_back(e.target);
+    }
+    auto badTarget = [&]() {
+        return err(1021, "At least one branch target was not on a valid instruction in the method.");
+    };
     try {
-        while (r.remaining() > 0) {
-            size_t at = n - r.remaining();
-            start[at] = 1;
-            uint8_t op = r.u8();
-            auto checkMn = [&](uint32_t i) {
-                if (i == 0 || i >= abc.multinames.size())
-                    throw Malformed{err(1032, "Cpool index " + std::to_string(i) + " is out of range " +
-                                                  std::to_string(abc.multinames.size()) + ".")};
-            };
-            auto checkReg = [&](uint32_t reg) {
-                if (reg >= body.localCount)
-                    throw Malformed{err(1025, "An invalid register " + std::to_string(reg) + " was accessed.")};
-            };
-            auto pool = [&](uint32_t i, size_t size) {
-                if (i >= size)
-                    throw Malformed{err(
-                        1032, "Cpool index " + std::to_string(i) + " is out of range " + std::to_string(size) + ".")};
-            };
-            switch (operandForm(op)) {
-            case kOpIllegal:
-                return err(1011, "Method " + methodName + " contained illegal opcode " + std::to_string(op) +
-                                     " at offset " + std::to_string(at) + ".");
-            case kOpNone:
-                if (op >= 0xD0 && op <= 0xD7) checkReg(op & 3);
-                break;
-            case kOpU8:
-                r.u8();
-                break;
-            case kOpU30: {
-                uint32_t a = r.u30();
-                switch (op) {
-                case 0x04:
-                case 0x05:
-                case 0x59:
-                case 0x5D:
-                case 0x5E:
-                case 0x5F:
-                case 0x60:
-                case 0x61:
-                case 0x66:
-                case 0x68:
-                case 0x6A:
-                case 0x80:
-                case 0x86:
-                case 0xB2:
-                    checkMn(a);
-                    if (op == 0x60 && (abc.multinames[a].runtimeNs() || abc.multinames[a].runtimeName()))
-                        throw Malformed{err(1078, "Illegal opcode/multiname combination: " + std::to_string(op) + "<" +
-                                                      std::to_string(a) + ">.")};
-                    break;
-                case 0x08:
-                case 0x62:
-                case 0x63:
-                case 0x92:
-                case 0x94:
-                case 0xC2:
-                case 0xC3:
-                    checkReg(a);
-                    break;
-                case 0x06:
-                case 0x2C:
-                case 0xF1:
-                    pool(a, abc.strings.size());
-                    break;
-                case 0x2D:
-                    pool(a, abc.ints.size());
-                    break;
-                case 0x2E:
-                    pool(a, abc.uints.size());
-                    break;
-                case 0x2F:
-                    pool(a, abc.doubles.size());
-                    break;
-                case 0x31:
-                    pool(a, abc.namespaces.size());
-                    break;
-                case 0x40:
-                    pool(a, abc.methods.size());
-                    break;
-                case 0x58:
-                    pool(a, abc.instances.size());
-                    break;
-                case 0x5A:
-                    pool(a, body.exceptions.size());
-                    break;
-                case 0x6C:
-                case 0x6D:
-                case 0x6E:
-                case 0x6F:
-                    if (a == 0) throw Malformed{err(1026, "Slot 0 exceeds slotCount of the object.")};
-                    break;
-                default:
-                    break;
-                }
-                break;
-            }
-            case kOpU30U30: {
-                uint32_t a = r.u30();
-                uint32_t b = r.u30();
-                if (op == 0x32) {
-                    checkReg(a);
-                    checkReg(b);
-                } else if (op == 0x44) {
-                    pool(a, abc.methods.size());
-                } else if (op != 0x43) {
-                    checkMn(a);
-                }
-                break;
-            }
-            case kOpBranch: {
-                uint32_t lo = r.u8(), mid = r.u8(), hi = r.u8();
-                int32_t off = static_cast<int32_t>((lo | mid << 8 | hi << 16) << 8) >> 8;
-                targets.emplace_back(at, static_cast<int64_t>(n - r.remaining()) + off);
-                break;
-            }
-            case kOpSwitch: {
+        while (!work.empty()) {
+            size_t at = work.back();
+            work.pop_back();
+            for (;;) {
+                if (at >= n) return err(1020, "Code cannot fall off the end of a method.");
+                if (state[at] == kStart) break;
+                if (state[at] == kInside) return badTarget();
+                Reader r(code.data() + at, n - at);
+                uint8_t op = r.u8();
+                auto checkMn = [&](uint32_t i) {
+                    if (i == 0 || i >= abc.multinames.size())
+                        throw Malformed{err(1032, "Cpool index " + std::to_string(i) + " is out of range " +
+                                                      std::to_string(abc.multinames.size()) + ".")};
+                };
+                auto checkReg = [&](uint32_t reg) {
+                    if (reg >= body.localCount)
+                        throw Malformed{err(1025, "An invalid register " + std::to_string(reg) + " was accessed.")};
+                };
+                auto pool = [&](uint32_t i, size_t size) {
+                    if (i >= size)
+                        throw Malformed{err(1032, "Cpool index " + std::to_string(i) + " is out of range " +
+                                                      std::to_string(size) + ".")};
+                };
                 auto s24 = [&]() {
                     uint32_t lo = r.u8(), mid = r.u8(), hi = r.u8();
                     return static_cast<int32_t>((lo | mid << 8 | hi << 16) << 8) >> 8;
                 };
-                targets.emplace_back(at, static_cast<int64_t>(at) + s24());
-                uint32_t cases = r.u30();
-                if (cases > r.remaining() / 3)
-                    throw Malformed{
-                        err(1021, "At least one branch target was not on a valid instruction in the method.")};
-                for (uint32_t i = 0; i <= cases; ++i) targets.emplace_back(at, static_cast<int64_t>(at) + s24());
-                break;
-            }
-            case kOpDebug:
-                r.u8();
-                pool(r.u30(), abc.strings.size());
-                r.u8();
-                r.u30();
-                break;
+                std::vector<int64_t> targets;
+                bool ends = false;
+                switch (operandForm(op)) {
+                case kOpIllegal:
+                    return err(1011, "Method " + methodName + " contained illegal opcode " + std::to_string(op) +
+                                         " at offset " + std::to_string(at) + ".");
+                case kOpNone:
+                    if (op >= 0xD0 && op <= 0xD7) checkReg(op & 3);
+                    ends = op == 0x03 || op == 0x47 || op == 0x48;
+                    break;
+                case kOpU8:
+                    r.u8();
+                    break;
+                case kOpU30: {
+                    uint32_t v = r.u30();
+                    switch (op) {
+                    case 0x04:
+                    case 0x05:
+                    case 0x59:
+                    case 0x5D:
+                    case 0x5E:
+                    case 0x5F:
+                    case 0x60:
+                    case 0x61:
+                    case 0x66:
+                    case 0x68:
+                    case 0x6A:
+                    case 0x80:
+                    case 0x86:
+                    case 0xB2:
+                        checkMn(v);
+                        if (op == 0x60 && (abc.multinames[v].runtimeNs() || abc.multinames[v].runtimeName()))
+                            throw Malformed{err(1078, "Illegal opcode/multiname combination: " + std::to_string(op) +
+                                                          "<" + std::to_string(v) + ">.")};
+                        break;
+                    case 0x08:
+                    case 0x62:
+                    case 0x63:
+                    case 0x92:
+                    case 0x94:
+                    case 0xC2:
+                    case 0xC3:
+                        checkReg(v);
+                        break;
+                    case 0x06:
+                    case 0x2C:
+                    case 0xF1:
+                        pool(v, abc.strings.size());
+                        break;
+                    case 0x2D:
+                        pool(v, abc.ints.size());
+                        break;
+                    case 0x2E:
+                        pool(v, abc.uints.size());
+                        break;
+                    case 0x2F:
+                        pool(v, abc.doubles.size());
+                        break;
+                    case 0x31:
+                        pool(v, abc.namespaces.size());
+                        break;
+                    case 0x40:
+                        pool(v, abc.methods.size());
+                        break;
+                    case 0x58:
+                        pool(v, abc.instances.size());
+                        break;
+                    case 0x5A:
+                        pool(v, body.exceptions.size());
+                        break;
+                    case 0x6C:
+                    case 0x6D:
+                    case 0x6E:
+                    case 0x6F:
+                        if (v == 0) throw Malformed{err(1026, "Slot 0 exceeds slotCount of the object.")};
+                        break;
+                    default:
+                        break;
+                    }
+                    break;
+                }
+                case kOpU30U30: {
+                    uint32_t x = r.u30();
+                    uint32_t y = r.u30();
+                    if (op == 0x32) {
+                        checkReg(x);
+                        checkReg(y);
+                    } else if (op == 0x44) {
+                        pool(x, abc.methods.size());
+                    } else if (op != 0x43) {
+                        checkMn(x);
+                    }
+                    break;
+                }
+                case kOpBranch: {
+                    int32_t off = s24();
+                    size_t next = n - r.remaining();
+                    targets.push_back(static_cast<int64_t>(next) + off);
+                    ends = op == 0x10;
+                    break;
+                }
+                case kOpSwitch: {
+                    targets.push_back(static_cast<int64_t>(at) + s24());
+                    uint32_t cases = r.u30();
+                    if (cases > r.remaining() / 3) return badTarget();
+                    for (uint32_t i = 0; i <= cases; ++i) targets.push_back(static_cast<int64_t>(at) + s24());
+                    ends = true;
+                    break;
+                }
+                case kOpDebug:
+                    r.u8();
+                    pool(r.u30(), abc.strings.size());
+                    r.u8();
+                    r.u30();
+                    break;
+                }
+                size_t next = n - r.remaining();
+                for (size_t k = at; k < next; ++k)
+                    if (state[k] != kUnseen) return badTarget();
+                state[at] = kStart;
+                for (size_t k = at + 1; k < next; ++k) state[k] = kInside;
+                for (int64_t t : targets) {
+                    if (t < 0 || t >= static_cast<int64_t>(n)) return badTarget();
+                    work.push_back(static_cast<size_t>(t));
+                }
+                if (ends) break;
+                at = next;
             }
         }
     } catch (const Malformed& m) {
         if (m.why.rfind("VerifyError", 0) == 0) return m.why;
         return err(1020, "Code cannot fall off the end of a method.");
     }
-    for (auto [at, target] : targets)
-        if (target < 0 || target >= static_cast<int64_t>(n) || !start[static_cast<size_t>(target)])
-            return err(1021, "At least one branch target was not on a valid instruction in the method.");
     for (const AbcException& e : body.exceptions)
-        if (e.from > e.to || e.to > n || e.target >= n || !start[e.target])
-            return err(1054, "Illegal range or target offsets in exception handler.");
-    if (n == 0) return err(1043, "Invalid code_length=0.");
+        if (state[e.target] != kStart) return badTarget();
     return {};
 }
 

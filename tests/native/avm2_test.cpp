@@ -132,8 +132,9 @@ TEST(AbcVerifier, BadCodeThrowsVerifyErrorWhenTheMethodRuns) {
          {0xD0, 0x30, 0xFF, 0x47},
          "VerifyError: Error #1011: Method <anonymous> contained illegal opcode 255 at offset 2."},
         {"branch into an operand",
-         {0x10, 0x01, 0x00, 0x00, 0x24, 0x01, 0x47},
+         {0x24, 0x01, 0x29, 0x10, 0xFA, 0xFF, 0xFF},
          "VerifyError: Error #1021: At least one branch target was not on a valid instruction in the method."},
+        {"unreachable bytes are not read", {0x10, 0x01, 0x00, 0x00, 0xFF, 0x47}, ""},
         {"branch outside the code",
          {0x10, 0x40, 0x00, 0x00, 0x47},
          "VerifyError: Error #1021: At least one branch target was not on a valid instruction in the method."},
@@ -150,6 +151,10 @@ TEST(AbcVerifier, BadCodeThrowsVerifyErrorWhenTheMethodRuns) {
         AbcWriter w;
         w.script(w.method(0, c.code));
         std::vector<std::string> lines = run(w.bytes());
+        if (!*c.expected) {
+            EXPECT_TRUE(lines.empty()) << c.what << ": " << lines[0];
+            continue;
+        }
         ASSERT_FALSE(lines.empty()) << c.what;
         EXPECT_EQ(lines[0], c.expected) << c.what;
     }
