@@ -751,10 +751,6 @@ void installBuiltins(Vm& vm) {
             out->length = static_cast<uint32_t>(out->items.size());
             return Value::object(out);
         });
-        auto iterate = [](int mode) {
-            return [mode](Vm& vm, Value self, Value* a, int argc) -> Value { return Value(); };
-        };
-        (void)iterate;
         lib.method(c, "removeAt", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
             checkVectorGrowth(vm, arr);

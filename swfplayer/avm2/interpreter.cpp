@@ -40,15 +40,15 @@ struct Interpreter {
     Vm& vm;
     Method* m;
     AbcUnit& u;
-    Value* regs;
-    Value* scopeBase;
+    Value* regs = nullptr;
+    Value* scopeBase = nullptr;
     int scopeDepth = 0;
-    int maxScope;
-    Value* stackBase;
-    Value* top;  // next free operand slot
-    Value* stackEnd;
-    ScopeChain* outer;
-    Value self;
+    int maxScope = 0;
+    Value* stackBase = nullptr;
+    Value* top = nullptr;  // next free operand slot
+    Value* stackEnd = nullptr;
+    ScopeChain* outer = nullptr;
+    Value self{};
 
     void push(Value v) {
         if (top >= stackEnd) vm.throwError("VerifyError", 1023);
@@ -70,14 +70,16 @@ struct Interpreter {
 
     // A multiname operand with its runtime parts popped.
     struct Name {
-        const Multiname* mn;
-        Str* name;
+        const Multiname* mn = nullptr;
+        Str* name = nullptr;
         Namespace* ns = nullptr;
         Value index;  // the popped name value of a late-bound multiname
         bool late = false;
     };
     Name name(uint32_t index) {
-        Name n{&u.multinames[index], u.multinames[index].name};
+        Name n;
+        n.mn = &u.multinames[index];
+        n.name = n.mn->name;
         if (n.mn->runtimeName) {
             n.index = pop();
             n.late = true;

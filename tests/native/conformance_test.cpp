@@ -1,6 +1,7 @@
 // The shared avm1 (or, built with SAMPLE_LIST, avm2) sample movies whose trace output already
-// matches the reference: they must stay that way. The samples are read from the shared data folder beside the repository (see
-// bench/native/avm1_conformance for all of them, including those that do not pass yet).
+// matches the reference: they must stay that way. The samples are read from the shared data
+// folder beside the repository (see bench/native/avm1_conformance and avm2_conformance for all
+// of them, including those that do not pass yet).
 #include "conformance.h"
 
 #include "testname.h"
