@@ -17,26 +17,8 @@ using fixtures::Bytes;
 using fixtures::movieOf;
 using swfwriter::AbcWriter;
 
-// findpropstrict trace; pushstring s; callpropvoid trace 1
-Bytes traceCall(AbcWriter& w, const std::string& text) {
-    uint32_t trace = w.qname("trace");
-    Bytes c{0x5D};
-    AbcWriter::u30(c, trace);
-    c.push_back(0x2C);
-    AbcWriter::u30(c, w.string(text));
-    c.push_back(0x4F);
-    AbcWriter::u30(c, trace);
-    AbcWriter::u30(c, 1);
-    return c;
-}
-
-// A script initializer: getlocal0; pushscope; body; returnvoid.
-Bytes scriptOf(const Bytes& body) {
-    Bytes c{0xD0, 0x30};
-    c.insert(c.end(), body.begin(), body.end());
-    c.push_back(0x47);
-    return c;
-}
+Bytes traceCall(AbcWriter& w, const std::string& text) { return w.traceCall(text); }
+Bytes scriptOf(const Bytes& body) { return AbcWriter::scriptBody(body); }
 
 std::vector<std::string> run(const Bytes& abc, const std::atomic<bool>* stop = nullptr,
                              std::string* stopped = nullptr) {

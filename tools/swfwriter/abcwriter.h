@@ -32,6 +32,25 @@ public:
         bodies_.push_back(b);
         return static_cast<uint32_t>(bodies_.size() - 1);
     }
+    // Code that calls the global trace() with one text.
+    Bytes traceCall(const std::string& text) {
+        uint32_t trace = qname("trace");
+        Bytes c{0x5D};  // findpropstrict trace
+        u30(c, trace);
+        c.push_back(0x2C);  // pushstring
+        u30(c, string(text));
+        c.push_back(0x4F);  // callpropvoid trace 1
+        u30(c, trace);
+        u30(c, 1);
+        return c;
+    }
+    // A script initializer: getlocal0; pushscope; body; returnvoid.
+    static Bytes scriptBody(const Bytes& body) {
+        Bytes c{0xD0, 0x30};
+        c.insert(c.end(), body.begin(), body.end());
+        c.push_back(0x47);
+        return c;
+    }
     // A script whose initializer is method `init`, with no traits.
     void script(uint32_t init) { scripts_.push_back(init); }
 
