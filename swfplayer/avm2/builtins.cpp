@@ -377,8 +377,9 @@ void installBuiltins(Vm& vm) {
     for (const char* name : {"IOError", "EOFError", "IllegalOperationError", "StackOverflowError", "ScriptTimeoutError",
                              "MemoryError", "InvalidSWFError"}) {
         ClassObject* base = std::string(name) == "EOFError" ? vm.builtins_["flash.errors.IOError"] : error;
+        // These inherit Error's name: their toString() begins "Error".
         ClassObject* c = lib.defClass("flash.errors", name, base, ObjKind::Error, false, errorInit);
-        c->prototypeObj->props().set(vm.intern("name"), str(vm, std::string(name)));
+        c->callFn = errorCall;
     }
 
     // Boolean, Number, int, uint, String
@@ -758,6 +759,7 @@ void installBuiltins(Vm& vm) {
             double d = vm.toNumber(arg(a, argc, 0));
             int64_t i = std::isnan(d) ? 0 : static_cast<int64_t>(std::trunc(d));
             if (i < 0) i += len;
+            if (i < 0 && arr->kind == ObjKind::Array) i = 0;
             if (i < 0 || i >= len) {
                 if (arr->kind == ObjKind::Vector)
                     vm.throwError("RangeError", 1125, {std::to_string(i), std::to_string(len)});
@@ -1220,6 +1222,70 @@ void installBuiltins(Vm& vm) {
     installJson(vm);
     installByteArray(vm);
     installUri(vm);
+
+    // The declared parameter counts that Function.length reports for library methods.
+    struct Length {
+        const char* cls;
+        const char* name;
+        int length;
+    };
+    const Length lengths[] = {
+        {"String", "charAt", 1},
+        {"String", "charCodeAt", 1},
+        {"String", "indexOf", 1},
+        {"String", "lastIndexOf", 2},
+        {"String", "split", 2},
+        {"String", "substring", 2},
+        {"String", "substr", 2},
+        {"String", "slice", 2},
+        {"String", "replace", 2},
+        {"String", "match", 1},
+        {"String", "search", 1},
+        {"String", "localeCompare", 1},
+        {"Array", "push", 1},
+        {"Array", "unshift", 1},
+        {"Array", "concat", 1},
+        {"Array", "join", 1},
+        {"Array", "slice", 2},
+        {"Array", "splice", 2},
+        {"Array", "indexOf", 1},
+        {"Array", "lastIndexOf", 1},
+        {"Array", "forEach", 1},
+        {"Array", "map", 1},
+        {"Array", "filter", 1},
+        {"Array", "some", 1},
+        {"Array", "every", 1},
+        {"Date", "setTime", 1},
+        {"Date", "setMilliseconds", 1},
+        {"Date", "setSeconds", 2},
+        {"Date", "setMinutes", 3},
+        {"Date", "setHours", 4},
+        {"Date", "setDate", 1},
+        {"Date", "setMonth", 2},
+        {"Date", "setFullYear", 3},
+        {"Object", "hasOwnProperty", 1},
+        {"Object", "propertyIsEnumerable", 1},
+        {"Object", "isPrototypeOf", 1},
+        {"Function", "call", 1},
+        {"Function", "apply", 2},
+        {"Number", "toString", 1},
+        {"Number", "toFixed", 1},
+        {"Number", "toPrecision", 1},
+        {"Number", "toExponential", 1},
+        {"RegExp", "exec", 1},
+        {"RegExp", "test", 1},
+    };
+    for (const Length& l : lengths) {
+        ClassObject* c = vm.builtin(l.cls);
+        Value* f = c->prototypeObj->dyn ? c->prototypeObj->dyn->find(vm.intern(l.name)) : nullptr;
+        if (f && f->isObject() && f->o->kind == ObjKind::Function)
+            static_cast<FunctionObject*>(f->o)->method->nativeArgs = l.length;
+    }
+    for (const char* name : {"parse", "stringify"}) {
+        ClassObject* json = vm.builtin("JSON");
+        int32_t b = json->traits->find(vm.intern(name), nullptr, vm.publicNs());
+        if (b >= 0) json->traits->bindings[b].method->nativeArgs = std::string(name) == "parse" ? 2 : 3;
+    }
 }
 
 }  // namespace swf::avm2

@@ -251,8 +251,9 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
         size_t from = (info.flags & kNeedRest) ? params : 0;
         for (size_t i = from; i < static_cast<size_t>(argc); ++i) a->items.push_back(args[i]);
         a->length = static_cast<uint32_t>(a->items.size());
-        if ((info.flags & kNeedArguments) && callee) {
-            a->props().set(intern("callee"), Value::object(callee));
+        if (info.flags & kNeedArguments) {
+            Object* f = callee ? static_cast<Object*>(callee) : methodClosure(m, self);
+            a->props().set(intern("callee"), Value::object(f));
             a->props().entries.back().enumerable = false;
         }
         regs[params + 1] = Value::object(a);
