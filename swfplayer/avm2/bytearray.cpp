@@ -30,6 +30,7 @@ void grow(Vm& vm, BoxObject* b, size_t end) {
 }
 
 void put(Vm& vm, BoxObject* b, const uint8_t* p, size_t n) {
+    if (n == 0) return;
     grow(vm, b, static_cast<size_t>(b->position) + n);
     std::memcpy(b->bytes.data() + b->position, p, n);
     b->position += static_cast<uint32_t>(n);
@@ -276,7 +277,7 @@ void installByteArray(Vm& vm) {
         std::vector<uint8_t> copy(b->bytes.begin() + b->position, b->bytes.begin() + b->position + length);
         b->position += length;
         grow(vm, dst, static_cast<size_t>(offset) + length);
-        std::memcpy(dst->bytes.data() + offset, copy.data(), length);
+        if (length) std::memcpy(dst->bytes.data() + offset, copy.data(), length);
         return Value();
     });
     lib.method(
