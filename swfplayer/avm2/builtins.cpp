@@ -211,6 +211,7 @@ void installBuiltins(Vm& vm) {
     object->callFn = [](Vm& vm, Value, Value* a, int argc) {
         return argc == 0 || a[0].isNullish() ? Value::object(vm.newObject()) : a[0];
     };
+    object->constructFn = object->callFn;  // new Object(x) is x itself, primitives included
     ClassObject* classCls = lib.defClass("", "Class", object, ObjKind::Class, true, nullptr);
     ClassObject* function = lib.defClass("", "Function", object, ObjKind::Function, false, nullptr);
     vm.functionClass = function;
@@ -945,6 +946,8 @@ void installBuiltins(Vm& vm) {
 
     // Math
     ClassObject* math = lib.defClass("", "Math", object, ObjKind::Plain, true, nullptr);
+    math->constructFn = [](Vm& vm, Value, Value*, int) -> Value { vm.throwError("TypeError", 1076); };
+    math->callFn = [](Vm& vm, Value, Value*, int) -> Value { vm.throwError("TypeError", 1075); };
     for (auto [name, v] : {std::pair{"PI", 3.141592653589793},
                            {"E", 2.718281828459045},
                            {"LN10", 2.302585092994046},
@@ -1164,7 +1167,10 @@ void installBuiltins(Vm& vm) {
     lib.function("flash.utils", "getDefinitionByName", [](Vm& vm, Value, Value* a, int argc) {
         std::string name = vm.toUtf8(arg(a, argc, 0));
         Value v = vm.findDefinition(name);
-        if (v.isUndefined()) vm.throwError("ReferenceError", 1065, {name});
+        if (v.isUndefined()) {
+            size_t cut = name.find_last_of(".:");  // the message names the class alone
+            vm.throwError("ReferenceError", 1065, {cut == std::string::npos ? name : name.substr(cut + 1)});
+        }
         return v;
     });
     lib.function("flash.system", "fscommand", [](Vm& vm, Value, Value* a, int argc) {

@@ -180,7 +180,7 @@ struct CallGuard {
 }  // namespace
 
 Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int argc, FunctionObject* callee) {
-    if (!m->body) throwError("VerifyError", 1001, {m->displayName});
+    if (!m->body) throwError("VerifyError", 1001, {m->displayName + "()"});
     if (!m->verified) {
         m->verifyError = verifyBody(*m->unit->abc, *m->body);
         m->verified = true;
@@ -554,11 +554,6 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     Value recv = in.pop();
                     Value f = in.pop();
                     std::vector<Value> argv(a, a + argc2);
-                    if (recv.isNullish() && f.isObject() && f.o->kind == ObjKind::Function &&
-                        !static_cast<FunctionObject*>(f.o)->bound) {
-                        auto* fo = static_cast<FunctionObject*>(f.o);
-                        recv = fo->scope && !fo->scope->scopes.empty() ? fo->scope->scopes[0] : Value::object(global);
-                    }
                     in.push(call(f, recv, argv.data(), static_cast<int>(argc2)));
                     break;
                 }

@@ -119,7 +119,8 @@ void Vm::prepareUnit(AbcUnit& u) {
         m->name = u.strings[info.name];
         for (uint32_t t : info.paramTypes) m->paramTypes.push_back(TypeRef{&u, t});
         m->returnType = TypeRef{&u, info.returnType};
-        m->displayName = info.name ? "Function/" + utf16ToUtf8(a.strings[info.name]) : "Function/<anonymous>";
+        m->displayName =
+            a.strings[info.name].empty() ? "Function/<anonymous>" : "Function/" + utf16ToUtf8(a.strings[info.name]);
         u.methods.push_back(std::move(m));
     }
     u.classes.assign(a.instances.size(), nullptr);

@@ -197,6 +197,8 @@ const std::unordered_map<int, const char*>& messages() {
         {1069, "Property %1 not found on %2 and there is no default value."},
         {1070, "Method %1 not found on %2"},
         {1074, "Illegal write to read-only property %1 on %2."},
+        {1075, "Math is not a function."},
+        {1076, "Math is not a constructor."},
         {1077, "Illegal read of write-only property %1 on %2."},
         {1080, "Illegal value for namespace."},
         {1089, "Assignment to lists with more than one item is not supported."},
@@ -1061,6 +1063,9 @@ Value Vm::call(Value f, Value self, Value* args, int argc) {
     auto* fn = static_cast<FunctionObject*>(f.o);
     if (!fn->method) return Value();  // new Function(): an empty function
     if (fn->bound) self = fn->boundThis;
+    // A function closure called without a receiver runs with the global object of its script.
+    else if (self.isNullish() && !fn->method->native)
+        self = fn->scope && !fn->scope->scopes.empty() ? fn->scope->scopes[0] : Value::object(global);
     return invoke(fn->method, fn->scope, self, args, argc, fn);
 }
 
