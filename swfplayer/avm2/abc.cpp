@@ -577,15 +577,13 @@ OperandForm operandForm(uint8_t op) {
     }
 }
 
-std::string verifyBody(const AbcFile& abc, const AbcBody& body) {
+std::string verifyBody(const AbcFile& abc, const AbcBody& body, const std::string& methodName) {
     const std::vector<uint8_t>& code = body.code;
     const size_t n = code.size();
     auto err = [](int id, const std::string& text) {
         return "VerifyError: Error #" + std::to_string(id) + ": " + text;
     };
     if (n == 0) return err(1043, "Invalid code_length=0.");
-    std::string methodName = utf16ToUtf8(abc.strings[abc.methods[body.method].name]);
-    if (methodName.empty()) methodName = "<anonymous>";
     // Code is decoded along its control flow, as the reference verifies it: bytes that no
     // path reaches are not read, and every branch must land on an instruction start.
     enum : uint8_t { kUnseen, kStart, kInside };

@@ -159,8 +159,9 @@ std::unique_ptr<AbcFile> readAbc(const uint8_t* data, size_t size, std::string* 
 
 // Checks one body's code: known opcodes, operands inside their pools, branch targets on
 // instruction starts, registers below local_count, exception ranges inside the code. An
-// empty string when it is sound, else the reference player's VerifyError text.
-std::string verifyBody(const AbcFile& abc, const AbcBody& body);
+// empty string when it is sound, else the reference player's VerifyError text, which names
+// the method as methodName.
+std::string verifyBody(const AbcFile& abc, const AbcBody& body, const std::string& methodName);
 
 // Operand layout of the opcodes, for the verifier and the interpreter's decoder.
 enum OperandForm : uint8_t {

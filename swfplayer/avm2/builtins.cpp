@@ -378,8 +378,8 @@ void installBuiltins(Vm& vm) {
     for (const char* name : {"IOError", "EOFError", "IllegalOperationError", "StackOverflowError", "ScriptTimeoutError",
                              "MemoryError", "InvalidSWFError"}) {
         ClassObject* base = std::string(name) == "EOFError" ? vm.builtins_["flash.errors.IOError"] : error;
-        // These inherit Error's name: their toString() begins "Error".
         ClassObject* c = lib.defClass("flash.errors", name, base, ObjKind::Error, false, errorInit);
+        c->prototypeObj->props().set(vm.intern("name"), str(vm, std::string(name)));
         c->callFn = errorCall;
     }
 

@@ -182,7 +182,7 @@ struct CallGuard {
 Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int argc, FunctionObject* callee) {
     if (!m->body) throwError("VerifyError", 1001, {m->displayName + "()"});
     if (!m->verified) {
-        m->verifyError = verifyBody(*m->unit->abc, *m->body);
+        m->verifyError = verifyBody(*m->unit->abc, *m->body, m->displayName + "()");
         m->verified = true;
         if (!m->body->traits.empty() || (m->info->flags & kNeedActivation)) {
             m->activation = std::make_unique<Traits>();

@@ -112,7 +112,7 @@ TEST(AbcVerifier, BadCodeThrowsVerifyErrorWhenTheMethodRuns) {
     const Case cases[] = {
         {"illegal opcode",
          {0xD0, 0x30, 0xFF, 0x47},
-         "VerifyError: Error #1011: Method <anonymous> contained illegal opcode 255 at offset 2."},
+         "VerifyError: Error #1011: Method global$init() contained illegal opcode 255 at offset 2."},
         {"branch into an operand",
          {0x24, 0x01, 0x29, 0x10, 0xFA, 0xFF, 0xFF},
          "VerifyError: Error #1021: At least one branch target was not on a valid instruction in the method."},
