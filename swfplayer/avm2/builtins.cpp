@@ -683,10 +683,15 @@ void installBuiltins(Vm& vm) {
             std::u16string sep = arg(a, argc, 0).isUndefined() ? u"," : vm.toU16(a[0]);
             return str(vm, joinArray(vm, arr, sep));
         });
-        lib.method(c, "toString",
-                   [](Vm& vm, Value self, Value*, int) { return str(vm, joinArray(vm, asArray(vm, self), u",")); });
-        lib.method(c, "toLocaleString",
-                   [](Vm& vm, Value self, Value*, int) { return str(vm, joinArray(vm, asArray(vm, self), u",")); });
+        // Array's text forms live on its prototype alone (a script may replace them there).
+        lib.method(
+            c, "toString",
+            [](Vm& vm, Value self, Value*, int) { return str(vm, joinArray(vm, asArray(vm, self), u",")); },
+            c->instanceKind == ObjKind::Vector);
+        lib.method(
+            c, "toLocaleString",
+            [](Vm& vm, Value self, Value*, int) { return str(vm, joinArray(vm, asArray(vm, self), u",")); },
+            c->instanceKind == ObjKind::Vector);
         lib.method(c, "reverse", [](Vm& vm, Value self, Value*, int) {
             ArrayObject* arr = asArray(vm, self);
             setLength(arr, arr->length);
@@ -863,6 +868,46 @@ void installBuiltins(Vm& vm) {
         });
     };
     defineListMethods(array);
+    lib.method(array, "sortOn", [](Vm& vm, Value self, Value* a, int argc) {
+        ArrayObject* arr = asArray(vm, self);
+        std::vector<Str*> names;
+        std::vector<uint32_t> options;
+        Value n = arg(a, argc, 0), o = arg(a, argc, 1);
+        if (n.isObject() && n.o->kind == ObjKind::Array)
+            for (const Value& v : static_cast<ArrayObject*>(n.o)->items) names.push_back(vm.intern(vm.toU16(v)));
+        else names.push_back(vm.intern(vm.toU16(n)));
+        if (o.isObject() && o.o->kind == ObjKind::Array)
+            for (const Value& v : static_cast<ArrayObject*>(o.o)->items) options.push_back(vm.toUint32(v));
+        uint32_t common = o.isNumber() ? vm.toUint32(o) : 0;
+        while (options.size() < names.size()) options.push_back(options.size() < 1 || !o.isObject() ? common : 0);
+        setLength(arr, arr->length);
+        std::vector<Value> items = arr->items;
+        auto field = [&](const Value& v, Str* name) {
+            return v.isObject() ? vm.getProperty(v, nullptr, name, vm.publicNs()) : Value();
+        };
+        auto cmp = [&](size_t x, size_t y) {
+            for (size_t k = 0; k < names.size(); ++k) {
+                int r = compareForSort(vm, field(items[x], names[k]), field(items[y], names[k]), options[k], Value());
+                if (r) return r;
+            }
+            return 0;
+        };
+        std::vector<size_t> order(items.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return cmp(x, y) < 0; });
+        uint32_t first = options.empty() ? 0 : options[0];
+        if (first & 4)
+            for (size_t i = 1; i < order.size(); ++i)
+                if (cmp(order[i - 1], order[i]) == 0) return Value::integer(0);
+        if (first & 8) {
+            ArrayObject* out = vm.newArray();
+            for (size_t i : order) out->items.push_back(Value::integer(static_cast<int32_t>(i)));
+            out->length = static_cast<uint32_t>(out->items.size());
+            return Value::object(out);
+        }
+        for (size_t i = 0; i < order.size(); ++i) arr->items[i] = items[order[i]];
+        return self;
+    });
 
     // Vector
     ClassObject* vector = lib.defClass("__AS3__.vec", "Vector", object, ObjKind::Vector, true, nullptr);

@@ -861,6 +861,14 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
                 if (i < static_cast<int64_t>(a->items.size()) && !isHole(a->items[i])) return a->items[i];
                 if (o->kind == ObjKind::Vector)
                     throwError("RangeError", 1125, {std::to_string(i), std::to_string(a->items.size())});
+            } else if (o->kind == ObjKind::Vector && !name->s.empty() &&
+                       (name->s[0] == u'-' || (name->s[0] >= u'0' && name->s[0] <= u'9'))) {
+                // Any other number is outside a Vector too.
+                double d = stringToNumber(name->s);
+                if (!std::isnan(d))
+                    throwError(
+                        "RangeError", 1125,
+                        {toUtf8(Value::string(name)), std::to_string(static_cast<ArrayObject*>(o)->items.size())});
             }
         }
         if (o->kind == ObjKind::ByteArray && hasPublic(mn, ns, publicNs_)) {
