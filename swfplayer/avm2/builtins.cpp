@@ -123,6 +123,14 @@ int compareForSort(Vm& vm, Value a, Value b, uint32_t flags, Value fn) {
     return (flags & 2) ? -r : r;
 }
 
+const char* const kProxyMethods[] = {"getProperty",    "setProperty", "callProperty",  "hasProperty", "deleteProperty",
+                                     "getDescendants", "isAttribute", "nextNameIndex", "nextName",    "nextValue"};
+
+template <int I>
+Value proxyNotImplemented(Vm& vm, Value, Value*, int) {
+    vm.throwError("Error", 2088, {kProxyMethods[I]});
+}
+
 }  // namespace
 
 void Vm::defineGlobal(Str* name, Namespace* ns, Value v) {
@@ -988,6 +996,58 @@ void installBuiltins(Vm& vm) {
     // flash.utils.Dictionary: object keys by identity, other keys as names.
     ClassObject* dictionary = lib.defClass("flash.utils", "Dictionary", object, ObjKind::Dictionary, false, nullptr);
     (void)dictionary;
+
+    // QName: a local name in a namespace (the names Proxy methods receive).
+    ClassObject* qname = lib.defClass("", "QName", object, ObjKind::QName, true, nullptr);
+    qname->init = vm.newNativeMethod(
+        "QName",
+        [](Vm& vm, Value self, Value* a, int argc) {
+            auto* q = static_cast<BoxObject*>(self.o);
+            Value local = argc > 1 ? a[1] : arg(a, argc, 0);
+            Value uri = argc > 1 ? a[0] : Value::string(vm.emptyStr);
+            if (local.isObject() && local.o->kind == ObjKind::QName) {
+                auto* from = static_cast<BoxObject*>(local.o);
+                if (argc < 2) uri = from->a;
+                local = from->b;
+            }
+            q->b = local.isUndefined() ? Value::string(vm.emptyStr) : Value::string(vm.toString(local));
+            q->a = uri.isNull()                ? Value::null()
+                   : uri.tag == Tag::Namespace ? Value::string(uri.ns->uri)
+                                               : Value::string(vm.toString(uri));
+            return Value();
+        },
+        -1);
+    qname->init->owner = qname;
+    lib.accessor(qname, "localName", [](Vm&, Value self, Value*, int) { return static_cast<BoxObject*>(self.o)->b; });
+    lib.accessor(qname, "uri", [](Vm&, Value self, Value*, int) { return static_cast<BoxObject*>(self.o)->a; });
+    lib.method(qname, "toString", [](Vm& vm, Value self, Value*, int) {
+        auto* q = static_cast<BoxObject*>(self.o);
+        if (q->a.isNull()) return str(vm, u"*::" + vm.toU16(q->b));
+        std::u16string uri = vm.toU16(q->a);
+        return str(vm, uri.empty() ? vm.toU16(q->b) : uri + u"::" + vm.toU16(q->b));
+    });
+    lib.method(qname, "valueOf", [](Vm&, Value self, Value*, int) { return self; });
+
+    // flash.utils.Proxy: its subclasses answer for the names they do not declare.
+    ClassObject* proxy = lib.defClass("flash.utils", "Proxy", object, ObjKind::Plain, true, nullptr);
+    proxy->isProxy = true;
+    Namespace* proxyNs = vm.internNs(kNsNamespace, vm.intern("http://www.adobe.com/2006/actionscript/flash/proxy"));
+    vm.defineGlobal(vm.intern("flash_proxy"), vm.internNs(kNsPackage, vm.intern("flash.utils")),
+                    Value::nspace(proxyNs));
+    // The methods a subclass overrides; the base ones say they are not implemented.
+    const NativeFn notImplemented[] = {proxyNotImplemented<0>, proxyNotImplemented<1>, proxyNotImplemented<2>,
+                                       proxyNotImplemented<3>, proxyNotImplemented<4>, proxyNotImplemented<5>,
+                                       proxyNotImplemented<6>, proxyNotImplemented<7>, proxyNotImplemented<8>,
+                                       proxyNotImplemented<9>};
+    for (int i = 0; i < 10; ++i) {
+        Binding b;
+        b.name = vm.intern(kProxyMethods[i]);
+        b.ns = proxyNs;
+        b.kind = Binding::kMethod;
+        b.method = vm.newNativeMethod(kProxyMethods[i], notImplemented[i], -1);
+        b.method->owner = proxy;
+        proxy->instanceTraits->add(b);
+    }
 
     // Math
     ClassObject* math = lib.defClass("", "Math", object, ObjKind::Plain, true, nullptr);

@@ -247,6 +247,7 @@ ClassObject* Vm::newClass(AbcUnit& u, uint32_t index, ClassObject* base, ScopeCh
     c->base = base;
     c->isInterface = inst.flags & kClassInterface;
     c->isFinal = inst.flags & kClassFinal;
+    c->isProxy = base && base->isProxy;
     c->instancesSealed = inst.flags & kClassSealed;
     u.classes[index] = c;
     c->instanceTraits = std::make_unique<Traits>();

@@ -225,7 +225,7 @@ const std::unordered_map<int, const char*>& messages() {
         {2008, "Parameter %1 must be one of the accepted values."},
         {2030, "End of file was encountered."},
         {2058, "There was an error decompressing the data."},
-        {2088, "The Proxy class does not implement getProperty. It must be overridden by a subclass."},
+        {2088, "The Proxy class does not implement %1. It must be overridden by a subclass."},
     };
     return table;
 }
@@ -850,9 +850,28 @@ void Vm::setTraitValue(Value obj, Object* holder, const Binding& b, Value v, boo
     }
 }
 
+Value Vm::proxyName(Str* name, Namespace* ns) {
+    Value args[2] = {Value::string(ns ? ns->uri : emptyStr), Value::string(name)};
+    return constructClass(builtins_["QName"], args, 2);
+}
+
+Value Vm::proxyCall(Value obj, const char* method, std::vector<Value> args) {
+    Namespace* proxyNs = internNs(kNsNamespace, intern("http://www.adobe.com/2006/actionscript/flash/proxy"));
+    Traits* t = obj.o->traits;
+    int32_t b = t->find(intern(method), nullptr, proxyNs);
+    if (b < 0 || t->bindings[b].kind != Binding::kMethod) throwError("Error", 2088, {method});
+    Method* m = t->bindings[b].method;
+    return invoke(m, m->scope, obj, args.data(), static_cast<int>(args.size()));
+}
+
 Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0)
+        return proxyCall(obj, "getProperty",
+                         {proxyName(name, ns                          ? ns
+                                          : mn && mn->nss.size() == 1 ? mn->nss[0]
+                                                                      : nullptr)});
     if (o) {
         if ((o->kind == ObjKind::Array || o->kind == ObjKind::Vector) && hasPublic(mn, ns, publicNs_)) {
             int64_t i = arrayIndex(name);
@@ -915,6 +934,10 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
 void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, Value v, bool init) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0) {
+        proxyCall(obj, "setProperty", {proxyName(name, ns ? ns : mn && mn->nss.size() == 1 ? mn->nss[0] : nullptr), v});
+        return;
+    }
     if (!o) {
         ClassObject* c = classOf(obj);
         int32_t b = c->instanceTraits->find(name, mn, ns);
@@ -983,6 +1006,11 @@ void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, V
 bool Vm::hasProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0)
+        return toBoolean(proxyCall(obj, "hasProperty",
+                                   {proxyName(name, ns                          ? ns
+                                                    : mn && mn->nss.size() == 1 ? mn->nss[0]
+                                                                                : nullptr)}));
     if (o && (o->kind == ObjKind::Array || o->kind == ObjKind::Vector)) {
         int64_t i = arrayIndex(name);
         auto* a = static_cast<ArrayObject*>(o);
@@ -1002,6 +1030,11 @@ bool Vm::deleteProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     if (!obj.isObject()) return false;
     Object* o = obj.o;
+    if (o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0)
+        return toBoolean(proxyCall(obj, "deleteProperty",
+                                   {proxyName(name, ns                          ? ns
+                                                    : mn && mn->nss.size() == 1 ? mn->nss[0]
+                                                                                : nullptr)}));
     if (o->kind == ObjKind::Array) {
         int64_t i = arrayIndex(name);
         auto* a = static_cast<ArrayObject*>(o);
@@ -1035,6 +1068,11 @@ Value Vm::callPublic(Value obj, const char* name, std::vector<Value> args) {
 Value Vm::callProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, Value* args, int argc, bool lex) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0) {
+        std::vector<Value> all{proxyName(name, ns ? ns : mn && mn->nss.size() == 1 ? mn->nss[0] : nullptr)};
+        all.insert(all.end(), args, args + argc);
+        return proxyCall(obj, "callProperty", all);
+    }
     Traits* t = o ? o->traits : classOf(obj)->instanceTraits.get();
     if (o && o->kind == ObjKind::Class && t->find(name, mn, ns) < 0) t = builtins_["Class"]->instanceTraits.get();
     if (t) {
@@ -1155,6 +1193,8 @@ Value Vm::invoke(Method* m, ScopeChain* scope, Value self, Value* args, int argc
 // --- Enumeration ---
 
 uint32_t Vm::nextIndex(Object* o, uint32_t index) {
+    if (o->cls && o->cls->isProxy)
+        return toUint32(proxyCall(Value::object(o), "nextNameIndex", {Value::uinteger(index)}));
     uint32_t arrayCount = 0;
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector)
         arrayCount = static_cast<uint32_t>(static_cast<ArrayObject*>(o)->items.size());
@@ -1173,6 +1213,7 @@ uint32_t Vm::nextIndex(Object* o, uint32_t index) {
 }
 
 Value Vm::nameAt(Object* o, uint32_t index) {
+    if (o->cls && o->cls->isProxy) return proxyCall(Value::object(o), "nextName", {Value::uinteger(index)});
     uint32_t arrayCount = 0;
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector)
         arrayCount = static_cast<uint32_t>(static_cast<ArrayObject*>(o)->items.size());
@@ -1197,6 +1238,7 @@ Value Vm::nameAt(Object* o, uint32_t index) {
 }
 
 Value Vm::valueAt(Object* o, uint32_t index) {
+    if (o->cls && o->cls->isProxy) return proxyCall(Value::object(o), "nextValue", {Value::uinteger(index)});
     uint32_t arrayCount = 0;
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector) {
         auto* a = static_cast<ArrayObject*>(o);

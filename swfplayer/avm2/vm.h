@@ -186,6 +186,7 @@ public:
     NativeFn constructFn = nullptr;   // natives that build their own instance
     ClassObject* vectorOf = nullptr;  // Vector.<T>: T (null for *)
     bool isVector = false;
+    bool isProxy = false;  // flash.utils.Proxy or a subclass: missing names go to its flash_proxy methods
     std::unique_ptr<std::map<ClassObject*, ClassObject*>> applied;  // Vector specialisations
     int builtinType = 0;  // BuiltinType of int, uint, Number, String, Boolean, Object ...
 };
@@ -307,6 +308,10 @@ public:
     bool hasProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns);
     bool deleteProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns);
     Value getPublic(Value obj, const char* name);
+    // flash.utils.Proxy: whether obj is a proxy, and a call of its flash_proxy method.
+    bool isProxy(Value obj) const { return obj.isObject() && obj.o->cls && obj.o->cls->isProxy; }
+    Value proxyCall(Value obj, const char* method, std::vector<Value> args);
+    Value proxyName(Str* name, Namespace* ns);
     void setPublic(Value obj, const char* name, Value v);
     Value callPublic(Value obj, const char* name, std::vector<Value> args);
     Value callProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, Value* args, int argc, bool lex);
