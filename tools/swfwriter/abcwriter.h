@@ -46,8 +46,11 @@ public:
     }
     // A script initializer: getlocal0; pushscope; body; returnvoid.
     static Bytes scriptBody(const Bytes& body) {
-        Bytes c{0xD0, 0x30};
-        c.insert(c.end(), body.begin(), body.end());
+        Bytes c;
+        c.reserve(body.size() + 3);
+        c.push_back(0xD0);
+        c.push_back(0x30);
+        for (uint8_t b : body) c.push_back(b);
         c.push_back(0x47);
         return c;
     }
