@@ -1269,6 +1269,13 @@ void installBuiltins(Vm& vm) {
             c = v.d >= 0 && v.d <= 4294967295.0 && v.d == std::trunc(v.d) ? vm.builtin("uint") : vm.builtin("Number");
         return str(vm, c ? c->qualifiedName : std::string("Object"));
     });
+    lib.function("flash.utils", "getQualifiedSuperclassName", [](Vm& vm, Value, Value* a, int argc) {
+        Value v = arg(a, argc, 0);
+        if (v.isNullish()) return Value::null();
+        ClassObject* c = v.isObject() && v.o->kind == ObjKind::Class ? static_cast<ClassObject*>(v.o) : vm.classOf(v);
+        if (!c || !c->base) return Value::null();
+        return str(vm, c->base->qualifiedName);
+    });
     lib.function("flash.utils", "getDefinitionByName", [](Vm& vm, Value, Value* a, int argc) {
         std::string name = vm.toUtf8(arg(a, argc, 0));
         Value v = vm.findDefinition(name);
@@ -1283,6 +1290,31 @@ void installBuiltins(Vm& vm) {
         for (char& ch : cmd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (cmd == "quit") vm.requestQuit();
         return Value();
+    });
+
+    // flash.system.ApplicationDomain: the one domain of the movie, asked for definitions.
+    ClassObject* domain = lib.defClass("flash.system", "ApplicationDomain", object, ObjKind::Plain, true, nullptr);
+    {
+        Binding b;
+        b.name = vm.intern("currentDomain");
+        b.ns = vm.publicNs();
+        b.kind = Binding::kAccessor;
+        b.getter = vm.newNativeMethod(
+            "currentDomain",
+            [](Vm& vm, Value cls, Value*, int) {
+                return vm.constructClass(static_cast<ClassObject*>(cls.o), nullptr, 0);
+            },
+            0);
+        domain->traits->add(b);
+    }
+    lib.method(domain, "hasDefinition", [](Vm& vm, Value, Value* a, int argc) {
+        return Value::boolean(!vm.findDefinition(vm.toUtf8(arg(a, argc, 0))).isUndefined());
+    });
+    lib.method(domain, "getDefinition", [](Vm& vm, Value, Value* a, int argc) {
+        std::string name = vm.toUtf8(arg(a, argc, 0));
+        Value v = vm.findDefinition(name);
+        if (v.isUndefined()) vm.throwError("ReferenceError", 1065, {name});
+        return v;
     });
 
     // The display classes a document class extends, with the timeline control of the root.
