@@ -621,6 +621,12 @@ std::string verifyBody(const AbcFile& abc, const AbcBody& body, const std::strin
                         throw Malformed{err(1032, "Cpool index " + std::to_string(i) + " is out of range " +
                                                       std::to_string(size) + ".")};
                 };
+                // Entry 0 of a number pool is no constant an instruction can push.
+                auto pushed = [&](uint32_t i, size_t size) {
+                    if (i == 0 || i >= size)
+                        throw Malformed{err(1032, "Cpool index " + std::to_string(i) + " is out of range " +
+                                                      std::to_string(size) + ".")};
+                };
                 auto s24 = [&]() {
                     uint32_t lo = r.u8(), mid = r.u8(), hi = r.u8();
                     return static_cast<int32_t>((lo | mid << 8 | hi << 16) << 8) >> 8;
@@ -675,13 +681,13 @@ std::string verifyBody(const AbcFile& abc, const AbcBody& body, const std::strin
                         pool(v, abc.strings.size());
                         break;
                     case 0x2D:
-                        pool(v, abc.ints.size());
+                        pushed(v, abc.ints.size());
                         break;
                     case 0x2E:
-                        pool(v, abc.uints.size());
+                        pushed(v, abc.uints.size());
                         break;
                     case 0x2F:
-                        pool(v, abc.doubles.size());
+                        pushed(v, abc.doubles.size());
                         break;
                     case 0x31:
                         pool(v, abc.namespaces.size());
@@ -690,7 +696,9 @@ std::string verifyBody(const AbcFile& abc, const AbcBody& body, const std::strin
                         pool(v, abc.methods.size());
                         break;
                     case 0x58:
-                        pool(v, abc.instances.size());
+                        if (v >= abc.instances.size())
+                            throw Malformed{err(1060, "ClassInfo " + std::to_string(v) + " exceeds class_count=" +
+                                                          std::to_string(abc.instances.size()) + ".")};
                         break;
                     case 0x5A:
                         pool(v, body.exceptions.size());
