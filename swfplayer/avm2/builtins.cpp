@@ -39,6 +39,15 @@ void setLength(ArrayObject* a, uint32_t n) {
     a->length = n;
 }
 
+// The callback methods declare one required parameter, typed Function.
+void checkCallback(Vm& vm, ArrayObject* list, const char* method, Value* a, int argc) {
+    if (argc == 0)
+        vm.throwError("ArgumentError", 1063,
+                      {(list->cls ? list->cls->qualifiedName : std::string("Array")) + "/" + method + "()", "1", "0"});
+    if (!a[0].isNullish() && !(a[0].isObject() && a[0].o->kind == ObjKind::Function))
+        vm.throwError("TypeError", 1034, {vm.describe(a[0]), "Function"});
+}
+
 void checkVectorGrowth(Vm& vm, ArrayObject* a) {
     if (a->kind == ObjKind::Vector && a->fixed) vm.throwError("RangeError", 1126);
 }
@@ -802,6 +811,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "forEach", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
+            checkCallback(vm, arr, "forEach", a, argc);
             for (size_t i = 0; i < arr->items.size(); ++i) {
                 Value args[3] = {arr->items[i], Value::integer(static_cast<int32_t>(i)), self};
                 vm.call(arg(a, argc, 0), arg(a, argc, 1), args, 3);
@@ -810,6 +820,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "map", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
+            checkCallback(vm, arr, "map", a, argc);
             ArrayObject* out = newLike(vm, arr);
             for (size_t i = 0; i < arr->items.size(); ++i) {
                 Value args[3] = {arr->items[i], Value::integer(static_cast<int32_t>(i)), self};
@@ -820,6 +831,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "filter", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
+            checkCallback(vm, arr, "filter", a, argc);
             ArrayObject* out = newLike(vm, arr);
             for (size_t i = 0; i < arr->items.size(); ++i) {
                 Value args[3] = {arr->items[i], Value::integer(static_cast<int32_t>(i)), self};
@@ -831,6 +843,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "some", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
+            checkCallback(vm, arr, "some", a, argc);
             for (size_t i = 0; i < arr->items.size(); ++i) {
                 Value args[3] = {arr->items[i], Value::integer(static_cast<int32_t>(i)), self};
                 if (vm.toBoolean(vm.call(arg(a, argc, 0), arg(a, argc, 1), args, 3))) return Value::boolean(true);
@@ -839,6 +852,7 @@ void installBuiltins(Vm& vm) {
         });
         lib.method(c, "every", [](Vm& vm, Value self, Value* a, int argc) {
             ArrayObject* arr = asArray(vm, self);
+            checkCallback(vm, arr, "every", a, argc);
             for (size_t i = 0; i < arr->items.size(); ++i) {
                 Value args[3] = {arr->items[i], Value::integer(static_cast<int32_t>(i)), self};
                 if (!vm.toBoolean(vm.call(arg(a, argc, 0), arg(a, argc, 1), args, 3))) return Value::boolean(false);
