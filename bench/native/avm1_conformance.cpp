@@ -1,12 +1,15 @@
-// Plays every avm1 sample movie and compares its trace output with the expected lines;
-// prints pass/total by tag, with -v the first difference of each failing sample, and with -o
-// what each sample printed.
+// Plays every sample movie of one engine and compares its trace output with the expected
+// lines; prints pass/total by tag, with -v the first difference of each failing sample, and
+// with -o what each sample printed. Built twice: avm1_conformance and avm2_conformance (which
+// leaves out the tags of the display API, SKIP_TAGS).
 //   avm1_conformance [-v] [-o] [NAME-SUBSTRING]
 #include "conformance.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -26,13 +29,19 @@ int main(int argc, char** argv) {
     std::string dir = SAMPLES_DIR;
     auto index = conformance::readIndex(dir + "/INDEX.md");
     if (index.empty()) {
-        std::fprintf(stderr, "avm1_conformance: no samples listed in %s/INDEX.md\n", dir.c_str());
+        std::fprintf(stderr, "conformance: no samples listed in %s/INDEX.md\n", dir.c_str());
         return 1;
     }
+    std::set<std::string> skip;
+#ifdef SKIP_TAGS
+    std::istringstream tags(SKIP_TAGS);
+    for (std::string t; tags >> t;) skip.insert(t);
+#endif
     std::map<std::string, std::pair<int, int>> byTag;
     int passed = 0, total = 0;
     for (const auto& [name, tag] : index) {
         if (filter && name.find(filter) == std::string::npos) continue;
+        if (skip.count(tag)) continue;
         conformance::SampleResult r = conformance::runSample(dir + "/" + name);
         ++total;
         auto& t = byTag[tag];

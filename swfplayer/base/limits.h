@@ -92,6 +92,8 @@ constexpr size_t kMaxScriptStack = 1u << 16;
 constexpr int kMaxProtoChain = 256;
 constexpr int kMaxPathSegments = 256;
 constexpr size_t kMaxInterfaceVisits = 4096;
+// DoABC blocks of one movie (ActionScript 3).
+constexpr size_t kMaxAbcBlocks = 4096;
 // Running intervals and timeouts.
 constexpr size_t kMaxIntervals = 10000;
 // Filters: blur passes (the authoring range is 0–15), device pixels a filter list may grow

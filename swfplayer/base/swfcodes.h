@@ -51,6 +51,7 @@ enum TagCode : uint16_t {
     kTagPlaceObject3 = 70,
     kTagDoAbcOld = 72,
     kTagDefineFont3 = 75,
+    kTagSymbolClass = 76,
     kTagDoAbc = 82,
     kTagDefineShape4 = 83,
     kTagDefineMorphShape2 = 84,

@@ -442,9 +442,33 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             continue;
         }
         case kTagDoAbc:
-        case kTagDoAbcOld:
-            unsupported("ActionScript 3 (DoABC): its scripts do not run");
+        case kTagDoAbcOld: {
+            // Code inside sprites is not defined by the format; AVM1 files ignore it.
+            if (nesting != 0 || !movie_.as3_) continue;
+            Movie::AbcBlock block;
+            block.frame = static_cast<uint32_t>(timeline.frameStarts.size());
+            if (tag.code == kTagDoAbc) {
+                block.lazy = r.ui32() & 1;
+                block.name = r.string();
+            }
+            unsupported("ActionScript 3 (DoABC): its scripts run without the display API (trace output only)");
+            if (!r.ok() || movie_.abc_.size() >= kMaxAbcBlocks) continue;
+            block.bytes.assign(r.current(), r.current() + r.remaining());
+            movie_.abc_.push_back(std::move(block));
             continue;
+        }
+        case kTagSymbolClass: {
+            if (nesting != 0 || !movie_.as3_) continue;
+            uint16_t count = r.ui16();
+            for (unsigned i = 0; i < count && r.ok(); ++i) {
+                Movie::SymbolClass link;
+                link.frame = static_cast<uint32_t>(timeline.frameStarts.size());
+                link.id = r.ui16();
+                link.className = r.string();
+                if (r.ok()) movie_.symbolClasses_.push_back(std::move(link));
+            }
+            continue;
+        }
         case kTagDefineVideoStream: {
             uint16_t id = r.ui16();
             if (!r.ok() || character(id)) continue;

@@ -42,6 +42,22 @@ public:
     double width() const { return (static_cast<double>(stage_.xmax) - stage_.xmin) / 20.0; }
     double height() const { return (static_cast<double>(stage_.ymax) - stage_.ymin) / 20.0; }
     bool actionScript3() const { return as3_; }
+    // The ActionScript 3 code of the file (DoABC tags of the main timeline, in file order)
+    // and the classes SymbolClass links to characters (id 0: the document class). The
+    // bytes are kept as read; the AS3 engine parses and checks them.
+    struct AbcBlock {
+        uint32_t frame = 0;  // 0-based frame of the main timeline that holds the tag
+        bool lazy = false;   // kDoAbcLazyInitializeFlag: parse now, run on first use
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    struct SymbolClass {
+        uint32_t frame = 0;
+        uint16_t id = 0;
+        std::string className;  // dotted: pkg.sub.Name
+    };
+    const std::vector<AbcBlock>& abcBlocks() const { return abc_; }
+    const std::vector<SymbolClass>& symbolClasses() const { return symbolClasses_; }
     // One line per kind of content the file holds that this player does not play (scripts
     // of ActionScript 3, video of codecs it does not decode, GIF bitmaps), for authors; empty when it plays everything.
     const std::vector<std::string>& unsupported() const { return unsupported_; }
@@ -66,6 +82,8 @@ private:
     double frameRate_ = kFallbackFrameRate;
     TwipRect stage_;
     bool as3_ = false;
+    std::vector<AbcBlock> abc_;
+    std::vector<SymbolClass> symbolClasses_;
     std::vector<std::string> unsupported_;
     TimelineDef timeline_;
     std::unordered_map<std::string, uint16_t> exports_;  // folded name -> id

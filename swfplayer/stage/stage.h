@@ -142,6 +142,8 @@ public:
     // on. For a host that is ending the movie while a script may be running.
     void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+    // The same request as a flag, for an engine that polls it without knowing the stage.
+    const std::atomic<bool>& stopFlag() const { return stopRequested_; }
 
     // For scripts.
     avm1::Vm& vm() { return *vm_; }

@@ -1,6 +1,7 @@
-// The shared avm1 sample movies whose trace output already matches the reference: they must
-// stay that way. The samples are read from the shared data folder beside the repository (see
-// bench/native/avm1_conformance for all of them, including those that do not pass yet).
+// The shared avm1 (or, built with SAMPLE_LIST, avm2) sample movies whose trace output already
+// matches the reference: they must stay that way. The samples are read from the shared data
+// folder beside the repository (see bench/native/avm1_conformance and avm2_conformance for all
+// of them, including those that do not pass yet).
 #include "conformance.h"
 
 #include "testname.h"
@@ -23,7 +24,11 @@ TEST_P(SampleTraces, MatchTheReference) {
                           << "\"";
 }
 
+// The list of another engine's samples, when this file is built for it (SAMPLE_LIST).
 const char* const kPassing[] = {
+#ifdef SAMPLE_LIST
+#include SAMPLE_LIST
+#else
     "avm1.action_to_integer",
     "avm1.add",
     "avm1.array_concat",
@@ -136,6 +141,7 @@ const char* const kPassing[] = {
     "shumway.timeline.timeline_as2_1",
     "shumway.timeline.timeline_as2_3",
     "shumway.timeline.timeline_as2_4",
+#endif
 };
 
 std::string testName(const testing::TestParamInfo<const char*>& info) { return fixtures::testNameOf(info.param); }

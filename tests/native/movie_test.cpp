@@ -556,7 +556,10 @@ TEST(TagStream, ContentThePlayerDoesNotPlayIsListedOncePerKind) {
     const Bytes gif{1, 0, 'G', 'I', 'F', '8', '9', 'a', 0, 0};
     const Case cases[] = {
         {"nothing unusual", {}, {}},
-        {"two DoABC tags", {{82, {0, 0, 0, 0, 0}}, {72, {0}}}, {"ActionScript 3 (DoABC): its scripts do not run"}},
+        {"two DoABC tags in an ActionScript 3 file",
+         {{69, {8, 0, 0, 0}}, {82, {0, 0, 0, 0, 0}}, {72, {0}}},
+         {"ActionScript 3 (DoABC): its scripts run without the display API (trace output only)"}},
+        {"DoABC in an ActionScript 1/2 file, ignored", {{82, {0, 0, 0, 0, 0}}}, {}},
         {"Sorenson H.263, VP6, VP6 alpha and both Screen videos: played",
          {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 2}},
           {61, {1, 0, 0, 0, 0}},

@@ -2,6 +2,7 @@
 // the movie's clock and fscommand("quit"); bad input gets a one-line error.
 #include "driver.h"
 #include "saverpackrun.h"
+#include "swfwriter/abcwriter.h"
 #include "swfwriter/moviewriter.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,56 @@ TEST_F(TraceTest, PrintsEachCallUntilTheFrameThatQuits) {
         const auto r = saverpack(L"trace " + inQuotes(movie) + L" --frames " + c.frames);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.output, c.output);
+    }
+}
+
+// An ActionScript 3 movie whose one script is `code` (after getlocal0; pushscope).
+std::vector<uint8_t> as3Movie(swfwriter::AbcWriter& abc, const swfwriter::Bytes& code) {
+    abc.script(abc.method(0, swfwriter::AbcWriter::scriptBody(code)));
+    swfwriter::Bytes tag{0, 0, 0, 0, 0};  // flags, empty name
+    swfwriter::Bytes bytes = abc.bytes();
+    tag.insert(tag.end(), bytes.begin(), bytes.end());
+    swfwriter::Movie movie(10, swfwriter::Rect{0, 2000, 0, 2000}, 10.0);
+    movie.fileAttributes(0x08);
+    movie.tag(82, tag);
+    movie.showFrame();
+    movie.end();
+    return movie.finish(swfwriter::Compression::kZlib);
+}
+
+// The script traces a text, then reads a name nothing defines; the uncaught error is printed
+// as the reference's debug player logs it.
+TEST_F(TraceTest, RunsActionScript3Movies) {
+    swfwriter::AbcWriter abc;
+    swfwriter::Bytes code = abc.traceCall("from AS3");
+    code.push_back(0x60);  // getlex missing
+    swfwriter::AbcWriter::u30(code, abc.qname("missing"));
+    code.push_back(0x29);  // pop
+    driver::writeFile(dir.file("as3.swf"), as3Movie(abc, code));
+    const auto r = saverpack(L"trace " + inQuotes(driver::widen(dir.file("as3.swf"))) + L" --frames 2");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output,
+              "from AS3\nReferenceError: Error #1065: Variable missing is not defined.\n\tat global$init()\n");
+}
+
+// An endless loop ends at the time limit and endless recursion at the depth limit, each
+// reported as the reference reports it, and the run goes on.
+TEST_F(TraceTest, ActionScript3ScriptsStopAtTheirLimits) {
+    struct Case {
+        const char* what;
+        swfwriter::Bytes code;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"endless loop", {0x09, 0x10, 0xFB, 0xFF, 0xFF}, "Error: Error #1502: A script has executed for longer"},
+        {"endless recursion", {0xD0, 0x44, 0x00, 0x00, 0x29}, "Error: Error #1023: Stack overflow occurred."},
+    };
+    for (const Case& c : cases) {
+        swfwriter::AbcWriter abc;
+        driver::writeFile(dir.file("limit.swf"), as3Movie(abc, c.code));
+        const auto r = saverpack(L"trace " + inQuotes(driver::widen(dir.file("limit.swf"))) + L" --frames 3");
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.output;
+        EXPECT_EQ(r.output.rfind(c.first, 0), 0u) << c.what << ": " << r.output;
     }
 }
 

@@ -315,8 +315,6 @@ void TraceMovie(std::vector<std::wstring> args) {
     std::string why;
     auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
     if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
-    if (movie->actionScript3())
-        throw PackError(winapp::WideToUtf8(file) + " cannot be played: its scripts are ActionScript 3");
     const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames));
     // Bytes as they are: the lines are UTF-8 already.
     _setmode(_fileno(stdout), _O_BINARY);

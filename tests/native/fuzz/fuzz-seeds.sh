@@ -21,5 +21,7 @@ for kind in movie format; do
   "$sound_seeds" "$root/$kind" "$mp3"
   "$video_seeds" "$root/$kind" "$clips"
 done
+# The AS3 engine gets every sample movie (those without ABC end at once).
+"$here/seed-corpus.sh" "$root/abc" "$movie" "$@"
 "$tag_seeds" "$root" "$root"/movie/*
 for kind in avm1 text sound filters shapes; do mkdir -p "$root/$kind"; done

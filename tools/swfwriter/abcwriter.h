@@ -1,0 +1,138 @@
+// A small ABC (ActionScript 3 bytecode) writer for test fixtures: a string pool, the public
+// namespace, qualified names in it, methods with raw code, and scripts. Enough to write a
+// script initializer that calls trace(), loops or recurses; the code bytes are the caller's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace swfwriter {
+
+class AbcWriter {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    uint32_t string(const std::string& s) {
+        for (size_t i = 0; i < strings_.size(); ++i)
+            if (strings_[i] == s) return static_cast<uint32_t>(i + 1);
+        strings_.push_back(s);
+        return static_cast<uint32_t>(strings_.size());
+    }
+    // A QName in the public namespace (namespace 1).
+    uint32_t qname(const std::string& name) {
+        uint32_t s = string(name);
+        names_.push_back(s);
+        return static_cast<uint32_t>(names_.size());
+    }
+    // A method of `params` untyped parameters with a body; returns its index.
+    uint32_t method(uint32_t params, const Bytes& code, uint32_t maxStack = 8, uint32_t maxScope = 4,
+                    uint8_t flags = 0) {
+        Body b{params, flags, code, maxStack, params + 2, maxScope};
+        bodies_.push_back(b);
+        return static_cast<uint32_t>(bodies_.size() - 1);
+    }
+    // Code that calls the global trace() with one text.
+    Bytes traceCall(const std::string& text) {
+        uint32_t trace = qname("trace");
+        Bytes c{0x5D};  // findpropstrict trace
+        u30(c, trace);
+        c.push_back(0x2C);  // pushstring
+        u30(c, string(text));
+        c.push_back(0x4F);  // callpropvoid trace 1
+        u30(c, trace);
+        u30(c, 1);
+        return c;
+    }
+    // A script initializer: getlocal0; pushscope; body; returnvoid.
+    static Bytes scriptBody(const Bytes& body) {
+        Bytes c;
+        c.reserve(body.size() + 3);
+        c.push_back(0xD0);
+        c.push_back(0x30);
+        for (uint8_t b : body) c.push_back(b);
+        c.push_back(0x47);
+        return c;
+    }
+    // A script whose initializer is method `init`, with no traits.
+    void script(uint32_t init) { scripts_.push_back(init); }
+
+    static void u30(Bytes& out, uint32_t v) {
+        do {
+            uint8_t b = v & 0x7F;
+            v >>= 7;
+            if (v) b |= 0x80;
+            out.push_back(b);
+        } while (v);
+    }
+    static void s24(Bytes& out, int32_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v >> 16));
+    }
+
+    Bytes bytes() const {
+        Bytes out{16, 0, 46, 0};
+        u30(out, 0);  // ints
+        u30(out, 0);  // uints
+        u30(out, 0);  // doubles
+        u30(out, static_cast<uint32_t>(strings_.size() + 1));
+        for (const std::string& s : strings_) {
+            u30(out, static_cast<uint32_t>(s.size()));
+            out.insert(out.end(), s.begin(), s.end());
+        }
+        u30(out, 2);  // namespaces: the public one
+        out.push_back(0x16);
+        u30(out, 0);
+        u30(out, 0);  // namespace sets
+        u30(out, static_cast<uint32_t>(names_.size() + 1));
+        for (uint32_t n : names_) {
+            out.push_back(0x07);
+            u30(out, 1);
+            u30(out, n);
+        }
+        u30(out, static_cast<uint32_t>(bodies_.size()));
+        for (const Body& b : bodies_) {
+            u30(out, b.params);
+            u30(out, 0);
+            for (uint32_t i = 0; i < b.params; ++i) u30(out, 0);
+            u30(out, 0);
+            out.push_back(b.flags);
+        }
+        u30(out, 0);  // metadata
+        u30(out, 0);  // classes
+        u30(out, static_cast<uint32_t>(scripts_.size()));
+        for (uint32_t s : scripts_) {
+            u30(out, s);
+            u30(out, 0);
+        }
+        u30(out, static_cast<uint32_t>(bodies_.size()));
+        for (size_t i = 0; i < bodies_.size(); ++i) {
+            const Body& b = bodies_[i];
+            u30(out, static_cast<uint32_t>(i));
+            u30(out, b.maxStack);
+            u30(out, b.locals);
+            u30(out, 0);
+            u30(out, b.maxScope);
+            u30(out, static_cast<uint32_t>(b.code.size()));
+            out.insert(out.end(), b.code.begin(), b.code.end());
+            u30(out, 0);  // exceptions
+            u30(out, 0);  // traits
+        }
+        return out;
+    }
+
+private:
+    struct Body {
+        uint32_t params;
+        uint8_t flags;
+        Bytes code;
+        uint32_t maxStack, locals, maxScope;
+    };
+    std::vector<std::string> strings_;
+    std::vector<uint32_t> names_;
+    std::vector<Body> bodies_;
+    std::vector<uint32_t> scripts_;
+};
+
+}  // namespace swfwriter
