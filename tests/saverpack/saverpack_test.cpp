@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <map>
 
 using driver::TempDir;
@@ -63,8 +65,37 @@ std::vector<uint8_t> utf16(const std::wstring& s) {
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-// The smallest movie saverpack takes: header, empty stage rectangle, rate, frame count, End.
-const std::vector<uint8_t> kSmallestMovie{'F', 'W', 'S', 6, 15, 0, 0, 0, 0, 0, 12, 1, 0, 0, 0};
+// The smallest movie saverpack takes: header, empty stage rectangle, rate, frame count, one
+// ShowFrame, End.
+const std::vector<uint8_t> kSmallestMovie{'F', 'W', 'S', 6, 17, 0, 0, 0, 0, 0, 12, 1, 0, 0x40, 0, 0, 0};
+
+// A playable movie whose one tag, of a kind no player knows, holds payload bytes of every
+// value; the header declares version and length as given (0: the true length).
+std::vector<uint8_t> movieWithPayload(size_t payload, uint8_t version = 6, uint32_t declared = 0) {
+    std::vector<uint8_t> movie{'F', 'W', 'S', version, 0, 0, 0, 0, 0, 0, 12, 1, 0};
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) movie.push_back(uint8_t(value >> (8 * i)));
+    };
+    put((1000 << 6) | 0x3F, 2);
+    put(uint32_t(payload), 4);
+    for (size_t i = 0; i < payload; ++i) movie.push_back(uint8_t(i * 7 + i / 256));
+    put(0x40, 2);  // ShowFrame
+    put(0, 2);     // End
+    const uint32_t length = declared ? declared : uint32_t(movie.size());
+    for (int i = 0; i < 4; ++i) movie[4 + i] = uint8_t(length >> (8 * i));
+    return movie;
+}
+
+// The same body behind a CWS header: zlib-compressed, cut to keep bytes of it when keep is set.
+std::vector<uint8_t> compressed(const std::vector<uint8_t>& plain, size_t keep = 0) {
+    uLongf size = compressBound(uLong(plain.size() - 8));
+    std::vector<uint8_t> out(8 + size);
+    std::copy(plain.begin(), plain.begin() + 8, out.begin());
+    out[0] = 'C';
+    compress(out.data() + 8, &size, plain.data() + 8, uLong(plain.size() - 8));
+    out.resize(8 + (keep ? keep : size));
+    return out;
+}
 
 class SaverpackTest : public ::testing::Test {
 protected:
@@ -82,8 +113,7 @@ protected:
 };
 
 TEST_F(SaverpackTest, SaverCarriesTheMovieByteForByte) {
-    std::vector<uint8_t> movie{'F', 'W', 'S', 6, 0x20, 0, 0, 0};
-    for (int i = 0; i < 70000; ++i) movie.push_back(uint8_t(i * 7));
+    const std::vector<uint8_t> movie = movieWithPayload(70000);
     const auto saver = makeSaver(movie);
 
     const auto res = rcdataOf(saver);
@@ -91,7 +121,7 @@ TEST_F(SaverpackTest, SaverCarriesTheMovieByteForByte) {
     EXPECT_EQ(res.at(L"SWF").bytes, movie);
     EXPECT_EQ(res.at(L"SWF").language, 0);
     EXPECT_EQ(res.count(L"SWFMUTE"), 0u) << "the sound plays unless --mute is given";
-    EXPECT_FALSE(driver::fileExists(dir.file("My.scr.saverpack-tmp")));
+    EXPECT_TRUE(saverpackrun::temporaryFiles(dir.path()).empty());
 }
 
 TEST_F(SaverpackTest, MuteKeepsItsFlagBesideTheMovie) {
@@ -110,8 +140,10 @@ TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
                                                     "CUI_Player_NewPin=\n"));
     const auto r = saverpack(L"installer --saver " + inQuotes(saver) + L" --title " + inQuotes(title) + L" --out " +
                              inQuotes(path("Setup.exe")) + L" --password \"open \\\"sesame\\\" 123\" --allow-change" +
-                             L" --lang " + inQuotes(path("lang.txt")) + L" --from " + inQuotes(plainProgram()));
+                             L" --lang " + inQuotes(path("lang.txt")) + L" --allow-missing-keys --from " +
+                             inQuotes(plainProgram()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(saverpackrun::onlyWrote(r, dir.file("Setup.exe"))) << r.output;
 
     const auto res = rcdataOf(path("Setup.exe"));
     EXPECT_EQ(res.at(L"SCR").bytes, driver::readFile(dir.file("My.scr")));
@@ -190,10 +222,26 @@ TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
     driver::writeFile(dir.file("percent.txt"), bytesOf("RUI_SS_AskInstall=Install \"%s\"? 100% free\n"));
     driver::writeFile(dir.file("twotitles.txt"), bytesOf("rui_ss_askinstall=%s or %s?\n"));
     driver::writeFile(dir.file("movie.swf"), bytesOf("FWS\x06 not a program"));
+    driver::writeFile(dir.file("good.swf"), kSmallestMovie);
+    const auto whole = movieWithPayload(3000);
+    driver::writeFile(dir.file("half.swf"), std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    driver::writeFile(dir.file("halfz.swf"), compressed(whole, 40));
+    driver::writeFile(dir.file("longz.swf"), compressed(movieWithPayload(3000, 6, 5000)));
+    auto tagPast = movieWithPayload(3000);
+    tagPast.resize(21);
+    for (int i = 0; i < 4; ++i) tagPast[4 + i] = uint8_t(tagPast.size() >> (8 * i));
+    driver::writeFile(dir.file("tagpast.swf"), tagPast);
+    driver::writeFile(dir.file("notags.swf"),
+                      std::vector<uint8_t>{'F', 'W', 'S', 6, 15, 0, 0, 0, 0, 0, 12, 1, 0, 0, 0});
+    driver::writeFile(dir.file("v99.swf"), movieWithPayload(10, 99));
+    driver::writeFile(dir.file("partial.txt"),
+                      bytesOf("LangId=German\nRUI_SS_Install=Bildschirmschoner installieren\n"));
+    CreateDirectoryA(dir.file("sub").c_str(), nullptr);
     const std::wstring out = path("Out.exe");
     const std::wstring args = fill(GetParam().args, {{L"{saver}", inQuotes(saver)},
                                                      {L"{out}", inQuotes(out)},
                                                      {L"{dir}", driver::widen(dir.path())},
+                                                     {L"{ship}", driver::widen(driver::shipDir())},
                                                      {L"{from}", inQuotes(plainProgram())}});
     const auto r = saverpack(args);
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -201,7 +249,10 @@ TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
     EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_FALSE(driver::fileExists(dir.file("Out.exe")));
-    EXPECT_FALSE(driver::fileExists(dir.file("Out.exe.saverpack-tmp")));
+    EXPECT_TRUE(saverpackrun::temporaryFiles(dir.path()).empty());
+    // Neither a placeholder of a system text nor a name of our own temporary files.
+    for (const char* inner : {"%1", "spk", ".tmp", "saverpack-tmp"})
+        EXPECT_EQ(r.output.find(inner), std::string::npos) << inner;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,6 +261,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"MissingMovie", L"saver --movie \"{dir}none.swf\" --out {out} --from {from}", "cannot read"},
         BadInput{"MovieNotAnSwf", L"saver --movie \"{dir}noeq.txt\" --out {out} --from {from}",
                  "is not a playable SWF movie: not an SWF file"},
+        BadInput{"MovieCutShort", L"saver --movie \"{dir}half.swf\" --out {out} --from {from}",
+                 "half.swf is not a playable SWF movie: the file is cut short: it has 1511 bytes of the 3023"},
+        BadInput{"MovieCompressedCutShort", L"saver --movie \"{dir}halfz.swf\" --out {out} --from {from}",
+                 "its compressed body decompresses to"},
+        BadInput{"MovieCompressedShorterThanDeclared", L"saver --movie \"{dir}longz.swf\" --out {out} --from {from}",
+                 "decompresses to 3015 bytes, not to the 4992 bytes its header declares"},
+        BadInput{"MovieTagPastTheEnd", L"saver --movie \"{dir}tagpast.swf\" --out {out} --from {from}",
+                 "tag 1 (code 1000) declares 3000 bytes but only 2 bytes follow"},
+        BadInput{"MovieWithoutTags", L"saver --movie \"{dir}notags.swf\" --out {out} --from {from}", "holds no tags"},
+        BadInput{"MovieVersion99", L"saver --movie \"{dir}v99.swf\" --out {out} --from {from}",
+                 "SWF version 99 is newer than any this player reads (1 to 64)"},
+        BadInput{"MovieIsAFolder", L"saver --movie \"{dir}sub\" --out {out} --from {from}",
+                 "sub is a folder, not a file"},
+        BadInput{"FromIsNoProgram", L"saver --movie \"{dir}good.swf\" --out {out} --from \"{dir}good.swf\"",
+                 "good.swf is not a Windows program"},
+        BadInput{"OutIsTheMovie", L"saver --movie \"{dir}good.swf\" --out \"{dir}good.swf\" --from {from}",
+                 "will not write"},
+        BadInput{"OutIsTheMovieInCapitals",
+                 L"saver --movie \"{dir}good.swf\" --out \"{dir}GOOD.SWF\" --force --from {from}",
+                 "it is the same file as"},
+        BadInput{"OutIsTheMovieThroughDots",
+                 L"saver --movie \"{dir}good.swf\" --out \"{dir}sub\\..\\.\\good.swf\" --force --from {from}",
+                 "it is the same file as"},
+        BadInput{"OutIsThePlainProgram", L"saver --movie \"{dir}good.swf\" --out {from} --force --from {from}",
+                 "it is the same file as"},
+        BadInput{"OutIsTheShippedSaver",
+                 L"saver --movie \"{dir}good.swf\" --out \"{ship}Omberly.scr\" --force --from {from}",
+                 "it is the same file as"},
+        BadInput{"OutIsTheSaver", L"installer --saver {saver} --title T --out {saver} --force --from {from}",
+                 "it is the same file as"},
+        BadInput{"OutIsTheLanguageTable",
+                 L"installer --saver {saver} --title T --lang \"{dir}noeq.txt\" --out \"{dir}noeq.txt\" --force --from "
+                 L"{from}",
+                 "it is the same file as"},
+        BadInput{"OutIsAFolder", L"saver --movie \"{dir}good.swf\" --out \"{dir}sub\" --from {from}",
+                 "sub is a folder; name the file to write inside it"},
+        BadInput{"OutFolderMissing", L"saver --movie \"{dir}good.swf\" --out \"{dir}no\\sub\\Out.exe\" --from {from}",
+                 "Out.exe: the folder"},
+        BadInput{"LangMissingKeys",
+                 L"installer --saver {saver} --title T --lang \"{dir}partial.txt\" --out {out} --from {from}",
+                 "lacks keys that the installer asks for, whose texts it would show empty: CUI_Player_PinCaption, "
+                 "CUI_Player_EnterPin, "},
         BadInput{"MissingSaver", L"installer --saver \"{dir}none.scr\" --title T --out {out} --from {from}",
                  "cannot read"},
         BadInput{"TitleTooLong",
@@ -271,10 +364,134 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaverpackHelp, ExplainsEveryOption) {
     const auto r = saverpack(L"--help");
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option :
-         {"--movie", "--out", "--mute", "--from", "--saver", "--title", "--password", "--allow-change", "--lang",
-          "render", "--frame", "--width", "--height", "--quality", "Examples"})
+    for (const char* option : {"--movie", "--out", "--mute", "--from", "--saver", "--title", "--password",
+                               "--allow-change", "--lang", "--allow-missing-keys", "--force", "render", "--frame",
+                               "--width", "--height", "--quality", "Examples", "--version"})
         EXPECT_NE(r.output.find(option), std::string::npos) << option;
+}
+
+TEST(SaverpackHelp, EachCommandExplainsItsOwnOptions) {
+    const struct {
+        const wchar_t* command;
+        std::vector<const char*> options;
+    } cases[] = {
+        {L"saver", {"--movie", "--out", "--mute", "--force", "--from"}},
+        {L"installer", {"--saver", "--title", "--password", "--allow-change", "--lang", "--allow-missing-keys"}},
+        {L"render", {"--frame", "--width", "--height", "--quality", "--out"}},
+        {L"trace", {"--frames"}},
+        {L"audio", {"--seconds", "--out"}},
+    };
+    for (const auto& c : cases) {
+        // --help anywhere among the options, even with others that are wrong.
+        const auto r = saverpack(std::wstring(c.command) + L" --out x --help");
+        SCOPED_TRACE(r.output);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.output.find("  saverpack " + winapp::WideToUtf8(c.command) + " "), 0u);
+        for (const char* option : c.options) EXPECT_NE(r.output.find(option), std::string::npos) << option;
+        EXPECT_EQ(r.output.find("Examples"), std::string::npos) << "only the command's own help";
+    }
+    const auto version = saverpack(L"--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("saverpack 1.", 0), 0u) << version.output;
+    EXPECT_EQ(std::count(version.output.begin(), version.output.end(), '\n'), 1);
+    const auto unknown = saverpack(L"pack --movie x");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.output,
+              "saverpack: unknown command pack; the commands are saver, installer, render, trace and audio (see "
+              "saverpack --help)\r\n");
+    const auto option = saverpack(L"saver --colour red");
+    EXPECT_NE(option.output.find("unknown option --colour (see saverpack saver --help)"), std::string::npos)
+        << option.output;
+}
+
+// An existing output is replaced only with --force, and then whole; refused, it is left as
+// it was.
+TEST_F(SaverpackTest, ExistingOutputIsReplacedOnlyWhenForced) {
+    const auto saver = makeSaver(kSmallestMovie);
+    const std::vector<uint8_t> before = driver::readFile(dir.file("My.scr"));
+    const std::vector<uint8_t> other = movieWithPayload(500);
+    driver::writeFile(dir.file("other.swf"), other);
+    const std::wstring args = L"saver --movie " + inQuotes(path("other.swf")) + L" --out " + inQuotes(saver) +
+                              L" --from " + inQuotes(plainProgram());
+    auto r = saverpack(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, "saverpack: " + dir.file("My.scr") + " exists already; give --force to replace it\r\n");
+    EXPECT_EQ(driver::readFile(dir.file("My.scr")), before);
+
+    r = saverpack(args + L" --force");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output,
+              "saverpack: wrote " + dir.file("My.scr") + " (the screensaver with " + dir.file("other.swf") + ")\r\n");
+    EXPECT_EQ(rcdataOf(saver).at(L"SWF").bytes, other);
+    EXPECT_TRUE(saverpackrun::temporaryFiles(dir.path()).empty());
+}
+
+// The same file under its short name: Wine gives short names to long ones as Windows does.
+TEST_F(SaverpackTest, OutputUnderAShortNameOfTheMovieIsRefused) {
+    driver::writeFile(dir.file("A long movie name.swf"), kSmallestMovie);
+    wchar_t shortName[MAX_PATH];
+    const DWORD n = GetShortPathNameW(path("A long movie name.swf").c_str(), shortName, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    ASSERT_NE(std::wstring(shortName), path("A long movie name.swf"));
+    const auto r = saverpack(L"saver --movie " + inQuotes(path("A long movie name.swf")) + L" --out " +
+                             inQuotes(shortName) + L" --force --from " + inQuotes(plainProgram()));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("it is the same file as"), std::string::npos) << r.output;
+    EXPECT_EQ(driver::readFile(dir.file("A long movie name.swf")), kSmallestMovie);
+}
+
+// Every key the installer asks for: a table with all of them passes without a word, one with
+// a misspelled key is refused for the key it lacks and warned about the one it has.
+TEST_F(SaverpackTest, LanguageKeysAreCheckedAgainstTheInstallers) {
+    const auto saver = makeSaver(kSmallestMovie);
+    const std::vector<std::string> keys{"LangId",
+                                        "CUI_Player_PinCaption",
+                                        "CUI_Player_EnterPin",
+                                        "CUI_Player_OldPin",
+                                        "CUI_Player_NewPin",
+                                        "CUI_Player_ModifyPin",
+                                        "CUI_Player_Return",
+                                        "CUI_TBaseUI3Form_btnOkMe",
+                                        "CUI_TBaseUI3Form_btnCancelMe",
+                                        "CUI_Player_InvalidPin",
+                                        "RUI_Player_PinModifySuccess",
+                                        "RUI_Player_PinModifyFail",
+                                        "RUI_SS_Install",
+                                        "RUI_SS_AskInstall"};
+    std::string complete = "# a comment line\n";
+    for (const std::string& key : keys) complete += key + "=" + (key == "RUI_SS_AskInstall" ? "%s?" : "x") + "\n";
+    driver::writeFile(dir.file("complete.txt"), bytesOf(complete));
+    const auto pack = [&](const char* table, const std::wstring& extra) {
+        DeleteFileA(dir.file("Setup.exe").c_str());
+        return saverpack(L"installer --saver " + inQuotes(saver) + L" --title T --out " + inQuotes(path("Setup.exe")) +
+                         L" --lang " + inQuotes(path(table)) + extra + L" --from " + inQuotes(plainProgram()));
+    };
+    auto r = pack("complete.txt", L"");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(saverpackrun::onlyWrote(r, dir.file("Setup.exe"))) << r.output;
+
+    std::string misspelt = complete;
+    misspelt.replace(misspelt.find("CUI_Player_NewPin"), 17, "CUI_Player_NewPn");
+    driver::writeFile(dir.file("misspelt.txt"), bytesOf(misspelt));
+    r = pack("misspelt.txt", L"");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, "saverpack: " + dir.file("misspelt.txt") +
+                            ": the installer never asks for the key CUI_Player_NewPn; did you mean "
+                            "CUI_Player_NewPin?\r\nsaverpack: " +
+                            dir.file("misspelt.txt") +
+                            " lacks keys that the installer asks for, whose texts it would show empty: "
+                            "CUI_Player_NewPin (give --allow-missing-keys if that is meant)\r\n");
+    EXPECT_FALSE(driver::fileExists(dir.file("Setup.exe")));
+    r = pack("misspelt.txt", L" --allow-missing-keys");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("did you mean CUI_Player_NewPin?"), std::string::npos) << r.output;
+    EXPECT_TRUE(driver::fileExists(dir.file("Setup.exe")));
+    // A key far from every known one is named without a guess; case does not matter.
+    driver::writeFile(dir.file("extra.txt"),
+                      bytesOf("langid=x\nColour=red\n" + complete.substr(complete.find('\n') + 1)));
+    r = pack("extra.txt", L"");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("never asks for the key Colour\r\n"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ void TarvelTest::pack(const Build& build) {
         std::string text;
         for (const std::string& line : build.lang) text += line + "\n";
         driver::writeFile(dir.file("lang.txt"), text.data(), text.size());
-        args += L" --lang " + wquoted(dir.file("lang.txt"));
+        // The installer's tests give partial tables on purpose.
+        args += L" --lang " + wquoted(dir.file("lang.txt")) + L" --allow-missing-keys";
     }
     const auto r = driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" " + args, 30000);
     ASSERT_EQ(r.exitCode, 0) << r.output;

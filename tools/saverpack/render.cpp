@@ -41,17 +41,7 @@ std::vector<uint8_t> EncodePng(const swf::Surface& picture) {
 
 }  // namespace
 
-void ReportUnsupported(const swf::Movie& movie) {
-    for (const std::string& what : movie.unsupported())
-        std::fprintf(stderr, "saverpack: not played: %s\n", what.c_str());
-}
-
-void RenderMovie(const RenderRequest& request) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(request.movie);
-    std::string why;
-    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(winapp::WideToUtf8(request.movie) + " cannot be played: " + why);
-    ReportUnsupported(*movie);
+void RenderMovie(const std::shared_ptr<const swf::Movie>& movie, const RenderRequest& request) {
     swf::Player player(movie);
     player.setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     for (int frame = 1; frame < request.frame; ++frame) player.advance();

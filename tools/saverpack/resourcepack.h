@@ -1,6 +1,7 @@
 // Writing raw-data resources into a copy of a program file, and the file helpers of the
-// tool. Output is written all or nothing: beside the output under a temporary name, renamed
-// over the output at the end.
+// tool. Output is written all or nothing: beside the output under a temporary name, moved
+// over the output at the end. An output never replaces an input, and replaces an existing
+// file only when the user asked for that.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,14 @@ void CheckIsPackedSaver(const std::wstring& path);
 // Copies source to output with the resources added (type RT_RCDATA, language neutral).
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
                                const std::vector<Resource>& resources);
+
+// Refuses (PackError) to write output when it is a folder, when it names the same file as
+// one of the inputs (through any spelling: case, short names, "." and "..", links), or when
+// it exists and replace is false. The inputs are checked whether or not they exist yet.
+void CheckOutput(const std::wstring& output, const std::vector<std::wstring>& inputs, bool replace);
+// Whether the two paths name the same file: the same file on disk where both exist, else
+// the same full path in long form, letters compared without regard to case.
+bool SameFile(const std::wstring& a, const std::wstring& b);
 
 // The whole file; PackError when it cannot be read.
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
