@@ -426,6 +426,48 @@ TEST_F(SaverpackTest, ExistingOutputIsReplacedOnlyWhenForced) {
     EXPECT_TRUE(saverpackrun::temporaryFiles(dir.path()).empty());
 }
 
+// The tables beside saverpack hold every key and nothing else, and saverpack takes each one
+// on a system whose ANSI code page has its characters; elsewhere it names that problem. The
+// table of the system's own language must be among those it takes.
+TEST_F(SaverpackTest, ShippedTablesAreCompleteAndPackWhereTheirCodePageIs) {
+    const auto saver = makeSaver(kSmallestMovie);
+    const std::map<std::string, LANGID> tables{{"english", LANG_ENGLISH},
+                                               {"german", LANG_GERMAN},
+                                               {"french", LANG_FRENCH},
+                                               {"spanish", LANG_SPANISH},
+                                               {"italian", LANG_ITALIAN},
+                                               {"portuguese", LANG_PORTUGUESE},
+                                               {"dutch", LANG_DUTCH},
+                                               {"polish", LANG_POLISH},
+                                               {"russian", LANG_RUSSIAN},
+                                               {"japanese", LANG_JAPANESE},
+                                               {"chinese-simplified", LANG_CHINESE}};
+    const LANGID system = PRIMARYLANGID(GetSystemDefaultLangID());
+    bool ownPacked = false;
+    for (const auto& [name, language] : tables) {
+        SCOPED_TRACE(name);
+        const std::string table = driver::shipDir() + "lang\\" + name + ".txt";
+        ASSERT_TRUE(driver::fileExists(table));
+        DeleteFileA(dir.file("Setup.exe").c_str());
+        const auto r =
+            saverpack(L"installer --saver " + inQuotes(saver) + L" --title T --out " + inQuotes(path("Setup.exe")) +
+                      L" --lang " + inQuotes(driver::widen(table)) + L" --from " + inQuotes(plainProgram()));
+        if (r.exitCode == 0) {
+            EXPECT_TRUE(saverpackrun::onlyWrote(r, dir.file("Setup.exe"))) << r.output;
+            if (language == system) ownPacked = true;
+        } else {
+            EXPECT_NE(r.output.find(": a character has no form in this system's ANSI code page"), std::string::npos)
+                << r.output;
+            EXPECT_NE(language, system) << r.output;
+        }
+        EXPECT_EQ(r.output.find("lacks keys"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("never asks"), std::string::npos) << r.output;
+    }
+    const bool systemHasTable =
+        std::any_of(tables.begin(), tables.end(), [&](const auto& t) { return t.second == system; });
+    EXPECT_EQ(ownPacked, systemHasTable) << "system language " << system;
+}
+
 // The same file under its short name: Wine gives short names to long ones as Windows does.
 TEST_F(SaverpackTest, OutputUnderAShortNameOfTheMovieIsRefused) {
     driver::writeFile(dir.file("A long movie name.swf"), kSmallestMovie);
