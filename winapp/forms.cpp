@@ -177,11 +177,30 @@ public:
         // Controls that follow their parent's font take it now, and anchored ones remember
         // their distance to the parent's right edge.
         form_.ParentFontChanged();
-        for (const auto& c : form_.components_)
+        for (const auto& c : form_.components_) {
+            c->designWidth_ = c->width_;
             if (c->parent_) c->rightMargin_ = c->parent_->width_ - (c->left_ + c->width_);
+        }
+        ChainRightAnchored(form_);
     }
 
 private:
+    // Each right-anchored control (without akLeft) keeps its gap to the next one on its right,
+    // so that a control that grows pushes those on its left instead of covering them.
+    static void ChainRightAnchored(WinControl& container) {
+        std::vector<Control*> chain;
+        for (Control* child : container.controls_) {
+            if ((child->Anchors & (akLeft | akRight)) == akRight && child->Align == Align::None) chain.push_back(child);
+            if (auto* inner = dynamic_cast<WinControl*>(child)) ChainRightAnchored(*inner);
+        }
+        std::sort(chain.begin(), chain.end(),
+                  [](const Control* a, const Control* b) { return a->left_ + a->width_ > b->left_ + b->width_; });
+        for (size_t i = 1; i < chain.size(); ++i) {
+            chain[i]->rightNeighbour_ = chain[i - 1];
+            chain[i]->rightGap_ = chain[i - 1]->left_ - (chain[i]->left_ + chain[i]->width_);
+        }
+    }
+
     Control& ReadForm(const LayoutLine& line) {
         if (line.fields[2] != "-") BadLayout(resource_, line_, "the first line must be the form, with parent -");
         form_.className_ = line.fields[0];
@@ -278,7 +297,11 @@ void Control::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
     if (window_) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
-    if (Align != winapp::Align::None || parent_ == &form_) form_.Realign();
+    if (Align != winapp::Align::None || parent_ == &form_ || form_.window_) form_.FitToText();
+}
+
+void Control::FitForm() {
+    if (form_.window_) form_.FitToText();
 }
 
 std::string Control::Caption() const {
@@ -379,14 +402,58 @@ int WinControl::AlignControls() {
                 child->SetBounds(0, stack, width_, child->height_);
                 stack += child->height_;
             }
-        } else if (child->Anchors & akRight) {
-            const int width = child->Anchors & akLeft ? width_ - child->rightMargin_ - child->left_ : child->width_;
-            const int left = child->Anchors & akLeft ? child->left_ : width_ - child->rightMargin_ - width;
-            child->SetBounds(left, child->top_, width, child->height_);
+        } else if (child->Anchors & akLeft && child->Anchors & akRight) {
+            child->SetBounds(child->left_, child->top_, width_ - child->rightMargin_ - child->left_, child->height_);
         }
         if (auto* container = dynamic_cast<WinControl*>(child)) container->AlignControls();
     }
+    // The chain of right-anchored controls, from the right edge leftwards: each one's
+    // neighbour stands further right, so it is placed first when the chain is walked by
+    // its length from the edge.
+    std::vector<Control*> chain;
+    for (Control* child : controls_)
+        if ((child->Anchors & (akLeft | akRight)) == akRight && child->Align == winapp::Align::None)
+            chain.push_back(child);
+    const auto depth = [](const Control* c) {
+        int n = 0;
+        for (; c->rightNeighbour_; c = c->rightNeighbour_) ++n;
+        return n;
+    };
+    std::stable_sort(chain.begin(), chain.end(),
+                     [&](const Control* a, const Control* b) { return depth(a) < depth(b); });
+    for (Control* child : chain) {
+        const int right =
+            child->rightNeighbour_ ? child->rightNeighbour_->left_ - child->rightGap_ : width_ - child->rightMargin_;
+        child->SetBounds(right - child->width_, child->top_, child->width_, child->height_);
+    }
     return stack;
+}
+
+int WinControl::NeededWidth() const {
+    int inner = 0, stretched = 0, leftEdge = 0, margin = 0, chain = 0;
+    for (const Control* child : controls_) {
+        if (!child->visible_) continue;
+        const unsigned sides = child->Anchors & (akLeft | akRight);
+        if (child->Align == winapp::Align::Top) {
+            if (auto* container = dynamic_cast<const WinControl*>(child))
+                inner = std::max(inner, container->NeededWidth());
+        } else if (sides == akRight) {
+            // The chain from this control to the edge.
+            int reach = child->width_;
+            for (const Control* c = child; c; c = c->rightNeighbour_)
+                reach += c->rightNeighbour_ ? c->rightGap_ + c->rightNeighbour_->width_ : c->rightMargin_;
+            chain = std::max(chain, reach);
+        } else if (sides == (akLeft | akRight)) {
+            stretched = std::max(stretched, child->left_ + child->designWidth_ + child->rightMargin_);
+        } else {
+            leftEdge = std::max(leftEdge, child->left_ + child->width_);
+            margin = std::max(margin, child->left_);
+        }
+    }
+    // Texts on the left keep their left margin on their right too, which also parts them
+    // from the chain on the right.
+    const int row = leftEdge ? leftEdge + margin + chain : chain;
+    return std::max({inner, stretched, row});
 }
 
 const char* Panel::WindowClass() const { return kPanelClass; }
@@ -396,16 +463,35 @@ void Panel::CreateHandle(HWND parentWindow) {
     Control::CreateHandle(parentWindow);
 }
 
-void Label::Adjust() {
-    SIZE extent{};
+SIZE TextExtent(HFONT font, const std::string& text) {
+    const WindowDc dc(nullptr);
+    const SelectedObject selected(dc.get(), font);
+    RECT box{0, 0, 0, 0};
+    DrawTextA(dc.get(), text.c_str(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     TEXTMETRICA metrics{};
-    {
-        const WindowDc dc(window_);
-        const SelectedObject font(dc.get(), fontHandle_.get());
-        GetTextExtentPoint32A(dc.get(), caption_.c_str(), int(caption_.size()), &extent);
-        GetTextMetricsA(dc.get(), &metrics);
-    }
-    SetBounds(left_, top_, extent.cx, metrics.tmHeight);
+    GetTextMetricsA(dc.get(), &metrics);
+    // The advance widths add up to the extent; a last glyph whose ink reaches past its
+    // advance (a negative C width) would be cut by a control of exactly that width.
+    int overhang = metrics.tmOverhang;
+    ABC abc{};
+    if (!text.empty() && GetCharABCWidthsA(dc.get(), BYTE(text.back()), BYTE(text.back()), &abc) && abc.abcC < 0)
+        overhang -= abc.abcC;
+    return {box.right - box.left + overhang, std::max<LONG>(box.bottom - box.top, metrics.tmHeight)};
+}
+
+void Label::Adjust() {
+    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_);
+    SetBounds(left_, top_, extent.cx, extent.cy);
+    FitForm();
+}
+
+void Button::Adjust() {
+    // As wide as the text and the margin that the layout's buttons leave beside their
+    // captions: a third of the button's height on each side.
+    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_);
+    width_ = std::max(designWidth_, int(extent.cx) + MulDiv(height_, 2, 3));
+    if (window_) MoveWindow(window_, left_, top_, width_, height_, TRUE);
+    FitForm();
 }
 
 DWORD Edit::Style() const { return WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | (PasswordChar ? ES_PASSWORD : 0); }
@@ -462,6 +548,40 @@ void Form::Realign() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Form::FitToText() {
+    if (fitting_) return;
+    fitting_ = true;
+    // Within the work area, less the frame around the client area.
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
+    const int widest = (area.right - area.left) - (frame.right - frame.left);
+    // The title bar holds the caption beside the icon and the close button.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    int title = 0;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        const GdiObject font(CreateFontIndirectA(&metrics.lfCaptionFont));
+        title = TextExtent(static_cast<HFONT>(font.get()), caption_).cx + 3 * metrics.iCaptionWidth -
+                (frame.right - frame.left);
+    }
+    width_ = std::min(std::max({designWidth_, NeededWidth(), title}), std::max(widest, designWidth_));
+    Realign();
+    if (window_) {
+        RECT outer{0, 0, width_, height_};
+        AdjustWindowRectEx(&outer, Style(), FALSE, ExStyle());
+        const int w = outer.right - outer.left, h = outer.bottom - outer.top;
+        RECT now{};
+        GetWindowRect(window_, &now);
+        // Grown from its middle, and kept on the screen.
+        int x = ScreenCenter ? area.left + (area.right - area.left - w) / 2 : now.left;
+        x = std::max<int>(area.left, std::min<int>(x, area.right - w));
+        SetWindowPos(window_, nullptr, x, now.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    fitting_ = false;
+}
+
 void Form::CreateWindowHandle(HWND owner) {
     RegisterWindowClass(className_.c_str(), WindowProc);
     if (AutoSize) Realign();
@@ -476,6 +596,14 @@ void Form::CreateWindowHandle(HWND owner) {
         throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
     FontChanged();
     CreateChildren();
+    FitToText();
+    if (ScreenCenter) {
+        RECT placed{};
+        GetWindowRect(window_, &placed);
+        const int w = placed.right - placed.left, h = placed.bottom - placed.top;
+        SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void Form::Click(Button& button) {

@@ -80,6 +80,8 @@ protected:
     void DestroyHandle();
     void SetBounds(int left, int top, int width, int height);
     void FontChanged();
+    // Lets the form make room for this control's text, once the form has its window.
+    void FitForm();
 
     Form& form_;
     WinControl* parent_;
@@ -91,7 +93,12 @@ protected:
     int id_ = 0;
     bool visible_ = true;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int designWidth_ = 0;  // the layout's width, which a control that fits its text keeps at least
     int rightMargin_ = 0;  // distance to the parent's right edge, for akRight
+    // Controls anchored to the right only stand in a chain from the parent's right edge: the
+    // next one to the right (null: the edge) and the layout's gap to it.
+    Control* rightNeighbour_ = nullptr;
+    int rightGap_ = 0;
 };
 
 // A control that holds other controls.
@@ -108,6 +115,10 @@ protected:
     // Places the top-aligned children one under the other and applies the anchors; returns
     // the height of the stack of visible top-aligned children.
     int AlignControls();
+    // The width this control needs so that every visible child shows its whole text: the
+    // left-anchored ones with the margin they have on the left also on their right, the
+    // chain of right-anchored ones with its gaps, and a gap between the two.
+    int NeededWidth() const;
     void ParentFontChanged();
 
     std::vector<Control*> controls_;  // in the order of the layout
@@ -123,6 +134,10 @@ protected:
     DWORD ExStyle() const override { return WS_EX_CONTROLPARENT; }
     void CreateHandle(HWND parentWindow) override;
 };
+
+// The size of a text on one line in a control's font, as the system's controls draw it, with
+// what the last glyph reaches past its advance.
+SIZE TextExtent(HFONT font, const std::string& text);
 
 // A label sizes itself to its text in its font, on one line.
 class Label : public Control {
@@ -158,6 +173,9 @@ public:
 protected:
     const char* WindowClass() const override { return "BUTTON"; }
     DWORD Style() const override { return WS_CHILD | WS_TABSTOP | (Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON); }
+    // A button grows to its caption and never shrinks below its layout's width; the form
+    // then makes room for it.
+    void Adjust() override;
 };
 
 // A top-level dialog form. It owns its components; its window exists only while it is shown.
@@ -216,6 +234,9 @@ private:
     DWORD ExStyle() const override { return WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT; }
     void CreateWindowHandle(HWND owner);
     void Realign();
+    // Widens the form (within the screen's work area) until every text fits, then places
+    // its controls again and keeps it in the middle of the screen when it is placed there.
+    void FitToText();
     Button* ButtonById(int id) const;
     Button* DefaultButton() const;
 
@@ -225,7 +246,8 @@ private:
     ModalResult modalResult_ = mrNone;
     std::exception_ptr handlerError_;  // an error of an event handler, raised again by ShowModal
     HWND lastFocus_ = nullptr;
-    int nextId_ = 100;  // control ids; none is IDOK or IDCANCEL, so Esc presses no button
+    bool fitting_ = false;  // FitToText moves controls, whose adjustment must not start it again
+    int nextId_ = 100;      // control ids; none is IDOK or IDCANCEL, so Esc presses no button
 };
 
 }  // namespace winapp
