@@ -379,6 +379,7 @@ TEST(SaverpackHelp, EachCommandExplainsItsOwnOptions) {
         {L"installer", {"--saver", "--title", "--password", "--allow-change", "--lang", "--allow-missing-keys"}},
         {L"render", {"--frame", "--width", "--height", "--quality", "--out"}},
         {L"trace", {"--frames"}},
+        {L"check", {"--movie", "--lang"}},
         {L"audio", {"--seconds", "--out"}},
     };
     for (const auto& c : cases) {
@@ -397,7 +398,7 @@ TEST(SaverpackHelp, EachCommandExplainsItsOwnOptions) {
     const auto unknown = saverpack(L"pack --movie x");
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_EQ(unknown.output,
-              "saverpack: unknown command pack; the commands are saver, installer, render, trace and audio (see "
+              "saverpack: unknown command pack; the commands are saver, installer, check, render, trace and audio (see "
               "saverpack --help)\r\n");
     const auto option = saverpack(L"saver --colour red");
     EXPECT_NE(option.output.find("unknown option --colour (see saverpack saver --help)"), std::string::npos)
@@ -466,6 +467,51 @@ TEST_F(SaverpackTest, ShippedTablesAreCompleteAndPackWhereTheirCodePageIs) {
     const bool systemHasTable =
         std::any_of(tables.begin(), tables.end(), [&](const auto& t) { return t.second == system; });
     EXPECT_EQ(ownPacked, systemHasTable) << "system language " << system;
+}
+
+// check says what saver and installer would, and writes nothing.
+TEST_F(SaverpackTest, CheckReportsWhatSaverAndInstallerWouldSay) {
+    driver::writeFile(dir.file("good.swf"), kSmallestMovie);
+    driver::writeFile(dir.file("cut.swf"), std::vector<uint8_t>(kSmallestMovie.begin(), kSmallestMovie.end() - 3));
+    driver::writeFile(dir.file("partial.txt"), bytesOf("LangId=German\nRUI_SS_Instal=x\n"));
+    const std::string english = driver::shipDir() + "lang\\english.txt";
+    const struct {
+        std::wstring args;
+        int exitCode;
+        std::vector<std::string> lines;  // each starts a line of the output, in this order
+    } cases[] = {
+        {L"--movie " + inQuotes(path("good.swf")), 0, {"saverpack: the movie can be packed"}},
+        {L"--movie " + inQuotes(path("cut.swf")), 1, {"saverpack: " + dir.file("cut.swf") + " is not a playable"}},
+        {L"--lang " + inQuotes(driver::widen(english)), 0, {"saverpack: the table can be packed"}},
+        {L"--movie " + inQuotes(path("good.swf")) + L" --lang " + inQuotes(path("partial.txt")),
+         1,
+         {"saverpack: " + dir.file("partial.txt") +
+              ": the installer never asks for the key RUI_SS_Instal; did you mean "
+              "RUI_SS_Install?",
+          "saverpack: " + dir.file("partial.txt") + " lacks keys that the installer asks for"}},
+        {L"", 1, {"saverpack: check needs --movie, --lang or both"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = saverpack(L"check " + c.args);
+        SCOPED_TRACE(r.output);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = r.output.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line;
+        }
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), std::ptrdiff_t(c.lines.size()));
+    }
+    const std::vector<std::string> files{"cut.swf", "good.swf", "partial.txt"};
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(dir.file("*").c_str(), &entry);
+    do
+        if (entry.cFileName[0] != '.') found.push_back(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, files) << "check writes nothing";
 }
 
 // The same file under its short name: Wine gives short names to long ones as Windows does.

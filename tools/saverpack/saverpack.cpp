@@ -48,7 +48,7 @@ struct CommandHelp {
 const char kIntro[] = "saverpack " OMBERLY_VERSION
                       " - makes a screensaver and its installer from a movie, and previews the movie\n"
                       "\n"
-                      "  saverpack COMMAND OPTIONS...     COMMAND is saver, installer, render, trace or audio\n"
+                      "  saverpack COMMAND OPTIONS...     COMMAND is saver, installer, check, render, trace or audio\n"
                       "  saverpack COMMAND --help         the options of one command\n"
                       "  saverpack --version              the version of saverpack\n"
                       "\n"
@@ -89,6 +89,14 @@ const CommandHelp kCommands[] = {
      "                      the installer then shows those texts empty\n"
      "      --force         replaces an existing --out file\n"
      "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"},
+    {L"check",
+     "  saverpack check [--movie MOVIE.swf] [--lang TABLE.txt]\n"
+     "      Checks a movie and a language table as saver and installer would, and writes\n"
+     "      nothing: prints what of the movie the player does not play and which keys the\n"
+     "      table lacks or does not need, and ends with 1 when saver or installer would refuse\n"
+     "      them (a table that lacks keys included), else with 0.\n"
+     "      --movie   the SWF movie\n"
+     "      --lang    the UTF-8 language table\n"},
     {L"render",
      "  saverpack render MOVIE.swf --frame N --width W --height H [--quality low|high]\n"
      "                   --out FILE.png [--force]\n"
@@ -308,9 +316,12 @@ std::vector<uint8_t> LanguageTable(const std::wstring& path, bool allowMissing) 
     for (const auto& [key, nearest] : check.unknown)
         Warn(winapp::WideToUtf8(path) + ": the installer never asks for the key " + key +
              (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
+    std::string list;
+    for (const std::string& key : check.missing) list += (list.empty() ? "" : ", ") + key;
+    if (!check.missing.empty() && allowMissing)
+        Warn(winapp::WideToUtf8(path) +
+             " lacks keys that the installer asks for, whose texts it will show empty: " + list);
     if (!check.missing.empty() && !allowMissing) {
-        std::string list;
-        for (const std::string& key : check.missing) list += (list.empty() ? "" : ", ") + key;
         throw PackError(winapp::WideToUtf8(path) +
                         " lacks keys that the installer asks for, whose texts it would show "
                         "empty: " +
@@ -369,6 +380,22 @@ void PackInstaller(const std::wstring& command, const std::vector<std::wstring>&
         what += o.flags.count(L"allow-change") ? ", with a password that may be changed" : ", with a password";
     if (o.values.count(L"lang")) what += ", texts from " + winapp::WideToUtf8(o.values.at(L"lang"));
     Wrote(out, what);
+}
+
+// What saver and installer would say about a movie and a table, without their outputs.
+void CheckInputs(const std::wstring& command, const std::vector<std::wstring>& args) {
+    const Options o(command, args, {L"movie", L"lang"}, {});
+    if (!o.values.count(L"movie") && !o.values.count(L"lang"))
+        throw PackError("check needs --movie, --lang or both (see saverpack check --help)");
+    if (o.values.count(L"movie")) {
+        const std::wstring& movie = o.values.at(L"movie");
+        ReportUnsupported(*saverpack::LoadPlayableMovie(movie, NonEmptyFile(movie)));
+    }
+    if (o.values.count(L"lang")) LanguageTable(o.values.at(L"lang"), false);
+    std::printf("saverpack: %s\n", o.values.count(L"movie") && o.values.count(L"lang")
+                                       ? "the movie and the table can be packed"
+                                   : o.values.count(L"movie") ? "the movie can be packed"
+                                                              : "the table can be packed");
 }
 
 // A whole decimal number from low to high, given for the option name.
@@ -483,10 +510,12 @@ int main() {
     }
     try {
         if (!help)
-            throw PackError("unknown command " + winapp::WideToUtf8(command) +
-                            "; the commands are saver, installer, render, trace and audio (see saverpack --help)");
+            throw PackError(
+                "unknown command " + winapp::WideToUtf8(command) +
+                "; the commands are saver, installer, check, render, trace and audio (see saverpack --help)");
         if (command == L"saver") PackSaver(command, args);
         else if (command == L"installer") PackInstaller(command, args);
+        else if (command == L"check") CheckInputs(command, args);
         else if (command == L"render") RenderFrame(command, args);
         else if (command == L"trace") TraceMovie(command, args);
         else RecordMovieAudio(command, args);
