@@ -20,7 +20,7 @@ LICENCES=(
   "mingw-w64-runtime.txt=/usr/share/doc/mingw-w64-common/copyright"
   "gcc-runtime.txt=/usr/share/doc/gcc-mingw-w64-base/copyright"
 )
-PROGRAMS=(saverpack.exe Omberly.scr Tarvel.exe OmberlyFlash.dll)
+PROGRAMS=(OmberlyMaker.exe saverpack.exe Omberly.scr Tarvel.exe OmberlyFlash.dll)
 
 missing=()
 [ -x "$DISTZIP" ] || missing+=("$DISTZIP")

@@ -7,6 +7,7 @@
 #include "winapp/windowclass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <utility>
 
@@ -193,12 +194,14 @@ private:
             if ((child->Anchors & (akLeft | akRight)) == akRight && child->Align == Align::None) chain.push_back(child);
             if (auto* inner = dynamic_cast<WinControl*>(child)) ChainRightAnchored(*inner);
         }
-        std::sort(chain.begin(), chain.end(),
-                  [](const Control* a, const Control* b) { return a->left_ + a->width_ > b->left_ + b->width_; });
-        for (size_t i = 1; i < chain.size(); ++i) {
-            chain[i]->rightNeighbour_ = chain[i - 1];
-            chain[i]->rightGap_ = chain[i - 1]->left_ - (chain[i]->left_ + chain[i]->width_);
-        }
+        // The neighbour is the nearest one to the right in the same row.
+        for (Control* c : chain)
+            for (Control* other : chain)
+                if (other != c && SameRow(*c, *other) && other->left_ >= c->left_ + c->width_ &&
+                    (!c->rightNeighbour_ || other->left_ < c->rightNeighbour_->left_)) {
+                    c->rightNeighbour_ = other;
+                    c->rightGap_ = other->left_ - (c->left_ + c->width_);
+                }
     }
 
     Control& ReadForm(const LayoutLine& line) {
@@ -216,6 +219,8 @@ private:
         else if (kind == "TLabel") control = std::make_unique<Label>(form_, parent, line.fields[1]);
         else if (kind == "TEdit") control = std::make_unique<Edit>(form_, parent, line.fields[1]);
         else if (kind == "TButton") control = std::make_unique<Button>(form_, parent, line.fields[1]);
+        else if (kind == "TCheckBox") control = std::make_unique<CheckBox>(form_, parent, line.fields[1]);
+        else if (kind == "TComboBox") control = std::make_unique<ComboBox>(form_, parent, line.fields[1]);
         else BadLayout(resource_, line_, "unknown class " + kind);
         parent->controls_.push_back(control.get());
         form_.components_.push_back(std::move(control));
@@ -240,6 +245,8 @@ private:
         auto* form = &control == &form_ ? &form_ : nullptr;
         auto* edit = dynamic_cast<Edit*>(&control);
         auto* button = dynamic_cast<Button*>(&control);
+        auto* label = dynamic_cast<Label*>(&control);
+        auto* combo = dynamic_cast<ComboBox*>(&control);
         if (name == "Caption") control.caption_ = value;
         else if (name == "Visible") control.visible_ = Boolean(resource_, line_, value);
         else if (name == "TabOrder") control.TabOrder = Number(resource_, line_, value);
@@ -253,10 +260,16 @@ private:
         } else if (name == "Align" && (value == "alTop" || value == "alNone"))
             control.Align = value == "alTop" ? Align::Top : Align::None;
         else if (name == "Anchors") control.Anchors = AnchorSet(value);
+        else if (name == "Enabled") control.enabled_ = Boolean(resource_, line_, value);
         else if (edit && name == "PasswordChar" && value.size() == 1) edit->PasswordChar = value[0];
+        else if (edit && name == "MultiLine") edit->MultiLine = Boolean(resource_, line_, value);
+        else if (edit && name == "ReadOnly") edit->ReadOnly = Boolean(resource_, line_, value);
+        else if (label && name == "ShowAccelChar") label->ShowAccelChar = Boolean(resource_, line_, value);
         else if (button && name == "Default") button->Default = Boolean(resource_, line_, value);
         else if (button && name == "ModalResult") button->Result = ModalResult(Number(resource_, line_, value));
         else if (button && name == "OnClick") button->OnClick = HandlerNamed(value);
+        else if (edit && name == "OnChange") edit->OnChange = HandlerNamed(value);
+        else if (combo && name == "OnChange") combo->OnChange = HandlerNamed(value);
         else if (form && name == "AutoSize") form->AutoSize = Boolean(resource_, line_, value);
         else if (form && name == "Position" && (value == "poScreenCenter" || value == "poDesigned"))
             form->ScreenCenter = value == "poScreenCenter";
@@ -298,6 +311,11 @@ void Control::SetVisible(bool visible) {
     visible_ = visible;
     if (window_) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
     if (Align != winapp::Align::None || parent_ == &form_ || form_.window_) form_.FitToText();
+}
+
+void Control::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (window_) EnableWindow(window_, enabled);
 }
 
 void Control::FitForm() {
@@ -360,8 +378,9 @@ void Control::SetBounds(int left, int top, int width, int height) {
 
 void Control::CreateHandle(HWND parentWindow) {
     id_ = form_.nextId_++;
-    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(), Style() | (visible_ ? WS_VISIBLE : 0), left_,
-                              top_, width_, height_, parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(),
+                              Style() | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED), left_, top_, width_,
+                              height_, parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               GetModuleHandleA(nullptr), nullptr);
     if (!window_)
         throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
@@ -429,31 +448,46 @@ int WinControl::AlignControls() {
     return stack;
 }
 
+bool SameRow(const Control& a, const Control& b) {
+    const RECT ra = a.Bounds(), rb = b.Bounds();
+    return ra.top < rb.bottom && rb.top < ra.bottom;
+}
+
 int WinControl::NeededWidth() const {
-    int inner = 0, stretched = 0, leftEdge = 0, margin = 0, chain = 0;
+    // The reach of each chain of right-anchored controls, from its leftmost one to the edge.
+    std::vector<std::pair<const Control*, int>> chains;
+    int margin = -1;
+    for (const Control* child : controls_) {
+        if (!child->visible_ || child->Align == winapp::Align::Top) continue;
+        const unsigned sides = child->Anchors & (akLeft | akRight);
+        if (sides == akRight) {
+            int reach = child->width_;
+            for (const Control* c = child; c; c = c->rightNeighbour_)
+                reach += c->rightNeighbour_ ? c->rightGap_ + c->rightNeighbour_->width_ : c->rightMargin_;
+            chains.emplace_back(child, reach);
+        } else if (margin < 0 || child->left_ < margin) {
+            margin = child->left_;
+        }
+    }
+    int need = 0;
+    for (const auto& chain : chains) need = std::max(need, chain.second);
     for (const Control* child : controls_) {
         if (!child->visible_) continue;
         const unsigned sides = child->Anchors & (akLeft | akRight);
         if (child->Align == winapp::Align::Top) {
             if (auto* container = dynamic_cast<const WinControl*>(child))
-                inner = std::max(inner, container->NeededWidth());
-        } else if (sides == akRight) {
-            // The chain from this control to the edge.
-            int reach = child->width_;
-            for (const Control* c = child; c; c = c->rightNeighbour_)
-                reach += c->rightNeighbour_ ? c->rightGap_ + c->rightNeighbour_->width_ : c->rightMargin_;
-            chain = std::max(chain, reach);
+                need = std::max(need, container->NeededWidth());
         } else if (sides == (akLeft | akRight)) {
-            stretched = std::max(stretched, child->left_ + child->designWidth_ + child->rightMargin_);
-        } else {
-            leftEdge = std::max(leftEdge, child->left_ + child->width_);
-            margin = std::max(margin, child->left_);
+            need = std::max(need, child->left_ + child->designWidth_ + child->rightMargin_);
+        } else if (sides != akRight) {
+            // The page's margin on the right too, and as the gap to a chain in its row.
+            int row = 0;
+            for (const auto& chain : chains)
+                if (SameRow(*child, *chain.first)) row = std::max(row, chain.second);
+            need = std::max(need, child->left_ + child->width_ + std::max(margin, 0) + row);
         }
     }
-    // Texts on the left keep their left margin on their right too, which also parts them
-    // from the chain on the right.
-    const int row = leftEdge ? leftEdge + margin + chain : chain;
-    return std::max({inner, stretched, row});
+    return need;
 }
 
 const char* Panel::WindowClass() const { return kPanelClass; }
@@ -494,7 +528,50 @@ void Button::Adjust() {
     FitForm();
 }
 
-DWORD Edit::Style() const { return WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | (PasswordChar ? ES_PASSWORD : 0); }
+DWORD Edit::Style() const {
+    if (MultiLine)
+        return WS_CHILD | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | (ReadOnly ? ES_READONLY : 0);
+    return WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | (PasswordChar ? ES_PASSWORD : 0) | (ReadOnly ? ES_READONLY : 0);
+}
+
+bool CheckBox::Checked() const { return window_ ? SendMessageA(window_, BM_GETCHECK, 0, 0) == BST_CHECKED : checked_; }
+
+void CheckBox::SetChecked(bool checked) {
+    checked_ = checked;
+    if (window_) SendMessageA(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CheckBox::CreateHandle(HWND parentWindow) {
+    Control::CreateHandle(parentWindow);
+    SetChecked(checked_);
+}
+
+void ComboBox::SetItems(const std::vector<std::string>& items) {
+    items_ = items;
+    index_ = -1;
+    if (!window_) return;
+    SendMessageA(window_, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items_)
+        SendMessageA(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+}
+
+int ComboBox::ItemIndex() const { return window_ ? int(SendMessageA(window_, CB_GETCURSEL, 0, 0)) : index_; }
+
+void ComboBox::SetItemIndex(int index) {
+    index_ = index;
+    if (window_) SendMessageA(window_, CB_SETCURSEL, WPARAM(index), 0);
+}
+
+void ComboBox::CreateHandle(HWND parentWindow) {
+    // The height of a drop-down list's window is that of the list when it is open.
+    const int closed = height_;
+    height_ = closed + MulDiv(160, SystemDpi(), 96);
+    Control::CreateHandle(parentWindow);
+    height_ = closed;
+    const int index = index_;
+    SetItems(items_);
+    SetItemIndex(index);
+}
 
 void Edit::CreateHandle(HWND parentWindow) {
     Control::CreateHandle(parentWindow);
@@ -521,6 +598,12 @@ Form::~Form() {
 
 void Form::MissingComponent(const std::string& name) const {
     throw EReadError(Format("Error reading %s: no component %s", className_.c_str(), name.c_str()));
+}
+
+Control* Form::ControlById(int id) const {
+    for (const auto& c : components_)
+        if (c->id_ == id && c->window_) return c.get();
+    return nullptr;
 }
 
 Button* Form::ButtonById(int id) const {
@@ -611,7 +694,55 @@ void Form::Click(Button& button) {
     if (button.OnClick) button.OnClick(button);
 }
 
+// The key marked with "&" in a caption ("&Title:" marks T), in capitals; 0 when none is.
+char MarkedKey(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return char(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+bool Form::MnemonicKey(WPARAM key) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Control& c = *components_[i];
+        if (!c.window_ || !IsWindowVisible(c.window_) || !IsWindowEnabled(c.window_)) continue;
+        auto* label = dynamic_cast<Label*>(&c);
+        if ((label && !label->ShowAccelChar) || !(label || dynamic_cast<Button*>(&c) || dynamic_cast<CheckBox*>(&c)))
+            continue;
+        if (MarkedKey(c.caption_) != char(key)) continue;
+        if (auto* button = dynamic_cast<Button*>(&c)) {
+            SetFocus(button->window_);
+            Click(*button);
+        } else if (auto* box = dynamic_cast<CheckBox*>(&c)) {
+            SetFocus(box->window_);
+            box->SetChecked(!box->Checked());
+        } else {
+            // A label hands the focus to the control that follows it in the layout.
+            for (size_t j = i + 1; j < components_.size(); ++j)
+                if (HWND next = components_[j]->window_; next && IsWindowEnabled(next) && IsWindowVisible(next) &&
+                                                         (GetWindowLongA(next, GWL_STYLE) & WS_TABSTOP)) {
+                    SetFocus(next);
+                    if (dynamic_cast<Edit*>(components_[j].get())) SendMessageA(next, EM_SETSEL, 0, -1);
+                    break;
+                }
+        }
+        return true;
+    }
+    return false;
+}
+
 bool Form::DialogKey(const MSG& msg) {
+    if (msg.message == WM_SYSKEYDOWN && (msg.hwnd == window_ || IsChild(window_, msg.hwnd)) &&
+        ((msg.wParam >= 'A' && msg.wParam <= 'Z') || (msg.wParam >= '0' && msg.wParam <= '9'))) {
+        try {
+            return MnemonicKey(msg.wParam);
+        } catch (...) {
+            handlerError_ = std::current_exception();
+            return true;
+        }
+    }
     if (msg.message != WM_KEYDOWN || (msg.hwnd != window_ && !IsChild(window_, msg.hwnd))) return false;
     if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
     switch (msg.wParam) {
@@ -674,6 +805,13 @@ ModalResult Form::ShowModal(HWND owner) {
     }
 
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    if (OnClose) {
+        try {
+            OnClose();
+        } catch (...) {
+            if (!handlerError_) handlerError_ = std::current_exception();
+        }
+    }
     DestroyWindow(window_);
     DestroyHandle();
     if (handlerError_) std::rethrow_exception(std::exchange(handlerError_, nullptr));
@@ -699,10 +837,18 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     LRESULT result = 0;
     if (AnswerFontMessage(window, message, wParam, lParam, result)) return result;
     switch (message) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED)
+    case WM_COMMAND: {
+        Control* control = ControlById(LOWORD(wParam));
+        if (HIWORD(wParam) == BN_CLICKED) {
             if (Button* button = ButtonById(LOWORD(wParam))) Click(*button);
+        } else if (auto* edit = dynamic_cast<Edit*>(control); edit && HIWORD(wParam) == EN_CHANGE && edit->OnChange) {
+            edit->OnChange(*edit);
+        } else if (auto* combo = dynamic_cast<ComboBox*>(control);
+                   combo && HIWORD(wParam) == CBN_SELCHANGE && combo->OnChange) {
+            combo->OnChange(*combo);
+        }
         return 0;
+    }
     case WM_CLOSE:
         modalResult_ = mrCancel;
         return 0;

@@ -52,6 +52,8 @@ public:
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
@@ -92,6 +94,7 @@ protected:
     HWND window_ = nullptr;
     int id_ = 0;
     bool visible_ = true;
+    bool enabled_ = true;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int designWidth_ = 0;  // the layout's width, which a control that fits its text keeps at least
     int rightMargin_ = 0;  // distance to the parent's right edge, for akRight
@@ -135,6 +138,9 @@ protected:
     void CreateHandle(HWND parentWindow) override;
 };
 
+// Whether two controls of one parent overlap from top to bottom: they stand in one row.
+bool SameRow(const Control& a, const Control& b);
+
 // The size of a text on one line in a control's font, as the system's controls draw it, with
 // what the last glyph reaches past its advance.
 SIZE TextExtent(HFONT font, const std::string& text);
@@ -143,10 +149,12 @@ SIZE TextExtent(HFONT font, const std::string& text);
 class Label : public Control {
 public:
     using Control::Control;
+    // "&" marks the key that, with Alt, moves the focus to the control after the label.
+    bool ShowAccelChar = false;
 
 protected:
     const char* WindowClass() const override { return "STATIC"; }
-    DWORD Style() const override { return WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX; }
+    DWORD Style() const override { return WS_CHILD | SS_LEFTNOWORDWRAP | (ShowAccelChar ? 0 : SS_NOPREFIX); }
     void Adjust() override;
 };
 
@@ -154,13 +162,52 @@ class Edit : public Control {
 public:
     using Control::Control;
     char PasswordChar = 0;
+    bool MultiLine = false;  // several lines, with a vertical scroll bar
+    bool ReadOnly = false;
     std::string Text() const { return Caption(); }
+    // After each change of the text, by the user or the program.
+    std::function<void(Control& sender)> OnChange;
 
 protected:
     const char* WindowClass() const override { return "EDIT"; }
     DWORD Style() const override;
     DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
     void CreateHandle(HWND parentWindow) override;
+};
+
+class CheckBox : public Control {
+public:
+    using Control::Control;
+    bool Checked() const;
+    void SetChecked(bool checked);
+
+protected:
+    const char* WindowClass() const override { return "BUTTON"; }
+    DWORD Style() const override { return WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX; }
+    void CreateHandle(HWND parentWindow) override;
+
+private:
+    bool checked_ = false;
+};
+
+// A drop-down list to choose one of its items from.
+class ComboBox : public Control {
+public:
+    using Control::Control;
+    void SetItems(const std::vector<std::string>& items);
+    int ItemIndex() const;  // -1: none
+    void SetItemIndex(int index);
+    // After the user chose another item.
+    std::function<void(Control& sender)> OnChange;
+
+protected:
+    const char* WindowClass() const override { return "COMBOBOX"; }
+    DWORD Style() const override { return WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST; }
+    void CreateHandle(HWND parentWindow) override;
+
+private:
+    std::vector<std::string> items_;
+    int index_ = -1;
 };
 
 class Button : public Control {
@@ -215,6 +262,10 @@ public:
     ModalResult Result() const { return modalResult_; }
     void SetModalResult(ModalResult result) { modalResult_ = result; }
 
+    // Called when the modal loop has ended, while the windows still exist: what lives in
+    // them (a hosted control) lets go of them here.
+    std::function<void()> OnClose;
+
     // The client size follows the visible top-aligned panels while AutoSize is on.
     bool AutoSize = false;
     // Placed in the middle of the screen when shown, else at its stored place.
@@ -226,8 +277,10 @@ private:
     [[noreturn]] void MissingComponent(const std::string& name) const;
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    // Tab, Enter and Esc, as a dialog takes them; true when the key was used.
+    // Tab, Enter and Esc, as a dialog takes them, and Alt with a caption's marked key;
+    // true when the key was used.
     bool DialogKey(const MSG& msg);
+    bool MnemonicKey(WPARAM key);
     void Click(Button& button);
     const char* WindowClass() const override { return className_.c_str(); }
     DWORD Style() const override { return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS; }
@@ -238,6 +291,7 @@ private:
     // its controls again and keeps it in the middle of the screen when it is placed there.
     void FitToText();
     Button* ButtonById(int id) const;
+    Control* ControlById(int id) const;
     Button* DefaultButton() const;
 
     std::string className_;

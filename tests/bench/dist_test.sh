@@ -21,11 +21,11 @@ for target in win64 win32; do
   zip="$SCRATCH/one/omberly-$version-$target.zip"
   [ -f "$zip" ] || { fail "no $zip"; continue; }
   names=$(unzip -Z1 "$zip" 2>/dev/null) || { fail "$zip does not read"; continue; }
-  for entry in README.txt saverpack.exe Omberly.scr Tarvel.exe OmberlyFlash.dll lang/english.txt \
+  for entry in README.txt OmberlyMaker.exe saverpack.exe Omberly.scr Tarvel.exe OmberlyFlash.dll lang/english.txt \
       lang/japanese.txt licences/mpg123-COPYING.txt licences/zlib.txt licences/lzma-sdk.txt licences/stb.txt; do
     grep -qx "omberly-$version-$target/$entry" <<<"$names" || fail "$target: no $entry"
   done
-  for program in saverpack.exe Omberly.scr Tarvel.exe OmberlyFlash.dll; do
+  for program in OmberlyMaker.exe saverpack.exe Omberly.scr Tarvel.exe OmberlyFlash.dll; do
     unzip -p "$zip" "omberly-$version-$target/$program" | cmp -s - "$ROOT/out/$target/$program" ||
       fail "$target: $program is not the shipped one"
   done

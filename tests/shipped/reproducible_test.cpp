@@ -7,7 +7,8 @@
 
 TEST(ShippedPrograms, CarryNoTimeOfTheirBuild) {
     for (const char* target : {"win64", "win32"}) {
-        for (const char* program : {"Omberly.scr", "Tarvel.exe", "OmberlyFlash.dll", "saverpack.exe"}) {
+        for (const char* program :
+             {"Omberly.scr", "Tarvel.exe", "OmberlyFlash.dll", "saverpack.exe", "OmberlyMaker.exe"}) {
             const std::string path = std::string(SHIP_ROOT) + "/" + target + "/" + program;
             SCOPED_TRACE(path);
             try {
