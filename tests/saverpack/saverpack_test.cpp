@@ -143,7 +143,14 @@ TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
                              L" --lang " + inQuotes(path("lang.txt")) + L" --allow-missing-keys --from " +
                              inQuotes(plainProgram()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(saverpackrun::onlyWrote(r, dir.file("Setup.exe"))) << r.output;
+    // The keys it lacks are named once more, then what was written.
+    EXPECT_EQ(r.output.rfind("saverpack: " + dir.file("lang.txt") +
+                                 " lacks keys that the installer asks for, whose texts it will show empty: "
+                                 "CUI_Player_PinCaption, ",
+                             0),
+              0u)
+        << r.output;
+    EXPECT_NE(r.output.find("\r\nsaverpack: wrote " + dir.file("Setup.exe") + " ("), std::string::npos) << r.output;
 
     const auto res = rcdataOf(path("Setup.exe"));
     EXPECT_EQ(res.at(L"SCR").bytes, driver::readFile(dir.file("My.scr")));

@@ -4,6 +4,7 @@
 // one line that names the problem.
 #pragma once
 
+#include "saverpack/movieproblem.h"
 #include "swfplayer/format/movie.h"
 
 #include <cstdint>
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace saverpack {
-
-// SWF versions follow the releases of the players that read them, and the last of those is
-// in the fifties; a larger version byte is a damaged header or a format this player has
-// never seen.
-constexpr int kNewestSwfVersion = 64;
-
-// What makes the bytes unplayable, on one line; empty when the player plays them. Checks the
-// header and the main tag stream only: a tag the player does not know is no problem.
-std::string MovieProblem(const std::vector<uint8_t>& bytes);
 
 // The movie from the file, or PackError naming the file and the problem.
 std::shared_ptr<const swf::Movie> LoadPlayableMovie(const std::wstring& path, const std::vector<uint8_t>& bytes);
