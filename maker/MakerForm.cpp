@@ -51,6 +51,7 @@ TMakerForm::TMakerForm()
             {"LanguageChanged", [this](winapp::Control&) { LanguageChanged(); }},
             {"ChooseMovie", [this](winapp::Control&) { ChooseMovie(); }},
             {"ChooseTable", [this](winapp::Control&) { ChooseTable(); }},
+            {"ChooseIcon", [this](winapp::Control&) { ChooseIcon(); }},
             {"ChooseSaverOut", [this](winapp::Control&) { ChooseOutput(edtSaverOut, "Screensavers (*.scr)", "scr"); }},
             {"ChooseSetupOut", [this](winapp::Control&) { ChooseOutput(edtSetupOut, "Programs (*.exe)", "exe"); }},
             {"Make", [this](winapp::Control&) { Make(); }},
@@ -198,6 +199,11 @@ void TMakerForm::ChooseTable() {
     if (!table.empty()) edtLangFile.SetCaption(table);
 }
 
+void TMakerForm::ChooseIcon() {
+    const std::string icon = AskFile(Handle(), false, Text("MAK_Icons", "Icons (*.ico)"), "ico", edtIcon.Text());
+    if (!icon.empty()) edtIcon.SetCaption(icon);
+}
+
 void TMakerForm::ChooseOutput(winapp::Edit& edit, const char* filter, const char* extension) {
     const std::string file = AskFile(Handle(), true, filter, extension, edit.Text());
     if (!file.empty()) edit.SetCaption(file);
@@ -222,6 +228,8 @@ void TMakerForm::Make() {
         return finish();
     }
     std::vector<std::wstring> saverArgs{L"saver", L"--movie", Wide(edtMovie.Text()), L"--out", Wide(saver)};
+    const std::string icon = edtIcon.Text();
+    if (!icon.empty()) saverArgs.insert(saverArgs.end(), {L"--icon", Wide(icon)});
     if (!MayReplace(saver)) return finish();
     saverArgs.push_back(L"--force");
     const maker::PackRun made = maker::RunSaverpack(saverArgs);
@@ -236,6 +244,7 @@ void TMakerForm::Make() {
     }
     const std::string table = ChosenTable();
     if (!table.empty()) setupArgs.insert(setupArgs.end(), {L"--lang", Wide(table)});
+    if (!icon.empty()) setupArgs.insert(setupArgs.end(), {L"--icon", Wide(icon)});
     if (!MayReplace(setup)) return finish();
     setupArgs.push_back(L"--force");
     const maker::PackRun packed = maker::RunSaverpack(setupArgs);

@@ -1,7 +1,7 @@
 // The main window of OmberlyMaker: a movie (checked at once, with what the player does not
 // play of it, and previewed through our movie control), the title, the password and its
 // change flag, the installer's language table, the two output files; then saverpack makes
-// the screensaver and the installer.
+// the screensaver and the installer, with an icon of one's own if one is given.
 #pragma once
 
 #include "winapp/forms.h"
@@ -24,6 +24,7 @@ public:
     winapp::CheckBox& chkAllowChange = Find<winapp::CheckBox>("chkAllowChange");
     winapp::ComboBox& cmbLang = Find<winapp::ComboBox>("cmbLang");
     winapp::Edit& edtLangFile = Find<winapp::Edit>("edtLangFile");
+    winapp::Edit& edtIcon = Find<winapp::Edit>("edtIcon");
     winapp::Edit& edtSaverOut = Find<winapp::Edit>("edtSaverOut");
     winapp::Edit& edtSetupOut = Find<winapp::Edit>("edtSetupOut");
     winapp::Button& btnMake = Find<winapp::Button>("btnMake");
@@ -36,6 +37,7 @@ private:
     void LanguageChanged();
     void ChooseMovie();
     void ChooseTable();
+    void ChooseIcon();
     void ChooseOutput(winapp::Edit& edit, const char* filter, const char* extension);
     void Make();
     void TestFullScreen();

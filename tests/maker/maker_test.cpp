@@ -16,8 +16,8 @@ struct MakerWindow {
     HWND form = nullptr;
     HWND pnlMain = nullptr, pnlPreview = nullptr;
     HWND edtMovie = nullptr, memNotes = nullptr, edtTitle = nullptr, edtPassword = nullptr, edtLangFile = nullptr,
-         edtSaverOut = nullptr, edtSetupOut = nullptr, memResult = nullptr;
-    HWND btnMovie = nullptr, chkAllowChange = nullptr, btnLangFile = nullptr, btnSaverOut = nullptr,
+         edtIcon = nullptr, edtSaverOut = nullptr, edtSetupOut = nullptr, memResult = nullptr;
+    HWND btnMovie = nullptr, chkAllowChange = nullptr, btnLangFile = nullptr, btnIcon = nullptr, btnSaverOut = nullptr,
          btnSetupOut = nullptr, btnMake = nullptr, btnTest = nullptr, btnClose = nullptr;
     HWND cmbLang = nullptr;
 };
@@ -33,17 +33,17 @@ MakerWindow waitForMaker(DWORD pid) {
     const auto buttons = driver::childrenOfClass(w.form, "Button");
     const auto combos = driver::childrenOfClass(w.form, "ComboBox");
     EXPECT_EQ(panels.size(), 2u);
-    EXPECT_EQ(edits.size(), 8u);
-    EXPECT_EQ(buttons.size(), 8u);
+    EXPECT_EQ(edits.size(), 9u);
+    EXPECT_EQ(buttons.size(), 9u);
     EXPECT_EQ(combos.size(), 1u);
-    if (panels.size() != 2 || edits.size() != 8 || buttons.size() != 8 || combos.size() != 1) return w;
+    if (panels.size() != 2 || edits.size() != 9 || buttons.size() != 9 || combos.size() != 1) return w;
     w.pnlMain = panels[0];
     w.pnlPreview = panels[1];
-    for (HWND* e : {&w.edtMovie, &w.memNotes, &w.edtTitle, &w.edtPassword, &w.edtLangFile, &w.edtSaverOut,
+    for (HWND* e : {&w.edtMovie, &w.memNotes, &w.edtTitle, &w.edtPassword, &w.edtLangFile, &w.edtIcon, &w.edtSaverOut,
                     &w.edtSetupOut, &w.memResult})
         *e = edits[size_t(e - &w.edtMovie)];
-    for (HWND* b : {&w.btnMovie, &w.chkAllowChange, &w.btnLangFile, &w.btnSaverOut, &w.btnSetupOut, &w.btnMake,
-                    &w.btnTest, &w.btnClose})
+    for (HWND* b : {&w.btnMovie, &w.chkAllowChange, &w.btnLangFile, &w.btnIcon, &w.btnSaverOut, &w.btnSetupOut,
+                    &w.btnMake, &w.btnTest, &w.btnClose})
         *b = buttons[size_t(b - &w.btnMovie)];
     w.cmbLang = combos[0];
     return w;
@@ -126,6 +126,12 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     driver::setWindowText(w.edtLangFile, "");
 
     // The choices: title, password that may be changed, the German table beside the program.
+    // An icon of one PNG picture (only its signature matters to the resources).
+    std::vector<uint8_t> icon{0, 0, 1, 0, 1, 0, 32, 32, 0, 0, 1, 0, 32, 0, 40, 0, 0, 0, 22, 0, 0, 0};
+    icon.insert(icon.end(), {0x89, 'P', 'N', 'G', 13, 10, 26, 10});
+    icon.resize(22 + 40, 0x33);
+    driver::writeFile(dir.file("own.ico"), icon);
+    driver::setWindowText(w.edtIcon, dir.file("own.ico"));
     driver::setWindowText(w.edtTitle, "Sunset Deluxe");
     driver::setWindowText(w.edtPassword, "open sesame");
     SendMessageA(w.chkAllowChange, BM_CLICK, 0, 0);
@@ -149,6 +155,16 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     const auto table = resourceOf(setup, L"MULTILANG");
     EXPECT_NE(std::string(table.begin(), table.end()).find("Kennwort"), std::string::npos);
     EXPECT_TRUE(IsWindowEnabled(w.btnTest));
+    for (const std::string& made : {dir.file("Sunset.scr"), setup}) {
+        SCOPED_TRACE(made);
+        const winapp::Module image = winapp::LoadResourceImage(driver::widen(made));
+        HRSRC group = FindResourceW(image.get(), L"MAINICON", MAKEINTRESOURCEW(14));
+        ASSERT_TRUE(group);
+        EXPECT_EQ(SizeofResource(image.get(), group), 6u + 14);
+        HRSRC picture = FindResourceW(image.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(3));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(SizeofResource(image.get(), picture), 40u);
+    }
 
     // Made again: an existing file is replaced only when the user says so.
     const auto before = driver::readFile(dir.file("Sunset.scr"));
@@ -164,9 +180,10 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
 
     // The keyboard: Tab runs through the controls in their order, and Alt with a marked
     // letter goes to the field of that label.
-    const HWND order[] = {w.edtMovie,    w.btnMovie,    w.memNotes,    w.edtTitle,    w.edtPassword, w.chkAllowChange,
-                          w.cmbLang,     w.edtLangFile, w.btnLangFile, w.edtSaverOut, w.btnSaverOut, w.edtSetupOut,
-                          w.btnSetupOut, w.btnMake,     w.btnTest,     w.btnClose,    w.memResult};
+    const HWND order[] = {w.edtMovie,       w.btnMovie,    w.memNotes,    w.edtTitle,    w.edtPassword,
+                          w.chkAllowChange, w.cmbLang,     w.edtLangFile, w.btnLangFile, w.edtIcon,
+                          w.btnIcon,        w.edtSaverOut, w.btnSaverOut, w.edtSetupOut, w.btnSetupOut,
+                          w.btnMake,        w.btnTest,     w.btnClose,    w.memResult};
     HWND at = w.edtMovie;
     for (size_t i = 1; i < std::size(order); ++i) {
         at = GetNextDlgTabItem(w.form, at, FALSE);

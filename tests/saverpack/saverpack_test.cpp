@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <map>
 
 using driver::TempDir;
@@ -95,6 +96,30 @@ std::vector<uint8_t> compressed(const std::vector<uint8_t>& plain, size_t keep =
     compress(out.data() + 8, &size, plain.data() + 8, uLong(plain.size() - 8));
     out.resize(8 + (keep ? keep : size));
     return out;
+}
+
+// An icon file of two images: a 16 x 16 bitmap of 32 bits and a PNG picture (of which only
+// the signature matters here).
+std::vector<uint8_t> iconFile() {
+    std::vector<uint8_t> bitmap(40 + 16 * 16 * 4 + 16 * 4, 0);
+    const uint32_t header[] = {40, 16, 32};  // size, width, height (the colours and the mask)
+    std::memcpy(bitmap.data(), header, sizeof header);
+    bitmap[12] = 1;   // planes
+    bitmap[14] = 32;  // bits
+    for (size_t i = 40; i < 40 + 16 * 16 * 4; ++i) bitmap[i] = uint8_t(i * 3);
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    png.resize(60, 0x5A);
+    std::vector<uint8_t> file{0, 0, 1, 0, 2, 0};
+    const auto entry = [&](uint8_t side, uint16_t bits, const std::vector<uint8_t>& image, uint32_t offset) {
+        file.insert(file.end(), {side, side, 0, 0, 1, 0, uint8_t(bits), uint8_t(bits >> 8)});
+        for (uint32_t v : {uint32_t(image.size()), offset})
+            for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i)));
+    };
+    entry(16, 32, bitmap, 6 + 2 * 16);
+    entry(0, 32, png, uint32_t(6 + 2 * 16 + bitmap.size()));
+    file.insert(file.end(), bitmap.begin(), bitmap.end());
+    file.insert(file.end(), png.begin(), png.end());
+    return file;
 }
 
 class SaverpackTest : public ::testing::Test {
@@ -244,6 +269,14 @@ TEST_P(SaverpackBadInput, FailsCleanlyWithoutOutput) {
     driver::writeFile(dir.file("partial.txt"),
                       bytesOf("LangId=German\nRUI_SS_Install=Bildschirmschoner installieren\n"));
     CreateDirectoryA(dir.file("sub").c_str(), nullptr);
+    driver::writeFile(dir.file("noimage.ico"), std::vector<uint8_t>{0, 0, 1, 0, 0, 0});
+    // One image of 1000 bytes, of which 10 are there.
+    std::vector<uint8_t> pastEnd{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xE8, 3, 0, 0, 22, 0, 0, 0};
+    pastEnd.resize(pastEnd.size() + 10, 40);
+    driver::writeFile(dir.file("pastend.ico"), pastEnd);
+    std::vector<uint8_t> junk{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 8, 0, 0, 0, 22, 0, 0, 0};
+    junk.insert(junk.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+    driver::writeFile(dir.file("junk.ico"), junk);
     const std::wstring out = path("Out.exe");
     const std::wstring args = fill(GetParam().args, {{L"{saver}", inQuotes(saver)},
                                                      {L"{out}", inQuotes(out)},
@@ -306,6 +339,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "sub is a folder; name the file to write inside it"},
         BadInput{"OutFolderMissing", L"saver --movie \"{dir}good.swf\" --out \"{dir}no\\sub\\Out.exe\" --from {from}",
                  "Out.exe: the folder"},
+        BadInput{"IconWithoutHeader",
+                 L"saver --movie \"{dir}good.swf\" --out {out} --icon \"{dir}noeq.txt\" --from {from}",
+                 "noeq.txt is not an icon file: no icon header"},
+        BadInput{"IconWithoutImages",
+                 L"saver --movie \"{dir}good.swf\" --out {out} --icon \"{dir}noimage.ico\" --from {from}",
+                 "is not an icon file: it holds no image"},
+        BadInput{"IconImagePastTheEnd",
+                 L"installer --saver {saver} --title T --out {out} --icon \"{dir}pastend.ico\" --from {from}",
+                 "is not an icon file: image 1 lies outside the file"},
+        BadInput{"IconImageNoPicture",
+                 L"saver --movie \"{dir}good.swf\" --out {out} --icon \"{dir}junk.ico\" --from {from}",
+                 "is not an icon file: image 1 is neither a bitmap nor a PNG picture"},
+        BadInput{
+            "OutIsTheIcon",
+            L"saver --movie \"{dir}good.swf\" --out \"{dir}junk.ico\" --force --icon \"{dir}junk.ico\" --from {from}",
+            "it is the same file as"},
         BadInput{"LangMissingKeys",
                  L"installer --saver {saver} --title T --lang \"{dir}partial.txt\" --out {out} --from {from}",
                  "lacks keys that the installer asks for, whose texts it would show empty: CUI_Player_PinCaption, "
@@ -519,6 +568,58 @@ TEST_F(SaverpackTest, CheckReportsWhatSaverAndInstallerWouldSay) {
     FindClose(search);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, files) << "check writes nothing";
+}
+
+// A resource of any type of a program file, by number; empty when it has none.
+std::vector<uint8_t> resourceOf(const std::wstring& path, WORD type, LPCWSTR name) {
+    const winapp::Module image = winapp::LoadResourceImage(path);
+    HRSRC info = image ? FindResourceW(image.get(), name, MAKEINTRESOURCEW(type)) : nullptr;
+    if (!info) return {};
+    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(image.get(), info)));
+    return std::vector<uint8_t>(data, data + SizeofResource(image.get(), info));
+}
+
+// --icon puts the file's images in place of the program's own icon, under its name, and
+// keeps every other resource.
+TEST_F(SaverpackTest, IconReplacesTheProgramsOwn) {
+    const auto icon = iconFile();
+    driver::writeFile(dir.file("own.ico"), icon);
+    driver::writeFile(dir.file("movie.swf"), kSmallestMovie);
+    const std::wstring shipped = driver::widen(driver::shipDir() + "Omberly.scr");
+    ASSERT_FALSE(resourceOf(shipped, 14, L"MAINICON").empty()) << "the plain screensaver has its icon";
+    const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " + inQuotes(path("My.scr")) +
+                             L" --icon " + inQuotes(path("own.ico")) + L" --from " + inQuotes(shipped));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::wstring made = path("My.scr");
+    const auto group = resourceOf(made, 14, L"MAINICON");
+    ASSERT_EQ(group.size(), 6u + 2 * 14);
+    EXPECT_EQ(group[4], 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        // The file's entry without its offset, then the number of the image's resource.
+        EXPECT_TRUE(std::equal(group.begin() + 6 + 14 * i, group.begin() + 6 + 14 * i + 12, icon.begin() + 6 + 16 * i));
+        const uint16_t id = uint16_t(group[6 + 14 * i + 12] | group[6 + 14 * i + 13] << 8);
+        const uint32_t size = *reinterpret_cast<const uint32_t*>(&icon[6 + 16 * i + 8]);
+        const uint32_t offset = *reinterpret_cast<const uint32_t*>(&icon[6 + 16 * i + 12]);
+        EXPECT_EQ(resourceOf(made, 3, MAKEINTRESOURCEW(id)),
+                  std::vector<uint8_t>(icon.begin() + offset, icon.begin() + offset + size));
+    }
+    // Only the new images are icons now; the movie, the manifest and the version stay.
+    std::vector<WORD> icons;
+    {
+        const winapp::Module image = winapp::LoadResourceImage(made);
+        EnumResourceNamesW(
+            image.get(), MAKEINTRESOURCEW(3),
+            [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) -> BOOL {
+                reinterpret_cast<std::vector<WORD>*>(found)->push_back(WORD(uintptr_t(name)));
+                return TRUE;
+            },
+            reinterpret_cast<LONG_PTR>(&icons));
+    }
+    EXPECT_EQ(icons.size(), 2u);
+    EXPECT_EQ(resourceOf(made, 10, L"SWF"), kSmallestMovie);
+    EXPECT_EQ(resourceOf(made, 24, MAKEINTRESOURCEW(1)), resourceOf(shipped, 24, MAKEINTRESOURCEW(1)));
+    EXPECT_EQ(resourceOf(made, 16, MAKEINTRESOURCEW(1)), resourceOf(shipped, 16, MAKEINTRESOURCEW(1)));
 }
 
 // The same file under its short name: Wine gives short names to long ones as Windows does.

@@ -1,5 +1,7 @@
 #include "saverpack/resourcepack.h"
 
+#include "saverpack/iconfile.h"
+
 #include "resources/payload.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
@@ -168,16 +170,39 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
 }
 
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
-                               const std::vector<Resource>& resources) {
+                               const std::vector<Resource>& resources, const IconResources* icon) {
     CheckSourceIsPlain(source);
     TemporaryOutput temporary(output);
     if (!CopyFileW(source.c_str(), temporary.path().c_str(), FALSE)) temporary.Fail();
 
+    constexpr WORD kNeutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
     std::vector<winapp::ProgramResource> added;
+    auto others = winapp::OtherResources::Keep;
+    if (icon) {
+        // The program's own icons all go, since a removal alone is not honoured everywhere:
+        // every other resource is written back as it was, and the new group takes the name
+        // of the program's first one.
+        std::vector<winapp::ProgramResource> kept;
+        if (!winapp::ReadProgramResources(temporary.path(), kept)) temporary.Fail();
+        winapp::ResourceId groupName(L"MAINICON");
+        bool named = false;
+        for (winapp::ProgramResource& r : kept) {
+            if (r.type == winapp::ResourceId(MAKEINTRESOURCEW(14)) && !named) {
+                groupName = r.name;
+                named = true;
+            }
+            if (!(r.type == winapp::ResourceId(MAKEINTRESOURCEW(3))) &&
+                !(r.type == winapp::ResourceId(MAKEINTRESOURCEW(14))))
+                added.push_back(std::move(r));
+        }
+        for (const IconImage& image : icon->images)
+            added.push_back({MAKEINTRESOURCEW(3) /* RT_ICON */, MAKEINTRESOURCEW(image.id), kNeutral, image.bytes});
+        added.push_back({MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, groupName, kNeutral, icon->group});
+        others = winapp::OtherResources::Remove;
+    }
     for (const Resource& r : resources)
-        added.push_back(
-            {MAKEINTRESOURCEW(10) /* RT_RCDATA */, r.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), r.bytes});
-    if (!winapp::UpdateProgramResources(temporary.path(), added)) temporary.Fail();
+        added.push_back({MAKEINTRESOURCEW(10) /* RT_RCDATA */, r.name.c_str(), kNeutral, r.bytes});
+    if (!winapp::UpdateProgramResources(temporary.path(), added, others)) temporary.Fail();
     temporary.MoveToOutput();
 }
 

@@ -29,9 +29,12 @@ bool IsPayloadName(const std::wstring& name);
 // that carries a movie as its resource SWF.
 void CheckIsPackedSaver(const std::wstring& path);
 
-// Copies source to output with the resources added (type RT_RCDATA, language neutral).
+struct IconResources;
+
+// Copies source to output with the resources added (type RT_RCDATA, language neutral), and
+// with the icon in place of the program's own when one is given.
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
-                               const std::vector<Resource>& resources);
+                               const std::vector<Resource>& resources, const IconResources* icon = nullptr);
 
 // Refuses (PackError) to write output when it is a folder, when it names the same file as
 // one of the inputs (through any spelling: case, short names, "." and "..", links), or when

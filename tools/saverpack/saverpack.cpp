@@ -2,6 +2,7 @@
 // program, and the screensaver, its title and the optional password, change flag and
 // language table into a copy of the installer. For the movie's author it also draws a frame
 // of a movie as the screensaver shows it.
+#include "saverpack/iconfile.h"
 #include "saverpack/langtable.h"
 #include "saverpack/moviecheck.h"
 #include "saverpack/render.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,8 @@ const char kIntro[] = "saverpack " OMBERLY_VERSION
 
 const CommandHelp kCommands[] = {
     {L"saver",
-     "  saverpack saver --movie MOVIE.swf --out NAME.scr [--mute] [--force] [--from Omberly.scr]\n"
+     "  saverpack saver --movie MOVIE.swf --out NAME.scr [--mute] [--icon FILE.ico] [--force]\n"
+     "                  [--from Omberly.scr]\n"
      "      Copies the screensaver program with the movie inside (resource \"SWF\"). A file the\n"
      "      player cannot play is refused; what of a movie it does not play is listed.\n"
      "      --movie   the SWF movie the screensaver plays\n"
@@ -65,12 +68,13 @@ const CommandHelp kCommands[] = {
      "      --mute    the screensaver plays the movie without its sound (resource\n"
      "                \"SWFMUTE\"); without it, the sound plays full screen, never in\n"
      "                the preview of the Display control panel\n"
+     "      --icon    an icon file (.ico) that the screensaver shows in place of its own\n"
      "      --force   replaces an existing --out file\n"
      "      --from    the plain screensaver program (default: Omberly.scr beside saverpack)\n"},
     {L"installer",
      "  saverpack installer --saver NAME.scr --title TEXT --out SETUP.exe\n"
      "                      [--password TEXT] [--allow-change] [--lang TABLE.txt]\n"
-     "                      [--allow-missing-keys] [--force] [--from Tarvel.exe]\n"
+     "                      [--allow-missing-keys] [--icon FILE.ico] [--force] [--from Tarvel.exe]\n"
      "      Copies the installer program with the screensaver inside.\n"
      "      --saver         the screensaver made by \"saverpack saver\"\n"
      "      --title         its title: the install question shows it and the installed file\n"
@@ -87,6 +91,7 @@ const CommandHelp kCommands[] = {
      "                      may hold one %s for the title and %% for a %\n"
      "      --allow-missing-keys  accepts a table that lacks some of the installer's keys:\n"
      "                      the installer then shows those texts empty\n"
+     "      --icon          an icon file (.ico) that the installer shows in place of its own\n"
      "      --force         replaces an existing --out file\n"
      "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"},
     {L"check",
@@ -332,30 +337,40 @@ std::vector<uint8_t> LanguageTable(const std::wstring& path, bool allowMissing) 
     return stream.Bytes();
 }
 
+// The icon of --icon, or none.
+std::unique_ptr<saverpack::IconResources> Icon(const Options& o) {
+    if (!o.values.count(L"icon")) return nullptr;
+    const std::wstring& path = o.values.at(L"icon");
+    return std::make_unique<saverpack::IconResources>(saverpack::ReadIconFile(path, NonEmptyFile(path)));
+}
+
 void PackSaver(const std::wstring& command, const std::vector<std::wstring>& args) {
-    const Options o(command, args, {L"movie", L"out", L"from"}, {L"mute", L"force"});
+    const Options o(command, args, {L"movie", L"out", L"from", L"icon"}, {L"mute", L"force"});
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Omberly.scr"));
     const std::wstring& moviePath = o.Required(L"movie");
-    const std::wstring out = CheckedOutput(o, {moviePath, from});
+    const std::wstring out = CheckedOutput(o, {moviePath, from, o.Optional(L"icon", L"")});
+    const auto icon = Icon(o);
     std::vector<Resource> resources{{payload::kMovie, NonEmptyFile(moviePath)}};
     if (o.flags.count(L"mute")) resources.push_back({payload::kMute, {1}});
     // A saver that cannot play its movie shows only its background: refuse it, and tell the
     // author what the movie holds that the saver will not show.
     const auto movie = saverpack::LoadPlayableMovie(moviePath, resources[0].bytes);
     ReportUnsupported(*movie);
-    saverpack::WriteProgramWithResources(from, out, resources);
+    saverpack::WriteProgramWithResources(from, out, resources, icon.get());
     Wrote(out, std::string("the screensaver with ") + winapp::WideToUtf8(moviePath) +
                    (o.flags.count(L"mute") ? ", without sound" : ""));
 }
 
 void PackInstaller(const std::wstring& command, const std::vector<std::wstring>& args) {
-    const Options o(command, args, {L"saver", L"title", L"out", L"password", L"lang", L"from"},
+    const Options o(command, args, {L"saver", L"title", L"out", L"password", L"lang", L"from", L"icon"},
                     {L"allow-change", L"allow-empty-title", L"allow-missing-keys", L"force"});
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Tarvel.exe"));
     const std::wstring& saver = o.Required(L"saver");
     std::vector<std::wstring> inputs{saver, from};
-    if (o.values.count(L"lang")) inputs.push_back(o.values.at(L"lang"));
+    for (const wchar_t* file : {L"lang", L"icon"})
+        if (o.values.count(file)) inputs.push_back(o.values.at(file));
     const std::wstring out = CheckedOutput(o, inputs);
+    const auto icon = Icon(o);
     std::vector<Resource> resources{
         {payload::kSaver, NonEmptyFile(saver)},
         {payload::kTitle, TitleBlock(o.Required(L"title"), o.flags.count(L"allow-empty-title"))}};
@@ -374,7 +389,7 @@ void PackInstaller(const std::wstring& command, const std::vector<std::wstring>&
     if (o.values.count(L"lang"))
         resources.push_back(
             {payload::kLanguageTable, LanguageTable(o.values.at(L"lang"), o.flags.count(L"allow-missing-keys") > 0)});
-    saverpack::WriteProgramWithResources(from, out, resources);
+    saverpack::WriteProgramWithResources(from, out, resources, icon.get());
     std::string what = "the installer of \"" + winapp::WideToUtf8(o.Required(L"title")) + "\"";
     if (o.values.count(L"password"))
         what += o.flags.count(L"allow-change") ? ", with a password that may be changed" : ", with a password";
