@@ -1,5 +1,6 @@
 // The password dialog: its stored layout, the check of the typed password, the ways to
 // close it, and the panel of the password change.
+#include "layoutcheck.h"
 #include "tarvel_fixture.h"
 
 #include "winapp/handles.h"
@@ -30,32 +31,6 @@ LONG styleOf(HWND window) { return GetWindowLongA(window, GWL_STYLE); }
 struct Scale {
     int dpi;
     int operator()(int at96) const { return MulDiv(at96, dpi, 96); }
-};
-
-// Sets the system's dots per inch (which Wine reads when a program starts) and puts back
-// what was there.
-class SystemDpi {
-public:
-    explicit SystemDpi(DWORD dpi) {
-        DWORD size = sizeof before_;
-        had_ = RegGetValueA(HKEY_CURRENT_USER, kKey, "LogPixels", RRF_RT_REG_DWORD, nullptr, &before_, &size) ==
-               ERROR_SUCCESS;
-        set(dpi);
-    }
-    ~SystemDpi() {
-        if (had_) set(before_);
-        else RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels");
-    }
-    SystemDpi(const SystemDpi&) = delete;
-    SystemDpi& operator=(const SystemDpi&) = delete;
-
-private:
-    static void set(DWORD dpi) {
-        EXPECT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels", REG_DWORD, &dpi, sizeof dpi), ERROR_SUCCESS);
-    }
-    static constexpr const char* kKey = "Control Panel\\Desktop";
-    DWORD before_ = 0;
-    bool had_ = false;
 };
 
 void expectPlace(HWND control, const Scale& s, int left, int top, int width, int height, const char* name) {
@@ -137,21 +112,13 @@ winapp::GdiObject dialogFont(int dpi, const std::vector<std::string>& table) {
     return winapp::GdiObject(CreateFontIndirectA(&lf));
 }
 
-SIZE extentOf(HGDIOBJ font, const std::string& text) {
-    const winapp::WindowDc dc(nullptr);
-    const winapp::SelectedObject selected(dc.get(), font);
-    RECT box{0, 0, 0, 0};
-    DrawTextA(dc.get(), text.c_str(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    return {box.right - box.left, box.bottom - box.top};
-}
-
 // Every visible text of the dialog fits its control, no control covers another or leaves
 // its panel, and the window stands on the screen.
 void expectTextsFit(const PasswordDialog& d, HGDIOBJ font, int dpi) {
     for (HWND label : {d.lblOld, d.Label2}) {
         const std::string text = driver::windowText(label);
         SCOPED_TRACE("label \"" + text + "\"");
-        const SIZE need = extentOf(font, text);
+        const SIZE need = driver::extentOf(font, text);
         const RECT r = placeInParent(label);
         EXPECT_GE(r.right - r.left, need.cx);
         EXPECT_GE(r.bottom - r.top, need.cy);
@@ -162,7 +129,7 @@ void expectTextsFit(const PasswordDialog& d, HGDIOBJ font, int dpi) {
         if (!IsWindowVisible(button)) continue;
         const std::string text = driver::windowText(button);
         SCOPED_TRACE("button \"" + text + "\"");
-        const SIZE need = extentOf(font, text);
+        const SIZE need = driver::extentOf(font, text);
         const RECT r = placeInParent(button);
         // The caption inside the button's edges and the focus frame.
         EXPECT_GE(r.right - r.left, need.cx + MulDiv(8, dpi, 96));
@@ -181,10 +148,10 @@ void expectTextsFit(const PasswordDialog& d, HGDIOBJ font, int dpi) {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof metrics;
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
-    const int ownDpi = GetDeviceCaps(winapp::WindowDc(nullptr).get(), LOGPIXELSY);
+    const int ownDpi = driver::ownDpi();
     metrics.lfCaptionFont.lfHeight = MulDiv(metrics.lfCaptionFont.lfHeight, dpi, ownDpi);
     const winapp::GdiObject captionFont(CreateFontIndirectA(&metrics.lfCaptionFont));
-    EXPECT_GE(frame.right - frame.left, extentOf(captionFont.get(), driver::windowText(d.form)).cx +
+    EXPECT_GE(frame.right - frame.left, driver::extentOf(captionFont.get(), driver::windowText(d.form)).cx +
                                             2 * MulDiv(metrics.iCaptionWidth, dpi, ownDpi))
         << "caption \"" << driver::windowText(d.form) << "\"";
 }
@@ -215,7 +182,7 @@ TEST_F(TarvelTest, PasswordDialogFitsEveryShippedLanguageAtEveryDpi) {
         pack({"Sunset", "Secret 1", true, lines});
         for (const int dpi : {96, 120, 144, 192}) {
             SCOPED_TRACE(name + " at " + std::to_string(dpi) + " dpi");
-            const SystemDpi systemDpi{DWORD(dpi)};
+            const driver::SystemDpi systemDpi{DWORD(dpi)};
             const winapp::GdiObject font = dialogFont(dpi, lines);
             auto p = start();
             const PasswordDialog d = waitForDialog(p.pid());
@@ -239,7 +206,7 @@ TEST_F(TarvelTest, PasswordDialogHasItsStoredLayoutAtTheSystemsDpi) {
     std::map<int, LONG> labelHeight;
     for (const int dpi : {96, 192}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
-        const SystemDpi systemDpi{DWORD(dpi)};
+        const driver::SystemDpi systemDpi{DWORD(dpi)};
         const Scale s{dpi};
         auto p = start();
         const PasswordDialog d = waitForDialog(p.pid());
