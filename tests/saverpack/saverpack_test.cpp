@@ -355,6 +355,14 @@ INSTANTIATE_TEST_SUITE_P(
             "OutIsTheIcon",
             L"saver --movie \"{dir}good.swf\" --out \"{dir}junk.ico\" --force --icon \"{dir}junk.ico\" --from {from}",
             "it is the same file as"},
+        BadInput{"VersionNotANumber", L"saver --movie \"{dir}good.swf\" --out {out} --version 1.x --from {from}",
+                 "--version must be one to four numbers of 0 to 65535 between dots, such as 1.2, not \"1.x\""},
+        BadInput{"VersionOfFiveNumbers",
+                 L"saver --movie \"{dir}good.swf\" --out {out} --version 1.2.3.4.5 --from {from}",
+                 "--version must be one to four numbers"},
+        BadInput{"VersionPastItsLimit",
+                 L"installer --saver {saver} --title T --out {out} --version 65536 --from {from}",
+                 "--version must be one to four numbers"},
         BadInput{"LangMissingKeys",
                  L"installer --saver {saver} --title T --lang \"{dir}partial.txt\" --out {out} --from {from}",
                  "lacks keys that the installer asks for, whose texts it would show empty: CUI_Player_PinCaption, "
@@ -620,6 +628,59 @@ TEST_F(SaverpackTest, IconReplacesTheProgramsOwn) {
     EXPECT_EQ(resourceOf(made, 10, L"SWF"), kSmallestMovie);
     EXPECT_EQ(resourceOf(made, 24, MAKEINTRESOURCEW(1)), resourceOf(shipped, 24, MAKEINTRESOURCEW(1)));
     EXPECT_EQ(resourceOf(made, 16, MAKEINTRESOURCEW(1)), resourceOf(shipped, 16, MAKEINTRESOURCEW(1)));
+}
+
+// A field of a program file's version resource, empty when it has none.
+std::wstring versionField(const std::wstring& path, const wchar_t* key) {
+    DWORD ignored = 0;
+    std::vector<uint8_t> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    if (info.empty() || !GetFileVersionInfoW(path.c_str(), 0, DWORD(info.size()), info.data())) return L"";
+    void* found = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(info.data(), (std::wstring(L"\\StringFileInfo\\040904b0\\") + key).c_str(), &found, &length) ||
+        !length)
+        return L"";
+    return std::wstring(static_cast<const wchar_t*>(found), length - 1);
+}
+
+// The version fields replace the program's own, and the rest of its fields stay; the
+// screensaver's description is also its string 1, the name the screensaver settings list.
+TEST_F(SaverpackTest, VersionFieldsGoIntoTheFilesProperties) {
+    driver::writeFile(dir.file("movie.swf"), kSmallestMovie);
+    const std::wstring shipped = driver::widen(driver::shipDir() + "Omberly.scr");
+    const std::wstring fields =
+        L" --product \"Sunset Dreams\" --version 2.5.1 --author \"Ann \u00c5berg\" --copyright "
+        L"\"(c) 2027 Ann\" --description \"Sunset over the sea\"";
+    auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " + inQuotes(path("My.scr")) +
+                       fields + L" --from " + inQuotes(shipped));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = saverpack(L"installer --saver " + inQuotes(path("My.scr")) + L" --title T --out " +
+                  inQuotes(path("Setup.exe")) + fields + L" --from " +
+                  inQuotes(driver::widen(driver::shipDir() + "Tarvel.exe")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const std::wstring& made : {path("My.scr"), path("Setup.exe")}) {
+        SCOPED_TRACE(winapp::WideToUtf8(made));
+        EXPECT_EQ(versionField(made, L"ProductName"), L"Sunset Dreams");
+        EXPECT_EQ(versionField(made, L"ProductVersion"), L"2.5.1");
+        EXPECT_EQ(versionField(made, L"FileVersion"), L"2.5.1");
+        EXPECT_EQ(versionField(made, L"CompanyName"), L"Ann \u00c5berg");
+        EXPECT_EQ(versionField(made, L"LegalCopyright"), L"(c) 2027 Ann");
+        EXPECT_EQ(versionField(made, L"FileDescription"), L"Sunset over the sea");
+        DWORD ignored = 0;
+        std::vector<uint8_t> info(GetFileVersionInfoSizeW(made.c_str(), &ignored));
+        ASSERT_TRUE(GetFileVersionInfoW(made.c_str(), 0, DWORD(info.size()), info.data()));
+        void* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &fixed, &length));
+        EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(fixed)->dwFileVersionMS, (2u << 16) | 5u);
+        EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(fixed)->dwFileVersionLS, 1u << 16);
+    }
+    EXPECT_EQ(versionField(path("My.scr"), L"OriginalFilename"), L"Omberly.scr") << "the program's own stays";
+    const winapp::Module saver = winapp::LoadResourceImage(path("My.scr"));
+    wchar_t name[64] = {};
+    EXPECT_EQ(LoadStringW(saver.get(), 1, name, 64), 19);
+    EXPECT_STREQ(name, L"Sunset over the sea");
+    EXPECT_EQ(resourceOf(path("My.scr"), 10, L"SWF"), kSmallestMovie);
 }
 
 // The same file under its short name: Wine gives short names to long ones as Windows does.

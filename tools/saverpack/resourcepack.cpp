@@ -201,7 +201,8 @@ void WriteProgramWithResources(const std::wstring& source, const std::wstring& o
         others = winapp::OtherResources::Remove;
     }
     for (const Resource& r : resources)
-        added.push_back({MAKEINTRESOURCEW(10) /* RT_RCDATA */, r.name.c_str(), kNeutral, r.bytes});
+        added.push_back(
+            {MAKEINTRESOURCEW(r.type), r.number ? MAKEINTRESOURCEW(r.number) : r.name.c_str(), kNeutral, r.bytes});
     if (!winapp::UpdateProgramResources(temporary.path(), added, others)) temporary.Fail();
     temporary.MoveToOutput();
 }

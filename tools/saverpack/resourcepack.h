@@ -19,6 +19,8 @@ struct PackError : std::runtime_error {
 struct Resource {
     std::wstring name;           // upper-case resource name, e.g. L"SCR"
     std::vector<uint8_t> bytes;  // the resource's content
+    uint16_t type = 10;          // RT_RCDATA unless told
+    uint16_t number = 0;         // a numbered resource's number, in place of the name
 };
 
 // The names of the resources that saverpack puts into a build; a program given as the
@@ -31,7 +33,7 @@ void CheckIsPackedSaver(const std::wstring& path);
 
 struct IconResources;
 
-// Copies source to output with the resources added (type RT_RCDATA, language neutral), and
+// Copies source to output with the resources added (language neutral), and
 // with the icon in place of the program's own when one is given.
 void WriteProgramWithResources(const std::wstring& source, const std::wstring& output,
                                const std::vector<Resource>& resources, const IconResources* icon = nullptr);

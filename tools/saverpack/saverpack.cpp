@@ -6,6 +6,7 @@
 #include "saverpack/langtable.h"
 #include "saverpack/moviecheck.h"
 #include "saverpack/render.h"
+#include "saverpack/versioninfo.h"
 #include "saverpack/resourcepack.h"
 
 #include "installer/ExtractUtils.h"
@@ -69,6 +70,9 @@ const CommandHelp kCommands[] = {
      "                \"SWFMUTE\"); without it, the sound plays full screen, never in\n"
      "                the preview of the Display control panel\n"
      "      --icon    an icon file (.ico) that the screensaver shows in place of its own\n"
+     "      --product, --version, --author, --copyright, --description TEXT\n"
+     "                the file's version fields, which its properties show; the description\n"
+     "                is also the name the screensaver settings list (--version: 1.2.3.4)\n"
      "      --force   replaces an existing --out file\n"
      "      --from    the plain screensaver program (default: Omberly.scr beside saverpack)\n"},
     {L"installer",
@@ -92,6 +96,8 @@ const CommandHelp kCommands[] = {
      "      --allow-missing-keys  accepts a table that lacks some of the installer's keys:\n"
      "                      the installer then shows those texts empty\n"
      "      --icon          an icon file (.ico) that the installer shows in place of its own\n"
+     "      --product, --version, --author, --copyright, --description TEXT\n"
+     "                      the installer file's version fields, which its properties show\n"
      "      --force         replaces an existing --out file\n"
      "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"},
     {L"check",
@@ -337,6 +343,25 @@ std::vector<uint8_t> LanguageTable(const std::wstring& path, bool allowMissing) 
     return stream.Bytes();
 }
 
+// The version fields of --product, --version, --author, --copyright and --description as
+// the program's version resource, and for a screensaver the description of the settings' list.
+const std::vector<std::wstring> kVersionOptions{L"product", L"version", L"author", L"copyright", L"description"};
+
+void AddVersion(const Options& o, const std::wstring& program, bool screensaver, std::vector<Resource>& resources) {
+    saverpack::VersionFields fields{o.Optional(L"product", L""), o.Optional(L"version", L""),
+                                    o.Optional(L"author", L""), o.Optional(L"copyright", L""),
+                                    o.Optional(L"description", L"")};
+    if (fields.Empty()) return;
+    resources.push_back({L"", saverpack::VersionResource(program, fields), 16 /* RT_VERSION */, 1});
+    if (screensaver && !fields.description.empty())
+        resources.push_back({L"", saverpack::DescriptionStringBlock(fields.description), 6 /* RT_STRING */, 1});
+}
+
+std::vector<std::wstring> With(std::vector<std::wstring> names, const std::vector<std::wstring>& more) {
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+}
+
 // The icon of --icon, or none.
 std::unique_ptr<saverpack::IconResources> Icon(const Options& o) {
     if (!o.values.count(L"icon")) return nullptr;
@@ -345,13 +370,14 @@ std::unique_ptr<saverpack::IconResources> Icon(const Options& o) {
 }
 
 void PackSaver(const std::wstring& command, const std::vector<std::wstring>& args) {
-    const Options o(command, args, {L"movie", L"out", L"from", L"icon"}, {L"mute", L"force"});
+    const Options o(command, args, With({L"movie", L"out", L"from", L"icon"}, kVersionOptions), {L"mute", L"force"});
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Omberly.scr"));
     const std::wstring& moviePath = o.Required(L"movie");
     const std::wstring out = CheckedOutput(o, {moviePath, from, o.Optional(L"icon", L"")});
     const auto icon = Icon(o);
     std::vector<Resource> resources{{payload::kMovie, NonEmptyFile(moviePath)}};
     if (o.flags.count(L"mute")) resources.push_back({payload::kMute, {1}});
+    AddVersion(o, from, true, resources);
     // A saver that cannot play its movie shows only its background: refuse it, and tell the
     // author what the movie holds that the saver will not show.
     const auto movie = saverpack::LoadPlayableMovie(moviePath, resources[0].bytes);
@@ -362,7 +388,8 @@ void PackSaver(const std::wstring& command, const std::vector<std::wstring>& arg
 }
 
 void PackInstaller(const std::wstring& command, const std::vector<std::wstring>& args) {
-    const Options o(command, args, {L"saver", L"title", L"out", L"password", L"lang", L"from", L"icon"},
+    const Options o(command, args,
+                    With({L"saver", L"title", L"out", L"password", L"lang", L"from", L"icon"}, kVersionOptions),
                     {L"allow-change", L"allow-empty-title", L"allow-missing-keys", L"force"});
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Tarvel.exe"));
     const std::wstring& saver = o.Required(L"saver");
@@ -386,6 +413,7 @@ void PackInstaller(const std::wstring& command, const std::vector<std::wstring>&
         throw PackError("--allow-change needs --password");
     }
     if (o.flags.count(L"allow-change")) resources.push_back({payload::kPasswordChangeAllowed, {1}});
+    AddVersion(o, from, false, resources);
     if (o.values.count(L"lang"))
         resources.push_back(
             {payload::kLanguageTable, LanguageTable(o.values.at(L"lang"), o.flags.count(L"allow-missing-keys") > 0)});
