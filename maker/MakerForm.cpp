@@ -216,6 +216,16 @@ bool TMakerForm::MayReplace(const std::string& path) {
            IDYES;
 }
 
+std::vector<std::wstring> TMakerForm::Looks() const {
+    std::vector<std::wstring> options;
+    const std::pair<const wchar_t*, const winapp::Edit*> fields[] = {
+        {L"--icon", &edtIcon},     {L"--product", &edtProduct},     {L"--version", &edtVersion},
+        {L"--author", &edtAuthor}, {L"--copyright", &edtCopyright}, {L"--description", &edtDescription}};
+    for (const auto& [option, edit] : fields)
+        if (!edit->Text().empty()) options.insert(options.end(), {option, Wide(edit->Text())});
+    return options;
+}
+
 void TMakerForm::Make() {
     const std::string saver = edtSaverOut.Text(), setup = edtSetupOut.Text();
     std::vector<std::string> result;
@@ -228,8 +238,8 @@ void TMakerForm::Make() {
         return finish();
     }
     std::vector<std::wstring> saverArgs{L"saver", L"--movie", Wide(edtMovie.Text()), L"--out", Wide(saver)};
-    const std::string icon = edtIcon.Text();
-    if (!icon.empty()) saverArgs.insert(saverArgs.end(), {L"--icon", Wide(icon)});
+    const std::vector<std::wstring> looks = Looks();
+    saverArgs.insert(saverArgs.end(), looks.begin(), looks.end());
     if (!MayReplace(saver)) return finish();
     saverArgs.push_back(L"--force");
     const maker::PackRun made = maker::RunSaverpack(saverArgs);
@@ -244,7 +254,7 @@ void TMakerForm::Make() {
     }
     const std::string table = ChosenTable();
     if (!table.empty()) setupArgs.insert(setupArgs.end(), {L"--lang", Wide(table)});
-    if (!icon.empty()) setupArgs.insert(setupArgs.end(), {L"--icon", Wide(icon)});
+    setupArgs.insert(setupArgs.end(), looks.begin(), looks.end());
     if (!MayReplace(setup)) return finish();
     setupArgs.push_back(L"--force");
     const maker::PackRun packed = maker::RunSaverpack(setupArgs);

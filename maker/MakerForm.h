@@ -1,7 +1,7 @@
 // The main window of OmberlyMaker: a movie (checked at once, with what the player does not
 // play of it, and previewed through our movie control), the title, the password and its
 // change flag, the installer's language table, the two output files; then saverpack makes
-// the screensaver and the installer, with an icon of one's own if one is given.
+// the screensaver and the installer, with an icon and version fields of one's own if given.
 #pragma once
 
 #include "winapp/forms.h"
@@ -25,6 +25,11 @@ public:
     winapp::ComboBox& cmbLang = Find<winapp::ComboBox>("cmbLang");
     winapp::Edit& edtLangFile = Find<winapp::Edit>("edtLangFile");
     winapp::Edit& edtIcon = Find<winapp::Edit>("edtIcon");
+    winapp::Edit& edtProduct = Find<winapp::Edit>("edtProduct");
+    winapp::Edit& edtVersion = Find<winapp::Edit>("edtVersion");
+    winapp::Edit& edtAuthor = Find<winapp::Edit>("edtAuthor");
+    winapp::Edit& edtCopyright = Find<winapp::Edit>("edtCopyright");
+    winapp::Edit& edtDescription = Find<winapp::Edit>("edtDescription");
     winapp::Edit& edtSaverOut = Find<winapp::Edit>("edtSaverOut");
     winapp::Edit& edtSetupOut = Find<winapp::Edit>("edtSetupOut");
     winapp::Button& btnMake = Find<winapp::Button>("btnMake");
@@ -47,6 +52,8 @@ private:
     std::string ChosenTable() const;
     // Asks whether an existing output may be replaced; false leaves it.
     bool MayReplace(const std::string& path);
+    // The icon and version options that both programs take.
+    std::vector<std::wstring> Looks() const;
 
     std::vector<std::string> tables_;  // beside the program, in the order of cmbLang after "none"
     std::string movieNotes_, tableNotes_;

@@ -18,7 +18,8 @@ struct MakerWindow {
     HWND form = nullptr;
     HWND pnlMain = nullptr, pnlPreview = nullptr;
     HWND edtMovie = nullptr, memNotes = nullptr, edtTitle = nullptr, edtPassword = nullptr, edtLangFile = nullptr,
-         edtIcon = nullptr, edtSaverOut = nullptr, edtSetupOut = nullptr, memResult = nullptr;
+         edtIcon = nullptr, edtProduct = nullptr, edtVersion = nullptr, edtAuthor = nullptr, edtCopyright = nullptr,
+         edtDescription = nullptr, edtSaverOut = nullptr, edtSetupOut = nullptr, memResult = nullptr;
     HWND btnMovie = nullptr, chkAllowChange = nullptr, btnLangFile = nullptr, btnIcon = nullptr, btnSaverOut = nullptr,
          btnSetupOut = nullptr, btnMake = nullptr, btnTest = nullptr, btnClose = nullptr;
     HWND cmbLang = nullptr;
@@ -35,18 +36,21 @@ MakerWindow waitForMaker(DWORD pid) {
     const auto buttons = driver::childrenOfClass(w.form, "Button");
     const auto combos = driver::childrenOfClass(w.form, "ComboBox");
     EXPECT_EQ(panels.size(), 2u);
-    EXPECT_EQ(edits.size(), 9u);
+    EXPECT_EQ(edits.size(), 14u);
     EXPECT_EQ(buttons.size(), 9u);
     EXPECT_EQ(combos.size(), 1u);
-    if (panels.size() != 2 || edits.size() != 9 || buttons.size() != 9 || combos.size() != 1) return w;
+    if (panels.size() != 2 || edits.size() != 14 || buttons.size() != 9 || combos.size() != 1) return w;
     w.pnlMain = panels[0];
     w.pnlPreview = panels[1];
-    for (HWND* e : {&w.edtMovie, &w.memNotes, &w.edtTitle, &w.edtPassword, &w.edtLangFile, &w.edtIcon, &w.edtSaverOut,
-                    &w.edtSetupOut, &w.memResult})
-        *e = edits[size_t(e - &w.edtMovie)];
+    size_t next = 0;
+    for (HWND* e : {&w.edtMovie, &w.memNotes, &w.edtTitle, &w.edtPassword, &w.edtLangFile, &w.edtIcon, &w.edtProduct,
+                    &w.edtVersion, &w.edtAuthor, &w.edtCopyright, &w.edtDescription, &w.edtSaverOut, &w.edtSetupOut,
+                    &w.memResult})
+        *e = edits[next++];
+    next = 0;
     for (HWND* b : {&w.btnMovie, &w.chkAllowChange, &w.btnLangFile, &w.btnIcon, &w.btnSaverOut, &w.btnSetupOut,
                     &w.btnMake, &w.btnTest, &w.btnClose})
-        *b = buttons[size_t(b - &w.btnMovie)];
+        *b = buttons[next++];
     w.cmbLang = combos[0];
     return w;
 }
@@ -135,6 +139,9 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     driver::writeFile(dir.file("own.ico"), icon);
     driver::setWindowText(w.edtIcon, dir.file("own.ico"));
     driver::setWindowText(w.edtTitle, "Sunset Deluxe");
+    driver::setWindowText(w.edtProduct, "Sunset Dreams");
+    driver::setWindowText(w.edtVersion, "3.1");
+    driver::setWindowText(w.edtDescription, "Sunset over the sea");
     driver::setWindowText(w.edtPassword, "open sesame");
     SendMessageA(w.chkAllowChange, BM_CLICK, 0, 0);
     const LRESULT german = SendMessageA(w.cmbLang, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("german"));
@@ -166,6 +173,20 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
         HRSRC picture = FindResourceW(image.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(3));
         ASSERT_TRUE(picture);
         EXPECT_EQ(SizeofResource(image.get(), picture), 40u);
+        // The version fields, as the file's properties show them.
+        DWORD ignored = 0;
+        std::vector<uint8_t> info(GetFileVersionInfoSizeA(made.c_str(), &ignored));
+        ASSERT_TRUE(GetFileVersionInfoA(made.c_str(), 0, DWORD(info.size()), info.data()));
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"ProductName", "Sunset Dreams"},
+                                         {"ProductVersion", "3.1"},
+                                         {"FileDescription", "Sunset over the sea"}}) {
+            void* found = nullptr;
+            UINT length = 0;
+            ASSERT_TRUE(VerQueryValueA(info.data(), (std::string("\\StringFileInfo\\040904b0\\") + key).c_str(), &found,
+                                       &length))
+                << key;
+            EXPECT_STREQ(static_cast<const char*>(found), value);
+        }
     }
 
     // Made again: an existing file is replaced only when the user says so.
@@ -184,7 +205,8 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     // letter goes to the field of that label.
     const HWND order[] = {w.edtMovie,       w.btnMovie,    w.memNotes,    w.edtTitle,    w.edtPassword,
                           w.chkAllowChange, w.cmbLang,     w.edtLangFile, w.btnLangFile, w.edtIcon,
-                          w.btnIcon,        w.edtSaverOut, w.btnSaverOut, w.edtSetupOut, w.btnSetupOut,
+                          w.btnIcon,        w.edtProduct,  w.edtVersion,  w.edtAuthor,   w.edtCopyright,
+                          w.edtDescription, w.edtSaverOut, w.btnSaverOut, w.edtSetupOut, w.btnSetupOut,
                           w.btnMake,        w.btnTest,     w.btnClose,    w.memResult};
     HWND at = w.edtMovie;
     for (size_t i = 1; i < std::size(order); ++i) {
