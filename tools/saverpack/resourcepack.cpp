@@ -137,7 +137,7 @@ void CheckOutput(const std::wstring& output, const std::vector<std::wstring>& in
     if (IsFolder(output))
         throw PackError(winapp::WideToUtf8(output) + " is a folder; name the file to write inside it");
     for (const std::wstring& input : inputs)
-        if (SameFile(output, input))
+        if (!input.empty() && SameFile(output, input))
             throw PackError("will not write " + winapp::WideToUtf8(output) + ": it is the same file as " +
                             winapp::WideToUtf8(input) + ", which this command reads; name another output file");
     if (!replace && GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES)
