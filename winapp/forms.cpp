@@ -180,6 +180,7 @@ public:
         form_.ParentFontChanged();
         for (const auto& c : form_.components_) {
             c->designWidth_ = c->width_;
+            c->designLeft_ = c->left_;
             if (c->parent_) c->rightMargin_ = c->parent_->width_ - (c->left_ + c->width_);
         }
         ChainRightAnchored(form_);
@@ -193,6 +194,15 @@ private:
         for (Control* child : container.controls_) {
             if ((child->Anchors & (akLeft | akRight)) == akRight && child->Align == Align::None) chain.push_back(child);
             if (auto* inner = dynamic_cast<WinControl*>(child)) ChainRightAnchored(*inner);
+        }
+        // The one before each left-anchored control in its row, by the layout's places.
+        for (Control* c : container.controls_) {
+            if (!(c->Anchors & akLeft) || c->Align != Align::None) continue;
+            for (Control* other : container.controls_)
+                if (other != c && other->Align == Align::None && (other->Anchors & akLeft) && SameRow(*c, *other) &&
+                    other->left_ + other->width_ <= c->left_ &&
+                    (!c->leftNeighbour_ || other->left_ > c->leftNeighbour_->left_))
+                    c->leftNeighbour_ = other;
         }
         // The neighbour is the nearest one to the right in the same row.
         for (Control* c : chain)
@@ -414,6 +424,18 @@ void WinControl::CreateChildren() {
 }
 
 int WinControl::AlignControls() {
+    // Left to right, each left-anchored control clear of the one before it.
+    std::vector<Control*> byLeft;
+    for (Control* child : controls_)
+        if (child->leftNeighbour_) byLeft.push_back(child);
+    std::stable_sort(byLeft.begin(), byLeft.end(),
+                     [](const Control* a, const Control* b) { return a->designLeft_ < b->designLeft_; });
+    const int spacing = MulDiv(8, SystemDpi(), 96);
+    for (Control* child : byLeft) {
+        const Control* before = child->leftNeighbour_;
+        const int left = std::max(child->designLeft_, before->visible_ ? before->left_ + before->width_ + spacing : 0);
+        if (left != child->left_) child->SetBounds(left, child->top_, child->width_, child->height_);
+    }
     int stack = 0;
     for (Control* child : controls_) {
         if (child->Align == winapp::Align::Top) {
@@ -649,6 +671,8 @@ void Form::FitToText() {
         title = TextExtent(static_cast<HFONT>(font.get()), caption_).cx + 3 * metrics.iCaptionWidth -
                 (frame.right - frame.left);
     }
+    // Placed once so that pushed controls stand where they will, then measured.
+    AlignControls();
     width_ = std::min(std::max({designWidth_, NeededWidth(), title}), std::max(widest, designWidth_));
     Realign();
     if (window_) {

@@ -102,6 +102,10 @@ protected:
     // next one to the right (null: the edge) and the layout's gap to it.
     Control* rightNeighbour_ = nullptr;
     int rightGap_ = 0;
+    // Controls anchored on the left keep clear of the control before them in their row: a
+    // label or button that grows pushes them right, never left of their layout's place.
+    Control* leftNeighbour_ = nullptr;
+    int designLeft_ = 0;
 };
 
 // A control that holds other controls.

@@ -189,6 +189,19 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
         }
     }
 
+    // The screensaver made, full screen, then ended.
+    press(w.btnTest);
+    const HWND running = driver::waitForWindow("WindowsScreenSaverClass", nullptr, 0, 15000);
+    ASSERT_TRUE(running) << "no screensaver window";
+    DWORD saverPid = 0;
+    GetWindowThreadProcessId(running, &saverPid);
+    {
+        const winapp::KernelHandle saverProcess(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, saverPid));
+        ASSERT_TRUE(saverProcess);
+        TerminateProcess(saverProcess.get(), 0);
+        EXPECT_EQ(WaitForSingleObject(saverProcess.get(), 15000), WAIT_OBJECT_0);
+    }
+
     // Made again: an existing file is replaced only when the user says so.
     const auto before = driver::readFile(dir.file("Sunset.scr"));
     driver::setWindowText(w.memResult, "");
@@ -265,4 +278,42 @@ TEST(Maker, TextsFitAtTheSystemsDpi) {
         press(w.btnClose);
         EXPECT_EQ(p.wait(15000), 0);
     }
+}
+
+// A table in the program (resource MULTILANG, as in the installer) gives the window its
+// texts; a key the table lacks keeps the English one.
+TEST(Maker, TakesItsTextsFromItsLanguageTable) {
+    driver::TempDir dir;
+    const std::string maker = dir.file("OmberlyMaker.exe");
+    driver::copyFile(driver::shipDir() + "OmberlyMaker.exe", maker);
+    std::vector<uint8_t> table;
+    for (const char* s : {"LangId", "German", "MAK_MakerForm", "Bildschirmschoner erstellen", "MAK_lblTitle",
+                          "&Titel:", "MAK_btnMake", "Bildschirmschoner und Installer &erstellen"}) {
+        const size_t n = strlen(s);
+        table.push_back(uint8_t(n));
+        table.push_back(uint8_t(n >> 8));
+        table.insert(table.end(), s, s + n);
+    }
+    {
+        winapp::ResourceUpdate update(driver::widen(maker));
+        ASSERT_TRUE(update);
+        ASSERT_TRUE(
+            UpdateResourceW(update.get(), MAKEINTRESOURCEW(10), L"MULTILANG", 0, table.data(), DWORD(table.size())));
+        ASSERT_TRUE(update.Commit());
+    }
+    auto p = driver::Process::start(maker);
+    const MakerWindow w = waitForMaker(p.pid());
+    ASSERT_TRUE(w.btnMake);
+    EXPECT_EQ(driver::windowText(w.form), "Bildschirmschoner erstellen");
+    EXPECT_EQ(driver::windowText(w.btnMake), "Bildschirmschoner und Installer &erstellen");
+    const auto labels = driver::childrenOfClass(w.form, "Static");
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(driver::windowText(labels[0]), "&Movie:");
+    EXPECT_EQ(driver::windowText(labels[1]), "&Titel:");
+    EXPECT_EQ(driver::windowText(w.btnClose), "Close");
+    // The button grew to its longer text.
+    const RECT make = driver::windowRect(w.btnMake), test = driver::windowRect(w.btnTest);
+    EXPECT_LT(make.right, test.left);
+    press(w.btnClose);
+    EXPECT_EQ(p.wait(15000), 0);
 }
