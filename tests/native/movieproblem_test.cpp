@@ -3,10 +3,9 @@
 // outside its bytes (the asan. copy) or pass as whole.
 #include "saverpack/movieproblem.h"
 #include "swfplayer/base/limits.h"
-#include "swfwriter/moviewriter.h"
+#include "zwsfixture.h"
 
 #include <gtest/gtest.h>
-#include <lzma.h>
 #include <zlib.h>
 
 namespace {
@@ -41,29 +40,6 @@ Bytes toCws(const Bytes& fws) {
     compress(out.data() + 8, &size, fws.data() + 8, uLong(fws.size() - 8));
     out.resize(8 + size);
     return out;
-}
-
-// liblzma's .lzma header (5 property bytes, 8 size bytes) becomes the ZWS one.
-Bytes toZws(const Bytes& fws) {
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 6);
-    lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_alone_encoder(&s, &options) != LZMA_OK) return {};
-    Bytes packed(fws.size() + 1024);
-    s.next_in = fws.data() + 8;
-    s.avail_in = fws.size() - 8;
-    s.next_out = packed.data();
-    s.avail_out = packed.size();
-    const lzma_ret rc = lzma_code(&s, LZMA_FINISH);
-    packed.resize(packed.size() - s.avail_out);
-    lzma_end(&s);
-    if (rc != LZMA_STREAM_END) return {};
-    Bytes zws{'Z', 'W', 'S', fws[3], fws[4], fws[5], fws[6], fws[7]};
-    const uint32_t compressed = uint32_t(packed.size() - 13);
-    for (int i = 0; i < 4; ++i) zws.push_back(uint8_t(compressed >> (8 * i)));
-    zws.insert(zws.end(), packed.begin(), packed.begin() + 5);
-    zws.insert(zws.end(), packed.begin() + 13, packed.end());
-    return zws;
 }
 
 TEST(MovieProblem, NamesWhatTheLoaderTakesButThePlayerCannotPlay) {
