@@ -26,8 +26,9 @@ fi
 mkdir -p "$DEMO"
 cp "$MOVIE" "$DEMO/$TITLE.swf"
 cd "$DEMO"
-wine "$SHIP/saverpack.exe" saver --movie "$TITLE.swf" --out "$TITLE.scr"
-wine "$SHIP/saverpack.exe" installer --saver "$TITLE.scr" --title "$TITLE" --out "$TITLE-Setup.exe"
+# Each run makes the demo anew, over the last one.
+wine "$SHIP/saverpack.exe" saver --movie "$TITLE.swf" --out "$TITLE.scr" --force
+wine "$SHIP/saverpack.exe" installer --saver "$TITLE.scr" --title "$TITLE" --out "$TITLE-Setup.exe" --force
 rm -f "$TITLE.swf"
 echo "demo: wrote out/demo/$TITLE.scr and out/demo/$TITLE-Setup.exe"
 

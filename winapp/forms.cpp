@@ -7,6 +7,7 @@
 #include "winapp/windowclass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <utility>
 
@@ -177,11 +178,42 @@ public:
         // Controls that follow their parent's font take it now, and anchored ones remember
         // their distance to the parent's right edge.
         form_.ParentFontChanged();
-        for (const auto& c : form_.components_)
+        for (const auto& c : form_.components_) {
+            c->designWidth_ = c->width_;
+            c->designLeft_ = c->left_;
             if (c->parent_) c->rightMargin_ = c->parent_->width_ - (c->left_ + c->width_);
+        }
+        ChainRightAnchored(form_);
     }
 
 private:
+    // Each right-anchored control (without akLeft) keeps its gap to the next one on its right,
+    // so that a control that grows pushes those on its left instead of covering them.
+    static void ChainRightAnchored(WinControl& container) {
+        std::vector<Control*> chain;
+        for (Control* child : container.controls_) {
+            if ((child->Anchors & (akLeft | akRight)) == akRight && child->Align == Align::None) chain.push_back(child);
+            if (auto* inner = dynamic_cast<WinControl*>(child)) ChainRightAnchored(*inner);
+        }
+        // The one before each left-anchored control in its row, by the layout's places.
+        for (Control* c : container.controls_) {
+            if (!(c->Anchors & akLeft) || c->Align != Align::None) continue;
+            for (Control* other : container.controls_)
+                if (other != c && other->Align == Align::None && (other->Anchors & akLeft) && SameRow(*c, *other) &&
+                    other->left_ + other->width_ <= c->left_ &&
+                    (!c->leftNeighbour_ || other->left_ > c->leftNeighbour_->left_))
+                    c->leftNeighbour_ = other;
+        }
+        // The neighbour is the nearest one to the right in the same row.
+        for (Control* c : chain)
+            for (Control* other : chain)
+                if (other != c && SameRow(*c, *other) && other->left_ >= c->left_ + c->width_ &&
+                    (!c->rightNeighbour_ || other->left_ < c->rightNeighbour_->left_)) {
+                    c->rightNeighbour_ = other;
+                    c->rightGap_ = other->left_ - (c->left_ + c->width_);
+                }
+    }
+
     Control& ReadForm(const LayoutLine& line) {
         if (line.fields[2] != "-") BadLayout(resource_, line_, "the first line must be the form, with parent -");
         form_.className_ = line.fields[0];
@@ -197,6 +229,8 @@ private:
         else if (kind == "TLabel") control = std::make_unique<Label>(form_, parent, line.fields[1]);
         else if (kind == "TEdit") control = std::make_unique<Edit>(form_, parent, line.fields[1]);
         else if (kind == "TButton") control = std::make_unique<Button>(form_, parent, line.fields[1]);
+        else if (kind == "TCheckBox") control = std::make_unique<CheckBox>(form_, parent, line.fields[1]);
+        else if (kind == "TComboBox") control = std::make_unique<ComboBox>(form_, parent, line.fields[1]);
         else BadLayout(resource_, line_, "unknown class " + kind);
         parent->controls_.push_back(control.get());
         form_.components_.push_back(std::move(control));
@@ -221,6 +255,8 @@ private:
         auto* form = &control == &form_ ? &form_ : nullptr;
         auto* edit = dynamic_cast<Edit*>(&control);
         auto* button = dynamic_cast<Button*>(&control);
+        auto* label = dynamic_cast<Label*>(&control);
+        auto* combo = dynamic_cast<ComboBox*>(&control);
         if (name == "Caption") control.caption_ = value;
         else if (name == "Visible") control.visible_ = Boolean(resource_, line_, value);
         else if (name == "TabOrder") control.TabOrder = Number(resource_, line_, value);
@@ -234,10 +270,16 @@ private:
         } else if (name == "Align" && (value == "alTop" || value == "alNone"))
             control.Align = value == "alTop" ? Align::Top : Align::None;
         else if (name == "Anchors") control.Anchors = AnchorSet(value);
+        else if (name == "Enabled") control.enabled_ = Boolean(resource_, line_, value);
         else if (edit && name == "PasswordChar" && value.size() == 1) edit->PasswordChar = value[0];
+        else if (edit && name == "MultiLine") edit->MultiLine = Boolean(resource_, line_, value);
+        else if (edit && name == "ReadOnly") edit->ReadOnly = Boolean(resource_, line_, value);
+        else if (label && name == "ShowAccelChar") label->ShowAccelChar = Boolean(resource_, line_, value);
         else if (button && name == "Default") button->Default = Boolean(resource_, line_, value);
         else if (button && name == "ModalResult") button->Result = ModalResult(Number(resource_, line_, value));
         else if (button && name == "OnClick") button->OnClick = HandlerNamed(value);
+        else if (edit && name == "OnChange") edit->OnChange = HandlerNamed(value);
+        else if (combo && name == "OnChange") combo->OnChange = HandlerNamed(value);
         else if (form && name == "AutoSize") form->AutoSize = Boolean(resource_, line_, value);
         else if (form && name == "Position" && (value == "poScreenCenter" || value == "poDesigned"))
             form->ScreenCenter = value == "poScreenCenter";
@@ -278,7 +320,16 @@ void Control::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
     if (window_) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
-    if (Align != winapp::Align::None || parent_ == &form_) form_.Realign();
+    if (Align != winapp::Align::None || parent_ == &form_ || form_.window_) form_.FitToText();
+}
+
+void Control::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (window_) EnableWindow(window_, enabled);
+}
+
+void Control::FitForm() {
+    if (form_.window_) form_.FitToText();
 }
 
 std::string Control::Caption() const {
@@ -337,8 +388,9 @@ void Control::SetBounds(int left, int top, int width, int height) {
 
 void Control::CreateHandle(HWND parentWindow) {
     id_ = form_.nextId_++;
-    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(), Style() | (visible_ ? WS_VISIBLE : 0), left_,
-                              top_, width_, height_, parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(),
+                              Style() | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED), left_, top_, width_,
+                              height_, parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               GetModuleHandleA(nullptr), nullptr);
     if (!window_)
         throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
@@ -372,6 +424,18 @@ void WinControl::CreateChildren() {
 }
 
 int WinControl::AlignControls() {
+    // Left to right, each left-anchored control clear of the one before it.
+    std::vector<Control*> byLeft;
+    for (Control* child : controls_)
+        if (child->leftNeighbour_) byLeft.push_back(child);
+    std::stable_sort(byLeft.begin(), byLeft.end(),
+                     [](const Control* a, const Control* b) { return a->designLeft_ < b->designLeft_; });
+    const int spacing = MulDiv(8, SystemDpi(), 96);
+    for (Control* child : byLeft) {
+        const Control* before = child->leftNeighbour_;
+        const int left = std::max(child->designLeft_, before->visible_ ? before->left_ + before->width_ + spacing : 0);
+        if (left != child->left_) child->SetBounds(left, child->top_, child->width_, child->height_);
+    }
     int stack = 0;
     for (Control* child : controls_) {
         if (child->Align == winapp::Align::Top) {
@@ -379,14 +443,73 @@ int WinControl::AlignControls() {
                 child->SetBounds(0, stack, width_, child->height_);
                 stack += child->height_;
             }
-        } else if (child->Anchors & akRight) {
-            const int width = child->Anchors & akLeft ? width_ - child->rightMargin_ - child->left_ : child->width_;
-            const int left = child->Anchors & akLeft ? child->left_ : width_ - child->rightMargin_ - width;
-            child->SetBounds(left, child->top_, width, child->height_);
+        } else if (child->Anchors & akLeft && child->Anchors & akRight) {
+            child->SetBounds(child->left_, child->top_, width_ - child->rightMargin_ - child->left_, child->height_);
         }
         if (auto* container = dynamic_cast<WinControl*>(child)) container->AlignControls();
     }
+    // The chain of right-anchored controls, from the right edge leftwards: each one's
+    // neighbour stands further right, so it is placed first when the chain is walked by
+    // its length from the edge.
+    std::vector<Control*> chain;
+    for (Control* child : controls_)
+        if ((child->Anchors & (akLeft | akRight)) == akRight && child->Align == winapp::Align::None)
+            chain.push_back(child);
+    const auto depth = [](const Control* c) {
+        int n = 0;
+        for (; c->rightNeighbour_; c = c->rightNeighbour_) ++n;
+        return n;
+    };
+    std::stable_sort(chain.begin(), chain.end(),
+                     [&](const Control* a, const Control* b) { return depth(a) < depth(b); });
+    for (Control* child : chain) {
+        const int right =
+            child->rightNeighbour_ ? child->rightNeighbour_->left_ - child->rightGap_ : width_ - child->rightMargin_;
+        child->SetBounds(right - child->width_, child->top_, child->width_, child->height_);
+    }
     return stack;
+}
+
+bool SameRow(const Control& a, const Control& b) {
+    const RECT ra = a.Bounds(), rb = b.Bounds();
+    return ra.top < rb.bottom && rb.top < ra.bottom;
+}
+
+int WinControl::NeededWidth() const {
+    // The reach of each chain of right-anchored controls, from its leftmost one to the edge.
+    std::vector<std::pair<const Control*, int>> chains;
+    int margin = -1;
+    for (const Control* child : controls_) {
+        if (!child->visible_ || child->Align == winapp::Align::Top) continue;
+        const unsigned sides = child->Anchors & (akLeft | akRight);
+        if (sides == akRight) {
+            int reach = child->width_;
+            for (const Control* c = child; c; c = c->rightNeighbour_)
+                reach += c->rightNeighbour_ ? c->rightGap_ + c->rightNeighbour_->width_ : c->rightMargin_;
+            chains.emplace_back(child, reach);
+        } else if (margin < 0 || child->left_ < margin) {
+            margin = child->left_;
+        }
+    }
+    int need = 0;
+    for (const auto& chain : chains) need = std::max(need, chain.second);
+    for (const Control* child : controls_) {
+        if (!child->visible_) continue;
+        const unsigned sides = child->Anchors & (akLeft | akRight);
+        if (child->Align == winapp::Align::Top) {
+            if (auto* container = dynamic_cast<const WinControl*>(child))
+                need = std::max(need, container->NeededWidth());
+        } else if (sides == (akLeft | akRight)) {
+            need = std::max(need, child->left_ + child->designWidth_ + child->rightMargin_);
+        } else if (sides != akRight) {
+            // The page's margin on the right too, and as the gap to a chain in its row.
+            int row = 0;
+            for (const auto& chain : chains)
+                if (SameRow(*child, *chain.first)) row = std::max(row, chain.second);
+            need = std::max(need, child->left_ + child->width_ + std::max(margin, 0) + row);
+        }
+    }
+    return need;
 }
 
 const char* Panel::WindowClass() const { return kPanelClass; }
@@ -396,19 +519,81 @@ void Panel::CreateHandle(HWND parentWindow) {
     Control::CreateHandle(parentWindow);
 }
 
-void Label::Adjust() {
-    SIZE extent{};
+SIZE TextExtent(HFONT font, const std::string& text) {
+    const WindowDc dc(nullptr);
+    const SelectedObject selected(dc.get(), font);
+    RECT box{0, 0, 0, 0};
+    DrawTextA(dc.get(), text.c_str(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     TEXTMETRICA metrics{};
-    {
-        const WindowDc dc(window_);
-        const SelectedObject font(dc.get(), fontHandle_.get());
-        GetTextExtentPoint32A(dc.get(), caption_.c_str(), int(caption_.size()), &extent);
-        GetTextMetricsA(dc.get(), &metrics);
-    }
-    SetBounds(left_, top_, extent.cx, metrics.tmHeight);
+    GetTextMetricsA(dc.get(), &metrics);
+    // The advance widths add up to the extent; a last glyph whose ink reaches past its
+    // advance (a negative C width) would be cut by a control of exactly that width.
+    int overhang = metrics.tmOverhang;
+    ABC abc{};
+    if (!text.empty() && GetCharABCWidthsA(dc.get(), BYTE(text.back()), BYTE(text.back()), &abc) && abc.abcC < 0)
+        overhang -= abc.abcC;
+    return {box.right - box.left + overhang, std::max<LONG>(box.bottom - box.top, metrics.tmHeight)};
 }
 
-DWORD Edit::Style() const { return WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | (PasswordChar ? ES_PASSWORD : 0); }
+void Label::Adjust() {
+    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_);
+    SetBounds(left_, top_, extent.cx, extent.cy);
+    FitForm();
+}
+
+void Button::Adjust() {
+    // As wide as the text and the margin that the layout's buttons leave beside their
+    // captions: a third of the button's height on each side.
+    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_);
+    width_ = std::max(designWidth_, int(extent.cx) + MulDiv(height_, 2, 3));
+    if (window_) MoveWindow(window_, left_, top_, width_, height_, TRUE);
+    FitForm();
+}
+
+DWORD Edit::Style() const {
+    if (MultiLine)
+        return WS_CHILD | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | (ReadOnly ? ES_READONLY : 0);
+    return WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | (PasswordChar ? ES_PASSWORD : 0) | (ReadOnly ? ES_READONLY : 0);
+}
+
+bool CheckBox::Checked() const { return window_ ? SendMessageA(window_, BM_GETCHECK, 0, 0) == BST_CHECKED : checked_; }
+
+void CheckBox::SetChecked(bool checked) {
+    checked_ = checked;
+    if (window_) SendMessageA(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CheckBox::CreateHandle(HWND parentWindow) {
+    Control::CreateHandle(parentWindow);
+    SetChecked(checked_);
+}
+
+void ComboBox::SetItems(const std::vector<std::string>& items) {
+    items_ = items;
+    index_ = -1;
+    if (!window_) return;
+    SendMessageA(window_, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items_)
+        SendMessageA(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+}
+
+int ComboBox::ItemIndex() const { return window_ ? int(SendMessageA(window_, CB_GETCURSEL, 0, 0)) : index_; }
+
+void ComboBox::SetItemIndex(int index) {
+    index_ = index;
+    if (window_) SendMessageA(window_, CB_SETCURSEL, WPARAM(index), 0);
+}
+
+void ComboBox::CreateHandle(HWND parentWindow) {
+    // The height of a drop-down list's window is that of the list when it is open.
+    const int closed = height_;
+    height_ = closed + MulDiv(160, SystemDpi(), 96);
+    Control::CreateHandle(parentWindow);
+    height_ = closed;
+    const int index = index_;
+    SetItems(items_);
+    SetItemIndex(index);
+}
 
 void Edit::CreateHandle(HWND parentWindow) {
     Control::CreateHandle(parentWindow);
@@ -437,6 +622,12 @@ void Form::MissingComponent(const std::string& name) const {
     throw EReadError(Format("Error reading %s: no component %s", className_.c_str(), name.c_str()));
 }
 
+Control* Form::ControlById(int id) const {
+    for (const auto& c : components_)
+        if (c->id_ == id && c->window_) return c.get();
+    return nullptr;
+}
+
 Button* Form::ButtonById(int id) const {
     for (const auto& c : components_)
         if (c->id_ == id && c->window_)
@@ -462,6 +653,42 @@ void Form::Realign() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Form::FitToText() {
+    if (fitting_) return;
+    fitting_ = true;
+    // Within the work area, less the frame around the client area.
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
+    const int widest = (area.right - area.left) - (frame.right - frame.left);
+    // The title bar holds the caption beside the icon and the close button.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    int title = 0;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        const GdiObject font(CreateFontIndirectA(&metrics.lfCaptionFont));
+        title = TextExtent(static_cast<HFONT>(font.get()), caption_).cx + 3 * metrics.iCaptionWidth -
+                (frame.right - frame.left);
+    }
+    // Placed once so that pushed controls stand where they will, then measured.
+    AlignControls();
+    width_ = std::min(std::max({designWidth_, NeededWidth(), title}), std::max(widest, designWidth_));
+    Realign();
+    if (window_) {
+        RECT outer{0, 0, width_, height_};
+        AdjustWindowRectEx(&outer, Style(), FALSE, ExStyle());
+        const int w = outer.right - outer.left, h = outer.bottom - outer.top;
+        RECT now{};
+        GetWindowRect(window_, &now);
+        // Grown from its middle, and kept on the screen.
+        int x = ScreenCenter ? area.left + (area.right - area.left - w) / 2 : now.left;
+        x = std::max<int>(area.left, std::min<int>(x, area.right - w));
+        SetWindowPos(window_, nullptr, x, now.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    fitting_ = false;
+}
+
 void Form::CreateWindowHandle(HWND owner) {
     RegisterWindowClass(className_.c_str(), WindowProc);
     if (AutoSize) Realign();
@@ -476,6 +703,14 @@ void Form::CreateWindowHandle(HWND owner) {
         throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
     FontChanged();
     CreateChildren();
+    FitToText();
+    if (ScreenCenter) {
+        RECT placed{};
+        GetWindowRect(window_, &placed);
+        const int w = placed.right - placed.left, h = placed.bottom - placed.top;
+        SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void Form::Click(Button& button) {
@@ -483,7 +718,55 @@ void Form::Click(Button& button) {
     if (button.OnClick) button.OnClick(button);
 }
 
+// The key marked with "&" in a caption ("&Title:" marks T), in capitals; 0 when none is.
+char MarkedKey(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return char(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+bool Form::MnemonicKey(WPARAM key) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Control& c = *components_[i];
+        if (!c.window_ || !IsWindowVisible(c.window_) || !IsWindowEnabled(c.window_)) continue;
+        auto* label = dynamic_cast<Label*>(&c);
+        if ((label && !label->ShowAccelChar) || !(label || dynamic_cast<Button*>(&c) || dynamic_cast<CheckBox*>(&c)))
+            continue;
+        if (MarkedKey(c.caption_) != char(key)) continue;
+        if (auto* button = dynamic_cast<Button*>(&c)) {
+            SetFocus(button->window_);
+            Click(*button);
+        } else if (auto* box = dynamic_cast<CheckBox*>(&c)) {
+            SetFocus(box->window_);
+            box->SetChecked(!box->Checked());
+        } else {
+            // A label hands the focus to the control that follows it in the layout.
+            for (size_t j = i + 1; j < components_.size(); ++j)
+                if (HWND next = components_[j]->window_; next && IsWindowEnabled(next) && IsWindowVisible(next) &&
+                                                         (GetWindowLongA(next, GWL_STYLE) & WS_TABSTOP)) {
+                    SetFocus(next);
+                    if (dynamic_cast<Edit*>(components_[j].get())) SendMessageA(next, EM_SETSEL, 0, -1);
+                    break;
+                }
+        }
+        return true;
+    }
+    return false;
+}
+
 bool Form::DialogKey(const MSG& msg) {
+    if (msg.message == WM_SYSKEYDOWN && (msg.hwnd == window_ || IsChild(window_, msg.hwnd)) &&
+        ((msg.wParam >= 'A' && msg.wParam <= 'Z') || (msg.wParam >= '0' && msg.wParam <= '9'))) {
+        try {
+            return MnemonicKey(msg.wParam);
+        } catch (...) {
+            handlerError_ = std::current_exception();
+            return true;
+        }
+    }
     if (msg.message != WM_KEYDOWN || (msg.hwnd != window_ && !IsChild(window_, msg.hwnd))) return false;
     if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
     switch (msg.wParam) {
@@ -546,6 +829,13 @@ ModalResult Form::ShowModal(HWND owner) {
     }
 
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    if (OnClose) {
+        try {
+            OnClose();
+        } catch (...) {
+            if (!handlerError_) handlerError_ = std::current_exception();
+        }
+    }
     DestroyWindow(window_);
     DestroyHandle();
     if (handlerError_) std::rethrow_exception(std::exchange(handlerError_, nullptr));
@@ -571,10 +861,18 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     LRESULT result = 0;
     if (AnswerFontMessage(window, message, wParam, lParam, result)) return result;
     switch (message) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED)
+    case WM_COMMAND: {
+        Control* control = ControlById(LOWORD(wParam));
+        if (HIWORD(wParam) == BN_CLICKED) {
             if (Button* button = ButtonById(LOWORD(wParam))) Click(*button);
+        } else if (auto* edit = dynamic_cast<Edit*>(control); edit && HIWORD(wParam) == EN_CHANGE && edit->OnChange) {
+            edit->OnChange(*edit);
+        } else if (auto* combo = dynamic_cast<ComboBox*>(control);
+                   combo && HIWORD(wParam) == CBN_SELCHANGE && combo->OnChange) {
+            combo->OnChange(*combo);
+        }
         return 0;
+    }
     case WM_CLOSE:
         modalResult_ = mrCancel;
         return 0;

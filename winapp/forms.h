@@ -52,6 +52,8 @@ public:
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
@@ -80,6 +82,8 @@ protected:
     void DestroyHandle();
     void SetBounds(int left, int top, int width, int height);
     void FontChanged();
+    // Lets the form make room for this control's text, once the form has its window.
+    void FitForm();
 
     Form& form_;
     WinControl* parent_;
@@ -90,8 +94,18 @@ protected:
     HWND window_ = nullptr;
     int id_ = 0;
     bool visible_ = true;
+    bool enabled_ = true;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int designWidth_ = 0;  // the layout's width, which a control that fits its text keeps at least
     int rightMargin_ = 0;  // distance to the parent's right edge, for akRight
+    // Controls anchored to the right only stand in a chain from the parent's right edge: the
+    // next one to the right (null: the edge) and the layout's gap to it.
+    Control* rightNeighbour_ = nullptr;
+    int rightGap_ = 0;
+    // Controls anchored on the left keep clear of the control before them in their row: a
+    // label or button that grows pushes them right, never left of their layout's place.
+    Control* leftNeighbour_ = nullptr;
+    int designLeft_ = 0;
 };
 
 // A control that holds other controls.
@@ -108,6 +122,10 @@ protected:
     // Places the top-aligned children one under the other and applies the anchors; returns
     // the height of the stack of visible top-aligned children.
     int AlignControls();
+    // The width this control needs so that every visible child shows its whole text: the
+    // left-anchored ones with the margin they have on the left also on their right, the
+    // chain of right-anchored ones with its gaps, and a gap between the two.
+    int NeededWidth() const;
     void ParentFontChanged();
 
     std::vector<Control*> controls_;  // in the order of the layout
@@ -124,14 +142,23 @@ protected:
     void CreateHandle(HWND parentWindow) override;
 };
 
+// Whether two controls of one parent overlap from top to bottom: they stand in one row.
+bool SameRow(const Control& a, const Control& b);
+
+// The size of a text on one line in a control's font, as the system's controls draw it, with
+// what the last glyph reaches past its advance.
+SIZE TextExtent(HFONT font, const std::string& text);
+
 // A label sizes itself to its text in its font, on one line.
 class Label : public Control {
 public:
     using Control::Control;
+    // "&" marks the key that, with Alt, moves the focus to the control after the label.
+    bool ShowAccelChar = false;
 
 protected:
     const char* WindowClass() const override { return "STATIC"; }
-    DWORD Style() const override { return WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX; }
+    DWORD Style() const override { return WS_CHILD | SS_LEFTNOWORDWRAP | (ShowAccelChar ? 0 : SS_NOPREFIX); }
     void Adjust() override;
 };
 
@@ -139,13 +166,52 @@ class Edit : public Control {
 public:
     using Control::Control;
     char PasswordChar = 0;
+    bool MultiLine = false;  // several lines, with a vertical scroll bar
+    bool ReadOnly = false;
     std::string Text() const { return Caption(); }
+    // After each change of the text, by the user or the program.
+    std::function<void(Control& sender)> OnChange;
 
 protected:
     const char* WindowClass() const override { return "EDIT"; }
     DWORD Style() const override;
     DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
     void CreateHandle(HWND parentWindow) override;
+};
+
+class CheckBox : public Control {
+public:
+    using Control::Control;
+    bool Checked() const;
+    void SetChecked(bool checked);
+
+protected:
+    const char* WindowClass() const override { return "BUTTON"; }
+    DWORD Style() const override { return WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX; }
+    void CreateHandle(HWND parentWindow) override;
+
+private:
+    bool checked_ = false;
+};
+
+// A drop-down list to choose one of its items from.
+class ComboBox : public Control {
+public:
+    using Control::Control;
+    void SetItems(const std::vector<std::string>& items);
+    int ItemIndex() const;  // -1: none
+    void SetItemIndex(int index);
+    // After the user chose another item.
+    std::function<void(Control& sender)> OnChange;
+
+protected:
+    const char* WindowClass() const override { return "COMBOBOX"; }
+    DWORD Style() const override { return WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST; }
+    void CreateHandle(HWND parentWindow) override;
+
+private:
+    std::vector<std::string> items_;
+    int index_ = -1;
 };
 
 class Button : public Control {
@@ -158,6 +224,9 @@ public:
 protected:
     const char* WindowClass() const override { return "BUTTON"; }
     DWORD Style() const override { return WS_CHILD | WS_TABSTOP | (Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON); }
+    // A button grows to its caption and never shrinks below its layout's width; the form
+    // then makes room for it.
+    void Adjust() override;
 };
 
 // A top-level dialog form. It owns its components; its window exists only while it is shown.
@@ -197,6 +266,10 @@ public:
     ModalResult Result() const { return modalResult_; }
     void SetModalResult(ModalResult result) { modalResult_ = result; }
 
+    // Called when the modal loop has ended, while the windows still exist: what lives in
+    // them (a hosted control) lets go of them here.
+    std::function<void()> OnClose;
+
     // The client size follows the visible top-aligned panels while AutoSize is on.
     bool AutoSize = false;
     // Placed in the middle of the screen when shown, else at its stored place.
@@ -208,15 +281,21 @@ private:
     [[noreturn]] void MissingComponent(const std::string& name) const;
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    // Tab, Enter and Esc, as a dialog takes them; true when the key was used.
+    // Tab, Enter and Esc, as a dialog takes them, and Alt with a caption's marked key;
+    // true when the key was used.
     bool DialogKey(const MSG& msg);
+    bool MnemonicKey(WPARAM key);
     void Click(Button& button);
     const char* WindowClass() const override { return className_.c_str(); }
     DWORD Style() const override { return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS; }
     DWORD ExStyle() const override { return WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT; }
     void CreateWindowHandle(HWND owner);
     void Realign();
+    // Widens the form (within the screen's work area) until every text fits, then places
+    // its controls again and keeps it in the middle of the screen when it is placed there.
+    void FitToText();
     Button* ButtonById(int id) const;
+    Control* ControlById(int id) const;
     Button* DefaultButton() const;
 
     std::string className_;
@@ -225,7 +304,8 @@ private:
     ModalResult modalResult_ = mrNone;
     std::exception_ptr handlerError_;  // an error of an event handler, raised again by ShowModal
     HWND lastFocus_ = nullptr;
-    int nextId_ = 100;  // control ids; none is IDOK or IDCANCEL, so Esc presses no button
+    bool fitting_ = false;  // FitToText moves controls, whose adjustment must not start it again
+    int nextId_ = 100;      // control ids; none is IDOK or IDCANCEL, so Esc presses no button
 };
 
 }  // namespace winapp

@@ -30,7 +30,7 @@ std::wstring quoted(const std::string& s) { return L"\"" + driver::widen(s) + L"
 void pack(const driver::TempDir& dir, const std::string& extra) {
     const auto r = driver::runCaptured(quoted(driver::shipDir() + "saverpack.exe") + L" installer --saver " +
                                            quoted(dir.file("saver.scr")) + L" --title Sunset --out " +
-                                           quoted(dir.file("Setup.exe")) + L" " + driver::widen(extra),
+                                           quoted(dir.file("Setup.exe")) + L" --force " + driver::widen(extra),
                                        30000);
     if (r.exitCode != 0) throw std::runtime_error("saverpack: " + r.output);
 }

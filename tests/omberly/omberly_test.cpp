@@ -134,7 +134,7 @@ protected:
         driver::writeFile(dir.file("movie.bin"), movie);
         const long code = driver::runAndWait(driver::shipDir() + "saverpack.exe",
                                              "saver --movie " + inQuotes(dir.file("movie.bin")) + " --out " +
-                                                 inQuotes(saver) + " --from " + inQuotes(from) + options,
+                                                 inQuotes(saver) + " --force --from " + inQuotes(from) + options,
                                              30000);
         ASSERT_EQ(code, 0);
         DeleteFileA(dir.file("movie.bin").c_str());

@@ -116,9 +116,9 @@ TEST(AudioTest, EachFormatStartsAtItsFrameWithItsSamples) {
         driver::writeFile(dir.file("movie.swf"), movieStartingAtFrame3(c.format, c.count, c.data));
         const std::string out = dir.file("sound.wav");
         const auto r = saverpack(L"audio " + inQuotes(driver::widen(dir.file("movie.swf"))) + L" --seconds 1 --out " +
-                                 inQuotes(driver::widen(out)));
+                                 inQuotes(driver::widen(out)) + L" --force");
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(r.output, "");
+        EXPECT_TRUE(saverpackrun::onlyWrote(r, out)) << r.output;
         Wav wav = readWav(out);
         EXPECT_EQ(wav.channels, 2);
         EXPECT_EQ(wav.bits, 16);
@@ -150,8 +150,9 @@ TEST(AudioTest, UnplayedFormatIsNotedAndBadOptionsRefused) {
     const std::wstring movie = inQuotes(driver::widen(dir.file("movie.swf")));
     auto r = saverpack(L"audio " + movie + L" --seconds 1 --out " + inQuotes(driver::widen(out)));
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    // Standard error is a text stream on Windows.
-    EXPECT_EQ(r.output, "saverpack: not played: Nellymoser sound: plays as silence\r\n");
+    // Standard error is a text stream on Windows; the line of what was written comes last.
+    EXPECT_EQ(r.output.rfind("saverpack: not played: Nellymoser sound: plays as silence\r\nsaverpack: wrote ", 0), 0u)
+        << r.output;
     Wav wav = readWav(out);
     ASSERT_EQ(wav.samples.size(), 2u * 44100);
     EXPECT_EQ(std::count(wav.samples.begin(), wav.samples.end(), 0), 2 * 44100);
@@ -161,7 +162,7 @@ TEST(AudioTest, UnplayedFormatIsNotedAndBadOptionsRefused) {
         const char* error;
     } cases[] = {
         {L" --seconds 0 --out x.wav", "saverpack: --seconds must be a whole number from 1 to 600, not \"0\"\r\n"},
-        {L" --out x.wav", "saverpack: --seconds is required (see saverpack --help)\r\n"},
+        {L" --out x.wav", "saverpack: --seconds is required (see saverpack audio --help)\r\n"},
     };
     for (const Case& c : cases) {
         r = saverpack(L"audio " + movie + c.args);

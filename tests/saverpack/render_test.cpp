@@ -55,7 +55,7 @@ protected:
         const auto r =
             saverpack(L"render " + inQuotes(movie) + L" " + options + L" --out " + inQuotes(driver::widen(out)));
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(r.output, "");
+        EXPECT_TRUE(saverpackrun::onlyWrote(r, out)) << r.output;
         return readPng(out);
     }
 };
@@ -201,7 +201,7 @@ TEST_P(RenderBadInput, FailsCleanlyWithoutPicture) {
     EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_FALSE(driver::fileExists(dir.file("out.png")));
-    EXPECT_FALSE(driver::fileExists(dir.file("out.png.saverpack-tmp")));
+    EXPECT_TRUE(saverpackrun::temporaryFiles(dir.path()).empty());
 }
 
 const std::wstring kSize = L" --width 40 --height 30";
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RenderBadInput,
     ::testing::Values(
         BadRender{"MissingMovie", L"\"{dir}none.swf\" --frame 1" + kSize + L" --out {out}", "cannot read"},
-        BadRender{"UnplayableMovie", L"{junk} --frame 1" + kSize + L" --out {out}", "cannot be played"},
+        BadRender{"UnplayableMovie", L"{junk} --frame 1" + kSize + L" --out {out}", "is not a playable SWF movie"},
         BadRender{"NoMovie", L"--frame 1" + kSize + L" --out {out}", "needs the movie file"},
         BadRender{"FrameZero", L"{movie} --frame 0" + kSize + L" --out {out}",
                   "--frame must be a whole number from 1 to 1000000, not \"0\""},

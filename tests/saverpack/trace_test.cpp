@@ -149,7 +149,8 @@ TEST_P(TraceBadInput, FailsWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TraceBadInput,
                          ::testing::Values(BadTrace{"MissingMovie", L"\"{dir}none.swf\" --frames 1", "cannot read"},
-                                           BadTrace{"UnplayableMovie", L"{junk} --frames 1", "cannot be played"},
+                                           BadTrace{"UnplayableMovie", L"{junk} --frames 1",
+                                                    "is not a playable SWF movie"},
                                            BadTrace{"NoFrames", L"{movie}", "--frames is required"},
                                            BadTrace{"ZeroFrames", L"{movie} --frames 0", "from 1 to 1000000"},
                                            BadTrace{"TooManyFrames", L"{movie} --frames 1000001", "from 1 to 1000000"},

@@ -18,7 +18,7 @@ const std::set<std::string> kSystemDlls = {
 };
 
 // The programs a user takes away, in out/win64 and out/win32.
-const char* const kShipped[] = {"Omberly.scr", "Tarvel.exe", "OmberlyFlash.dll", "saverpack.exe"};
+const char* const kShipped[] = {"Omberly.scr", "Tarvel.exe", "OmberlyFlash.dll", "saverpack.exe", "OmberlyMaker.exe"};
 
 std::string lower(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));

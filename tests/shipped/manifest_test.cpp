@@ -39,7 +39,10 @@ TEST(ShippedManifests, DeclareTheWindowsVersionsPerMonitorDpiAndLongPaths) {
     const struct {
         const char* program;
         std::vector<std::string> executionLevel;
-    } programs[] = {{"Omberly.scr", {}}, {"Tarvel.exe", {"requireAdministrator"}}, {"saverpack.exe", {}}};
+    } programs[] = {{"Omberly.scr", {}},
+                    {"Tarvel.exe", {"requireAdministrator"}},
+                    {"saverpack.exe", {}},
+                    {"OmberlyMaker.exe", {"asInvoker"}}};
     for (const char* target : {"win64", "win32"}) {
         for (const auto& p : programs) {
             const std::string path = std::string(SHIP_ROOT) + "/" + target + "/" + p.program;

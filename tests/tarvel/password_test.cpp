@@ -1,7 +1,12 @@
 // The password dialog: its stored layout, the check of the typed password, the ways to
 // close it, and the panel of the password change.
+#include "layoutcheck.h"
 #include "tarvel_fixture.h"
 
+#include "winapp/handles.h"
+#include "winapp/textconv.h"
+
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -26,32 +31,6 @@ LONG styleOf(HWND window) { return GetWindowLongA(window, GWL_STYLE); }
 struct Scale {
     int dpi;
     int operator()(int at96) const { return MulDiv(at96, dpi, 96); }
-};
-
-// Sets the system's dots per inch (which Wine reads when a program starts) and puts back
-// what was there.
-class SystemDpi {
-public:
-    explicit SystemDpi(DWORD dpi) {
-        DWORD size = sizeof before_;
-        had_ = RegGetValueA(HKEY_CURRENT_USER, kKey, "LogPixels", RRF_RT_REG_DWORD, nullptr, &before_, &size) ==
-               ERROR_SUCCESS;
-        set(dpi);
-    }
-    ~SystemDpi() {
-        if (had_) set(before_);
-        else RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels");
-    }
-    SystemDpi(const SystemDpi&) = delete;
-    SystemDpi& operator=(const SystemDpi&) = delete;
-
-private:
-    static void set(DWORD dpi) {
-        EXPECT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels", REG_DWORD, &dpi, sizeof dpi), ERROR_SUCCESS);
-    }
-    static constexpr const char* kKey = "Control Panel\\Desktop";
-    DWORD before_ = 0;
-    bool had_ = false;
 };
 
 void expectPlace(HWND control, const Scale& s, int left, int top, int width, int height, const char* name) {
@@ -82,14 +61,152 @@ void expectCheckingState(const PasswordDialog& d, const Scale& s) {
     EXPECT_EQ(driver::windowText(d.lblOld), "Enter password:");
 }
 
+// The shipped language tables whose texts this system's ANSI code page holds (the installer
+// shows them in it), as the KEY=VALUE lines of each, by file name.
+std::map<std::string, std::vector<std::string>> shippedTables() {
+    std::map<std::string, std::vector<std::string>> tables;
+    WIN32_FIND_DATAA entry;
+    const std::string folder = driver::shipDir() + "lang\\";
+    HANDLE search = FindFirstFileA((folder + "*.txt").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return tables;
+    do {
+        const auto bytes = driver::readFile(folder + entry.cFileName);
+        std::vector<std::string> lines;
+        bool fits = true;
+        std::string line;
+        for (size_t i = 0; i <= bytes.size(); ++i) {
+            if (i < bytes.size() && bytes[i] != '\n') {
+                line += char(bytes[i]);
+                continue;
+            }
+            if (!line.empty() && line[0] != '#') {
+                const int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), nullptr, 0);
+                std::wstring wide(size_t(n), L'\0');
+                MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wide.data(), n);
+                std::string ansi;
+                fits = fits && winapp::WideToAnsiExact(wide, ansi);
+                lines.push_back(line);
+            }
+            line.clear();
+        }
+        if (fits) tables[entry.cFileName] = lines;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return tables;
+}
+
+// The dialog's font at that many dots per inch, as the installer makes it on this system
+// (its font test checks the windows for face and character set).
+winapp::GdiObject dialogFont(int dpi, const std::vector<std::string>& table) {
+    LOGFONTA lf{};
+    lf.lfHeight = -MulDiv(11, dpi, 96);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    const LANGID language = GetSystemDefaultLangID();
+    const bool chineseTable = std::find(table.begin(), table.end(), "LangId=Chinese") != table.end();
+    const bool tahoma = language != 0x0409 && (language != 0x0804 || chineseTable);
+    lstrcpyA(lf.lfFaceName, tahoma ? "Tahoma" : "MS Sans Serif");
+    if (language == 0x0411) lf.lfCharSet = SHIFTJIS_CHARSET;
+    if (language == 0x0412) lf.lfCharSet = HANGEUL_CHARSET;
+    if (language == 0x0419) lf.lfCharSet = RUSSIAN_CHARSET;
+    return winapp::GdiObject(CreateFontIndirectA(&lf));
+}
+
+// Every visible text of the dialog fits its control, no control covers another or leaves
+// its panel, and the window stands on the screen.
+void expectTextsFit(const PasswordDialog& d, HGDIOBJ font, int dpi) {
+    for (HWND label : {d.lblOld, d.Label2}) {
+        const std::string text = driver::windowText(label);
+        SCOPED_TRACE("label \"" + text + "\"");
+        const SIZE need = driver::extentOf(font, text);
+        const RECT r = placeInParent(label);
+        EXPECT_GE(r.right - r.left, need.cx);
+        EXPECT_GE(r.bottom - r.top, need.cy);
+        EXPECT_LE(r.right, driver::clientRect(GetParent(label)).right - MulDiv(8, dpi, 96));
+    }
+    std::vector<RECT> row;
+    for (HWND button : {d.btnModify, d.Button2, d.Button1}) {
+        if (!IsWindowVisible(button)) continue;
+        const std::string text = driver::windowText(button);
+        SCOPED_TRACE("button \"" + text + "\"");
+        const SIZE need = driver::extentOf(font, text);
+        const RECT r = placeInParent(button);
+        // The caption inside the button's edges and the focus frame.
+        EXPECT_GE(r.right - r.left, need.cx + MulDiv(8, dpi, 96));
+        EXPECT_GE(r.bottom - r.top, need.cy + MulDiv(4, dpi, 96));
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, driver::clientRect(d.Panel3).right);
+        if (!row.empty()) {
+            EXPECT_LT(row.back().right, r.left) << "covers the button on its left";
+        }
+        row.push_back(r);
+    }
+    const RECT frame = driver::windowRect(d.form);
+    EXPECT_GE(frame.left, 0);
+    EXPECT_LE(frame.right, GetSystemMetrics(SM_CXSCREEN));
+    // The caption in the title bar, beside the close button.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const int ownDpi = driver::ownDpi();
+    metrics.lfCaptionFont.lfHeight = MulDiv(metrics.lfCaptionFont.lfHeight, dpi, ownDpi);
+    const winapp::GdiObject captionFont(CreateFontIndirectA(&metrics.lfCaptionFont));
+    EXPECT_GE(frame.right - frame.left, driver::extentOf(captionFont.get(), driver::windowText(d.form)).cx +
+                                            2 * MulDiv(metrics.iCaptionWidth, dpi, ownDpi))
+        << "caption \"" << driver::windowText(d.form) << "\"";
+}
+
+// Tab runs left to right, top to bottom, and round again.
+void expectTabOrder(const PasswordDialog& d) {
+    std::vector<HWND> expected{d.edtPin};
+    if (IsWindowVisible(d.pnlNewPin)) expected.push_back(d.edtNew);
+    for (HWND button : {d.btnModify, d.Button2, d.Button1})
+        if (IsWindowVisible(button)) expected.push_back(button);
+    HWND at = d.edtPin;
+    for (size_t i = 1; i <= expected.size(); ++i) {
+        at = GetNextDlgTabItem(d.form, at, FALSE);
+        EXPECT_EQ(at, expected[i % expected.size()]) << "step " << i;
+    }
+}
+
 }  // namespace
+
+// The window lays out every shipped language at every common setting of the dots per inch:
+// labels and buttons take the size of their texts, the buttons of the row keep clear of each
+// other, and the window grows with them.
+TEST_F(TarvelTest, PasswordDialogFitsEveryShippedLanguageAtEveryDpi) {
+    auto tables = shippedTables();
+    ASSERT_FALSE(tables.empty()) << "no table in " << driver::shipDir() << "lang";
+    tables["(no table)"] = {};
+    for (const auto& [name, lines] : tables) {
+        pack({"Sunset", "Secret 1", true, lines});
+        for (const int dpi : {96, 120, 144, 192}) {
+            SCOPED_TRACE(name + " at " + std::to_string(dpi) + " dpi");
+            const driver::SystemDpi systemDpi{DWORD(dpi)};
+            const winapp::GdiObject font = dialogFont(dpi, lines);
+            auto p = start();
+            const PasswordDialog d = waitForDialog(p.pid());
+            ASSERT_TRUE(d.btnModify);
+            expectTextsFit(d, font.get(), dpi);
+            expectTabOrder(d);
+            const RECT before = driver::windowRect(d.form);
+            press(d.btnModify);
+            ASSERT_TRUE(driver::waitUntil([&] { return IsWindowVisible(d.pnlNewPin) != FALSE; }));
+            EXPECT_TRUE(driver::waitUntil([&] { return driver::windowRect(d.form).bottom > before.bottom; }));
+            expectTextsFit(d, font.get(), dpi);
+            expectTabOrder(d);
+            PostMessageA(d.form, WM_CLOSE, 0, 0);
+            EXPECT_EQ(p.wait(15000), 0);
+        }
+    }
+}
 
 TEST_F(TarvelTest, PasswordDialogHasItsStoredLayoutAtTheSystemsDpi) {
     pack({"Sunset", "Secret 1", true});
     std::map<int, LONG> labelHeight;
     for (const int dpi : {96, 192}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
-        const SystemDpi systemDpi{DWORD(dpi)};
+        const driver::SystemDpi systemDpi{DWORD(dpi)};
         const Scale s{dpi};
         auto p = start();
         const PasswordDialog d = waitForDialog(p.pid());
@@ -110,7 +227,8 @@ TEST_F(TarvelTest, PasswordDialogHasItsStoredLayoutAtTheSystemsDpi) {
         expectPlace(d.edtNew, s, 15, 26, 298, 21, "edtNew");
         expectPlace(d.Button1, s, 237, 16, 75, 25, "Button1");
         expectPlace(d.Button2, s, 155, 16, 75, 25, "Button2");
-        expectPlace(d.btnModify, s, 16, 16, 97, 25, "btnModify");
+        expectPlace(d.btnModify, s, 16, 16, 0, 25, "btnModify");  // at least its layout width, see below
+        EXPECT_GE(placeInParent(d.btnModify).right - placeInParent(d.btnModify).left, s(97));
         expectCheckingState(d, s);
         const RECT label = placeInParent(d.lblOld);
         labelHeight[dpi] = label.bottom - label.top;

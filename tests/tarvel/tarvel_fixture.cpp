@@ -56,9 +56,11 @@ void TarvelTest::pack(const Build& build) {
         std::string text;
         for (const std::string& line : build.lang) text += line + "\n";
         driver::writeFile(dir.file("lang.txt"), text.data(), text.size());
-        args += L" --lang " + wquoted(dir.file("lang.txt"));
+        // The installer's tests give partial tables on purpose.
+        args += L" --lang " + wquoted(dir.file("lang.txt")) + L" --allow-missing-keys";
     }
-    const auto r = driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" " + args, 30000);
+    // A test may pack several builds in turn.
+    const auto r = driver::runCaptured(wquoted(driver::shipDir() + "saverpack.exe") + L" " + args + L" --force", 30000);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     installed.push_back(installedFile(build.title));
 }
@@ -141,9 +143,9 @@ PasswordDialog TarvelTest::waitForDialog(DWORD pid) {
     d.Label2 = labels[1];
     d.edtPin = edits[0];
     d.edtNew = edits[1];
-    d.Button1 = buttons[0];
+    d.btnModify = buttons[0];
     d.Button2 = buttons[1];
-    d.btnModify = buttons[2];
+    d.Button1 = buttons[2];
     return d;
 }
 

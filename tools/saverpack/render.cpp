@@ -1,7 +1,6 @@
 #include "saverpack/render.h"
 
 #include "saverpack/resourcepack.h"
-#include "swfplayer/avm1/outsidefiles.h"
 #include "swfplayer/player.h"
 #include "winapp/gdifonts.h"
 #include "winapp/textconv.h"
@@ -42,27 +41,7 @@ std::vector<uint8_t> EncodePng(const swf::Surface& picture) {
 
 }  // namespace
 
-void ReportUnsupported(const swf::Movie& movie) {
-    for (const std::string& what : movie.unsupported())
-        std::fprintf(stderr, "saverpack: not played: %s\n", what.c_str());
-}
-
-void ReportOutsideLoads(const swf::Movie& movie) {
-    const swf::avm1::OutsideLoads loads = swf::avm1::outsideLoads(movie);
-    if (!loads.any) return;
-    std::string names;
-    for (const std::string& n : loads.names) names += (names.empty() ? "" : ", ") + n;
-    if (names.empty()) names = "names made while it plays";
-    std::fprintf(stderr, "saverpack: the movie loads files from outside, which a screensaver does not get: %s\n",
-                 names.c_str());
-}
-
-void RenderMovie(const RenderRequest& request) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(request.movie);
-    std::string why;
-    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(winapp::WideToUtf8(request.movie) + " cannot be played: " + why);
-    ReportUnsupported(*movie);
+void RenderMovie(const std::shared_ptr<const swf::Movie>& movie, const RenderRequest& request) {
     swf::Player player(movie);
     player.setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     for (int frame = 1; frame < request.frame; ++frame) player.advance();

@@ -3,8 +3,10 @@
 // those of other players.
 #pragma once
 
+#include "swfplayer/format/movie.h"
 #include "swfplayer/render/renderer.h"
 
+#include <memory>
 #include <string>
 
 namespace saverpack {
@@ -24,15 +26,8 @@ constexpr long long kMaxRenderPixels = 8192LL * 8192;  // the picture and its PN
 
 // Plays the movie from its start to the frame and writes the stage, scaled into
 // width × height with the whole stage shown and the rest of the picture in the background
-// colour, as an RGB PNG. Raises PackError when the movie cannot be read or played or the
-// PNG cannot be written; the output is then left as it was.
-// Also prints on standard error what the movie holds that the player does not play.
-void RenderMovie(const RenderRequest& request);
-
-// One line on standard error per kind of content of the movie that the player does not play.
-void ReportUnsupported(const swf::Movie& movie);
-// One line on standard error when the movie's scripts load files from outside it (a
-// screensaver carries the movie alone), with the names its bytecode holds.
-void ReportOutsideLoads(const swf::Movie& movie);
+// colour, as an RGB PNG. Raises PackError when the PNG cannot be made or written; the output
+// is then left as it was.
+void RenderMovie(const std::shared_ptr<const swf::Movie>& movie, const RenderRequest& request);
 
 }  // namespace saverpack

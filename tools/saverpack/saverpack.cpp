@@ -2,7 +2,11 @@
 // program, and the screensaver, its title and the optional password, change flag and
 // language table into a copy of the installer. For the movie's author it also draws a frame
 // of a movie as the screensaver shows it.
+#include "saverpack/iconfile.h"
+#include "saverpack/langtable.h"
+#include "saverpack/moviecheck.h"
 #include "saverpack/render.h"
+#include "saverpack/versioninfo.h"
 #include "saverpack/resourcepack.h"
 
 #include "installer/ExtractUtils.h"
@@ -10,6 +14,7 @@
 #include "installer/qorfunction.h"
 #include "installer/StoredPin.h"
 #include "resources/payload.h"
+#include "resources/version.h"
 #include "winapp/dllsearch.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
@@ -18,6 +23,7 @@
 #include "winapp/textconv.h"
 
 #include "swfplayer/audiorun.h"
+#include "swfplayer/avm1/outsidefiles.h"
 #include "swfplayer/player.h"
 #include "swfplayer/tracerun.h"
 
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,72 +43,127 @@ using saverpack::Resource;
 
 namespace {
 
-const char kUsage[] =
-    "saverpack - makes a screensaver and its installer from a movie, and previews the movie\n"
-    "\n"
-    "  saverpack saver --movie MOVIE.swf --out NAME.scr [--mute] [--from Omberly.scr]\n"
-    "      Copies the screensaver program with the movie inside (resource \"SWF\").\n"
-    "      --movie   the SWF movie the screensaver plays\n"
-    "      --out     the screensaver file to write\n"
-    "      --mute    the screensaver plays the movie without its sound (resource\n"
-    "                \"SWFMUTE\"); without it, the sound plays full screen, never in\n"
-    "                the preview of the Display control panel\n"
-    "      --from    the plain screensaver program (default: Omberly.scr beside saverpack)\n"
-    "\n"
-    "  saverpack installer --saver NAME.scr --title TEXT --out SETUP.exe\n"
-    "                      [--password TEXT] [--allow-change] [--lang TABLE.txt] [--from Tarvel.exe]\n"
-    "      Copies the installer program with the screensaver inside.\n"
-    "      --saver         the screensaver made by \"saverpack saver\"\n"
-    "      --title         its title: the install question shows it and the installed file\n"
-    "                      is named after it (at most 255 characters, each one a file name\n"
-    "                      can take and this system's ANSI code page has; not a device name\n"
-    "                      such as NUL or COM1, no dot at its end)\n"
-    "      --out           the installer file to write\n"
-    "      --password      a password the installer asks for before it installs\n"
-    "      --allow-change  lets a user who knows the password change or remove it\n"
-    "      --allow-empty-title  accepts an empty title (the installed file is then \".SCR\")\n"
-    "      --lang          a UTF-8 text file of KEY=VALUE lines with the installer's texts;\n"
-    "                      RUI_SS_AskInstall may hold one %s for the title and %% for a %\n"
-    "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"
-    "\n"
-    "  saverpack render MOVIE.swf --frame N --width W --height H [--quality low|high] --out FILE.png\n"
-    "      Draws the movie as the screensaver shows it, N frames into its main timeline, into\n"
-    "      a picture of W x H pixels (the whole stage, centred, the rest in the movie's\n"
-    "      background colour) and writes it as a PNG file.\n"
-    "      --frame    1 for the first frame, up to 1000000; past its last frame the movie\n"
-    "                 loops, or holds where an action stops it, as when it plays\n"
-    "      --width    the picture's width in pixels, 1 to 16384\n"
-    "      --height   its height in pixels, 1 to 16384 (at most 8192 x 8192 pixels in all)\n"
-    "      --quality  high draws with anti-aliasing, as the screensaver does (the default);\n"
-    "                 low without, as a movie set to low quality shows\n"
-    "      --out      the PNG file to write\n"
-    "\n"
-    "  saverpack trace MOVIE.swf --frames N\n"
-    "      Plays N frames of the movie without a window, its clock advancing 1000/fps\n"
-    "      milliseconds per frame, and prints each line its scripts trace() as UTF-8, one\n"
-    "      line per call (text with line breaks spans several lines). Stops after the frame\n"
-    "      in which the movie calls fscommand(\"quit\").\n"
-    "      --frames   1 to 1000000\n"
-    "\n"
-    "  saverpack audio MOVIE.swf --seconds S --out FILE.wav\n"
-    "      Writes what the movie plays in its first S seconds as the screensaver mixes it\n"
-    "      (44.1 kHz, 16-bit stereo), its timeline running at its frame rate, scripts included.\n"
-    "      --seconds  1 to 600\n"
-    "      --out      the WAV file to write\n"
-    "\n"
+// The help of each command; "saverpack --help" prints them all, "saverpack COMMAND --help"
+// its own.
+struct CommandHelp {
+    const wchar_t* name;
+    const char* text;
+};
+
+const char kIntro[] = "saverpack " OMBERLY_VERSION
+                      " - makes a screensaver and its installer from a movie, and previews the movie\n"
+                      "\n"
+                      "  saverpack COMMAND OPTIONS...     COMMAND is saver, installer, check, render, trace or audio\n"
+                      "  saverpack COMMAND --help         the options of one command\n"
+                      "  saverpack --version              the version of saverpack\n"
+                      "\n"
+                      "No command replaces a file it reads or one of the plain programs, and an existing output\n"
+                      "file is replaced only with --force. A result is written whole or not at all.\n";
+
+const CommandHelp kCommands[] = {
+    {L"saver",
+     "  saverpack saver --movie MOVIE.swf --out NAME.scr [--mute] [--icon FILE.ico] [--force]\n"
+     "                  [--from Omberly.scr]\n"
+     "      Copies the screensaver program with the movie inside (resource \"SWF\"). A file the\n"
+     "      player cannot play is refused; what of a movie it does not play is listed.\n"
+     "      --movie   the SWF movie the screensaver plays\n"
+     "      --out     the screensaver file to write\n"
+     "      --mute    the screensaver plays the movie without its sound (resource\n"
+     "                \"SWFMUTE\"); without it, the sound plays full screen, never in\n"
+     "                the preview of the Display control panel\n"
+     "      --icon    an icon file (.ico) that the screensaver shows in place of its own\n"
+     "      --product, --version, --author, --copyright, --description TEXT\n"
+     "                the file's version fields, which its properties show; the description\n"
+     "                is also the name the screensaver settings list (--version: 1.2.3.4)\n"
+     "      --force   replaces an existing --out file\n"
+     "      --from    the plain screensaver program (default: Omberly.scr beside saverpack)\n"},
+    {L"installer",
+     "  saverpack installer --saver NAME.scr --title TEXT --out SETUP.exe\n"
+     "                      [--password TEXT] [--allow-change] [--lang TABLE.txt]\n"
+     "                      [--allow-missing-keys] [--icon FILE.ico] [--force] [--from Tarvel.exe]\n"
+     "      Copies the installer program with the screensaver inside.\n"
+     "      --saver         the screensaver made by \"saverpack saver\"\n"
+     "      --title         its title: the install question shows it and the installed file\n"
+     "                      is named after it (at most 255 characters, each one a file name\n"
+     "                      can take and this system's ANSI code page has; not a device name\n"
+     "                      such as NUL or COM1, no dot at its end)\n"
+     "      --out           the installer file to write\n"
+     "      --password      a password the installer asks for before it installs\n"
+     "      --allow-change  lets a user who knows the password change or remove it\n"
+     "      --allow-empty-title  accepts an empty title (the installed file is then \".SCR\")\n"
+     "      --lang          a UTF-8 text file of KEY=VALUE lines with the installer's texts\n"
+     "                      (the tables in the lang folder beside saverpack are complete;\n"
+     "                      english.txt says where each text is shown); RUI_SS_AskInstall\n"
+     "                      may hold one %s for the title and %% for a %\n"
+     "      --allow-missing-keys  accepts a table that lacks some of the installer's keys:\n"
+     "                      the installer then shows those texts empty\n"
+     "      --icon          an icon file (.ico) that the installer shows in place of its own\n"
+     "      --product, --version, --author, --copyright, --description TEXT\n"
+     "                      the installer file's version fields, which its properties show\n"
+     "      --force         replaces an existing --out file\n"
+     "      --from          the plain installer program (default: Tarvel.exe beside saverpack)\n"},
+    {L"check",
+     "  saverpack check [--movie MOVIE.swf] [--lang TABLE.txt]\n"
+     "      Checks a movie and a language table as saver and installer would, and writes\n"
+     "      nothing: prints what of the movie the player does not play and which keys the\n"
+     "      table lacks or does not need, and ends with 1 when saver or installer would refuse\n"
+     "      them (a table that lacks keys included), else with 0.\n"
+     "      --movie   the SWF movie\n"
+     "      --lang    the UTF-8 language table\n"},
+    {L"render",
+     "  saverpack render MOVIE.swf --frame N --width W --height H [--quality low|high]\n"
+     "                   --out FILE.png [--force]\n"
+     "      Draws the movie as the screensaver shows it, N frames into its main timeline, into\n"
+     "      a picture of W x H pixels (the whole stage, centred, the rest in the movie's\n"
+     "      background colour) and writes it as a PNG file.\n"
+     "      --frame    1 for the first frame, up to 1000000; past its last frame the movie\n"
+     "                 loops, or holds where an action stops it, as when it plays\n"
+     "      --width    the picture's width in pixels, 1 to 16384\n"
+     "      --height   its height in pixels, 1 to 16384 (at most 8192 x 8192 pixels in all)\n"
+     "      --quality  high draws with anti-aliasing, as the screensaver does (the default);\n"
+     "                 low without, as a movie set to low quality shows\n"
+     "      --out      the PNG file to write\n"
+     "      --force    replaces an existing --out file\n"},
+    {L"trace",
+     "  saverpack trace MOVIE.swf --frames N\n"
+     "      Plays N frames of the movie without a window, its clock advancing 1000/fps\n"
+     "      milliseconds per frame, and prints each line its scripts trace() as UTF-8, one\n"
+     "      line per call (text with line breaks spans several lines). Stops after the frame\n"
+     "      in which the movie calls fscommand(\"quit\").\n"
+     "      --frames   1 to 1000000\n"},
+    {L"audio",
+     "  saverpack audio MOVIE.swf --seconds S --out FILE.wav [--force]\n"
+     "      Writes what the movie plays in its first S seconds as the screensaver mixes it\n"
+     "      (44.1 kHz, 16-bit stereo), its timeline running at its frame rate, scripts included.\n"
+     "      --seconds  1 to 600\n"
+     "      --out      the WAV file to write\n"
+     "      --force    replaces an existing --out file\n"},
+};
+
+const char kExamples[] =
     "Examples:\n"
     "  saverpack saver --movie Sunset.swf --out Sunset.scr\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe \\\n"
-    "            --password \"open sesame\" --allow-change --lang german.txt\n"
+    "            --password \"open sesame\" --allow-change --lang lang\\german.txt\n"
     "  saverpack render Sunset.swf --frame 24 --width 1920 --height 1080 --out Sunset-24.png\n"
     "  saverpack trace Sunset.swf --frames 100\n"
     "  saverpack audio Sunset.swf --seconds 30 --out Sunset.wav\n"
     "\n"
-    "A language file holds one KEY=VALUE per line, for example:\n"
-    "  LangId=German\n"
-    "  RUI_SS_Install=Bildschirmschoner installieren\n"
-    "  RUI_SS_AskInstall=Bildschirmschoner \"%s\" installieren?\n";
+    "A language file holds one KEY=VALUE per line and a # at the start of a comment line;\n"
+    "start from lang\\english.txt beside saverpack, which holds every key.\n";
+
+std::string FullHelp() {
+    std::string text = std::string(kIntro) + "\n";
+    for (const CommandHelp& c : kCommands) text += std::string(c.text) + "\n";
+    return text + kExamples;
+}
+
+const char* HelpOf(const std::wstring& command) {
+    for (const CommandHelp& c : kCommands)
+        if (command == c.name) return c.text;
+    return nullptr;
+}
 
 using winapp::WideToAnsiExact;
 
@@ -115,8 +177,9 @@ struct Options {
     std::map<std::wstring, std::wstring> values;
     std::map<std::wstring, bool> flags;
 
-    Options(const std::vector<std::wstring>& args, const std::vector<std::wstring>& valueNames,
-            const std::vector<std::wstring>& flagNames) {
+    Options(const std::wstring& command, const std::vector<std::wstring>& args,
+            const std::vector<std::wstring>& valueNames, const std::vector<std::wstring>& flagNames)
+        : command_(winapp::WideToUtf8(command)) {
         for (size_t i = 0; i < args.size(); ++i) {
             const std::wstring& a = args[i];
             bool known = false;
@@ -130,14 +193,15 @@ struct Options {
                     values[v] = args[++i];
                     known = true;
                 }
-            if (!known) throw PackError("unknown option " + winapp::WideToUtf8(a) + " (see saverpack --help)");
+            if (!known)
+                throw PackError("unknown option " + winapp::WideToUtf8(a) + " (see saverpack " + command_ + " --help)");
         }
     }
 
     const std::wstring& Required(const std::wstring& name) const {
         auto it = values.find(name);
         if (it == values.end())
-            throw PackError("--" + winapp::WideToUtf8(name) + " is required (see saverpack --help)");
+            throw PackError("--" + winapp::WideToUtf8(name) + " is required (see saverpack " + command_ + " --help)");
         return it->second;
     }
 
@@ -145,7 +209,51 @@ struct Options {
         auto it = values.find(name);
         return it == values.end() ? fallback : it->second;
     }
+
+private:
+    std::string command_;
 };
+
+// The programs saverpack starts from; no command writes over them.
+std::vector<std::wstring> PlainPrograms() {
+    return {winapp::ProgramPath(), BesideThisProgram(L"Omberly.scr"), BesideThisProgram(L"Tarvel.exe"),
+            BesideThisProgram(L"OmberlyFlash.dll")};
+}
+
+// The --out file of a command that reads inputs, checked before anything is read or made.
+std::wstring CheckedOutput(const Options& o, std::vector<std::wstring> inputs) {
+    const std::wstring& out = o.Required(L"out");
+    for (const std::wstring& program : PlainPrograms()) inputs.push_back(program);
+    saverpack::CheckOutput(out, inputs, o.flags.count(L"force") > 0);
+    return out;
+}
+
+// The one line on success.
+void Wrote(const std::wstring& out, const std::string& what) {
+    std::printf("saverpack: wrote %s (%s)\n", winapp::WideToUtf8(out).c_str(), what.c_str());
+    std::fflush(stdout);
+}
+
+void Warn(const std::string& text) { std::fprintf(stderr, "saverpack: %s\n", text.c_str()); }
+
+void ReportUnsupported(const swf::Movie& movie) {
+    for (const std::string& line : saverpack::UnsupportedLines(movie)) Warn(line);
+}
+
+// One line when the movie's scripts load files from outside it (a screensaver carries the
+// movie alone), with the names its bytecode holds.
+void ReportOutsideLoads(const swf::Movie& movie) {
+    const swf::avm1::OutsideLoads loads = swf::avm1::outsideLoads(movie);
+    if (!loads.any) return;
+    std::string names;
+    for (const std::string& n : loads.names) names += (names.empty() ? "" : ", ") + n;
+    if (names.empty()) names = "names made while it plays";
+    Warn("the movie loads files from outside, which a screensaver does not get: " + names);
+}
+
+std::shared_ptr<const swf::Movie> ReadMovie(const std::wstring& path) {
+    return saverpack::LoadPlayableMovie(path, saverpack::ReadWholeFile(path));
+}
 
 std::vector<uint8_t> NonEmptyFile(const std::wstring& path) {
     auto bytes = saverpack::ReadWholeFile(path);
@@ -185,16 +293,20 @@ std::vector<uint8_t> TitleBlock(const std::wstring& title, bool allowEmpty) {
     return block;
 }
 
-std::vector<uint8_t> LanguageTable(const std::wstring& path) {
+// The table for the installer. Lines that start with # are comments. A table that lacks keys
+// the installer asks for makes it show those texts empty, so it is refused unless
+// allowMissing; keys the installer never asks for are named with the known key nearest.
+std::vector<uint8_t> LanguageTable(const std::wstring& path, bool allowMissing) {
     const auto bytes = NonEmptyFile(path);
     std::string text(bytes.begin(), bytes.end());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 
     TValueStringList table;
+    std::vector<std::string> keys;
     size_t lineNumber = 0;
     for (const std::string& line : winapp::SplitLines(text)) {
         ++lineNumber;
-        if (line.empty()) continue;
+        if (line.empty() || line[0] == '#') continue;
 
         const std::string where = winapp::WideToUtf8(path) + " line " + std::to_string(lineNumber);
         const size_t eq = line.find('=');
@@ -210,6 +322,7 @@ std::vector<uint8_t> LanguageTable(const std::wstring& path) {
         if (key.size() > 0xFFFF || value.size() > 0xFFFF)
             throw PackError(where + ": a key or value is longer than 65535 bytes");
         table.AddValue(key, value);
+        keys.push_back(key);
     }
     if (table.GetCount() == 0) throw PackError(winapp::WideToUtf8(path) + " has no KEY=VALUE line");
     // The installer uses the question as a format with one string, the title; a question it
@@ -223,32 +336,81 @@ std::vector<uint8_t> LanguageTable(const std::wstring& path) {
                         "percent sign, nothing else after a %");
     }
 
+    const saverpack::KeyCheck check = saverpack::CheckLanguageKeys(keys);
+    for (const auto& [key, nearest] : check.unknown)
+        Warn(winapp::WideToUtf8(path) + ": the installer never asks for the key " + key +
+             (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
+    std::string list;
+    for (const std::string& key : check.missing) list += (list.empty() ? "" : ", ") + key;
+    if (!check.missing.empty() && allowMissing)
+        Warn(winapp::WideToUtf8(path) +
+             " lacks keys that the installer asks for, whose texts it will show empty: " + list);
+    if (!check.missing.empty() && !allowMissing) {
+        throw PackError(winapp::WideToUtf8(path) +
+                        " lacks keys that the installer asks for, whose texts it would show "
+                        "empty: " +
+                        list + " (give --allow-missing-keys if that is meant)");
+    }
     winapp::MemoryStream stream;
     table.SaveToStream(stream);
     return stream.Bytes();
 }
 
-void PackSaver(const std::vector<std::wstring>& args) {
-    const Options o(args, {L"movie", L"out", L"from"}, {L"mute"});
-    const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Omberly.scr"));
-    std::vector<Resource> resources{{payload::kMovie, NonEmptyFile(o.Required(L"movie"))}};
-    if (o.flags.count(L"mute")) resources.push_back({payload::kMute, {1}});
-    // A saver that cannot play its movie shows black: refuse it, and tell the author what
-    // the movie holds that the saver will not show.
-    const std::vector<uint8_t>& swfBytes = resources[0].bytes;
-    std::string why;
-    auto movie = swf::loadMovie(swfBytes.data(), swfBytes.size(), &why);
-    if (!movie) throw PackError(winapp::WideToUtf8(o.Required(L"movie")) + " is not a playable SWF movie: " + why);
-    saverpack::ReportUnsupported(*movie);
-    saverpack::ReportOutsideLoads(*movie);
-    saverpack::WriteProgramWithResources(from, o.Required(L"out"), resources);
+// The version fields of --product, --version, --author, --copyright and --description as
+// the program's version resource, and for a screensaver the description of the settings' list.
+const std::vector<std::wstring> kVersionOptions{L"product", L"version", L"author", L"copyright", L"description"};
+
+void AddVersion(const Options& o, const std::wstring& program, bool screensaver, std::vector<Resource>& resources) {
+    saverpack::VersionFields fields{o.Optional(L"product", L""), o.Optional(L"version", L""),
+                                    o.Optional(L"author", L""), o.Optional(L"copyright", L""),
+                                    o.Optional(L"description", L"")};
+    if (fields.Empty()) return;
+    resources.push_back({L"", saverpack::VersionResource(program, fields), 16 /* RT_VERSION */, 1});
+    if (screensaver && !fields.description.empty())
+        resources.push_back({L"", saverpack::DescriptionStringBlock(fields.description), 6 /* RT_STRING */, 1});
 }
 
-void PackInstaller(const std::vector<std::wstring>& args) {
-    const Options o(args, {L"saver", L"title", L"out", L"password", L"lang", L"from"},
-                    {L"allow-change", L"allow-empty-title"});
+std::vector<std::wstring> With(std::vector<std::wstring> names, const std::vector<std::wstring>& more) {
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+}
+
+// The icon of --icon, or none.
+std::unique_ptr<saverpack::IconResources> Icon(const Options& o) {
+    if (!o.values.count(L"icon")) return nullptr;
+    const std::wstring& path = o.values.at(L"icon");
+    return std::make_unique<saverpack::IconResources>(saverpack::ReadIconFile(path, NonEmptyFile(path)));
+}
+
+void PackSaver(const std::wstring& command, const std::vector<std::wstring>& args) {
+    const Options o(command, args, With({L"movie", L"out", L"from", L"icon"}, kVersionOptions), {L"mute", L"force"});
+    const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Omberly.scr"));
+    const std::wstring& moviePath = o.Required(L"movie");
+    const std::wstring out = CheckedOutput(o, {moviePath, from, o.Optional(L"icon", L"")});
+    const auto icon = Icon(o);
+    std::vector<Resource> resources{{payload::kMovie, NonEmptyFile(moviePath)}};
+    if (o.flags.count(L"mute")) resources.push_back({payload::kMute, {1}});
+    AddVersion(o, from, true, resources);
+    // A saver that cannot play its movie shows only its background: refuse it, and tell the
+    // author what the movie holds that the saver will not show.
+    const auto movie = saverpack::LoadPlayableMovie(moviePath, resources[0].bytes);
+    ReportUnsupported(*movie);
+    saverpack::WriteProgramWithResources(from, out, resources, icon.get());
+    Wrote(out, std::string("the screensaver with ") + winapp::WideToUtf8(moviePath) +
+                   (o.flags.count(L"mute") ? ", without sound" : ""));
+}
+
+void PackInstaller(const std::wstring& command, const std::vector<std::wstring>& args) {
+    const Options o(command, args,
+                    With({L"saver", L"title", L"out", L"password", L"lang", L"from", L"icon"}, kVersionOptions),
+                    {L"allow-change", L"allow-empty-title", L"allow-missing-keys", L"force"});
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Tarvel.exe"));
     const std::wstring& saver = o.Required(L"saver");
+    std::vector<std::wstring> inputs{saver, from};
+    for (const wchar_t* file : {L"lang", L"icon"})
+        if (o.values.count(file)) inputs.push_back(o.values.at(file));
+    const std::wstring out = CheckedOutput(o, inputs);
+    const auto icon = Icon(o);
     std::vector<Resource> resources{
         {payload::kSaver, NonEmptyFile(saver)},
         {payload::kTitle, TitleBlock(o.Required(L"title"), o.flags.count(L"allow-empty-title"))}};
@@ -264,8 +426,34 @@ void PackInstaller(const std::vector<std::wstring>& args) {
         throw PackError("--allow-change needs --password");
     }
     if (o.flags.count(L"allow-change")) resources.push_back({payload::kPasswordChangeAllowed, {1}});
-    if (o.values.count(L"lang")) resources.push_back({payload::kLanguageTable, LanguageTable(o.values.at(L"lang"))});
-    saverpack::WriteProgramWithResources(from, o.Required(L"out"), resources);
+    AddVersion(o, from, false, resources);
+    if (o.values.count(L"lang"))
+        resources.push_back(
+            {payload::kLanguageTable, LanguageTable(o.values.at(L"lang"), o.flags.count(L"allow-missing-keys") > 0)});
+    saverpack::WriteProgramWithResources(from, out, resources, icon.get());
+    std::string what = "the installer of \"" + winapp::WideToUtf8(o.Required(L"title")) + "\"";
+    if (o.values.count(L"password"))
+        what += o.flags.count(L"allow-change") ? ", with a password that may be changed" : ", with a password";
+    if (o.values.count(L"lang")) what += ", texts from " + winapp::WideToUtf8(o.values.at(L"lang"));
+    Wrote(out, what);
+}
+
+// What saver and installer would say about a movie and a table, without their outputs.
+void CheckInputs(const std::wstring& command, const std::vector<std::wstring>& args) {
+    const Options o(command, args, {L"movie", L"lang"}, {});
+    if (!o.values.count(L"movie") && !o.values.count(L"lang"))
+        throw PackError("check needs --movie, --lang or both (see saverpack check --help)");
+    if (o.values.count(L"movie")) {
+        const std::wstring& movie = o.values.at(L"movie");
+        const auto checked = saverpack::LoadPlayableMovie(movie, NonEmptyFile(movie));
+        ReportUnsupported(*checked);
+        ReportOutsideLoads(*checked);
+    }
+    if (o.values.count(L"lang")) LanguageTable(o.values.at(L"lang"), false);
+    std::printf("saverpack: %s\n", o.values.count(L"movie") && o.values.count(L"lang")
+                                       ? "the movie and the table can be packed"
+                                   : o.values.count(L"movie") ? "the movie can be packed"
+                                                              : "the table can be packed");
 }
 
 // A whole decimal number from low to high, given for the option name.
@@ -283,13 +471,20 @@ int WholeNumber(const Options& o, const std::wstring& name, long long low, long 
     return int(value);
 }
 
-void RenderFrame(std::vector<std::wstring> args) {
+// The movie file that render, trace and audio take first.
+std::wstring MovieArgument(const std::wstring& command, std::vector<std::wstring>& args) {
     if (args.empty() || args[0].rfind(L"--", 0) == 0)
-        throw PackError("render needs the movie file first (see saverpack --help)");
-    saverpack::RenderRequest request;
-    request.movie = args[0];
+        throw PackError(winapp::WideToUtf8(command) + " needs the movie file first (see saverpack " +
+                        winapp::WideToUtf8(command) + " --help)");
+    const std::wstring movie = args[0];
     args.erase(args.begin());
-    const Options o(args, {L"frame", L"width", L"height", L"quality", L"out"}, {});
+    return movie;
+}
+
+void RenderFrame(const std::wstring& command, std::vector<std::wstring> args) {
+    saverpack::RenderRequest request;
+    request.movie = MovieArgument(command, args);
+    const Options o(command, args, {L"frame", L"width", L"height", L"quality", L"out"}, {L"force"});
     request.frame = WholeNumber(o, L"frame", 1, saverpack::kMaxRenderFrame);
     request.width = WholeNumber(o, L"width", 1, saverpack::kMaxRenderSide);
     request.height = WholeNumber(o, L"height", 1, saverpack::kMaxRenderSide);
@@ -300,21 +495,21 @@ void RenderFrame(std::vector<std::wstring> args) {
     if (quality == L"low") request.quality = swf::Quality::kLow;
     else if (quality != L"high")
         throw PackError("--quality must be low or high, not \"" + winapp::WideToUtf8(quality) + "\"");
-    request.out = o.Required(L"out");
-    saverpack::RenderMovie(request);
+    request.out = CheckedOutput(o, {request.movie});
+    const auto movie = ReadMovie(request.movie);
+    ReportUnsupported(*movie);
+    saverpack::RenderMovie(movie, request);
+    Wrote(request.out, "frame " + std::to_string(request.frame) + " of " + winapp::WideToUtf8(request.movie) + ", " +
+                           std::to_string(request.width) + " x " + std::to_string(request.height) + " pixels");
 }
 
-void TraceMovie(std::vector<std::wstring> args) {
-    if (args.empty() || args[0].rfind(L"--", 0) == 0)
-        throw PackError("trace needs the movie file first (see saverpack --help)");
-    const std::wstring file = args[0];
-    args.erase(args.begin());
-    const Options o(args, {L"frames"}, {});
+void TraceMovie(const std::wstring& command, std::vector<std::wstring> args) {
+    const std::wstring file = MovieArgument(command, args);
+    const Options o(command, args, {L"frames"}, {});
     const int frames = WholeNumber(o, L"frames", 1, saverpack::kMaxRenderFrame);
-    const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
-    std::string why;
-    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
+    const auto movie = ReadMovie(file);
+    if (movie->actionScript3())
+        throw PackError(winapp::WideToUtf8(file) + " cannot be played: its scripts are ActionScript 3");
     const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames));
     // Bytes as they are: the lines are UTF-8 already.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -327,20 +522,15 @@ void TraceMovie(std::vector<std::wstring> args) {
         std::fprintf(stderr, "saverpack: scripts were switched off: %s\n", run.scriptsStopped.c_str());
 }
 
-void RecordMovieAudio(std::vector<std::wstring> args) {
-    if (args.empty() || args[0].rfind(L"--", 0) == 0)
-        throw PackError("audio needs the movie file first (see saverpack --help)");
-    const std::wstring file = args[0];
-    args.erase(args.begin());
-    const Options o(args, {L"seconds", L"out"}, {});
+void RecordMovieAudio(const std::wstring& command, std::vector<std::wstring> args) {
+    const std::wstring file = MovieArgument(command, args);
+    const Options o(command, args, {L"seconds", L"out"}, {L"force"});
     const int seconds = WholeNumber(o, L"seconds", 1, 600);
-    const std::wstring out = o.Required(L"out");
-    const std::vector<uint8_t> bytes = saverpack::ReadWholeFile(file);
-    std::string why;
-    auto movie = swf::loadMovie(bytes.data(), bytes.size(), &why);
-    if (!movie) throw PackError(winapp::WideToUtf8(file) + " cannot be played: " + why);
-    saverpack::ReportUnsupported(*movie);
+    const std::wstring out = CheckedOutput(o, {file});
+    const auto movie = ReadMovie(file);
+    ReportUnsupported(*movie);
     saverpack::WriteWholeFile(out, swf::encodeWav(swf::recordAudio(movie, seconds)));
+    Wrote(out, std::to_string(seconds) + " seconds of the sound of " + winapp::WideToUtf8(file));
 }
 
 void PrintLine(FILE* to, const std::string& text) {
@@ -360,19 +550,33 @@ int main() {
     }
     std::vector<std::wstring> args(argv.get() + std::min(argc, 1), argv.get() + argc);
 
-    if (args.empty() || args[0] == L"--help" || args[0] == L"-h" || args[0] == L"/?") {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
+    const auto isHelp = [](const std::wstring& a) { return a == L"--help" || a == L"-h" || a == L"/?"; };
+    if (args.empty() || isHelp(args[0])) {
+        std::fputs(FullHelp().c_str(), args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == L"--version") {
+        PrintLine(stdout, "saverpack " OMBERLY_VERSION);
+        return 0;
     }
     const std::wstring command = args[0];
     args.erase(args.begin());
+    const char* help = HelpOf(command);
+    if (help && std::any_of(args.begin(), args.end(), isHelp)) {
+        std::fputs(help, stdout);
+        return 0;
+    }
     try {
-        if (command == L"saver") PackSaver(args);
-        else if (command == L"installer") PackInstaller(args);
-        else if (command == L"render") RenderFrame(args);
-        else if (command == L"trace") TraceMovie(args);
-        else if (command == L"audio") RecordMovieAudio(args);
-        else throw PackError("unknown command " + winapp::WideToUtf8(command) + " (see saverpack --help)");
+        if (!help)
+            throw PackError(
+                "unknown command " + winapp::WideToUtf8(command) +
+                "; the commands are saver, installer, check, render, trace and audio (see saverpack --help)");
+        if (command == L"saver") PackSaver(command, args);
+        else if (command == L"installer") PackInstaller(command, args);
+        else if (command == L"check") CheckInputs(command, args);
+        else if (command == L"render") RenderFrame(command, args);
+        else if (command == L"trace") TraceMovie(command, args);
+        else RecordMovieAudio(command, args);
         return 0;
     } catch (const std::exception& e) {
         PrintLine(stderr, std::string("saverpack: ") + e.what());

@@ -1,0 +1,278 @@
+#include "maker/MakerForm.h"
+
+#include "maker/saverpackrun.h"
+
+#include "flashcontrol/createcontrol.h"
+#include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "installer/ExtractUtils.h"
+#include "winapp/errors.h"
+#include "winapp/systemtext.h"
+#include "winapp/text.h"
+#include "winapp/textconv.h"
+
+#include <commdlg.h>
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+// A text of the window: the language table's for that key when the program carries a table
+// that has it, else the English one.
+std::string Text(const std::string& key, const std::string& english) {
+    const std::string text = LanguageTable ? LangText(key) : std::string();
+    return text.empty() ? english : text;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+    return text;
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FolderOfProgram() {
+    const std::string self = winapp::WideToAnsi(winapp::ProgramPath());
+    return self.substr(0, self.find_last_of("\\/") + 1);
+}
+
+std::wstring Wide(const std::string& text) { return winapp::AnsiToWide(text); }
+
+}  // namespace
+
+TMakerForm::TMakerForm()
+    : Form("TMAKERFORM",
+           {{"FormCreate", [this](winapp::Control&) { FormCreate(); }},
+            {"MovieChanged", [this](winapp::Control&) { MovieChanged(); }},
+            {"LanguageChanged", [this](winapp::Control&) { LanguageChanged(); }},
+            {"ChooseMovie", [this](winapp::Control&) { ChooseMovie(); }},
+            {"ChooseTable", [this](winapp::Control&) { ChooseTable(); }},
+            {"ChooseIcon", [this](winapp::Control&) { ChooseIcon(); }},
+            {"ChooseSaverOut", [this](winapp::Control&) { ChooseOutput(edtSaverOut, "Screensavers (*.scr)", "scr"); }},
+            {"ChooseSetupOut", [this](winapp::Control&) { ChooseOutput(edtSetupOut, "Programs (*.exe)", "exe"); }},
+            {"Make", [this](winapp::Control&) { Make(); }},
+            {"TestFullScreen", [this](winapp::Control&) { TestFullScreen(); }}}) {
+    // The hosted control lets go of its window before the window goes.
+    OnClose = [this] { preview_.reset(); };
+}
+
+TMakerForm::~TMakerForm() = default;
+
+void TMakerForm::FormCreate() {
+    ApplyLanguageFonts(*this);
+    if (LanguageTable)
+        for (const auto& c : Components()) {
+            const std::string text = LangText("MAK_" + c->Name());
+            if (!text.empty()) c->SetCaption(text);
+        }
+    SetCaption(Text("MAK_MakerForm", Caption()));
+    // The complete tables beside the program, by their file names.
+    std::vector<std::string> items{Text("MAK_NoTable", "None: the installer speaks English")};
+    WIN32_FIND_DATAA entry;
+    const std::string folder = FolderOfProgram() + "lang\\";
+    HANDLE search = FindFirstFileA((folder + "*.txt").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do tables_.push_back(entry.cFileName);
+        while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    std::sort(tables_.begin(), tables_.end());
+    for (const std::string& table : tables_) items.push_back(table.substr(0, table.size() - 4));
+    cmbLang.SetItems(items);
+    cmbLang.SetItemIndex(0);
+    for (std::string& table : tables_) table = folder + table;
+}
+
+std::string TMakerForm::ChosenTable() const {
+    const std::string own = edtLangFile.Text();
+    if (!own.empty()) return own;
+    const int index = cmbLang.ItemIndex();
+    return index >= 1 && size_t(index) <= tables_.size() ? tables_[size_t(index) - 1] : std::string();
+}
+
+void TMakerForm::ShowNotes() {
+    std::string text = movieNotes_;
+    if (!tableNotes_.empty()) text += (text.empty() ? "" : "\r\n") + tableNotes_;
+    memNotes.SetCaption(text);
+    btnMake.SetEnabled(movieOk_ && tableOk_);
+}
+
+void TMakerForm::MovieChanged() {
+    const std::string movie = edtMovie.Text();
+    preview_.reset();
+    movieOk_ = false;
+    if (!IsFile(movie)) {
+        movieNotes_ = movie.empty() ? "" : Text("MAK_NoSuchMovie", "No movie file of that name.");
+        ShowNotes();
+        return;
+    }
+    const maker::PackRun run = maker::RunSaverpack({L"check", L"--movie", Wide(movie)});
+    movieOk_ = run.exitCode == 0;
+    std::vector<std::string> notes;
+    for (const std::string& line : run.lines)
+        if (line != "the movie can be packed") notes.push_back(line);
+    movieNotes_ = notes.empty() ? Text("MAK_PlaysAll", "The player plays everything in this movie.") : Joined(notes);
+    ShowNotes();
+    if (!movieOk_) return;
+    // Names for the results beside the movie, until the user gives others.
+    const size_t slash = movie.find_last_of("\\/"), dot = movie.find_last_of('.');
+    const std::string stem = movie.substr(0, dot != std::string::npos && dot > slash + 1 ? dot : movie.size());
+    const std::string name = stem.substr(slash + 1);
+    const auto propose = [](winapp::Edit& edit, std::string& proposed, const std::string& value) {
+        if (edit.Text().empty() || edit.Text() == proposed) edit.SetCaption(proposed = value);
+    };
+    propose(edtTitle, proposedTitle_, name);
+    propose(edtSaverOut, proposedSaver_, stem + ".scr");
+    propose(edtSetupOut, proposedSetup_, stem + "-Setup.exe");
+    ShowPreview(movie);
+}
+
+void TMakerForm::ShowPreview(const std::string& movie) {
+    try {
+        Microsoft::WRL::ComPtr<IOleObject> object;
+        const HRESULT hr = flashcontrol::CreateControl(IID_IOleObject, reinterpret_cast<void**>(object.GetAddressOf()));
+        if (FAILED(hr)) throw winapp::EOleError(winapp::SystemErrorText(DWORD(hr)), hr);
+        auto control =
+            std::make_unique<winapp::OleControl>(object.Get(), ShockwaveFlashObjects::DIID__IShockwaveFlashEvents);
+        const RECT area = pnlPreview.Bounds();
+        control->SetWidth(area.right - area.left);
+        control->SetHeight(area.bottom - area.top);
+        control->SetParentWindow(pnlPreview.Handle());
+        control->SetProperty(ShockwaveFlashObjects::DISPID_Movie, Wide(movie));
+        preview_ = std::move(control);
+    } catch (const std::exception& e) {
+        movieNotes_ += "\r\n" + Text("MAK_NoPreview", "No preview: ") + e.what();
+        ShowNotes();
+    }
+}
+
+void TMakerForm::LanguageChanged() {
+    const std::string table = ChosenTable();
+    tableOk_ = true;
+    tableNotes_.clear();
+    if (!table.empty()) {
+        const maker::PackRun run = maker::RunSaverpack({L"check", L"--lang", Wide(table)});
+        tableOk_ = run.exitCode == 0;
+        std::vector<std::string> notes;
+        for (const std::string& line : run.lines)
+            if (line != "the table can be packed") notes.push_back(line);
+        tableNotes_ = Joined(notes);
+    }
+    ShowNotes();
+}
+
+namespace {
+
+// A file name from the system's open or save box; empty when the user cancelled.
+std::string AskFile(HWND owner, bool save, const std::string& filter, const char* extension, const std::string& start) {
+    char name[MAX_PATH * 4] = {};
+    lstrcpynA(name, start.c_str(), sizeof name);
+    std::string filters = filter + '\0' + filter.substr(filter.find('(') + 1, filter.find(')') - filter.find('(') - 1) +
+                          '\0' + Text("MAK_AllFiles", "All files") + '\0' + "*.*" + '\0' + '\0';
+    OPENFILENAMEA box{};
+    box.lStructSize = sizeof box;
+    box.hwndOwner = owner;
+    box.lpstrFilter = filters.c_str();
+    box.lpstrFile = name;
+    box.nMaxFile = sizeof name;
+    box.lpstrDefExt = extension;
+    box.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | (save ? 0 : OFN_FILEMUSTEXIST);
+    const BOOL chosen = save ? GetSaveFileNameA(&box) : GetOpenFileNameA(&box);
+    return chosen ? std::string(name) : std::string();
+}
+
+}  // namespace
+
+void TMakerForm::ChooseMovie() {
+    const std::string movie =
+        AskFile(Handle(), false, Text("MAK_Movies", "SWF movies (*.swf)"), "swf", edtMovie.Text());
+    if (!movie.empty()) edtMovie.SetCaption(movie);
+}
+
+void TMakerForm::ChooseTable() {
+    const std::string table =
+        AskFile(Handle(), false, Text("MAK_Tables", "Language tables (*.txt)"), "txt", edtLangFile.Text());
+    if (!table.empty()) edtLangFile.SetCaption(table);
+}
+
+void TMakerForm::ChooseIcon() {
+    const std::string icon = AskFile(Handle(), false, Text("MAK_Icons", "Icons (*.ico)"), "ico", edtIcon.Text());
+    if (!icon.empty()) edtIcon.SetCaption(icon);
+}
+
+void TMakerForm::ChooseOutput(winapp::Edit& edit, const char* filter, const char* extension) {
+    const std::string file = AskFile(Handle(), true, filter, extension, edit.Text());
+    if (!file.empty()) edit.SetCaption(file);
+}
+
+bool TMakerForm::MayReplace(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    const std::string question = winapp::FormatOneString(Text("MAK_Replace", "%s exists already. Replace it?"), path);
+    return MessageBoxA(Handle(), question.c_str(), Caption().c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
+}
+
+std::vector<std::wstring> TMakerForm::Looks() const {
+    std::vector<std::wstring> options;
+    const std::pair<const wchar_t*, const winapp::Edit*> fields[] = {
+        {L"--icon", &edtIcon},     {L"--product", &edtProduct},     {L"--version", &edtVersion},
+        {L"--author", &edtAuthor}, {L"--copyright", &edtCopyright}, {L"--description", &edtDescription}};
+    for (const auto& [option, edit] : fields)
+        if (!edit->Text().empty()) options.insert(options.end(), {option, Wide(edit->Text())});
+    return options;
+}
+
+void TMakerForm::Make() {
+    const std::string saver = edtSaverOut.Text(), setup = edtSetupOut.Text();
+    std::vector<std::string> result;
+    const auto finish = [&] {
+        memResult.SetCaption(Joined(result));
+        btnTest.SetEnabled(IsFile(saver));
+    };
+    if (saver.empty() || setup.empty()) {
+        result.push_back(Text("MAK_NeedOutputs", "Name the screensaver file and the installer file."));
+        return finish();
+    }
+    std::vector<std::wstring> saverArgs{L"saver", L"--movie", Wide(edtMovie.Text()), L"--out", Wide(saver)};
+    const std::vector<std::wstring> looks = Looks();
+    saverArgs.insert(saverArgs.end(), looks.begin(), looks.end());
+    if (!MayReplace(saver)) return finish();
+    saverArgs.push_back(L"--force");
+    const maker::PackRun made = maker::RunSaverpack(saverArgs);
+    result = made.lines;
+    if (made.exitCode != 0) return finish();
+
+    std::vector<std::wstring> setupArgs{L"installer",          L"--saver", Wide(saver), L"--title",
+                                        Wide(edtTitle.Text()), L"--out",   Wide(setup)};
+    if (!edtPassword.Text().empty()) {
+        setupArgs.insert(setupArgs.end(), {L"--password", Wide(edtPassword.Text())});
+        if (chkAllowChange.Checked()) setupArgs.push_back(L"--allow-change");
+    }
+    const std::string table = ChosenTable();
+    if (!table.empty()) setupArgs.insert(setupArgs.end(), {L"--lang", Wide(table)});
+    setupArgs.insert(setupArgs.end(), looks.begin(), looks.end());
+    if (!MayReplace(setup)) return finish();
+    setupArgs.push_back(L"--force");
+    const maker::PackRun packed = maker::RunSaverpack(setupArgs);
+    result.insert(result.end(), packed.lines.begin(), packed.lines.end());
+    finish();
+}
+
+void TMakerForm::TestFullScreen() {
+    const std::wstring saver = Wide(edtSaverOut.Text());
+    std::wstring commandLine = maker::QuoteArgument(saver) + L" /s";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(saver.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    } else {
+        memResult.SetCaption(winapp::SystemErrorText(GetLastError()));
+    }
+}

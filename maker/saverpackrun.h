@@ -1,0 +1,22 @@
+// Running saverpack.exe, which stands beside this program: the window does nothing that the
+// command line cannot, it only puts the command together and shows what saverpack says.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace maker {
+
+struct PackRun {
+    unsigned long exitCode = 1;
+    std::vector<std::string> lines;  // what it printed, in the ANSI code page, without "saverpack: "
+};
+
+// saverpack with these arguments, waited for. A saverpack that cannot be started gives exit
+// code 1 and one line that says why.
+PackRun RunSaverpack(const std::vector<std::wstring>& arguments);
+
+// One argument as the command line of a program takes it back (CommandLineToArgvW's rules).
+std::wstring QuoteArgument(const std::wstring& argument);
+
+}  // namespace maker
