@@ -8,12 +8,14 @@ set -euo pipefail
 ROOT=$(cd "${1:?usage: dist.sh ROOT}" && pwd)
 DISTZIP=$ROOT/build/native/tools/distzip/distzip
 MPG123_VERSION=1.31.2
+FFMPEG_VERSION=5.1.9
 VERSION=$(sed -n 's/^#define OMBERLY_VERSION "\(.*\)"$/\1/p' "$ROOT/resources/version.h")
 [ -n "$VERSION" ] || { echo "dist: no version in resources/version.h" >&2; exit 1; }
 
 # The licence texts, from Debian's packages of what the programs link.
 LICENCES=(
   "mpg123-COPYING.txt=$ROOT/build/third_party/mpg123-$MPG123_VERSION/COPYING"
+  "ffmpeg-COPYING.LGPLv2.1.txt=$ROOT/build/third_party/ffmpeg-$FFMPEG_VERSION/COPYING.LGPLv2.1"
   "zlib.txt=/usr/share/doc/libz-mingw-w64/copyright"
   "lzma-sdk.txt=/usr/share/doc/lzma-dev/copyright"
   "stb.txt=/usr/share/doc/libstb-dev/copyright"
@@ -39,7 +41,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in win64 win32; do
   name=omberly-$VERSION-$target
-  sed -e "s/@VERSION@/$VERSION/" -e "s/@TARGET@/$target/" -e "s/@MPG123@/$MPG123_VERSION/" \
+  sed -e "s/@VERSION@/$VERSION/" -e "s/@TARGET@/$target/" -e "s/@MPG123@/$MPG123_VERSION/" -e "s/@FFMPEG@/$FFMPEG_VERSION/" \
     "$ROOT/tools/dist/README-Windows.txt" >"$work/README-$target.txt"
   entries=("$name/README.txt=$work/README-$target.txt")
   for p in "${PROGRAMS[@]}"; do entries+=("$name/$p=$ROOT/out/$target/$p"); done

@@ -2,6 +2,7 @@
 // choices go to saverpack, and what saverpack made is read back.
 #include "driver.h"
 #include "fixtures.h"
+#include "installer/StoredPin.h"
 #include "layoutcheck.h"
 #include "winapp/handles.h"
 
@@ -159,7 +160,7 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     const auto title = resourceOf(setup, L"TITLE");
     ASSERT_EQ(title.size(), 512u);
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(title.data())), L"Sunset Deluxe");
-    EXPECT_EQ(resourceOf(setup, L"SWFPIN").size(), 2 * strlen("open sesame"));
+    EXPECT_TRUE(StoredPin::FromResource(resourceOf(setup, L"SWFPIN")).Matches(L"open sesame"));
     EXPECT_EQ(resourceOf(setup, L"SWFMODIFYPIN"), std::vector<uint8_t>{1});
     const auto table = resourceOf(setup, L"MULTILANG");
     EXPECT_NE(std::string(table.begin(), table.end()).find("Kennwort"), std::string::npos);

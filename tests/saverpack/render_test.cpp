@@ -170,7 +170,11 @@ TEST_F(RenderTest, DrawsVideoFramesUpToTheSizeLimit) {
         const auto r = saverpack(L"render " + inQuotes(movie) + L" --frame " + std::to_wstring(frame) +
                                  L" --width 400 --height 300 --out " + inQuotes(driver::widen(out)));
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(r.output, "saverpack: not played: H.264 video: not drawn\r\n");
+        EXPECT_EQ(r.output.rfind("saverpack: not played: H.264 video: not drawn; the screensaver leaves the "
+                                 "video's place empty\r\nsaverpack: wrote ",
+                                 0),
+                  0u)
+            << r.output;
         const uint32_t shown = readPng(out).at(centre);
         if (frame == 1) EXPECT_NE(shown, fixtures::kBackground) << "a concealed 4096 x 4096 picture";
         else EXPECT_EQ(shown, fixtures::kBackground) << "4097 x 4096: no picture";

@@ -31,6 +31,7 @@ std::vector<std::string> UnsupportedLines(const swf::Movie& movie) {
          "the screensaver shows only what the movie's frames place by themselves; a movie "
          "whose scripts build its pictures shows an empty stage in its background colour"},
         {"video", "the screensaver leaves the video's place empty"},
+        {"H.264", "the screensaver leaves the video's place empty"},
         {"GIF", "the screensaver leaves those pictures out"},
     };
     std::vector<std::string> lines;
