@@ -371,6 +371,10 @@ void gotoFrameValue(Vm& vm, const std::shared_ptr<Timeline>& t, const Value& fra
 
 namespace {
 
+// A script's depth that a display depth (the script's plus 16384) holds: NaN, the infinities
+// and depths beyond an int's range are none.
+bool inDepthRange(double d) { return d >= -2147483648.0 && d <= 2147483647.0 - 16384; }
+
 // A script depth d is display-list depth d + 16384, saturated inside the 32-bit range.
 int32_t displayDepth(double d) { return static_cast<int32_t>(clampToInt(d, INT32_MIN, INT32_MAX - 16384) + 16384); }
 
@@ -378,7 +382,7 @@ int32_t displayDepth(double d) { return static_cast<int32_t>(clampToInt(d, INT32
 
 void duplicateClip(Vm& vm, const std::shared_ptr<Timeline>& t, const std::string& name, double depth) {
     auto parent = t->parent.lock();
-    if (!parent || !t->placed || !std::isfinite(depth)) return;
+    if (!parent || !t->placed || !inDepthRange(depth)) return;
     vm.stage().createClip(parent, t->placed->character, displayDepth(depth), name, t->placed);
 }
 
@@ -436,7 +440,7 @@ Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 3) return Value();
     const Character* c = vm.stage().movie().exported(vm.toString(a[0]));
     double depth = vm.toNumber(a[2]);
-    if (!c || !std::isfinite(depth)) return Value();
+    if (!c || !inDepthRange(depth)) return Value();
     auto clip = vm.stage().createClip(t, c, displayDepth(depth), vm.toString(a[1]), nullptr);
     copyInit(vm, clip, arg(a, 3));
     return clipOrUndefined(clip);
@@ -446,7 +450,7 @@ Value mcCreateEmptyMovieClip(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.size() < 2) return Value();
     double depth = vm.toNumber(a[1]);
-    if (!std::isfinite(depth)) return Value();
+    if (!inDepthRange(depth)) return Value();
     return clipOrUndefined(vm.stage().createClip(t, nullptr, displayDepth(depth), vm.toString(a[0]), nullptr));
 }
 
@@ -455,7 +459,7 @@ Value mcDuplicateMovieClip(Vm& vm, const Value& s, Args& a) {
     if (!t || a.size() < 2) return Value();
     auto parent = t->parent.lock();
     double depth = vm.toNumber(a[1]);
-    if (!parent || !t->placed || !std::isfinite(depth)) return Value();
+    if (!parent || !t->placed || !inDepthRange(depth)) return Value();
     auto clip = vm.stage().createClip(parent, t->placed->character, displayDepth(depth), vm.toString(a[0]), t->placed);
     copyInit(vm, clip, arg(a, 2));
     return clipOrUndefined(clip);
@@ -483,7 +487,7 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty()) return Value();
     double d = vm.toNumber(a[0]);
-    if (!std::isfinite(d)) return Value();
+    if (!inDepthRange(d)) return Value();
     auto it = t->displayList.find(displayDepth(d));
     if (it == t->displayList.end()) return Value();
     return it->second.sprite ? clipOrUndefined(it->second.sprite) : Value::object(t->script);

@@ -334,7 +334,18 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     if (inst.character->kind == CharacterKind::kShape)
         return shapeBounds(static_cast<const ShapeCharacter*>(inst.character)->shape, stage_ * m);
     if (inst.morph) return shapeBounds(*inst.morph, stage_ * m);
-    if (inst.video) return inst.video->show(inst.ratio).bounds.transformed(stage_ * m);
+    if (inst.video) {
+        // The stream's rectangle (the picture's own size where the stream gives none): asking
+        // for bounds, as the record of each frame does, must not decode.
+        const VideoPlayback& v = *inst.video;
+        const double w = (v.stream().width ? v.stream().width : v.pictureWidth()) * 20.0;
+        const double h = (v.stream().height ? v.stream().height : v.pictureHeight()) * 20.0;
+        if (w <= 0 || h <= 0) return b;
+        Bounds r;
+        r.add(Point{0, 0});
+        r.add(Point{w, h});
+        return r.transformed(stage_ * m);
+    }
     if (inst.character->kind == CharacterKind::kText)
         return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(stage_ * m);
     if (inst.textField) {

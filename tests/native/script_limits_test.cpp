@@ -139,7 +139,8 @@ TEST(ScriptBounds, BoundedWalksAndSafeCallbacksFinish) {
         cases.push_back({"4,000 nested with blocks", a, {}});
     }
     {
-        // Script numbers far outside the integer range as radixes, depths and interval ids.
+        // Script numbers far outside the integer range as radixes, depths and interval ids: a
+        // depth no display depth holds makes no clip.
         Actions a;
         a.push({1e10, 1, 5, "toString"}).record(kCallMethod).record(kTrace);
         a.push({1e10, "10", 2, "parseInt"}).record(kCallFunction).record(kTrace);
@@ -148,7 +149,7 @@ TEST(ScriptBounds, BoundedWalksAndSafeCallbacksFinish) {
         a.push({1e10, 1, "clearInterval"}).record(kCallFunction).record(kPop);
         a.push({1e10, 1});
         getVar(a, "_root").push({"getInstanceAtDepth"}).record(kCallMethod).record(kTypeOf).record(kTrace);
-        cases.push_back({"numbers out of the integer range", a, {"5", "NaN", "movieclip", "undefined"}});
+        cases.push_back({"numbers out of the integer range", a, {"5", "NaN", "undefined", "undefined"}});
     }
     for (const Finishing& c : cases) {
         SCOPED_TRACE(c.what);
