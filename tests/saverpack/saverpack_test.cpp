@@ -171,9 +171,10 @@ TEST_F(SaverpackTest, SaverNamesTheOutsideFilesTheMovieLoadsInOneLine) {
     for (const auto& c : cases) {
         driver::writeFile(dir.file("movie.swf"), c.movie);
         const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " +
-                                 inQuotes(path("My.scr")) + L" --from " + inQuotes(plainProgram()));
+                                 inQuotes(path("My.scr")) + L" --from " + inQuotes(plainProgram()) + L" --force");
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.output, c.said);
+        // The line (or none) before the one that says what was written.
+        EXPECT_EQ(r.output.substr(0, r.output.find("saverpack: wrote ")), c.said) << r.output;
     }
 }
 

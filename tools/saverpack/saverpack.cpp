@@ -395,6 +395,7 @@ void PackSaver(const std::wstring& command, const std::vector<std::wstring>& arg
     // author what the movie holds that the saver will not show.
     const auto movie = saverpack::LoadPlayableMovie(moviePath, resources[0].bytes);
     ReportUnsupported(*movie);
+    ReportOutsideLoads(*movie);
     saverpack::WriteProgramWithResources(from, out, resources, icon.get());
     Wrote(out, std::string("the screensaver with ") + winapp::WideToUtf8(moviePath) +
                    (o.flags.count(L"mute") ? ", without sound" : ""));
@@ -508,8 +509,6 @@ void TraceMovie(const std::wstring& command, std::vector<std::wstring> args) {
     const Options o(command, args, {L"frames"}, {});
     const int frames = WholeNumber(o, L"frames", 1, saverpack::kMaxRenderFrame);
     const auto movie = ReadMovie(file);
-    if (movie->actionScript3())
-        throw PackError(winapp::WideToUtf8(file) + " cannot be played: its scripts are ActionScript 3");
     const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames));
     // Bytes as they are: the lines are UTF-8 already.
     _setmode(_fileno(stdout), _O_BINARY);
