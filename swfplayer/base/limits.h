@@ -107,6 +107,11 @@ constexpr size_t kMaxConvolutionWork = 1u << 28;
 // and bytes of all the cached ones kept between frames together; past that bound objects
 // are drawn directly each frame.
 constexpr size_t kMaxOffscreenPixels = 16777215;
+// Filter work of one frame, in pixels times passes (a convolution counts its matrix cells):
+// each image and each pass is bounded, but not how many of them a frame has. A pass costs
+// some 15 ns a pixel here, so the bound keeps a frame's filters near half a second at worst;
+// a 15-pass blur over a full 1080p image fits. Past it, objects are drawn without filters.
+constexpr uint64_t kMaxFilterWorkPerFrame = uint64_t(1) << 25;
 constexpr size_t kMaxBitmapCacheBytes = 128u << 20;
 
 }  // namespace swf

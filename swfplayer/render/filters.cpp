@@ -305,6 +305,16 @@ int filterMargin(const FilterList& filters, double scale) {
     return static_cast<int>(std::min<double>(margin, kMaxFilterMargin));
 }
 
+uint64_t filterWork(const FilterList& filters) {
+    uint64_t work = 0;
+    for (const Filter& f : filters) {
+        if (f.kind == FilterKind::kConvolution) work += static_cast<uint64_t>(f.matrixX) * f.matrixY;
+        else if (f.kind == FilterKind::kColorMatrix) work += 1;
+        else work += static_cast<uint64_t>(std::clamp(f.passes, 1, kMaxFilterPasses));
+    }
+    return work;
+}
+
 void applyFilters(const FilterList& filters, double scale, FilterImage& image) {
     if (image.pixels.empty()) return;
     for (const Filter& f : filters) {

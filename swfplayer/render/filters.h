@@ -20,6 +20,10 @@ struct FilterImage {
 // Device pixels a filter list adds around the object's bounds, at a stage-to-device scale.
 int filterMargin(const FilterList& filters, double scale);
 
+// The work of applying the filters to one pixel, in passes (a convolution counts its
+// matrix cells, a colour matrix one), for the frame's bound of limits.h.
+uint64_t filterWork(const FilterList& filters);
+
 // Applies the filters in order to image (whose margin must be filterMargin wide) at a
 // stage-to-device scale.
 void applyFilters(const FilterList& filters, double scale, FilterImage& image);

@@ -75,6 +75,7 @@ bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
     }
     movie_ = &stage.movie();
     antialias_ = quality == Quality::kHigh;
+    filterWorkLeft_ = kMaxFilterWorkPerFrame;
     width_ = surface.width();
     height_ = surface.height();
     if (width_ == 0 || height_ == 0) return false;
@@ -219,6 +220,7 @@ void Renderer::renderClip(const Stage& stage, const Timeline& clip, const Matrix
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
+    filterWorkLeft_ = kMaxFilterWorkPerFrame;
     setDrawn(IntRect{0, 0, width_, height_});
     drawTimeline(clip, Matrix(), cx, false);
     compositor_.flush();

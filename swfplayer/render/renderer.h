@@ -153,6 +153,7 @@ private:
     const Movie* movie_ = nullptr;
     DeviceFonts deviceFonts_{nullptr};
     bool antialias_ = true;
+    uint64_t filterWorkLeft_ = kMaxFilterWorkPerFrame;  // of this frame's bound (limits.h)
     Matrix stage_;                      // stage twips → device pixels; object matrices stay in twips until drawn
     double flatness_ = kCurveFlatness;  // of the curves being drawn, in device pixels
     Target target_;

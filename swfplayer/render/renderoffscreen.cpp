@@ -67,6 +67,11 @@ bool Renderer::drawOffscreen(const Instance& inst, const Matrix& parent, const C
     if (!image && visible.empty() && !wanted) return true;
     FilterImage drawn;
     if (!image) {
+        if (filters) {
+            const uint64_t work = static_cast<uint64_t>(w) * h * filterWork(*filters);
+            if (work > filterWorkLeft_) return false;  // drawn without its filters
+            filterWorkLeft_ -= work;
+        }
         drawn.width = w;
         drawn.height = h;
         drawn.pixels.assign(static_cast<size_t>(w) * h, 0u);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -81,3 +83,32 @@ TEST(FuzzFound, ListingTheNamesOfALargeArrayIsLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> readData(const std::string& name) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Blur filters of 15 passes over images grown by the largest margin, on many objects: each
+// image and pass is bounded, and the frame's bound on all its filter work keeps a render of
+// the movie to a moment (it took 110 s under the sanitizers before); past the bound objects
+// are drawn without their filters.
+TEST(FuzzFound, AFramesFilterWorkIsBounded) {
+    const std::vector<uint8_t> bytes = readData("fuzz-blur-work.swf");
+    ASSERT_FALSE(bytes.empty());
+    auto movie = swf::loadMovie(bytes.data(), bytes.size());
+    ASSERT_TRUE(movie);
+    swf::Player player(movie);
+    swf::Surface surface(40, 30);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) {
+        player.render(surface, i % 2 ? swf::Quality::kLow : swf::Quality::kHigh);
+        player.advance();
+    }
+    // Far above what the bounded work takes, even under the sanitizers.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
