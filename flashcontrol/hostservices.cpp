@@ -1,6 +1,7 @@
 #include "flashcontrol/hostservices.h"
 
 #include "winapp/handles.h"
+#include "winapp/replacementfile.h"
 #include "winapp/textconv.h"
 #include "winapp/wholefile.h"
 
@@ -69,19 +70,17 @@ bool FolderSharedObjects::save(const std::string& name, const std::vector<uint8_
     for (size_t at = folder_.size(); (at = path.find(L'\\', at + 1)) != std::wstring::npos;)
         CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
     CreateDirectoryW(folder_.c_str(), nullptr);
-    const std::wstring temporary = path + L".new";
-    bool wrote;
+    winapp::ReplacementFile replacement(path);
     {
-        winapp::FileHandle file(
-            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        winapp::FileHandle file(CreateFileW(replacement.Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return false;
         DWORD written = 0;
-        wrote = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                written == bytes.size();
+        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+            written != bytes.size())
+            return false;
     }
-    if (wrote && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileW(temporary.c_str());
-    return false;
+    return replacement.Commit();
 }
 
 swf::StageHost WindowsHost(const std::wstring& dataFolder) {

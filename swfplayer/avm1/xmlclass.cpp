@@ -5,6 +5,7 @@
 // outside load does (loaders.h).
 #include "swfplayer/avm1/library.h"
 #include "swfplayer/avm1/loaders.h"
+#include "swfplayer/format/textformat.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -258,37 +259,11 @@ private:
 
 // ---------------------------------------------------------------- text form
 
-std::string escapeText(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 void write(Vm& vm, const Value& node, std::string& out, int depth) {
     vm.checkLength(out.size());
     if (depth > kMaxXmlDepth) return;
     if (vm.toNumber(vm.get(node, "nodeType")) == kText) {
-        out += escapeText(vm.toString(vm.get(node, "nodeValue")));
+        out += escapeMarkup(vm.toString(vm.get(node, "nodeValue")));
         return;
     }
     Value name = vm.get(node, "nodeName");
@@ -299,7 +274,7 @@ void write(Vm& vm, const Value& node, std::string& out, int depth) {
         Value attributes = vm.get(node, "attributes");
         if (attributes.isObject())
             for (const std::string& a : vm.enumerate(attributes.o))
-                out += " " + a + "=\"" + escapeText(vm.toString(vm.get(attributes, a))) + "\"";
+                out += " " + a + "=\"" + escapeMarkup(vm.toString(vm.get(attributes, a))) + "\"";
         if (!list || list->elements.empty()) {
             out += " />";
             return;

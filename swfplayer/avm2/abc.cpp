@@ -1,5 +1,7 @@
 #include "swfplayer/avm2/abc.h"
 
+#include "swfplayer/format/textformat.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -772,31 +774,17 @@ std::string verifyBody(const AbcFile& abc, const AbcBody& body, const std::strin
 }
 
 std::string utf16ToUtf8(const std::u16string& s) {
-    std::string out;
-    out.reserve(s.size());
+    std::u32string points;
+    points.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
+        char32_t c = s[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        points += c;
     }
-    return out;
+    return encodeUtf8(points);
 }
 
 std::u16string utf8ToUtf16(const std::string& s) {

@@ -325,11 +325,10 @@ std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& char
     return HtmlReader(chars, para, maxChars).read(html);
 }
 
-namespace {
-
-std::string escapeHtml(const std::u32string& text) {
+std::string escapeMarkup(const std::string& utf8) {
     std::string out;
-    for (char32_t c : text) {
+    out.reserve(utf8.size());
+    for (char c : utf8) {
         switch (c) {
         case '<':
             out += "&lt;";
@@ -347,11 +346,15 @@ std::string escapeHtml(const std::u32string& text) {
             out += "&apos;";
             break;
         default:
-            out += encodeUtf8(std::u32string(1, c));
+            out += c;
         }
     }
     return out;
 }
+
+namespace {
+
+std::string escapeHtml(const std::u32string& text) { return escapeMarkup(encodeUtf8(text)); }
 
 std::string formatPoints(double twips) {
     char buffer[32];

@@ -44,6 +44,8 @@ struct Paragraph {
 // (Latin-1), as older movies store text in a code page.
 std::u32string decodeUtf8(const std::string& s);
 std::string encodeUtf8(const std::u32string& s);
+// UTF-8 text with the five characters markup gives a meaning (< > & " ') as entities.
+std::string escapeMarkup(const std::string& utf8);
 
 // Plain text: paragraphs end at CR, LF or CR LF.
 std::vector<Paragraph> plainParagraphs(const std::u32string& text, const CharFormat& chars,
