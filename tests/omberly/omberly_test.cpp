@@ -200,6 +200,17 @@ protected:
         return control;
     }
 
+    // The movie files (*.swf) beside the saver and in the temporary folder.
+    std::vector<std::wstring> movieFiles() const {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        std::vector<std::wstring> found;
+        for (const std::wstring& folder : {driver::widen(dir.path()), driver::widen(temp)})
+            for (const std::wstring& f : filesIn(folder))
+                if (f.size() > 4 && _wcsicmp(f.c_str() + f.size() - 4, L".swf") == 0) found.push_back(f);
+        return found;
+    }
+
     // The saver window stays black wherever the movie would show.
     static void expectBlack() {
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
@@ -492,15 +503,6 @@ TEST_F(OmberlyTest, OurControlPlaysWithoutAnyMovieFile) {
 // A run that is killed, while its movie loads or while it plays, leaves no movie file behind:
 // none was ever written beside the program or in the temporary folder.
 TEST_F(OmberlyTest, KilledRunLeavesNoMovieFile) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    auto movieFiles = [&] {
-        std::vector<std::wstring> found;
-        for (const std::wstring& folder : {driver::widen(dir.path()), driver::widen(temp)})
-            for (const std::wstring& f : filesIn(folder))
-                if (f.size() > 4 && _wcsicmp(f.c_str() + f.size() - 4, L".swf") == 0) found.push_back(f);
-        return found;
-    };
     const std::vector<std::wstring> before = movieFiles();
     for (bool loading : {true, false}) {
         SCOPED_TRACE(loading ? "killed while the movie loads" : "killed while it plays");
@@ -516,6 +518,61 @@ TEST_F(OmberlyTest, KilledRunLeavesNoMovieFile) {
         EXPECT_EQ(movieFiles(), before) << "none after the kill";
     }
 }
+
+// Another maker's control, registered for the published class, knows none of our interfaces
+// and takes the movie as a path, which it reads when the path is put. The run gives it a file
+// that the system deletes with the run's last handle, however the run ends; a control that
+// cannot share that deletion is refused the file and gets a plain one, deleted as soon as the
+// control has read it. Either way the control reads the whole movie and no file outlives the
+// run, closed or killed.
+struct OtherControl {
+    const char* what;
+    const wchar_t* share;  // how the control opens the file (othercontrol.cpp)
+    bool refusedFirst;     // it cannot open the delete-on-close file
+};
+
+class OmberlyOtherControl : public OmberlyTest, public ::testing::WithParamInterface<OtherControl> {};
+
+TEST_P(OmberlyOtherControl, ReadsTheMovieFromAFileThatNoEndOfTheRunLeaves) {
+    const OtherControl& c = GetParam();
+    const std::vector<uint8_t> movie = fixtures::twoFrameMovie();
+    makeSaver(movie);
+    const std::string report = dir.file("control-report.txt");
+    const WideEnvironmentVariable share(L"OTHERCONTROL_SHARE", c.share);
+    const WideEnvironmentVariable reportTo(L"OTHERCONTROL_REPORT", driver::widen(report));
+    const ClassRegisteredTo other(driver::selfDir() + "OtherMakersControl.dll");
+    const std::vector<std::wstring> before = movieFiles();
+    const std::string read =
+        "read " + std::to_string(movie.size()) + " " + std::string(movie.begin(), movie.begin() + 3);
+    const std::string expected = (c.refusedFirst ? "refused 32\n" : "") + read + "\n";
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    for (bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "closed with a key");
+        DeleteFileA(report.c_str());
+        HWND window;
+        Process p = startFullScreen(&window);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(driver::waitUntil([&] { return looksLike(driver::screenPixel(w / 2, h / 2), 0x20C040); }, 10000))
+            << "the other control's picture fills the screen";
+        EXPECT_TRUE(driver::waitUntil([&] { return driver::fileExists(report); }, 10000));
+        const std::vector<uint8_t> lines = driver::readFile(report);
+        EXPECT_EQ(std::string(lines.begin(), lines.end()), expected);
+        if (kill) {
+            p.kill();
+            EXPECT_TRUE(driver::waitForWindowGone(window));
+        } else {
+            closeWithKey(p);
+        }
+        EXPECT_EQ(movieFiles(), before) << "no movie file outlives the run";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OmberlyOtherControl,
+                         ::testing::Values(OtherControl{"SharingDeletion", L"delete", false},
+                                           OtherControl{"ReadSharingOnly", L"read", true}),
+                         [](const ::testing::TestParamInfo<OtherControl>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // A saver copied under a name outside the ANSI code page, into such a folder, and a temporary
 // folder named so (a user name in another script) play all the same.
