@@ -194,6 +194,12 @@ bool SoundMixer::render(Voice& v, const SoundTransform& t, float* acc, size_t fr
 
 void SoundMixer::mix(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> lock(mutex_);
+    mixed_.fetch_add(frames, std::memory_order_relaxed);
+    // Most movies are silent most of the time, and the device asks all the same.
+    if (voices_.empty()) {
+        std::fill(out, out + frames * 2, int16_t(0));
+        return;
+    }
     acc_.assign(frames * 2, 0.0f);
     for (auto it = voices_.begin(); it != voices_.end();) {
         if (render(*it, transformOf(it->owner), acc_.data(), frames)) ++it;
@@ -201,7 +207,6 @@ void SoundMixer::mix(int16_t* out, size_t frames) {
     }
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = static_cast<int16_t>(std::lrint(std::clamp(acc_[i], -32768.0f, 32767.0f)));
-    mixed_.fetch_add(frames, std::memory_order_relaxed);
 }
 
 }  // namespace swf
