@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures Debian's FFmpeg source (fetched by cmake/fetch-ffmpeg.sh) for the player: the
+# Configures Debian's FFmpeg source (fetched by cmake/fetch-source.sh) for the player: the
 # video decoders of embedded SWF video and nothing else, as static LGPL libavcodec and
 # libavutil. No programs, demuxers, network, hardware back ends, threads or assembly (the C
 # code is the same on every target, so the cross builds need no assembler); zlib for Screen

@@ -1,13 +1,13 @@
 # libavcodec and libavutil from Debian's ffmpeg source package (fetched by
-# cmake/fetch-ffmpeg.sh into build/third_party), configured by cmake/ffmpeg-configure.sh with
+# cmake/fetch-source.sh into build/third_party), configured by cmake/ffmpeg-configure.sh with
 # FFmpeg's own configure for this build's C compiler and built into this build tree as
 # static libraries: imported targets avcodec (with avutil and zlib).
 include(ExternalProject)
 set(FFMPEG_SOURCE_DIR "${CMAKE_SOURCE_DIR}/build/third_party/ffmpeg-5.1.9" CACHE PATH
     "Unpacked ffmpeg source (./run build fetches it)")
 if(NOT EXISTS "${FFMPEG_SOURCE_DIR}/libavcodec/vp6.c")
-  message(FATAL_ERROR "ffmpeg source not found in ${FFMPEG_SOURCE_DIR}: run cmake/fetch-ffmpeg.sh "
-                      "${CMAKE_SOURCE_DIR}/build/third_party (./run build does)")
+  message(FATAL_ERROR "ffmpeg source not found in ${FFMPEG_SOURCE_DIR}: run cmake/fetch-source.sh "
+                      "${CMAKE_SOURCE_DIR}/build/third_party ffmpeg (./run build does)")
 endif()
 
 set(FFMPEG_PREFIX "${CMAKE_BINARY_DIR}/ffmpeg/prefix")

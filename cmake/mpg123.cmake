@@ -1,4 +1,4 @@
-# libmpg123 from Debian's source package (fetched by cmake/fetch-mpg123.sh into
+# libmpg123 from Debian's source package (fetched by cmake/fetch-source.sh into
 # build/third_party), built as a static library with its generic C decoder only: no
 # assembly, so the native, clang and both mingw builds compile the same code. Only what the
 # player needs is in: Layer III, 16-bit output, the feeder reader; no ID3, ICY, resampling or
@@ -6,8 +6,8 @@
 set(MPG123_SOURCE_DIR "${CMAKE_SOURCE_DIR}/build/third_party/mpg123-1.31.2" CACHE PATH
     "Unpacked mpg123 source (./run build fetches it)")
 if(NOT EXISTS "${MPG123_SOURCE_DIR}/src/libmpg123/layer3.c")
-  message(FATAL_ERROR "mpg123 source not found in ${MPG123_SOURCE_DIR}: run cmake/fetch-mpg123.sh "
-                      "${CMAKE_SOURCE_DIR}/build/third_party (./run build does)")
+  message(FATAL_ERROR "mpg123 source not found in ${MPG123_SOURCE_DIR}: run cmake/fetch-source.sh "
+                      "${CMAKE_SOURCE_DIR}/build/third_party mpg123 (./run build does)")
 endif()
 
 set(MPG123_GEN "${CMAKE_BINARY_DIR}/mpg123")
