@@ -1,6 +1,9 @@
 // libFuzzer target for the ActionScript 3 engine: a movie (FWS, CWS, ZWS) has its ABC blocks
 // run in order as a trace run would; any other input is one ABC block, read, checked and run.
-// The shared AS3 sample movies seed it.
+// The shared AS3 sample movies seed it. Scripts that run past 10 ms are stopped: the samples
+// are test programs that loop for long, and the engine's own time limit is a second.
+#include "watchdog.h"
+
 #include "swfplayer/avm2/vm.h"
 #include "swfplayer/player.h"
 
@@ -8,7 +11,13 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    swf::avm2::Vm vm([](const std::string&) {}, nullptr, 10, 0, 1);
+    static ScriptWatchdog dog(std::chrono::milliseconds(10));
+    std::atomic<bool> stop{false};
+    swf::avm2::Vm vm([](const std::string&) {}, &stop, 10, 0, 1);
+    dog.watch([&stop] { stop = true; });
+    struct LetGo {
+        ~LetGo() { dog.watch({}); }
+    } letGo;
     std::string why;
     bool movie = size >= 3 && (data[0] == 'F' || data[0] == 'C' || data[0] == 'Z') && data[1] == 'W' && data[2] == 'S';
     if (!movie) {

@@ -1,15 +1,19 @@
 // Ends the scripts of a fuzz input that keeps them running past a budget. A script may run
 // until its time limit (seconds), and a fuzzer finds endless loops at once: without this an
 // input of two jumps would cost two seconds and the target would fuzz a few inputs a second.
-// Player::requestStop may come from any thread; the player then plays on without scripts.
+// The engines' stop requests may come from any thread; a player then plays on without
+// scripts.
 #pragma once
 
 #include "swfplayer/player.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 class ScriptWatchdog {
 public:
@@ -25,12 +29,12 @@ public:
     ScriptWatchdog(const ScriptWatchdog&) = delete;
     ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
 
-    // Watches player (null: none) from now on for the budget; a player must be let go before
-    // it is destroyed.
-    void watch(swf::Player* player) {
+    // Calls stop (empty: nothing is watched) once the budget from now has passed; what stop
+    // reaches must be let go (watch({})) before it is destroyed.
+    void watch(std::function<void()> stop) {
         {
             const std::lock_guard<std::mutex> hold(lock_);
-            player_ = player;
+            stop_ = std::move(stop);
             deadline_ = std::chrono::steady_clock::now() + budget_;
         }
         wake_.notify_one();
@@ -40,14 +44,13 @@ private:
     void run() {
         std::unique_lock<std::mutex> hold(lock_);
         while (!quit_) {
-            if (!player_) {
+            if (!stop_) {
                 wake_.wait(hold);
                 continue;
             }
-            if (wake_.wait_until(hold, deadline_) == std::cv_status::timeout && player_ &&
+            if (wake_.wait_until(hold, deadline_) == std::cv_status::timeout && stop_ &&
                 std::chrono::steady_clock::now() >= deadline_) {
-                player_->requestStop();
-                player_ = nullptr;
+                std::exchange(stop_, nullptr)();
             }
         }
     }
@@ -55,7 +58,7 @@ private:
     const std::chrono::milliseconds budget_;
     std::mutex lock_;
     std::condition_variable wake_;
-    swf::Player* player_ = nullptr;
+    std::function<void()> stop_;
     std::chrono::steady_clock::time_point deadline_;
     bool quit_ = false;
     std::thread thread_;  // last: it starts once the rest is ready
@@ -68,9 +71,9 @@ public:
         // Frame 1 runs in the constructor, before the player can be watched: the first
         // frame's scripts keep their own time limit.
         player_ = std::make_unique<swf::Player>(std::move(movie));
-        dog_.watch(player_.get());
+        dog_.watch([player = player_.get()] { player->requestStop(); });
     }
-    ~WatchedPlayer() { dog_.watch(nullptr); }
+    ~WatchedPlayer() { dog_.watch({}); }
     swf::Player& operator*() { return *player_; }
     swf::Player* operator->() { return player_.get(); }
 
