@@ -75,7 +75,7 @@ TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames, StageHo
         stage.advance();
         ++run.framesPlayed;
     }
-    run.scriptsStopped = stage.vm().stopReason();
+    if (const avm1::Vm* vm = stage.vm()) run.scriptsStopped = vm->stopReason();
     return run;
 }
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     std::printf(
         "%.0f calls in one frame: %.2f s, peak %.1f MB against %.1f MB for an empty frame (+%.1f MB), "
         "%zu objects live after the frame, scripts %s\n",
-        calls, seconds, peak, base, peak - base, stage.vm().heapObjects(),
-        stage.vm().enabled() ? "still on" : ("switched off: " + stage.vm().stopReason()).c_str());
-    return stage.vm().enabled() ? 0 : 1;
+        calls, seconds, peak, base, peak - base, stage.vm()->heapObjects(),
+        stage.vm()->enabled() ? "still on" : ("switched off: " + stage.vm()->stopReason()).c_str());
+    return stage.vm()->enabled() ? 0 : 1;
 }

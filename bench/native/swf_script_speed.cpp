@@ -373,7 +373,7 @@ double runOurs(const Bench& p, std::string& result, std::string& stopped) {
         swf::Stage stage(p.movie);
         for (int f = 0; f < kClipFrames; ++f) stage.advance();
         double ms = msSince(start);
-        stopped = stage.vm().stopReason();
+        stopped = stage.vm()->stopReason();
         result.clear();
         return ms;
     }

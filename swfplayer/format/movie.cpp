@@ -63,6 +63,13 @@ private:
     const Character* character(uint16_t id) const { return movie_.character(id); }
     void readPlace(Tag& tag, TimelineDef& timeline);
     std::shared_ptr<const ClipActions> readClipActions(BitReader& r);
+    // Every ActionScript 1/2 block of the file is decoded here, so that the movie knows
+    // whether it has any.
+    std::shared_ptr<const avm1::Program> decodeActions(BitReader body) {
+        auto program = scripts_.decodeActions(body, commandBudget_);
+        if (program) movie_.avm1Scripts_ = true;
+        return program;
+    }
     ActionList& frameActions(TimelineDef& timeline, bool init);
     void readButton(Tag& tag);
     // Notes a kind of content that is not played, once.
@@ -270,7 +277,7 @@ std::shared_ptr<const ClipActions> MovieParser::readClipActions(BitReader& r) {
         BitReader body = r.sub(size);
         if (!r.ok()) break;
         if (events & 0x20000) body.ui8();  // key code of a KeyPress handler
-        auto program = scripts_.decodeActions(body.sub(body.remaining()), commandBudget_);
+        auto program = decodeActions(body.sub(body.remaining()));
         if (program) out->push_back({events, std::move(program)});
     }
     if (out->empty()) return nullptr;
@@ -326,7 +333,7 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
         case kTagDoInitAction: {
             if (movie_.as3_) continue;
             if (tag.code == kTagDoInitAction) r.ui16();  // the sprite it initialises
-            auto program = scripts_.decodeActions(r.sub(r.remaining()), commandBudget_);
+            auto program = decodeActions(r.sub(r.remaining()));
             if (program) frameActions(timeline, tag.code == kTagDoInitAction).push_back(program);
             continue;
         }

@@ -42,6 +42,9 @@ public:
     double width() const { return (static_cast<double>(stage_.xmax) - stage_.xmin) / 20.0; }
     double height() const { return (static_cast<double>(stage_.ymax) - stage_.ymin) / 20.0; }
     bool actionScript3() const { return as3_; }
+    // Whether any timeline or placement of the file holds ActionScript 1/2 (frame, init or clip
+    // actions).
+    bool hasAvm1Scripts() const { return avm1Scripts_; }
     // The ActionScript 3 code of the file (DoABC tags of the main timeline, in file order)
     // and the classes SymbolClass links to characters (id 0: the document class). The
     // bytes are kept as read; the AS3 engine parses and checks them.
@@ -82,6 +85,7 @@ private:
     double frameRate_ = kFallbackFrameRate;
     TwipRect stage_;
     bool as3_ = false;
+    bool avm1Scripts_ = false;
     std::vector<AbcBlock> abc_;
     std::vector<SymbolClass> symbolClasses_;
     std::vector<std::string> unsupported_;

@@ -106,20 +106,27 @@ void Stage::restart() {
     ticks_ = 0;
     if (vm_) avm1::flushSharedObjects(*vm_);
     scriptBitmaps_.clear();
-    vm_ = std::make_unique<avm1::Vm>(*this, movie_->version());
-    vm_->setLimits(movie_->maxRecursion(), movie_->scriptTimeout());
-    if (traceSink_) vm_->setTraceSink(traceSink_);
-    if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
+    // A movie without ActionScript 1/2 (no scripts at all, or ActionScript 3) has nothing that
+    // could ever run in the engine: it gets none, and its clips no script objects.
+    vm_.reset();
+    if (movie_->hasAvm1Scripts()) {
+        vm_ = std::make_unique<avm1::Vm>(*this, movie_->version());
+        vm_->setLimits(movie_->maxRecursion(), movie_->scriptTimeout());
+        if (traceSink_) vm_->setTraceSink(traceSink_);
+        if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
+    }
     root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
-    vm_->bindClip(root_, "");
+    if (vm_) vm_->bindClip(root_, "");
     root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};
     backgroundSet_ = false;
-    vm_->beginFrame();
+    if (vm_) vm_->beginFrame();
     runFrame(root_, 0, true);
     runActions();
-    vm_->endFrame();
-    avm1::syncTextVariables(*vm_);
+    if (vm_) {
+        vm_->endFrame();
+        avm1::syncTextVariables(*vm_);
+    }
     forEachClip([this](Timeline& t) { syncStream(t); });
     ++changes_;
 }
@@ -157,14 +164,14 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     Instance& placed = t->displayList.emplace(depth, std::move(inst)).first->second;
     ++changes_;
     ++t->namesVersion;
-    if (placed.textField) avm1::bindTextVariable(*vm_, t, *placed.textField);
+    if (placed.textField && vm_) avm1::bindTextVariable(*vm_, t, *placed.textField);
     if (!sprite) return &placed;
     sprite->placed = &placed;
-    if (placed.name.empty() && vm_->version() >= 5) placed.name = "instance" + std::to_string(++instanceNames_);
+    if (placed.name.empty() && movie_->version() >= 5) placed.name = "instance" + std::to_string(++instanceNames_);
     sprite->name = placed.name;
     ++t->namesVersion;  // the generated name
     std::string linkage = movie_->exportName(p.character);
-    vm_->bindClip(sprite, linkage);
+    if (vm_) vm_->bindClip(sprite, linkage);
     if (byScript) {
         // attachMovie and friends return a constructed clip.
         runEvent(sprite, kEventInitialize);
@@ -483,6 +490,7 @@ void Stage::forEachClip(const std::function<void(Timeline&)>& f) {
 }
 
 void Stage::runEvent(const std::shared_ptr<Timeline>& t, uint32_t event) {
+    if (!vm_) return;
     if (t->clipActions)
         for (const ClipAction& a : *t->clipActions)
             if (a.events & event) vm_->runTimelineScript(a.program, t);
@@ -508,12 +516,12 @@ void Stage::runActions() {
         std::shared_ptr<Timeline> owner = q.owner.lock();
         if (!owner) continue;
         if (q.program) {
-            if (!owner->removed) vm_->runTimelineScript(q.program, owner);
+            if (!owner->removed && vm_) vm_->runTimelineScript(q.program, owner);
             continue;
         }
         if (owner->removed && q.event != kEventUnload) continue;
         if (q.event == kEventLoad) owner->loaded = true;
-        if (q.event == kEventConstruct)
+        if (q.event == kEventConstruct && vm_)
             vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
         runEvent(owner, q.event);
     }
@@ -523,24 +531,28 @@ void Stage::runActions() {
 
 void Stage::advance() {
     ++ticks_;
-    vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
-    vm_->beginFrame();  // all the scripts of this frame share one time budget
+    if (vm_) {
+        vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
+        vm_->beginFrame();  // all the scripts of this frame share one time budget
+    }
     // The timelines move first, so that a clip removed by this frame gets no enterFrame; the
     // enterFrame handlers of the clips still there run before the frame scripts this queued.
     advanceTimelines();
     runEnterFrames();
     runActions();
-    vm_->runIntervals();
-    runActions();
-    vm_->endFrame();
-    avm1::syncTextVariables(*vm_);
+    if (vm_) {
+        vm_->runIntervals();
+        runActions();
+        vm_->endFrame();
+        avm1::syncTextVariables(*vm_);
+    }
     forEachClip([this](Timeline& t) {
         syncStream(t);
         // A video still decoding its way to its frame needs more draws, though nothing moved.
         for (auto& [depth, inst] : t.displayList)
             if (inst.video && inst.video->catchingUp()) ++changes_;
     });
-    if (vm_->wantsCollect()) vm_->collect();
+    if (vm_ && vm_->wantsCollect()) vm_->collect();
 }
 
 }  // namespace swf

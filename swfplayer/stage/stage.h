@@ -145,8 +145,8 @@ public:
     // The same request as a flag, for an engine that polls it without knowing the stage.
     const std::atomic<bool>& stopFlag() const { return stopRequested_; }
 
-    // For scripts.
-    avm1::Vm& vm() { return *vm_; }
+    // For scripts: the ActionScript 1/2 engine, null for a movie that has no such scripts.
+    avm1::Vm* vm() { return vm_.get(); }
     std::shared_ptr<Timeline> rootTimeline() const { return root_; }
     void forEachClip(const std::function<void(Timeline&)>& f);
     // A goto from a script: immediate; the destination frame's actions are queued.

@@ -278,13 +278,14 @@ TEST(ScriptHeap, ALongFrameIsCollectedAtSafePointsAndKeepsWhatFramesHold) {
     std::vector<std::string> lines;
     size_t heapInFrame = 0;
     swf::Stage s(movie, [&](const std::string& line) {
-        if (line == "heap") heapInFrame = stage->vm().heapObjects();
+        if (line == "heap") heapInFrame = stage->vm()->heapObjects();
         else lines.push_back(line);
     });
     stage = &s;
     s.advance();
     EXPECT_EQ(lines, (std::vector<std::string>{"stack", "register", "local", "this"}));
-    EXPECT_EQ(s.vm().stopReason(), "");
+    ASSERT_NE(s.vm(), nullptr);
+    EXPECT_EQ(s.vm()->stopReason(), "");
     // Each call makes an object and an activation; without collection the frame ends with
     // 400,000 of them.
     EXPECT_GT(heapInFrame, 0u);
