@@ -421,6 +421,33 @@ TEST(TimelineOrder, AClipRemovedByTheFrameGetsNoEnterFrame) {
     EXPECT_EQ(swf::traceMovie(movie, 3).lines, (std::vector<std::string>{"enter", "frame 2", "frame 3"}));
 }
 
+// The engine is made only for a movie that holds ActionScript 1/2; handlers of a clip's
+// placement are such scripts, though no frame has any.
+TEST(TimelineScripts, AMovieGetsItsEngineOnlyWhenItHoldsScripts) {
+    auto movie = [](bool clipActions) {
+        return movieOf([&](Movie& w) {
+            TagStream clip;
+            clip.showFrame();
+            clip.end();
+            w.defineSprite(10, clip);
+            Place p = placeNew(1, 10);
+            if (clipActions)
+                p.clipActions = {{swf::kEventLoad, traceOf("load")}, {swf::kEventEnterFrame, traceOf("enter")}};
+            w.placeObject2(p);
+            w.showFrame();
+            w.showFrame();
+            w.end();
+        });
+    };
+    const auto none = movie(false), handlers = movie(true);
+    ASSERT_TRUE(none && handlers);
+    EXPECT_FALSE(none->hasAvm1Scripts());
+    EXPECT_EQ(swf::Stage(none).vm(), nullptr);
+    EXPECT_TRUE(handlers->hasAvm1Scripts());
+    // Placed in frame 1: loaded there, entered from frame 2 on.
+    EXPECT_EQ(swf::traceMovie(handlers, 2).lines, (std::vector<std::string>{"load", "enter"}));
+}
+
 // gotoAndStop to a frame the timeline does not have leaves the playhead where it is (and
 // stops it); a frame it has is shown with its script.
 TEST(ScriptGoto, AFrameTheTimelineLacksLeavesThePlayhead) {

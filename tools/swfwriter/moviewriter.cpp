@@ -172,12 +172,24 @@ void writePlaceFields(BitWriter& w, const Place& p) {
     if (p.ratio) w.ui16(*p.ratio);
     if (p.name) w.string(*p.name);
     if (p.clipDepth) w.ui16(*p.clipDepth);
+    if (p.clipActions.empty()) return;
+    uint32_t all = 0;
+    for (const auto& [events, code] : p.clipActions) all |= events;
+    w.ui16(0);  // reserved
+    w.ui32(all);
+    for (const auto& [events, code] : p.clipActions) {
+        const Bytes body = code.bytes();
+        w.ui32(events);
+        w.ui32(static_cast<uint32_t>(body.size()));
+        w.bytes(body);
+    }
+    w.ui32(0);  // the end of the handlers
 }
 
 uint8_t placeFlags(const Place& p) {
-    return static_cast<uint8_t>((p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) | (p.ratio ? 0x10 : 0) |
-                                (p.cxform ? 0x08 : 0) | (p.matrix ? 0x04 : 0) | (p.character ? 0x02 : 0) |
-                                (p.move ? 0x01 : 0));
+    return static_cast<uint8_t>((p.clipActions.empty() ? 0 : 0x80) | (p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) |
+                                (p.ratio ? 0x10 : 0) | (p.cxform ? 0x08 : 0) | (p.matrix ? 0x04 : 0) |
+                                (p.character ? 0x02 : 0) | (p.move ? 0x01 : 0));
 }
 
 }  // namespace

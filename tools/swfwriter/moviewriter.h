@@ -102,6 +102,9 @@ struct Place {
     std::optional<uint8_t> bitmapCache;  // PlaceObject3 only
     bool visibleFlag = false;            // PlaceObject3: write Visible = visible
     bool visible = true;
+    // onClipEvent handlers: the events each runs on (the 32-bit flags of SWF 6 and later) and
+    // its code.
+    std::vector<std::pair<uint32_t, Actions>> clipActions;
 };
 
 // Start and end values of a morph style.
