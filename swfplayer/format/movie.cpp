@@ -4,8 +4,7 @@
 #include "swfplayer/format/lzmabody.h"
 #include "swfplayer/format/soundtags.h"
 #include "swfplayer/format/tags.h"
-
-#include <zlib.h>
+#include "swfplayer/format/zlibbody.h"
 
 #include <new>
 #include <vector>
@@ -13,29 +12,6 @@
 namespace swf {
 
 namespace {
-
-// Inflates at most `limit` bytes; a stream that breaks off early keeps what it produced.
-std::vector<uint8_t> inflateBody(const uint8_t* data, size_t size, size_t limit) {
-    std::vector<uint8_t> out;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return out;
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
-    // Grow as data arrives instead of trusting the declared length up front.
-    out.resize(std::min<size_t>(limit, 1u << 20));
-    size_t produced = 0;
-    while (produced < limit) {
-        if (produced == out.size()) out.resize(std::min(limit, out.size() * 2));
-        zs.next_out = out.data() + produced;
-        zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, UINT32_MAX));
-        int rc = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
-        if (rc != Z_OK) break;  // Z_STREAM_END, or a corrupt or truncated stream
-    }
-    inflateEnd(&zs);
-    out.resize(produced);
-    return out;
-}
 
 // GIF data inside a bitmap tag: the decoder draws it as nothing (see bitmap.h).
 bool isGif(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F'; }
@@ -604,7 +580,7 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, const
     try {
         size_t bodyLength = std::min<size_t>(fileLength - 8, kMaxMovieBytes);
         std::vector<uint8_t> body;
-        if (compressed) body = inflateBody(data + 8, size - 8, bodyLength);
+        if (compressed) body = inflateZlibBody(data + 8, size - 8, bodyLength);
         else if (lzma) body = decodeLzmaBody(data + 12, data + kLzmaHeader, size - kLzmaHeader, bodyLength);
         else body.assign(data + 8, data + 8 + std::min(bodyLength, size - 8));
 

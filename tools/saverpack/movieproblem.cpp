@@ -2,39 +2,13 @@
 
 #include "swfplayer/base/limits.h"
 #include "swfplayer/format/lzmabody.h"
-
-#include <zlib.h>
+#include "swfplayer/format/zlibbody.h"
 
 #include <algorithm>
 
 namespace saverpack {
 
 namespace {
-
-// The whole zlib stream, however long; stops at its end or where it breaks off.
-std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit) {
-    std::vector<uint8_t> out;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return out;
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
-    out.resize(std::min<size_t>(limit + 1, 1u << 20));
-    size_t produced = 0;
-    for (;;) {
-        if (produced == out.size()) {
-            if (out.size() > limit) break;
-            out.resize(std::min(limit + 1, out.size() * 2));
-        }
-        zs.next_out = out.data() + produced;
-        zs.avail_out = static_cast<uInt>(out.size() - produced);
-        const int rc = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
-        if (rc != Z_OK) break;
-    }
-    inflateEnd(&zs);
-    out.resize(produced);
-    return out;
-}
 
 std::string Bytes(size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
@@ -57,7 +31,7 @@ std::string MovieProblem(const std::vector<uint8_t>& bytes) {
 
     std::vector<uint8_t> body;
     if (zlib) {
-        body = Inflate(bytes.data() + 8, bytes.size() - 8, bodyLength);
+        body = swf::inflateZlibBody(bytes.data() + 8, bytes.size() - 8, bodyLength);
         if (body.size() < bodyLength)
             return "its compressed body decompresses to " + Bytes(body.size()) + ", not to the " + Bytes(bodyLength) +
                    " its header declares: the file is cut short or damaged";
