@@ -262,17 +262,32 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
         }
         if (!inst.visible && !maskMode) continue;
         if (!maskMode && inst.sprite && (inst.sprite->masking || drawMasked(inst, m, cx))) continue;
+        if (!maskMode && inst.textField && inst.textField->masking) continue;
         drawInstance(inst, m, cx, maskMode);
     }
     while (!clips.empty()) popClip();
 }
 
 bool Renderer::drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
-    auto mask = inst.sprite->mask.lock();
-    if (!mask || mask->removed || !mask->placed) return false;
     // The mask stands where its own parents put it, whatever masks it.
+    const Instance* placed = nullptr;
+    std::shared_ptr<const Timeline> parent;
+    if (auto mask = inst.sprite->mask.lock()) {
+        if (mask->removed || !mask->placed) return false;
+        placed = mask->placed;
+        parent = mask->parent.lock();
+    } else if (auto field = inst.sprite->maskField.lock()) {
+        // A field masks while it is on its parent's display list.
+        parent = inst.sprite->maskFieldParent.lock();
+        if (!parent || parent->removed) return false;
+        for (const auto& [depth, candidate] : parent->displayList)
+            if (candidate.textField == field) placed = &candidate;
+        if (!placed) return false;
+    } else {
+        return false;
+    }
     Target saved = target_;
-    if (!pushMask(*mask->placed, worldMatrix(mask->parent.lock()), ColorTransform())) return false;
+    if (!pushMask(*placed, worldMatrix(parent), ColorTransform())) return false;
     drawInstance(inst, m, cx, false);
     target_ = saved;
     compositor_.setTarget(target_);
@@ -351,10 +366,14 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     if (inst.character->kind == CharacterKind::kText)
         return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(stage_ * m);
     if (inst.textField) {
-        const TwipRect& box = layout(*inst.textField).box;
-        b.add(Point{double(box.xmin), double(box.ymin)});
-        b.add(Point{double(box.xmax), double(box.ymax)});
-        return b.transformed(stage_ * m);
+        const TextLayout& l = layout(*inst.textField);
+        b.add(Point{double(l.box.xmin), double(l.box.ymin)});
+        b.add(Point{double(l.box.xmax), double(l.box.ymax)});
+        b = b.transformed(stage_ * m);
+        // Glyphs are not cut to the field's box: text past it is drawn (and masks) too.
+        for (const PlacedGlyph& g : l.glyphs)
+            if (g.shape) b.add(g.shape->bounds.transformed(stage_ * m * g.matrix));
+        return b;
     }
     if (inst.sprite) {
         if (inst.sprite->drawing) b.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * m));

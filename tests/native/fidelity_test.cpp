@@ -113,7 +113,9 @@ const char* const kTextPassing[] = {
     "visual.edittext.edittext_border_basic",
     "visual.edittext.edittext_border_basic_scale2",
     "visual.edittext.edittext_device_transform_small_rotation",
+    "visual.edittext.edittext_device_transform_small_shear",
     "visual.fonts.leading_define_font",
+    "visual.simple_shapes.text_field_mask",
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);

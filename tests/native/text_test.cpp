@@ -330,6 +330,46 @@ TEST(TextField, AdvancesAreUnsigned) {
     EXPECT_EQ(count(s, kRed, 37, 2, 47, 22), 10 * 20);            // 'B' 34.7 px on, from 36.7
 }
 
+TEST(TextField, MasksAClipThroughItsGlyphsPastItsBox) {
+    // "AA" 20 px high in a red field 10 px wide: the glyphs reach 42 px, past the box, as
+    // the reference draws them. As the mask of a blue clip over the stage, the clip shows
+    // through both glyphs and the field itself is not drawn; removing the mask shows the
+    // whole clip again.
+    const struct {
+        const char* after;
+        int blue;
+    } cases[] = {{"", 2 * 400}, {"c.setMask(null);", 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        std::vector<std::string> lines;
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, testFont(20)));
+            swfwriter::EditText f;
+            f.flags = swfwriter::kUseOutlines;
+            f.fontId = 1;
+            f.height = 400;
+            f.color = Rgba{255, 0, 0, 255};
+            f.bounds = {0, 200, 0, 2000};
+            f.text = "AA";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            swfwriter::Place p = placeNew(1, 2);
+            p.name = "txt";
+            m.placeObject2(p);
+            m.doAction(swfwriter::compileScript(
+                "var c = createEmptyMovieClip('c', 5); c.beginFill(0x0000FF); c.moveTo(0, 0);"
+                "c.lineTo(100, 0); c.lineTo(100, 100); c.lineTo(0, 100); trace(c.setMask(txt));" +
+                std::string(c.after)));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"true"});
+        swf::Surface s = render(movie);
+        EXPECT_EQ(count(s, kBlue), c.blue);
+        EXPECT_EQ(count(s, kRed), 0);
+        if (c.blue < 10000) EXPECT_EQ(count(s, kBlue, 22, 2, 42, 22), 400);  // the glyph past the box
+    }
+}
+
 TEST(TextField, BorderAndBackgroundLieOnWholeDevicePixelsAtAnyPlacement) {
     // A bordered 10 px field placed at fractional positions, scaled and slightly rotated:
     // the translation snaps to a pixel, each edge to the first pixel whose centre lies at
