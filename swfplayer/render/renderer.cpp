@@ -572,9 +572,11 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, 
         if (!(m * f.matrix).invert(inverse)) return nullptr;
         const Bitmap& b = made ? *made : static_cast<const BitmapCharacter*>(c)->bitmap;
         if (b.width <= 0 || b.height <= 0) return nullptr;
-        // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality; a
-        // video's smoothing flag is older than that.
-        bool smooth = f.smooth && antialias_ && (f.bitmap || movie_->version() >= 8);
+        // Smoothing: asked for by the fill (its type), honoured from SWF 8 on at either
+        // quality, which decides only how edges are covered (a scaled bitmap at low quality
+        // shows mixed texels in the reference's pictures); a video's smoothing flag is older
+        // than SWF 8.
+        bool smooth = f.smooth && (f.bitmap || movie_->version() >= 8);
         auto paint = std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
         // Texels of an opaque bitmap, and their mixes, are opaque: measured once per bitmap of
         // the movie. Bitmaps made at run time change (a video's picture with each frame, a
