@@ -37,8 +37,9 @@ constexpr std::array<uint32_t, 17> samplesBelow(const SamplePoint (&points)[N]) 
 }
 constexpr std::array<uint32_t, 17> kMultisampleBelow = samplesBelow(kMultisample);
 
-// Coverage of n samples inside: 16 per sample (all of them 255), which matches the
-// reference images' edge colours to the unit where n · 255 / 16 would not.
+// Coverage of n samples inside, as a share in 1/256 units (n · 256 / 16 = 16 n, the
+// fixed-point fractions of the format's colour transforms), all 16 saturating at 255: it
+// matches the reference images' edge colours to the unit where n · 255 / 16 would not.
 constexpr uint8_t coverOf(int inside, int samples) {
     return samples == 1 ? (inside ? 255 : 0) : inside >= 16 ? 255 : static_cast<uint8_t>(inside * 16);
 }
