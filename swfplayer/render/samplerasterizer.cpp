@@ -44,6 +44,15 @@ constexpr uint8_t coverOf(int inside, int samples) {
     return samples == 1 ? (inside ? 255 : 0) : inside >= 16 ? 255 : static_cast<uint8_t>(inside * 16);
 }
 
+// std::round inline: to the nearest whole number, halves away from zero (a zero may lose
+// its sign, which no comparison sees).
+inline double roundHalfAway(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return v;  // already whole
+    double whole = static_cast<double>(static_cast<int64_t>(v));
+    if (std::fabs(v - whole) >= 0.5) whole += v > 0 ? 1 : -1;
+    return whole;
+}
+
 // Bits set in each byte value.
 constexpr struct BitCounts {
     uint8_t n[256];
@@ -81,6 +90,7 @@ void bitLanes(uint32_t bits, Lanes& out) {
 void SampleRasterizer::reset(const IntRect& clip, bool multisample, size_t maxCells) {
     start(clip, maxCells);
     samples_ = multisample ? kMaxSamples : 1;
+    centresOnly_ = !multisample;
     cells_.clear();
     isSorted_ = false;
 }
@@ -114,15 +124,10 @@ void SampleRasterizer::addRow(int y, const int* first, uint32_t samples, uint32_
 void SampleRasterizer::line(Point a, Point b) {
     if (clip_.empty()) return;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
-    // Sampling pixel centres only, an edge that crosses no centre line (a.y <= r + 0.5 < b.y)
-    // adds nothing: one that crosses none 1/256 pixel beyond its ends crosses none once
-    // snapped either, which spares most short chords of finely cut curves the snapping.
-    if (samples_ == 1 &&
-        std::ceil(std::min(a.y, b.y) - (0.5 + 1 / 256.0)) == std::ceil(std::max(a.y, b.y) - (0.5 - 1 / 256.0)))
-        return;
+    if (centresOnly_ && !mayCrossCentreLine(std::min(a.y, b.y), std::max(a.y, b.y))) return;
     // Vertices snap to 1/256 pixel first, as graphics hardware does, so that edges lying on
     // sample positions fall the same way.
-    auto snap = [](double v) { return std::round(v * 256.0) / 256.0; };
+    auto snap = [](double v) { return roundHalfAway(v * 256.0) / 256.0; };
     a = {snap(a.x), snap(a.y)};
     b = {snap(b.x), snap(b.y)};
     if (a.y == b.y) return;
