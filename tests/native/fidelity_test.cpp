@@ -106,6 +106,7 @@ TEST_P(TextSampleMatches, Reference) { expectMatches(std::string(TEXT_SAMPLES_DI
 
 const char* const kTextPassing[] = {
     "shumway.acid.acid-chars",
+    "shumway.acid.acid-color-0",
     "shumway.acid.acid-text-escape",
     "shumway.avm1.text-bind",
     "text.style_changes_in_html",

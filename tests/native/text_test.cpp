@@ -490,8 +490,11 @@ TEST(TextField, ScriptInterfaceSetsAndReadsText) {
     EXPECT_GT(f.version(), before);
 }
 
-TEST(TextField, AdvancesAndLineMetricsAreWholeTwips) {
-    // 1000 of 1024 units at 250 twips is 244.14 twips: the layout keeps 244.
+TEST(TextField, AdvancesLineMetricsAndAlignmentAreWholeTwips) {
+    // 1000 of 1024 units at 250 twips is 244.14 twips: the layout keeps 244, and "AAA" is
+    // 732 twips wide. A centred line's room is halved towards zero: an odd 3189 twips
+    // (4001 − 2 · 40 gutter − 732) leaves 1594 on the left; a line 311 twips wider than its
+    // box starts 155 before the gutter.
     swf::Font font;
     font.hasLayout = true;
     font.ascent = 1000;
@@ -500,17 +503,29 @@ TEST(TextField, AdvancesAndLineMetricsAreWholeTwips) {
     font.glyphs.resize(1);
     font.glyphs[0].layers.resize(1);
     font.indexCodes();
-    swf::EditTextDef def;
-    def.bounds = {0, 4000, 0, 4000};
-    def.format.size = 250;
-    swf::TextField f(def);
-    f.setText("AAA");
-    const auto& glyphs = f.layout([&](const swf::CharFormat&) { return &font; }).glyphs;
-    ASSERT_EQ(glyphs.size(), 3u);
-    EXPECT_EQ(glyphs[0].matrix.tx, 40);  // the gutter
-    EXPECT_EQ(glyphs[1].matrix.tx, 40 + 244);
-    EXPECT_EQ(glyphs[2].matrix.tx, 40 + 2 * 244);
-    EXPECT_EQ(glyphs[0].matrix.ty, 40 + 244);
+    const struct {
+        swf::Align align;
+        int32_t width;
+        double first;  // the first glyph's x
+    } cases[] = {{swf::Align::kLeft, 4000, 40},
+                 {swf::Align::kCenter, 4001, 40 + 1594},
+                 {swf::Align::kCenter, 501, 40 - 155},
+                 {swf::Align::kRight, 4001, 4001 - 40 - 732}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        swf::EditTextDef def;
+        def.bounds = {0, c.width, 0, 4000};
+        def.format.size = 250;
+        def.paragraph.align = c.align;
+        swf::TextField f(def);
+        f.setText("AAA");
+        const auto& glyphs = f.layout([&](const swf::CharFormat&) { return &font; }).glyphs;
+        ASSERT_EQ(glyphs.size(), 3u);
+        EXPECT_EQ(glyphs[0].matrix.tx, c.first);
+        EXPECT_EQ(glyphs[1].matrix.tx, c.first + 244);
+        EXPECT_EQ(glyphs[2].matrix.tx, c.first + 2 * 244);
+        EXPECT_EQ(glyphs[0].matrix.ty, 40 + 244);
+    }
 }
 
 TEST(TextColor, WhiteGlyphsAreTintedWithMultipliersInEighthsOfEightBits) {
