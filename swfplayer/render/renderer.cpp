@@ -442,21 +442,7 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
 
 void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx,
                           bool maskMode) {
-    // The reference flattens a glyph in the font's own units to the tolerance it keeps for
-    // shapes in twips: as those units are 1/1024 (DefineFont, DefineFont2) or 1/20480
-    // (DefineFont3) of the em, glyph curves come out far finer than shape curves (a tenth
-    // of a pixel times the twips per glyph unit), which decides the pixel centres along
-    // them at low quality. Anti-aliased, the coarser chords of shapes cover each edge pixel
-    // within a few hundredths of its area of the finer ones, for a third of the chords: high
-    // quality keeps them. Never coarser than a shape's curves.
-    const double unitTolerance = kCurveFlatness / std::sqrt(std::fabs(stage_.determinant()));
-    for (const PlacedGlyph& g : glyphs) {
-        Matrix glyph = m * g.matrix;
-        double fine = unitTolerance * std::sqrt(std::fabs((stage_ * glyph).determinant()));
-        flatness_ = antialias_ ? kCurveFlatness : std::min(fine, kCurveFlatness);
-        drawShape(*g.shape, glyph, glyphColor(cx.apply(g.color)), maskMode);
-    }
-    flatness_ = kCurveFlatness;
+    for (const PlacedGlyph& g : glyphs) drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
 }
 
 const TextLayout& Renderer::layout(TextField& field) {
@@ -623,7 +609,19 @@ void Renderer::sweep(Rasterizer& r, FillRule rule, const Paint& paint) {
 }
 
 void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx, bool maskMode) {
+    // The reference flattens a shape in its own units to the tolerance that is a tenth of a
+    // pixel at the stage's scale (2 units at 20 twips a pixel): a glyph, whose units are
+    // 1/1024 (DefineFont, DefineFont2) or 1/20480 (DefineFont3) of the em, comes out far
+    // finer than a shape in twips, and so does a shape scaled down; never coarser than a
+    // tenth of a device pixel. That decides the pixel centres along curves at low quality.
+    // Anti-aliased, the coarser chords cover each edge pixel within a few hundredths of its
+    // area of the finer ones, for a fraction of the chords: high quality keeps them.
+    if (!antialias_) {
+        const double unitTolerance = kCurveFlatness / std::sqrt(std::fabs(stage_.determinant()));
+        flatness_ = std::min(unitTolerance * std::sqrt(std::fabs((stage_ * world).determinant())), kCurveFlatness);
+    }
     drawDeviceShape(shape, stage_ * world, cx, maskMode);
+    flatness_ = kCurveFlatness;
 }
 
 void Renderer::drawDeviceShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode) {

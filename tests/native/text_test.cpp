@@ -76,6 +76,49 @@ std::shared_ptr<const swf::Movie> staticText(int fontVersion, int textVersion,
     });
 }
 
+TEST(StaticText, AGlyphAndAShapeOfOneOutlineDrawAlikeAtLowQuality) {
+    // An ellipse of 40000 by 36000 units, as a DefineFont3 glyph drawn 320 twips high (1/64
+    // twip a unit) and as a shape placed at a scale of 1/64: both are flattened in their own
+    // units to the same tolerance, so the pixel centres along their curves fall alike.
+    // Flattened to a tenth of a device pixel instead, the shape differs in 11 pixels.
+    swfwriter::Shape outline({swfwriter::FillStyle::solid(Rgba{255, 0, 0, 255})}, {});
+    outline.fill1(1).ellipse(42000, -40000, 40000, 36000);
+    auto draw = [&](bool glyph) {
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            if (glyph) {
+                swfwriter::FontDesc font;
+                font.name = "Ellipse";
+                font.ascent = 20480;
+                font.glyphs = {swfwriter::Glyph{'O', outline, 20480}};
+                m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+                swfwriter::TextRecord r;
+                r.fontId = 1;
+                r.height = 320;
+                r.color = Rgba{255, 0, 0, 255};
+                r.x = 0;
+                r.y = 0;
+                r.glyphs = {{0, 320}};
+                m.tag(swf::kTagDefineText2, swfwriter::defineText(2, {0, 2000, -2000, 0}, {}, {r}, 2));
+            } else {
+                m.defineShape(2, outline);
+            }
+            m.placeObject2(
+                placeNew(1, 2, swfwriter::Matrix::transform(glyph ? 1 : 1.0 / 64, glyph ? 1 : 1.0 / 64, 0, 33, 1717)));
+            m.showFrame();
+        });
+        return render(movie);
+    };
+    swf::Surface a = draw(true), b = draw(false);
+    int red = 0, differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            red += rgb(a, x, y) == kRed;
+            differ += rgb(a, x, y) != rgb(b, x, y);
+        }
+    EXPECT_GT(red, 1000);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(StaticText, GlyphsAtTheirRecordPositionsInEitherUnit) {
     struct Case {
         int font, text;
