@@ -12,17 +12,31 @@ namespace {
 
 void unmask(Timeline& t) {
     if (auto old = t.mask.lock()) old->masking = false;
+    if (auto old = t.maskField.lock()) old->masking = false;
     t.mask.reset();
+    t.maskField.reset();
+    t.maskFieldParent.reset();
 }
 
-// setMask(mc): mc is a clip, or a path (a string, or what an object converts to) from the
-// clip's parent; null or undefined removes the mask. True when the mask is set or removed,
-// false when the path names no clip or a clip would mask itself.
+// setMask(mc): mc is a clip, a text field, or a path (a string, or what an object converts
+// to) from the clip's parent; null or undefined removes the mask. True when the mask is set
+// or removed, false when the path names no clip or a clip would mask itself.
 Value setMask(Vm& vm, const Value& self, Args& a) {
     auto t = vm.clipOf(self);
     if (!t || a.empty()) return Value();
     if (a[0].isNullish()) {
         unmask(*t);
+        vm.stage().markChanged();
+        return Value::boolean(true);
+    }
+    if (a[0].isObject() && a[0].o->kind == Kind::kTextField) {
+        auto field = a[0].o->field.lock();
+        auto parent = a[0].o->clip.lock();
+        if (!field || !parent) return Value::boolean(false);
+        unmask(*t);
+        t->maskField = field;
+        t->maskFieldParent = parent;
+        field->masking = true;
         vm.stage().markChanged();
         return Value::boolean(true);
     }

@@ -5,6 +5,7 @@
 #include "swfplayer/base/pixel.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -31,9 +32,11 @@ bool hasDistance(FilterKind k) {
            k == FilterKind::kGradientGlow;
 }
 
-// Averages are truncated to 8 bits; this much is added first, so that a whole value that
-// the float sum lands just below is not cut to the next lower one.
-constexpr float kTruncateSlack = 1.0f / 64;
+// Averages are truncated to 8 bits; the float sum of a whole average may land below it by
+// the error of its roundings (the product, the sum and the weights, each within half an
+// ulp, at most 255), and that much is added first so that it is not cut to the next lower
+// value. Nothing more: a true average below a whole value stays below it.
+constexpr float kTruncateSlack = 255 * 4 * (FLT_EPSILON / 2);
 
 // One line of n samples, each `step` apart, blurred by a box of width w into out (one
 // after the other). Running sum of the whole-pixel window; the two pixels just outside it weigh

@@ -24,6 +24,9 @@ void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing, double flat
         line(a, b);
         return;
     }
+    // Nor do the chords of a curve whose hull, which holds them, crosses no centre line;
+    // chords that cross none are not passed on.
+    if (centresOnly_ && !mayCrossCentreLine(minY, maxY)) return;
     // Fills on the two sides of an edge get it in opposite directions: the curve is cut
     // from the same end either way, so that both get the same points to the last bit and
     // their coverages add up to the whole pixel along it.
@@ -35,7 +38,7 @@ void Rasterizer::quad(Point a, Point c, Point b, CurveSteps spacing, double flat
     Point prev = at(reversed ? n : 0);
     for (int k = 1; k <= n; ++k) {
         Point p = at(reversed ? n - k : k);
-        line(prev, p);
+        if (!centresOnly_ || mayCrossCentreLine(std::min(prev.y, p.y), std::max(prev.y, p.y))) line(prev, p);
         prev = p;
     }
 }

@@ -8,6 +8,7 @@
 #include "swfplayer/base/geometry.h"
 #include "swfplayer/base/limits.h"
 
+#include <cmath>
 #include <vector>
 
 namespace swf {
@@ -22,6 +23,13 @@ inline int floorInt(double v) {
 inline int ceilInt(double v) {
     int i = static_cast<int>(v);
     return i + (v > i);
+}
+
+// Sampled at pixel centres only, an edge that crosses no centre line (y0 <= r + 0.5 < y1)
+// adds nothing. False when the span [lo, hi] of an edge's y crosses none even 1/256 pixel
+// beyond its ends, the snapping of vertices: nor does the edge once snapped.
+inline bool mayCrossCentreLine(double lo, double hi) {
+    return std::ceil(lo - (0.5 + 1 / 256.0)) != std::ceil(hi - (0.5 - 1 / 256.0));
 }
 
 enum class FillRule : uint8_t { kEvenOdd, kNonZero };
@@ -78,6 +86,7 @@ protected:
     IntRect clip_;
     size_t maxCells_ = kMaxRasterCells;
     bool overflowed_ = false;
+    bool centresOnly_ = false;  // sampled at pixel centres only: see quad
     int minRow_ = 0, maxRow_ = 0;
     int rowsY0_ = 0, rowsY1_ = 0;     // the rows produced (limitRows), within the clip's
     std::vector<uint32_t> rowStart_;  // per row from minRow_: first sorted item, plus the end

@@ -131,9 +131,6 @@ void Renderer::recordInstance(const Instance& inst, const Matrix& parent, const 
         const auto& glyphs = static_cast<const TextCharacter*>(inst.character)->text.glyphs;
         addGlyphs(b, glyphs, stage_ * m);
         for (const PlacedGlyph& g : glyphs) leaking |= g.shape && leaks(*g.shape);
-    } else if (inst.textField) {
-        // Laid out by contentBounds; device glyphs are closed outlines.
-        addGlyphs(b, inst.textField->lastLayout().glyphs, stage_ * m);
     }
     e.box = b.pixels(2, all);
     if (leaking && !e.box.empty()) e.box.x1 = width_;

@@ -262,17 +262,32 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
         }
         if (!inst.visible && !maskMode) continue;
         if (!maskMode && inst.sprite && (inst.sprite->masking || drawMasked(inst, m, cx))) continue;
+        if (!maskMode && inst.textField && inst.textField->masking) continue;
         drawInstance(inst, m, cx, maskMode);
     }
     while (!clips.empty()) popClip();
 }
 
 bool Renderer::drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
-    auto mask = inst.sprite->mask.lock();
-    if (!mask || mask->removed || !mask->placed) return false;
     // The mask stands where its own parents put it, whatever masks it.
+    const Instance* placed = nullptr;
+    std::shared_ptr<const Timeline> parent;
+    if (auto mask = inst.sprite->mask.lock()) {
+        if (mask->removed || !mask->placed) return false;
+        placed = mask->placed;
+        parent = mask->parent.lock();
+    } else if (auto field = inst.sprite->maskField.lock()) {
+        // A field masks while it is on its parent's display list.
+        parent = inst.sprite->maskFieldParent.lock();
+        if (!parent || parent->removed) return false;
+        for (const auto& [depth, candidate] : parent->displayList)
+            if (candidate.textField == field) placed = &candidate;
+        if (!placed) return false;
+    } else {
+        return false;
+    }
     Target saved = target_;
-    if (!pushMask(*mask->placed, worldMatrix(mask->parent.lock()), ColorTransform())) return false;
+    if (!pushMask(*placed, worldMatrix(parent), ColorTransform())) return false;
     drawInstance(inst, m, cx, false);
     target_ = saved;
     compositor_.setTarget(target_);
@@ -351,10 +366,14 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
     if (inst.character->kind == CharacterKind::kText)
         return static_cast<const TextCharacter*>(inst.character)->text.bounds.transformed(stage_ * m);
     if (inst.textField) {
-        const TwipRect& box = layout(*inst.textField).box;
-        b.add(Point{double(box.xmin), double(box.ymin)});
-        b.add(Point{double(box.xmax), double(box.ymax)});
-        return b.transformed(stage_ * m);
+        const TextLayout& l = layout(*inst.textField);
+        b.add(Point{double(l.box.xmin), double(l.box.ymin)});
+        b.add(Point{double(l.box.xmax), double(l.box.ymax)});
+        b = b.transformed(stage_ * m);
+        // Glyphs are not cut to the field's box: text past it is drawn (and masks) too.
+        for (const PlacedGlyph& g : l.glyphs)
+            if (g.shape) b.add(g.shape->bounds.transformed(stage_ * m * g.matrix));
+        return b;
     }
     if (inst.sprite) {
         if (inst.sprite->drawing) b.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * m));
@@ -423,21 +442,7 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
 
 void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& m, const ColorTransform& cx,
                           bool maskMode) {
-    // The reference flattens a glyph in the font's own units to the tolerance it keeps for
-    // shapes in twips: as those units are 1/1024 (DefineFont, DefineFont2) or 1/20480
-    // (DefineFont3) of the em, glyph curves come out far finer than shape curves (a tenth
-    // of a pixel times the twips per glyph unit), which decides the pixel centres along
-    // them at low quality. Anti-aliased, the coarser chords of shapes cover each edge pixel
-    // within a few hundredths of its area of the finer ones, for a third of the chords: high
-    // quality keeps them. Never coarser than a shape's curves.
-    const double unitTolerance = kCurveFlatness / std::sqrt(std::fabs(stage_.determinant()));
-    for (const PlacedGlyph& g : glyphs) {
-        Matrix glyph = m * g.matrix;
-        double fine = unitTolerance * std::sqrt(std::fabs((stage_ * glyph).determinant()));
-        flatness_ = antialias_ ? kCurveFlatness : std::min(fine, kCurveFlatness);
-        drawShape(*g.shape, glyph, glyphColor(cx.apply(g.color)), maskMode);
-    }
-    flatness_ = kCurveFlatness;
+    for (const PlacedGlyph& g : glyphs) drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
 }
 
 const TextLayout& Renderer::layout(TextField& field) {
@@ -553,9 +558,11 @@ std::unique_ptr<Paint> Renderer::makePaint(const FillStyle& f, const Matrix& m, 
         if (!(m * f.matrix).invert(inverse)) return nullptr;
         const Bitmap& b = made ? *made : static_cast<const BitmapCharacter*>(c)->bitmap;
         if (b.width <= 0 || b.height <= 0) return nullptr;
-        // Smoothing: asked for by the fill, honoured from SWF 8 on and at high quality; a
-        // video's smoothing flag is older than that.
-        bool smooth = f.smooth && antialias_ && (f.bitmap || movie_->version() >= 8);
+        // Smoothing: asked for by the fill (its type), honoured from SWF 8 on at either
+        // quality, which decides only how edges are covered (a scaled bitmap at low quality
+        // shows mixed texels in the reference's pictures); a video's smoothing flag is older
+        // than SWF 8.
+        bool smooth = f.smooth && (f.bitmap || movie_->version() >= 8);
         auto paint = std::make_unique<BitmapPaint>(b, inverse, cx, f.repeat, smooth);
         // Texels of an opaque bitmap, and their mixes, are opaque: measured once per bitmap of
         // the movie. Bitmaps made at run time change (a video's picture with each frame, a
@@ -602,7 +609,19 @@ void Renderer::sweep(Rasterizer& r, FillRule rule, const Paint& paint) {
 }
 
 void Renderer::drawShape(const Shape& shape, const Matrix& world, const ColorTransform& cx, bool maskMode) {
+    // The reference flattens a shape in its own units to the tolerance that is a tenth of a
+    // pixel at the stage's scale (2 units at 20 twips a pixel): a glyph, whose units are
+    // 1/1024 (DefineFont, DefineFont2) or 1/20480 (DefineFont3) of the em, comes out far
+    // finer than a shape in twips, and so does a shape scaled down; never coarser than a
+    // tenth of a device pixel. That decides the pixel centres along curves at low quality.
+    // Anti-aliased, the coarser chords cover each edge pixel within a few hundredths of its
+    // area of the finer ones, for a fraction of the chords: high quality keeps them.
+    if (!antialias_) {
+        const double unitTolerance = kCurveFlatness / std::sqrt(std::fabs(stage_.determinant()));
+        flatness_ = std::min(unitTolerance * std::sqrt(std::fabs((stage_ * world).determinant())), kCurveFlatness);
+    }
     drawDeviceShape(shape, stage_ * world, cx, maskMode);
+    flatness_ = kCurveFlatness;
 }
 
 void Renderer::drawDeviceShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, bool maskMode) {

@@ -26,18 +26,18 @@ namespace swf {
 //
 // Low: a pixel belongs to a path when its centre does (the fill rule applied to the winding
 // there); coverage is all or nothing. Curves are cut into chords of even deviation.
-// Gradient ramps are read filtered between their 256 entries; bitmaps are never smoothed.
+// Gradient ramps are read filtered between their 256 entries.
 //
 // High: a pixel is covered by the exact area of it inside the path, except clip layers and
 // what they clip, which are covered by the share of 16 samples inside (a stencil's edges).
 // Curves are cut into equal steps. Gradient ramps are read at the entry at or before the
-// position; bitmaps are smoothed as their fills ask (SWF 8 on).
+// position.
 //
-// Both: a curve is cut from the same end whichever way its path runs, so that the fills
-// on its two sides get the same chords; the fills of one shape layer are blended row by
-// row with their partly covered pixels summed first, so fills sharing an edge cover its
-// pixels together with no seam. Colour transforms act on the paint before coverage. A
-// layer too large for the cell allowance is drawn in bands of rows, never cut.
+// Both: bitmaps are smoothed as their fills ask (SWF 8 on); a curve is cut from the same end whichever way its path
+// runs, so that the fills on its two sides get the same chords; the fills of one shape layer are blended row by row
+// with their partly covered pixels summed first, so fills sharing an edge cover its pixels together with no seam.
+// Colour transforms act on the paint before coverage. A layer too large for the cell allowance is drawn in bands of
+// rows, never cut.
 enum class Quality : uint8_t {
     kLow,
     kHigh,

@@ -19,8 +19,6 @@ struct SamplePoint {
     double x, y;  // offset inside the pixel
 };
 
-constexpr SamplePoint kCentre[1] = {{0.5, 0.5}};
-
 // The usual 16-sample pattern: every sample on its own row and column of a 16×16 grid.
 constexpr SamplePoint at(int x, int y) { return {0.5 + x / 16.0, 0.5 + y / 16.0}; }
 constexpr SamplePoint kMultisample[16] = {at(1, 1),  at(-1, -3), at(-3, 2), at(4, -1), at(-5, -2), at(2, 5),
@@ -37,13 +35,22 @@ constexpr std::array<uint32_t, 17> samplesBelow(const SamplePoint (&points)[N]) 
             if (points[s].y * 16 < j) below[j] |= 1u << s;
     return below;
 }
-constexpr std::array<uint32_t, 17> kCentreBelow = samplesBelow(kCentre);
 constexpr std::array<uint32_t, 17> kMultisampleBelow = samplesBelow(kMultisample);
 
-// Coverage of n samples inside: 16 per sample (all of them 255), which matches the
-// reference images' edge colours to the unit where n · 255 / 16 would not.
+// Coverage of n samples inside, as a share in 1/256 units (n · 256 / 16 = 16 n, the
+// fixed-point fractions of the format's colour transforms), all 16 saturating at 255: it
+// matches the reference images' edge colours to the unit where n · 255 / 16 would not.
 constexpr uint8_t coverOf(int inside, int samples) {
     return samples == 1 ? (inside ? 255 : 0) : inside >= 16 ? 255 : static_cast<uint8_t>(inside * 16);
+}
+
+// std::round inline: to the nearest whole number, halves away from zero (a zero may lose
+// its sign, which no comparison sees).
+inline double roundHalfAway(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return v;  // already whole
+    double whole = static_cast<double>(static_cast<int64_t>(v));
+    if (std::fabs(v - whole) >= 0.5) whole += v > 0 ? 1 : -1;
+    return whole;
 }
 
 // Bits set in each byte value.
@@ -83,6 +90,7 @@ void bitLanes(uint32_t bits, Lanes& out) {
 void SampleRasterizer::reset(const IntRect& clip, bool multisample, size_t maxCells) {
     start(clip, maxCells);
     samples_ = multisample ? kMaxSamples : 1;
+    centresOnly_ = !multisample;
     cells_.clear();
     isSorted_ = false;
 }
@@ -116,24 +124,34 @@ void SampleRasterizer::addRow(int y, const int* first, uint32_t samples, uint32_
 void SampleRasterizer::line(Point a, Point b) {
     if (clip_.empty()) return;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    if (centresOnly_ && !mayCrossCentreLine(std::min(a.y, b.y), std::max(a.y, b.y))) return;
     // Vertices snap to 1/256 pixel first, as graphics hardware does, so that edges lying on
     // sample positions fall the same way.
-    auto snap = [](double v) { return std::round(v * 256.0) / 256.0; };
+    auto snap = [](double v) { return roundHalfAway(v * 256.0) / 256.0; };
     a = {snap(a.x), snap(a.y)};
     b = {snap(b.x), snap(b.y)};
     if (a.y == b.y) return;
     if (std::max(a.y, b.y) <= clip_.y0 || std::min(a.y, b.y) >= clip_.y1) return;
     uint32_t direction = b.y > a.y ? 1 : 0xFFFF;
     if (b.y < a.y) std::swap(a, b);
-    // Sampling pixel centres only, an edge that crosses no centre line (a.y <= r + 0.5 < b.y)
-    // adds nothing: the short chords of finely cut curves mostly do not.
-    if (samples_ == 1 && std::ceil(a.y - 0.5) == std::ceil(b.y - 0.5)) return;
     double dxdy = (b.x - a.x) / (b.y - a.y);
     // Left of the clip an edge still adds its winding to every visible pixel: such crossings
     // count at the clip's left edge; right of it they no longer matter.
     double lo = clip_.x0, hi = clip_.x1;
-    const SamplePoint* points = samples_ == 1 ? kCentre : kMultisample;
-    const std::array<uint32_t, 17>& below = samples_ == 1 ? kCentreBelow : kMultisampleBelow;
+    if (samples_ == 1) {
+        // The general loop below for one sample: row r takes the edge where its centre line
+        // r + 0.5 lies in [a.y, b.y), at the first pixel whose centre is at or right of it.
+        const double offset = 0.5 * dxdy - 0.5;
+        const int r0 = static_cast<int>(std::max<double>(rowsY0_, std::ceil(a.y - 0.5)));
+        const int r1 = static_cast<int>(std::min<double>(rowsY1_, std::ceil(b.y - 0.5)));
+        for (int r = r0; r < r1; ++r) {
+            double top = a.x + (r - a.y) * dxdy;
+            addCell(r, ceilInt(std::clamp(top + offset, lo, hi) - lo), 1, direction);
+        }
+        return;
+    }
+    const SamplePoint* points = kMultisample;
+    const std::array<uint32_t, 17>& below = kMultisampleBelow;
 
     // Sample line s of row r is crossed at x = top(r) + offset[s], and the first pixel
     // whose sample is right of the edge is ceil(x − p.x). A row whose crossings fall in a

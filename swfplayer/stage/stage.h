@@ -74,8 +74,11 @@ public:
     std::map<int32_t, Instance> displayList;  // by depth, drawn in ascending order
     std::shared_ptr<Drawing> drawing;         // what scripts drew, below the display list
     // setMask: the clip whose shapes this one shows through, and whether this clip is such a
-    // mask (then it is not drawn itself).
+    // mask (then it is not drawn itself). A text field can be the mask instead: maskField,
+    // placed on maskFieldParent's display list.
     std::weak_ptr<Timeline> mask;
+    std::weak_ptr<TextField> maskField;
+    std::weak_ptr<Timeline> maskFieldParent;
     bool masking = false;
     // Named children by folded name, lowest depth first, for scripts' lookups: rebuilt
     // when namesVersion (moved on by each placement, removal and swap here) or the stage's

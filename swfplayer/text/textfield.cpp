@@ -209,7 +209,9 @@ void TextField::relayout(const FontResolver& fonts) {
         double lineLeft = left + pf.leftMargin + indent, lineRight = right - pf.rightMargin;
         double x = lineLeft;
         if (pf.align == Align::kRight) x = lineRight - line.width;
-        if (pf.align == Align::kCenter) x = lineLeft + (lineRight - lineLeft - line.width) / 2;
+        // Positions are whole twips, as every advance is: a centred line's room is halved as
+        // whole twips are, towards zero (as an auto-sized field's shift is below).
+        if (pf.align == Align::kCenter) x = lineLeft + std::trunc((lineRight - lineLeft - line.width) / 2);
         for (size_t i = line.begin; i < line.end; ++i) {
             const Item& it = items[i];
             if (it.glyph >= 0 && !it.font->glyphs[it.glyph].layers.empty()) {

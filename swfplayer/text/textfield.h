@@ -37,6 +37,8 @@ public:
 
     // Its script object once a script has seen it; owned by the interpreter's heap.
     avm1::Object* script = nullptr;
+    // A clip shows through it (setMask): then it is not drawn itself.
+    bool masking = false;
     // The value of its variable it shows, so that an unchanged value is not laid out again.
     std::string shownVariable;
 

@@ -76,12 +76,14 @@ TEST(BitmapFills, RepeatingFillsWrapAndSmoothingBlendsNeighbours) {
     EXPECT_EQ(rgb(repeat, 25, 25), 0xFF0000u);
     swf::Surface clipped = render(bitmapMovie(define, swf::kFillClippedBitmapHard), 100, 100, swf::Quality::kLow);
     EXPECT_EQ(rgb(clipped, 25, 5), 0x0000FFu);
-    // Smoothed fills blend across texel borders at high quality only.
+    // Smoothed fills blend across texel borders at either quality: the fill's type decides,
+    // the quality only how edges are covered.
     auto smooth = bitmapMovie(define, swf::kFillClippedBitmap);
-    uint32_t border = rgb(render(smooth, 100, 100, swf::Quality::kHigh), 10, 5);
-    EXPECT_GT(channel(border, 16), 60);
-    EXPECT_GT(channel(border, 0), 60);
-    EXPECT_EQ(rgb(render(smooth, 100, 100, swf::Quality::kLow), 10, 5), 0x0000FFu);
+    for (swf::Quality q : {swf::Quality::kHigh, swf::Quality::kLow}) {
+        uint32_t border = rgb(render(smooth, 100, 100, q), 10, 5);
+        EXPECT_GT(channel(border, 16), 60);
+        EXPECT_GT(channel(border, 0), 60);
+    }
 }
 
 TEST(BitmapFills, JpegTagsAndAlpha) {

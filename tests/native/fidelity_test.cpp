@@ -106,6 +106,7 @@ TEST_P(TextSampleMatches, Reference) { expectMatches(std::string(TEXT_SAMPLES_DI
 
 const char* const kTextPassing[] = {
     "shumway.acid.acid-chars",
+    "shumway.acid.acid-color-0",
     "shumway.acid.acid-text-escape",
     "shumway.avm1.text-bind",
     "text.style_changes_in_html",
@@ -113,7 +114,9 @@ const char* const kTextPassing[] = {
     "visual.edittext.edittext_border_basic",
     "visual.edittext.edittext_border_basic_scale2",
     "visual.edittext.edittext_device_transform_small_rotation",
+    "visual.edittext.edittext_device_transform_small_shear",
     "visual.fonts.leading_define_font",
+    "visual.simple_shapes.text_field_mask",
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleMatches, testing::ValuesIn(kPassing), testName);

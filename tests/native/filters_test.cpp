@@ -97,6 +97,25 @@ TEST(BoxBlur, SpreadsAnImpulseByTheBoxWidthAndKeepsItsSum) {
     }
 }
 
+TEST(BoxBlur, TruncatesTheExactAverage) {
+    // A box of 64.5: 63 whole pixels and the two beyond them weighing 0.75 each. A plane of
+    // one value keeps it at every width whose reciprocal the float cannot hold; one end
+    // pixel lower by 1 leaves the average 0.75 / 64.5 (about 1/86) below the whole value,
+    // which truncates to the value below.
+    for (double width : {3.0, 6.0, 7.0, 10.0, 30.0, 64.5, 100.3}) {
+        for (int v : {1, 17, 100, 254, 255}) {
+            std::vector<uint8_t> row(200, static_cast<uint8_t>(v));
+            swf::boxBlur(row.data(), 200, 1, 1, width, 1, 1, static_cast<uint8_t>(v));
+            for (uint8_t got : row) ASSERT_EQ(got, v) << "width " << width << " value " << v;
+        }
+    }
+    std::vector<uint8_t> row(200, 100);
+    row[100 + 32] = 99;  // the end pixel of the box around 100
+    swf::boxBlur(row.data(), 200, 1, 1, 64.5, 1, 1, 100);
+    EXPECT_EQ(row[100], 99);
+    EXPECT_EQ(row[20], 100);
+}
+
 TEST(BoxBlur, PassesRepeatTheBoxAndChannelsStaySeparate) {
     // Two interleaved channels: only the first has the impulse.
     std::vector<uint8_t> data(2 * 15, 0);

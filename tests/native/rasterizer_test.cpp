@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,63 @@ TEST(SampleRasterizer, AliasedCoversAPixelWhenItsCentreIsInside) {
             continue;
         }
         EXPECT_EQ(row, (std::map<int, int>{{2, 255}, {3, 255}, {4, 255}})) << "row " << y;
+    }
+}
+
+TEST(SampleRasterizer, AliasedMatchesTheWindingAtEveryPixelCentre) {
+    // Random polygons on a grid of 1/16 pixel (so that the test's own arithmetic is exact),
+    // some reaching past the clip on every side, some with chords far shorter than a pixel:
+    // a pixel is filled exactly when the winding at its centre says so. Centres lying on an
+    // edge are left out (there the rasterizer's own rule decides, tested above).
+    uint32_t seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int polygon = 0; polygon < 300; ++polygon) {
+        const bool tiny = polygon % 3 == 0;
+        std::vector<swf::Point> points;
+        const int n = 3 + next(tiny ? 40 : 6);
+        double x = next(12 * 16) / 16.0 - 1, y = next(12 * 16) / 16.0 - 1;
+        for (int i = 0; i < n; ++i) {
+            if (tiny) {
+                x += (next(9) - 4) / 16.0;
+                y += (next(9) - 4) / 16.0;
+            } else {
+                x = next(14 * 16) / 16.0 - 2;
+                y = next(14 * 16) / 16.0 - 2;
+            }
+            points.push_back({x, y});
+        }
+        for (swf::FillRule rule : {swf::FillRule::kNonZero, swf::FillRule::kEvenOdd}) {
+            swf::SampleRasterizer r;
+            r.reset({0, 0, 10, 10}, false);
+            r.polygon(points.data(), points.size());
+            for (int py = 0; py < 10; ++py) {
+                std::map<int, int> row = rowCoverage(r, py, rule);
+                for (int px = 0; px < 10; ++px) {
+                    const double cx = px + 0.5, cy = py + 0.5;
+                    int winding = 0;
+                    bool onEdge = false;
+                    for (size_t i = 0; i < points.size(); ++i) {
+                        swf::Point a = points[i], b = points[(i + 1) % points.size()];
+                        int dir = 1;
+                        if (b.y < a.y) {
+                            std::swap(a, b);
+                            dir = -1;
+                        }
+                        if (!(a.y <= cy && cy < b.y)) continue;
+                        double side = (b.x - a.x) * (cy - a.y) - (cx - a.x) * (b.y - a.y);  // < 0: centre right of it
+                        if (side == 0) onEdge = true;
+                        if (side < 0) winding += dir;
+                    }
+                    if (onEdge) continue;
+                    bool inside = rule == swf::FillRule::kNonZero ? winding != 0 : (winding & 1) != 0;
+                    EXPECT_EQ(row.count(px) ? row[px] : 0, inside ? 255 : 0)
+                        << "polygon " << polygon << " pixel " << px << "," << py;
+                }
+            }
+        }
     }
 }
 

@@ -76,6 +76,49 @@ std::shared_ptr<const swf::Movie> staticText(int fontVersion, int textVersion,
     });
 }
 
+TEST(StaticText, AGlyphAndAShapeOfOneOutlineDrawAlikeAtLowQuality) {
+    // An ellipse of 40000 by 36000 units, as a DefineFont3 glyph drawn 320 twips high (1/64
+    // twip a unit) and as a shape placed at a scale of 1/64: both are flattened in their own
+    // units to the same tolerance, so the pixel centres along their curves fall alike.
+    // Flattened to a tenth of a device pixel instead, the shape differs in 11 pixels.
+    swfwriter::Shape outline({swfwriter::FillStyle::solid(Rgba{255, 0, 0, 255})}, {});
+    outline.fill1(1).ellipse(42000, -40000, 40000, 36000);
+    auto draw = [&](bool glyph) {
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            if (glyph) {
+                swfwriter::FontDesc font;
+                font.name = "Ellipse";
+                font.ascent = 20480;
+                font.glyphs = {swfwriter::Glyph{'O', outline, 20480}};
+                m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, font));
+                swfwriter::TextRecord r;
+                r.fontId = 1;
+                r.height = 320;
+                r.color = Rgba{255, 0, 0, 255};
+                r.x = 0;
+                r.y = 0;
+                r.glyphs = {{0, 320}};
+                m.tag(swf::kTagDefineText2, swfwriter::defineText(2, {0, 2000, -2000, 0}, {}, {r}, 2));
+            } else {
+                m.defineShape(2, outline);
+            }
+            m.placeObject2(
+                placeNew(1, 2, swfwriter::Matrix::transform(glyph ? 1 : 1.0 / 64, glyph ? 1 : 1.0 / 64, 0, 33, 1717)));
+            m.showFrame();
+        });
+        return render(movie);
+    };
+    swf::Surface a = draw(true), b = draw(false);
+    int red = 0, differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            red += rgb(a, x, y) == kRed;
+            differ += rgb(a, x, y) != rgb(b, x, y);
+        }
+    EXPECT_GT(red, 1000);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(StaticText, GlyphsAtTheirRecordPositionsInEitherUnit) {
     struct Case {
         int font, text;
@@ -330,6 +373,46 @@ TEST(TextField, AdvancesAreUnsigned) {
     EXPECT_EQ(count(s, kRed, 37, 2, 47, 22), 10 * 20);            // 'B' 34.7 px on, from 36.7
 }
 
+TEST(TextField, MasksAClipThroughItsGlyphsPastItsBox) {
+    // "AA" 20 px high in a red field 10 px wide: the glyphs reach 42 px, past the box, as
+    // the reference draws them. As the mask of a blue clip over the stage, the clip shows
+    // through both glyphs and the field itself is not drawn; removing the mask shows the
+    // whole clip again.
+    const struct {
+        const char* after;
+        int blue;
+    } cases[] = {{"", 2 * 400}, {"c.setMask(null);", 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        std::vector<std::string> lines;
+        auto movie = movieOf([&](swfwriter::Movie& m) {
+            m.tag(swf::kTagDefineFont3, swfwriter::defineFont2(1, testFont(20)));
+            swfwriter::EditText f;
+            f.flags = swfwriter::kUseOutlines;
+            f.fontId = 1;
+            f.height = 400;
+            f.color = Rgba{255, 0, 0, 255};
+            f.bounds = {0, 200, 0, 2000};
+            f.text = "AA";
+            m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+            swfwriter::Place p = placeNew(1, 2);
+            p.name = "txt";
+            m.placeObject2(p);
+            m.doAction(swfwriter::compileScript(
+                "var c = createEmptyMovieClip('c', 5); c.beginFill(0x0000FF); c.moveTo(0, 0);"
+                "c.lineTo(100, 0); c.lineTo(100, 100); c.lineTo(0, 100); trace(c.setMask(txt));" +
+                std::string(c.after)));
+            m.showFrame();
+        });
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"true"});
+        swf::Surface s = render(movie);
+        EXPECT_EQ(count(s, kBlue), c.blue);
+        EXPECT_EQ(count(s, kRed), 0);
+        if (c.blue < 10000) EXPECT_EQ(count(s, kBlue, 22, 2, 42, 22), 400);  // the glyph past the box
+    }
+}
+
 TEST(TextField, BorderAndBackgroundLieOnWholeDevicePixelsAtAnyPlacement) {
     // A bordered 10 px field placed at fractional positions, scaled and slightly rotated:
     // the translation snaps to a pixel, each edge to the first pixel whose centre lies at
@@ -450,8 +533,11 @@ TEST(TextField, ScriptInterfaceSetsAndReadsText) {
     EXPECT_GT(f.version(), before);
 }
 
-TEST(TextField, AdvancesAndLineMetricsAreWholeTwips) {
-    // 1000 of 1024 units at 250 twips is 244.14 twips: the layout keeps 244.
+TEST(TextField, AdvancesLineMetricsAndAlignmentAreWholeTwips) {
+    // 1000 of 1024 units at 250 twips is 244.14 twips: the layout keeps 244, and "AAA" is
+    // 732 twips wide. A centred line's room is halved towards zero: an odd 3189 twips
+    // (4001 − 2 · 40 gutter − 732) leaves 1594 on the left; a line 311 twips wider than its
+    // box starts 155 before the gutter.
     swf::Font font;
     font.hasLayout = true;
     font.ascent = 1000;
@@ -460,17 +546,29 @@ TEST(TextField, AdvancesAndLineMetricsAreWholeTwips) {
     font.glyphs.resize(1);
     font.glyphs[0].layers.resize(1);
     font.indexCodes();
-    swf::EditTextDef def;
-    def.bounds = {0, 4000, 0, 4000};
-    def.format.size = 250;
-    swf::TextField f(def);
-    f.setText("AAA");
-    const auto& glyphs = f.layout([&](const swf::CharFormat&) { return &font; }).glyphs;
-    ASSERT_EQ(glyphs.size(), 3u);
-    EXPECT_EQ(glyphs[0].matrix.tx, 40);  // the gutter
-    EXPECT_EQ(glyphs[1].matrix.tx, 40 + 244);
-    EXPECT_EQ(glyphs[2].matrix.tx, 40 + 2 * 244);
-    EXPECT_EQ(glyphs[0].matrix.ty, 40 + 244);
+    const struct {
+        swf::Align align;
+        int32_t width;
+        double first;  // the first glyph's x
+    } cases[] = {{swf::Align::kLeft, 4000, 40},
+                 {swf::Align::kCenter, 4001, 40 + 1594},
+                 {swf::Align::kCenter, 501, 40 - 155},
+                 {swf::Align::kRight, 4001, 4001 - 40 - 732}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        swf::EditTextDef def;
+        def.bounds = {0, c.width, 0, 4000};
+        def.format.size = 250;
+        def.paragraph.align = c.align;
+        swf::TextField f(def);
+        f.setText("AAA");
+        const auto& glyphs = f.layout([&](const swf::CharFormat&) { return &font; }).glyphs;
+        ASSERT_EQ(glyphs.size(), 3u);
+        EXPECT_EQ(glyphs[0].matrix.tx, c.first);
+        EXPECT_EQ(glyphs[1].matrix.tx, c.first + 244);
+        EXPECT_EQ(glyphs[2].matrix.tx, c.first + 2 * 244);
+        EXPECT_EQ(glyphs[0].matrix.ty, 40 + 244);
+    }
 }
 
 TEST(TextColor, WhiteGlyphsAreTintedWithMultipliersInEighthsOfEightBits) {
