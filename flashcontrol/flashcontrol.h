@@ -9,6 +9,7 @@
 #pragma once
 
 #include "flashcontrol/connectionpoint.h"
+#include "flashcontrol/moviefit.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
 #include "flashcontrol/moviestorage.h"
@@ -30,7 +31,8 @@ class FlashControl : public IOleObject,
                      public IConnectionPointContainer,
                      public IMovieSound,
                      public IMovieLoad,
-                     public IMovieStorage {
+                     public IMovieStorage,
+                     public IMovieFit {
 public:
     explicit FlashControl(AudioDeviceOpener openAudio);
 
@@ -105,6 +107,9 @@ public:
 
     // IMovieStorage
     STDMETHODIMP SetDataFolder(LPCWSTR folder) override;
+
+    // IMovieFit
+    STDMETHODIMP SetStageFit(DWORD scaleMode, COLORREF barColor) override;
 
 private:
     virtual ~FlashControl();

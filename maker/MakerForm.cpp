@@ -4,6 +4,7 @@
 
 #include "flashcontrol/createcontrol.h"
 #include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
+#include "flashcontrol/moviefit.h"
 #include "installer/ExtractUtils.h"
 #include "winapp/errors.h"
 #include "winapp/systemtext.h"
@@ -14,6 +15,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -42,6 +45,19 @@ std::string FolderOfProgram() {
 
 std::wstring Wide(const std::string& text) { return winapp::AnsiToWide(text); }
 
+// The scale modes as saverpack names them, in the order of the list and of MovieScaleMode.
+const wchar_t* const kScaleModes[] = {L"show-all", L"exact-fit", L"no-border", L"no-scale"};
+
+// Six hexadecimal digits RRGGBB, after an optional #, as saverpack takes them; CLR_INVALID
+// for anything else (the empty text included).
+COLORREF BarColor(const std::string& text) {
+    const std::string digits = text.rfind('#', 0) == 0 ? text.substr(1) : text;
+    if (digits.size() != 6 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return CLR_INVALID;
+    const unsigned long rgb = std::strtoul(digits.c_str(), nullptr, 16);
+    return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
 }  // namespace
 
 TMakerForm::TMakerForm()
@@ -52,6 +68,8 @@ TMakerForm::TMakerForm()
             {"ChooseMovie", [this](winapp::Control&) { ChooseMovie(); }},
             {"ChooseTable", [this](winapp::Control&) { ChooseTable(); }},
             {"ChooseIcon", [this](winapp::Control&) { ChooseIcon(); }},
+            {"ChooseBarColor", [this](winapp::Control&) { ChooseBarColor(); }},
+            {"FitChanged", [this](winapp::Control&) { FitChanged(); }},
             {"ChooseSaverOut", [this](winapp::Control&) { ChooseOutput(edtSaverOut, "Screensavers (*.scr)", "scr"); }},
             {"ChooseSetupOut", [this](winapp::Control&) { ChooseOutput(edtSetupOut, "Programs (*.exe)", "exe"); }},
             {"Make", [this](winapp::Control&) { Make(); }},
@@ -84,6 +102,9 @@ void TMakerForm::FormCreate() {
     for (const std::string& table : tables_) items.push_back(table.substr(0, table.size() - 4));
     cmbLang.SetItems(items);
     cmbLang.SetItemIndex(0);
+    cmbScale.SetItems({Text("MAK_ShowAll", "Show all of it"), Text("MAK_ExactFit", "Stretch to the screen"),
+                       Text("MAK_NoBorder", "Fill, cut the edges"), Text("MAK_NoScale", "Its own size")});
+    cmbScale.SetItemIndex(0);
     for (std::string& table : tables_) table = folder + table;
 }
 
@@ -144,6 +165,7 @@ void TMakerForm::ShowPreview(const std::string& movie) {
         control->SetParentWindow(pnlPreview.Handle());
         control->SetProperty(ShockwaveFlashObjects::DISPID_Movie, Wide(movie));
         preview_ = std::move(control);
+        FitChanged();
     } catch (const std::exception& e) {
         movieNotes_ += "\r\n" + Text("MAK_NoPreview", "No preview: ") + e.what();
         ShowNotes();
@@ -204,6 +226,40 @@ void TMakerForm::ChooseIcon() {
     if (!icon.empty()) edtIcon.SetCaption(icon);
 }
 
+void TMakerForm::ChooseBarColor() {
+    static COLORREF custom[16];
+    CHOOSECOLORA box{};
+    box.lStructSize = sizeof box;
+    box.hwndOwner = Handle();
+    box.lpCustColors = custom;
+    const COLORREF given = BarColor(edtBarColor.Text());
+    box.rgbResult = given == CLR_INVALID ? RGB(0, 0, 0) : given;
+    box.Flags = CC_FULLOPEN | CC_RGBINIT;
+    if (!ChooseColorA(&box)) return;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(box.rgbResult), GetGValue(box.rgbResult),
+                  GetBValue(box.rgbResult));
+    edtBarColor.SetCaption(text);
+}
+
+void TMakerForm::FitChanged() {
+    if (!preview_) return;
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieFit> fit;
+    if (FAILED(preview_->QueryInterface(flashcontrol::IID_IMovieFit, reinterpret_cast<void**>(fit.GetAddressOf()))))
+        return;
+    // A colour saverpack would refuse shows the movie's background until it is whole.
+    fit->SetStageFit(DWORD(std::max(cmbScale.ItemIndex(), 0)), BarColor(edtBarColor.Text()));
+}
+
+std::vector<std::wstring> TMakerForm::FitOptions() const {
+    std::vector<std::wstring> options;
+    const int mode = cmbScale.ItemIndex();
+    if (mode > 0 && size_t(mode) < std::size(kScaleModes))
+        options.insert(options.end(), {L"--scale", kScaleModes[mode]});
+    if (!edtBarColor.Text().empty()) options.insert(options.end(), {L"--bar-color", Wide(edtBarColor.Text())});
+    return options;
+}
+
 void TMakerForm::ChooseOutput(winapp::Edit& edit, const char* filter, const char* extension) {
     const std::string file = AskFile(Handle(), true, filter, extension, edit.Text());
     if (!file.empty()) edit.SetCaption(file);
@@ -238,8 +294,9 @@ void TMakerForm::Make() {
         return finish();
     }
     std::vector<std::wstring> saverArgs{L"saver", L"--movie", Wide(edtMovie.Text()), L"--out", Wide(saver)};
-    const std::vector<std::wstring> looks = Looks();
+    const std::vector<std::wstring> looks = Looks(), fit = FitOptions();
     saverArgs.insert(saverArgs.end(), looks.begin(), looks.end());
+    saverArgs.insert(saverArgs.end(), fit.begin(), fit.end());
     if (!MayReplace(saver)) return finish();
     saverArgs.push_back(L"--force");
     const maker::PackRun made = maker::RunSaverpack(saverArgs);
@@ -248,8 +305,12 @@ void TMakerForm::Make() {
 
     std::vector<std::wstring> setupArgs{L"installer",          L"--saver", Wide(saver), L"--title",
                                         Wide(edtTitle.Text()), L"--out",   Wide(setup)};
+    // The password goes to saverpack's standard input: a command line is open to every
+    // program of the user while saverpack runs.
+    std::string password;
     if (!edtPassword.Text().empty()) {
-        setupArgs.insert(setupArgs.end(), {L"--password", Wide(edtPassword.Text())});
+        setupArgs.push_back(L"--password-stdin");
+        password = winapp::WideToUtf8(Wide(edtPassword.Text())) + "\n";
         if (chkAllowChange.Checked()) setupArgs.push_back(L"--allow-change");
     }
     const std::string table = ChosenTable();
@@ -257,7 +318,7 @@ void TMakerForm::Make() {
     setupArgs.insert(setupArgs.end(), looks.begin(), looks.end());
     if (!MayReplace(setup)) return finish();
     setupArgs.push_back(L"--force");
-    const maker::PackRun packed = maker::RunSaverpack(setupArgs);
+    const maker::PackRun packed = maker::RunSaverpack(setupArgs, password);
     result.insert(result.end(), packed.lines.begin(), packed.lines.end());
     finish();
 }

@@ -27,7 +27,7 @@ std::wstring QuoteArgument(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
-PackRun RunSaverpack(const std::vector<std::wstring>& arguments) {
+PackRun RunSaverpack(const std::vector<std::wstring>& arguments, const std::string& input) {
     PackRun run;
     const std::wstring self = winapp::ProgramPath();
     const std::wstring program = self.substr(0, self.find_last_of(L"\\/") + 1) + L"saverpack.exe";
@@ -43,10 +43,18 @@ PackRun RunSaverpack(const std::vector<std::wstring>& arguments) {
     const winapp::KernelHandle reader(readEnd);
     winapp::KernelHandle writer(writeEnd);
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    // The input waits in a pipe as large as it, so that writing it never waits for saverpack.
+    HANDLE inputRead = nullptr, inputWrite = nullptr;
+    if (!input.empty() && !CreatePipe(&inputRead, &inputWrite, &inherit, DWORD(input.size() + 1))) {
+        run.lines.push_back(winapp::SystemErrorText(GetLastError()));
+        return run;
+    }
+    winapp::KernelHandle inputReader(inputRead), inputWriter(inputWrite);
+    if (inputWrite) SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
+    startup.hStdInput = inputRead;
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION started{};
@@ -57,8 +65,15 @@ PackRun RunSaverpack(const std::vector<std::wstring>& arguments) {
         return run;
     }
     const winapp::ProcessHandles process(started);
-    // Our copy of the write end goes, so that the pipe ends with saverpack.
+    // Our copy of the write end goes, so that the pipe ends with saverpack; the input ends
+    // where we stop writing.
     writer.reset();
+    inputReader.reset();
+    if (inputWriter) {
+        DWORD written = 0;
+        WriteFile(inputWriter.get(), input.data(), DWORD(input.size()), &written, nullptr);
+        inputWriter.reset();
+    }
     std::string output;
     char buffer[4096];
     DWORD got = 0;

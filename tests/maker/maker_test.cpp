@@ -20,10 +20,11 @@ struct MakerWindow {
     HWND pnlMain = nullptr, pnlPreview = nullptr;
     HWND edtMovie = nullptr, memNotes = nullptr, edtTitle = nullptr, edtPassword = nullptr, edtLangFile = nullptr,
          edtIcon = nullptr, edtProduct = nullptr, edtVersion = nullptr, edtAuthor = nullptr, edtCopyright = nullptr,
-         edtDescription = nullptr, edtSaverOut = nullptr, edtSetupOut = nullptr, memResult = nullptr;
-    HWND btnMovie = nullptr, chkAllowChange = nullptr, btnLangFile = nullptr, btnIcon = nullptr, btnSaverOut = nullptr,
-         btnSetupOut = nullptr, btnMake = nullptr, btnTest = nullptr, btnClose = nullptr;
-    HWND cmbLang = nullptr;
+         edtDescription = nullptr, edtBarColor = nullptr, edtSaverOut = nullptr, edtSetupOut = nullptr,
+         memResult = nullptr;
+    HWND btnMovie = nullptr, chkAllowChange = nullptr, btnLangFile = nullptr, btnIcon = nullptr, btnBarColor = nullptr,
+         btnSaverOut = nullptr, btnSetupOut = nullptr, btnMake = nullptr, btnTest = nullptr, btnClose = nullptr;
+    HWND cmbLang = nullptr, cmbScale = nullptr;
 };
 
 MakerWindow waitForMaker(DWORD pid) {
@@ -37,22 +38,23 @@ MakerWindow waitForMaker(DWORD pid) {
     const auto buttons = driver::childrenOfClass(w.form, "Button");
     const auto combos = driver::childrenOfClass(w.form, "ComboBox");
     EXPECT_EQ(panels.size(), 2u);
-    EXPECT_EQ(edits.size(), 14u);
-    EXPECT_EQ(buttons.size(), 9u);
-    EXPECT_EQ(combos.size(), 1u);
-    if (panels.size() != 2 || edits.size() != 14 || buttons.size() != 9 || combos.size() != 1) return w;
+    EXPECT_EQ(edits.size(), 15u);
+    EXPECT_EQ(buttons.size(), 10u);
+    EXPECT_EQ(combos.size(), 2u);
+    if (panels.size() != 2 || edits.size() != 15 || buttons.size() != 10 || combos.size() != 2) return w;
     w.pnlMain = panels[0];
     w.pnlPreview = panels[1];
     size_t next = 0;
     for (HWND* e : {&w.edtMovie, &w.memNotes, &w.edtTitle, &w.edtPassword, &w.edtLangFile, &w.edtIcon, &w.edtProduct,
-                    &w.edtVersion, &w.edtAuthor, &w.edtCopyright, &w.edtDescription, &w.edtSaverOut, &w.edtSetupOut,
-                    &w.memResult})
+                    &w.edtVersion, &w.edtAuthor, &w.edtCopyright, &w.edtDescription, &w.edtBarColor, &w.edtSaverOut,
+                    &w.edtSetupOut, &w.memResult})
         *e = edits[next++];
     next = 0;
-    for (HWND* b : {&w.btnMovie, &w.chkAllowChange, &w.btnLangFile, &w.btnIcon, &w.btnSaverOut, &w.btnSetupOut,
-                    &w.btnMake, &w.btnTest, &w.btnClose})
+    for (HWND* b : {&w.btnMovie, &w.chkAllowChange, &w.btnLangFile, &w.btnIcon, &w.btnBarColor, &w.btnSaverOut,
+                    &w.btnSetupOut, &w.btnMake, &w.btnTest, &w.btnClose})
         *b = buttons[next++];
     w.cmbLang = combos[0];
+    w.cmbScale = combos[1];
     return w;
 }
 
@@ -143,6 +145,14 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     driver::setWindowText(w.edtProduct, "Sunset Dreams");
     driver::setWindowText(w.edtVersion, "3.1");
     driver::setWindowText(w.edtDescription, "Sunset over the sea");
+    // At its own size the stage's middle shows in the preview: the square reaches its left.
+    SendMessageA(w.cmbScale, CB_SETCURSEL, 3, 0);
+    SendMessageA(w.pnlMain, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w.cmbScale), CBN_SELCHANGE), LPARAM(w.cmbScale));
+    driver::setWindowText(w.edtBarColor, "102030");
+    preview = driver::windowRect(w.pnlPreview);
+    const POINT square{preview.left + 20, preview.top + (preview.bottom - preview.top) / 2};
+    EXPECT_TRUE(driver::waitUntil([&] { return driver::screenPixel(square.x, square.y) == fixtures::kSquare; }, 15000))
+        << std::hex << driver::screenPixel(square.x, square.y);
     driver::setWindowText(w.edtPassword, "open sesame");
     SendMessageA(w.chkAllowChange, BM_CLICK, 0, 0);
     const LRESULT german = SendMessageA(w.cmbLang, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("german"));
@@ -155,6 +165,7 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     EXPECT_TRUE(waitForText(w.memResult, "wrote " + dir.file("Sunset-Setup.exe"))) << driver::windowText(w.memResult);
     EXPECT_NE(driver::windowText(w.memResult).find("wrote " + dir.file("Sunset.scr")), std::string::npos);
     EXPECT_EQ(resourceOf(dir.file("Sunset.scr"), L"SWF"), movie);
+    EXPECT_EQ(resourceOf(dir.file("Sunset.scr"), L"SWFFIT"), (std::vector<uint8_t>{3, 0x10, 0x20, 0x30}));
     const std::string setup = dir.file("Sunset-Setup.exe");
     EXPECT_EQ(resourceOf(setup, L"SCR"), driver::readFile(dir.file("Sunset.scr")));
     const auto title = resourceOf(setup, L"TITLE");
@@ -217,11 +228,11 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
 
     // The keyboard: Tab runs through the controls in their order, and Alt with a marked
     // letter goes to the field of that label.
-    const HWND order[] = {w.edtMovie,       w.btnMovie,    w.memNotes,    w.edtTitle,    w.edtPassword,
-                          w.chkAllowChange, w.cmbLang,     w.edtLangFile, w.btnLangFile, w.edtIcon,
-                          w.btnIcon,        w.edtProduct,  w.edtVersion,  w.edtAuthor,   w.edtCopyright,
-                          w.edtDescription, w.edtSaverOut, w.btnSaverOut, w.edtSetupOut, w.btnSetupOut,
-                          w.btnMake,        w.btnTest,     w.btnClose,    w.memResult};
+    const HWND order[] = {
+        w.edtMovie,     w.btnMovie,       w.memNotes, w.edtTitle,    w.edtPassword, w.chkAllowChange, w.cmbLang,
+        w.edtLangFile,  w.btnLangFile,    w.edtIcon,  w.btnIcon,     w.edtProduct,  w.edtVersion,     w.edtAuthor,
+        w.edtCopyright, w.edtDescription, w.cmbScale, w.edtBarColor, w.btnBarColor, w.edtSaverOut,    w.btnSaverOut,
+        w.edtSetupOut,  w.btnSetupOut,    w.btnMake,  w.btnTest,     w.btnClose,    w.memResult};
     HWND at = w.edtMovie;
     for (size_t i = 1; i < std::size(order); ++i) {
         at = GetNextDlgTabItem(w.form, at, FALSE);
@@ -315,6 +326,41 @@ TEST(Maker, TakesItsTextsFromItsLanguageTable) {
     // The button grew to its longer text.
     const RECT make = driver::windowRect(w.btnMake), test = driver::windowRect(w.btnTest);
     EXPECT_LT(make.right, test.left);
+    press(w.btnClose);
+    EXPECT_EQ(p.wait(15000), 0);
+}
+
+// The password never stands on a command line, which the user's other programs can read:
+// a stand-in saverpack beside a copy of the window records how it is started and what comes
+// on its standard input.
+TEST(Maker, GivesThePasswordToSaverpackOnItsInputOnly) {
+    driver::TempDir dir;
+    driver::copyFile(driver::shipDir() + "OmberlyMaker.exe", dir.file("OmberlyMaker.exe"));
+    driver::copyFile(driver::selfDir() + "..\\driver\\recorder.exe", dir.file("saverpack.exe"));
+    driver::writeFile(dir.file("Sunset.swf"), fixtures::twoFrameMovie());
+    auto p = driver::Process::start(dir.file("OmberlyMaker.exe"));
+    const MakerWindow w = waitForMaker(p.pid());
+    ASSERT_TRUE(w.cmbLang);
+    driver::setWindowText(w.edtMovie, dir.file("Sunset.swf"));
+    EXPECT_TRUE(driver::waitUntil([&] { return IsWindowEnabled(w.btnMake) != FALSE; }));
+    driver::setWindowText(w.edtPassword, "open \"sesame\" \xE4");  // a quote and an a-umlaut of code page 1252
+    SendMessageA(w.chkAllowChange, BM_CLICK, 0, 0);
+    press(w.btnMake);
+    const std::string log = dir.file("saverpack.exe.log");
+    const auto logText = [&] {
+        const std::vector<uint8_t> bytes = driver::fileExists(log) ? driver::readFile(log) : std::vector<uint8_t>();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    ASSERT_TRUE(driver::waitUntil([&] { return logText().find("installer") != std::string::npos; }, 20000));
+    ASSERT_TRUE(driver::waitUntil([&] { return logText().find("stdin: open") != std::string::npos; }));
+    const std::string recorded = logText();
+    const size_t installer = recorded.find("installer");
+    const std::string commandLine = recorded.substr(installer, recorded.find('\n', installer) - installer);
+    EXPECT_NE(commandLine.find("--password-stdin"), std::string::npos) << commandLine;
+    EXPECT_NE(commandLine.find("--allow-change"), std::string::npos) << commandLine;
+    EXPECT_EQ(recorded.find("sesame"), recorded.find("stdin: open \"sesame\" ") + 13) << recorded;
+    // UTF-8 on the input, as saverpack reads it.
+    EXPECT_NE(recorded.find("stdin: open \"sesame\" \xC3\xA4\n"), std::string::npos) << recorded;
     press(w.btnClose);
     EXPECT_EQ(p.wait(15000), 0);
 }
