@@ -3,7 +3,7 @@
 #include "driver.h"
 #include "fixtures.h"
 #include "installer/StoredPin.h"
-#include "layoutcheck.h"
+#include "makerwindow.h"
 #include "winapp/handles.h"
 
 #include <gtest/gtest.h>
@@ -12,58 +12,9 @@
 #include <string>
 #include <vector>
 
+using namespace maker_test;
+
 namespace {
-
-// The window's controls, found by class in the order the window makes them (its tab order).
-struct MakerWindow {
-    HWND form = nullptr;
-    HWND pnlMain = nullptr, pnlPreview = nullptr;
-    HWND edtMovie = nullptr, memNotes = nullptr, edtTitle = nullptr, edtPassword = nullptr, edtLangFile = nullptr,
-         edtIcon = nullptr, edtProduct = nullptr, edtVersion = nullptr, edtAuthor = nullptr, edtCopyright = nullptr,
-         edtDescription = nullptr, edtBarColor = nullptr, edtSaverOut = nullptr, edtSetupOut = nullptr,
-         memResult = nullptr;
-    HWND btnMovie = nullptr, chkAllowChange = nullptr, btnLangFile = nullptr, btnIcon = nullptr, btnBarColor = nullptr,
-         btnSaverOut = nullptr, btnSetupOut = nullptr, btnMake = nullptr, btnTest = nullptr, btnClose = nullptr;
-    HWND cmbLang = nullptr, cmbScale = nullptr;
-};
-
-MakerWindow waitForMaker(DWORD pid) {
-    MakerWindow w;
-    w.form = driver::waitForWindow("TMakerForm", nullptr, pid, 15000);
-    EXPECT_TRUE(w.form) << "no window";
-    if (!w.form) return w;
-    EXPECT_TRUE(driver::waitUntil([&] { return IsWindowVisible(w.form) != FALSE; }));
-    const auto panels = driver::childrenOfClass(w.form, "TPanel");
-    const auto edits = driver::childrenOfClass(w.form, "Edit");
-    const auto buttons = driver::childrenOfClass(w.form, "Button");
-    const auto combos = driver::childrenOfClass(w.form, "ComboBox");
-    EXPECT_EQ(panels.size(), 2u);
-    EXPECT_EQ(edits.size(), 15u);
-    EXPECT_EQ(buttons.size(), 10u);
-    EXPECT_EQ(combos.size(), 2u);
-    if (panels.size() != 2 || edits.size() != 15 || buttons.size() != 10 || combos.size() != 2) return w;
-    w.pnlMain = panels[0];
-    w.pnlPreview = panels[1];
-    size_t next = 0;
-    for (HWND* e : {&w.edtMovie, &w.memNotes, &w.edtTitle, &w.edtPassword, &w.edtLangFile, &w.edtIcon, &w.edtProduct,
-                    &w.edtVersion, &w.edtAuthor, &w.edtCopyright, &w.edtDescription, &w.edtBarColor, &w.edtSaverOut,
-                    &w.edtSetupOut, &w.memResult})
-        *e = edits[next++];
-    next = 0;
-    for (HWND* b : {&w.btnMovie, &w.chkAllowChange, &w.btnLangFile, &w.btnIcon, &w.btnBarColor, &w.btnSaverOut,
-                    &w.btnSetupOut, &w.btnMake, &w.btnTest, &w.btnClose})
-        *b = buttons[next++];
-    w.cmbLang = combos[0];
-    w.cmbScale = combos[1];
-    return w;
-}
-
-// Presses without waiting for what the press shows.
-void press(HWND button) { SendNotifyMessageA(button, BM_CLICK, 0, 0); }
-
-bool waitForText(HWND window, const std::string& part, DWORD timeoutMs = 20000) {
-    return driver::waitUntil([&] { return driver::windowText(window).find(part) != std::string::npos; }, timeoutMs);
-}
 
 // A raw-data resource of a program file, empty when it has none.
 std::vector<uint8_t> resourceOf(const std::string& path, const wchar_t* name) {
@@ -248,48 +199,6 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
 
     press(w.btnClose);
     EXPECT_EQ(p.wait(15000), 0);
-}
-
-// At the system's dots per inch the window scales, and every label, button and check box
-// shows its whole text inside the window, which stands on the screen. (Larger settings need
-// a larger screen than the test bench's 1024 x 768.)
-TEST(Maker, TextsFitAtTheSystemsDpi) {
-    for (const int dpi : {96, 120}) {
-        SCOPED_TRACE(std::to_string(dpi) + " dpi");
-        const driver::SystemDpi systemDpi{DWORD(dpi)};
-        LOGFONTA lf{};
-        lf.lfHeight = -MulDiv(11, dpi, 96);
-        lf.lfCharSet = DEFAULT_CHARSET;
-        lstrcpyA(lf.lfFaceName, "MS Sans Serif");
-        const winapp::GdiObject font(CreateFontIndirectA(&lf));
-        auto p = driver::Process::start(driver::shipDir() + "OmberlyMaker.exe");
-        const MakerWindow w = waitForMaker(p.pid());
-        ASSERT_TRUE(w.cmbLang);
-        EXPECT_GE(driver::clientRect(w.form).right, MulDiv(520, dpi, 96));
-        const RECT client = driver::clientRect(w.pnlMain);
-        const auto check = [&](HWND control, int padding) {
-            std::string text = driver::windowText(control);
-            text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-            SCOPED_TRACE(text);
-            RECT r = driver::windowRect(control);
-            MapWindowPoints(nullptr, w.pnlMain, reinterpret_cast<POINT*>(&r), 2);
-            EXPECT_GE(r.right - r.left, driver::extentOf(font.get(), text).cx + padding);
-            EXPECT_GE(r.left, 0);
-            EXPECT_LE(r.right, client.right);
-        };
-        for (HWND label : driver::childrenOfClass(w.form, "Static")) check(label, 0);
-        for (HWND button :
-             {w.btnMovie, w.btnLangFile, w.btnIcon, w.btnSaverOut, w.btnSetupOut, w.btnMake, w.btnTest, w.btnClose})
-            check(button, MulDiv(8, dpi, 96));
-        check(w.chkAllowChange, MulDiv(13 + 6, dpi, 96));  // the box and its gap
-        const RECT frame = driver::windowRect(w.form);
-        EXPECT_GE(frame.left, 0);
-        EXPECT_GE(frame.top, 0);
-        EXPECT_LE(frame.right, GetSystemMetrics(SM_CXSCREEN));
-        EXPECT_LE(frame.bottom, GetSystemMetrics(SM_CYSCREEN));
-        press(w.btnClose);
-        EXPECT_EQ(p.wait(15000), 0);
-    }
 }
 
 // A table in the program (resource MULTILANG, as in the installer) gives the window its
