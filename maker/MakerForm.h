@@ -49,7 +49,7 @@ private:
     void ChooseBarColor();
     // The scale mode or the bars' colour changed: the preview shows them at once.
     void FitChanged();
-    void ChooseOutput(winapp::Edit& edit, const char* filter, const char* extension);
+    void ChooseOutput(winapp::Edit& edit, const char* filterKey, const wchar_t* extension);
     void Make();
     void TestFullScreen();
     void ShowNotes();

@@ -9,7 +9,7 @@ namespace maker {
 
 struct PackRun {
     unsigned long exitCode = 1;
-    std::vector<std::string> lines;  // what it printed, in the ANSI code page, without "saverpack: "
+    std::vector<std::string> lines;  // what it printed, as UTF-8, without "saverpack: "
 };
 
 // saverpack with these arguments, waited for, with input on its standard input (a password

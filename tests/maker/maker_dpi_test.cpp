@@ -25,7 +25,7 @@ TEST(MakerDpi, TextsFitAtTheSystemsDpi) {
         LOGFONTA lf{};
         lf.lfHeight = -MulDiv(11, dpi, 96);
         lf.lfCharSet = DEFAULT_CHARSET;
-        lstrcpyA(lf.lfFaceName, "MS Sans Serif");
+        lstrcpyA(lf.lfFaceName, "Tahoma");
         const winapp::GdiObject font(CreateFontIndirectA(&lf));
         auto p = driver::Process::start(driver::shipDir() + "OmberlyMaker.exe");
         const MakerWindow w = waitForMaker(p.pid());

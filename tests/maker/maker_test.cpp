@@ -5,6 +5,7 @@
 #include "installer/StoredPin.h"
 #include "makerwindow.h"
 #include "winapp/handles.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -201,40 +202,36 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     EXPECT_EQ(p.wait(15000), 0);
 }
 
-// A table in the program (resource MULTILANG, as in the installer) gives the window its
-// texts; a key the table lacks keeps the English one.
-TEST(Maker, TakesItsTextsFromItsLanguageTable) {
+// A movie whose path the system's ANSI code page lacks is checked, previewed and made into a
+// screensaver beside it: the window's texts are Unicode.
+TEST(Maker, TakesPathsThatTheCodePageLacks) {
     driver::TempDir dir;
-    const std::string maker = dir.file("OmberlyMaker.exe");
-    driver::copyFile(driver::shipDir() + "OmberlyMaker.exe", maker);
-    std::vector<uint8_t> table;
-    for (const char* s : {"LangId", "German", "MAK_MakerForm", "Bildschirmschoner erstellen", "MAK_lblTitle",
-                          "&Titel:", "MAK_btnMake", "Bildschirmschoner und Installer &erstellen"}) {
-        const size_t n = strlen(s);
-        table.push_back(uint8_t(n));
-        table.push_back(uint8_t(n >> 8));
-        table.insert(table.end(), s, s + n);
-    }
+    const std::wstring folder = driver::widen(dir.path()) + L"\u0417\u0430\u043a\u0430\u0442 \u5915\u9633\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring movie = folder + L"\u5915\u9633.swf";
     {
-        winapp::ResourceUpdate update(driver::widen(maker));
-        ASSERT_TRUE(update);
-        ASSERT_TRUE(
-            UpdateResourceW(update.get(), MAKEINTRESOURCEW(10), L"MULTILANG", 0, table.data(), DWORD(table.size())));
-        ASSERT_TRUE(update.Commit());
+        const winapp::FileHandle file(
+            CreateFileW(movie.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        const auto bytes = fixtures::twoFrameMovie();
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr));
     }
-    auto p = driver::Process::start(maker);
+    auto p = driver::Process::start(driver::shipDir() + "OmberlyMaker.exe");
     const MakerWindow w = waitForMaker(p.pid());
-    ASSERT_TRUE(w.btnMake);
-    EXPECT_EQ(driver::windowText(w.form), "Bildschirmschoner erstellen");
-    EXPECT_EQ(driver::windowText(w.btnMake), "Bildschirmschoner und Installer &erstellen");
-    const auto labels = driver::childrenOfClass(w.form, "Static");
-    ASSERT_GE(labels.size(), 2u);
-    EXPECT_EQ(driver::windowText(labels[0]), "&Movie:");
-    EXPECT_EQ(driver::windowText(labels[1]), "&Titel:");
-    EXPECT_EQ(driver::windowText(w.btnClose), "Close");
-    // The button grew to its longer text.
-    const RECT make = driver::windowRect(w.btnMake), test = driver::windowRect(w.btnTest);
-    EXPECT_LT(make.right, test.left);
+    ASSERT_TRUE(w.cmbLang);
+    EXPECT_TRUE(IsWindowUnicode(w.edtMovie));
+    setWideText(w.edtMovie, movie);
+    EXPECT_TRUE(waitForText(w.memNotes, "plays everything")) << driver::windowText(w.memNotes);
+    EXPECT_TRUE(driver::waitUntil([&] { return wideText(w.edtTitle) == L"\u5915\u9633"; }))
+        << winapp::WideToUtf8(wideText(w.edtTitle));
+    EXPECT_EQ(wideText(w.edtSaverOut), folder + L"\u5915\u9633.scr");
+    // The installer's title must be one the code page has; the files keep their names.
+    driver::setWindowText(w.edtTitle, "Sunset");
+    press(w.btnMake);
+    EXPECT_TRUE(waitForText(w.memResult, "-Setup.exe")) << driver::windowText(w.memResult);
+    EXPECT_NE(GetFileAttributesW((folder + L"\u5915\u9633.scr").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((folder + L"\u5915\u9633-Setup.exe").c_str()), INVALID_FILE_ATTRIBUTES);
     press(w.btnClose);
     EXPECT_EQ(p.wait(15000), 0);
 }

@@ -57,6 +57,18 @@ inline MakerWindow waitForMaker(DWORD pid) {
 // Presses without waiting for what the press shows.
 inline void press(HWND button) { SendNotifyMessageA(button, BM_CLICK, 0, 0); }
 
+// A window's text as it stands, whatever the code page holds of it (asked of the window, as
+// the text of another program's control must be).
+inline std::wstring wideText(HWND window) {
+    std::wstring text(size_t(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(size_t(SendMessageW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()))));
+    return text;
+}
+
+inline void setWideText(HWND window, const std::wstring& text) {
+    SendMessageW(window, WM_SETTEXT, 0, LPARAM(text.c_str()));
+}
+
 inline bool waitForText(HWND window, const std::string& part, DWORD timeoutMs = 20000) {
     return driver::waitUntil([&] { return driver::windowText(window).find(part) != std::string::npos; }, timeoutMs);
 }
