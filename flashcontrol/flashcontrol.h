@@ -5,7 +5,7 @@
 // picture over its whole size into the device context that comes with WM_ERASEBKGND /
 // WM_PAINT. Its window's thread never runs the movie: it shows the pictures that the player
 // thread finishes. While the movie plays in its window it plays the movie's sound, unless its
-// host said not to.
+// host said not to, and places it as its host says (IMovieFit; the whole stage by default).
 #pragma once
 
 #include "flashcontrol/connectionpoint.h"
