@@ -549,17 +549,22 @@ void Panel::CreateHandle(HWND parentWindow) {
 SIZE TextExtent(HFONT font, const std::string& text, bool unicode) {
     const WindowDc dc(nullptr);
     const SelectedObject selected(dc.get(), font);
+    // Measured as the control draws it: an ANSI window's text through the code page, whose
+    // characters a font of the code page's character set has.
     RECT box{0, 0, 0, 0};
-    const std::wstring wide = WideOf(unicode, text);
-    DrawTextW(dc.get(), wide.c_str(), int(wide.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.get(), &metrics);
+    const std::wstring wide = unicode ? Utf8ToWide(text) : std::wstring();
+    if (unicode) DrawTextW(dc.get(), wide.c_str(), int(wide.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    else DrawTextA(dc.get(), text.c_str(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc.get(), &metrics);
     // The advance widths add up to the extent; a last glyph whose ink reaches past its
     // advance (a negative C width) would be cut by a control of exactly that width.
     int overhang = metrics.tmOverhang;
     ABC abc{};
-    if (!wide.empty() && GetCharABCWidthsW(dc.get(), wide.back(), wide.back(), &abc) && abc.abcC < 0)
-        overhang -= abc.abcC;
+    const bool measured =
+        unicode ? !wide.empty() && GetCharABCWidthsW(dc.get(), wide.back(), wide.back(), &abc)
+                : !text.empty() && GetCharABCWidthsA(dc.get(), BYTE(text.back()), BYTE(text.back()), &abc);
+    if (measured && abc.abcC < 0) overhang -= abc.abcC;
     return {box.right - box.left + overhang, std::max<LONG>(box.bottom - box.top, metrics.tmHeight)};
 }
 
