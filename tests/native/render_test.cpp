@@ -118,6 +118,41 @@ TEST(Render, ScaleModesPlaceTheStageAndBarsTakeTheirOwnColour) {
     expectArea(small, 0, 0, 60, 20, kRed);
 }
 
+// The stages at the format's bounds: none at all shows the background in every mode, and the
+// widest one a signed 31-bit side declares (2^30 - 1 twips) keeps its bars on the surface.
+TEST(Render, ScaleModesTakeStagesAtTheFormatsBounds) {
+    Movie zero(10, Rect{0, 0, 0, 0}, 12);
+    zero.setBackgroundColor({1, 2, 3, 255});
+    zero.showFrame();
+    Movie huge(10, Rect{0, 0x3FFFFFFF, 0, 20}, 12);
+    huge.setBackgroundColor({1, 2, 3, 255});
+    huge.showFrame();
+    const auto none = load(zero.finish()), widest = load(huge.finish());
+    ASSERT_TRUE(none && widest);
+    for (const swf::ScaleMode mode :
+         {swf::ScaleMode::kShowAll, swf::ScaleMode::kExactFit, swf::ScaleMode::kNoBorder, swf::ScaleMode::kNoScale}) {
+        SCOPED_TRACE("mode " + std::to_string(int(mode)));
+        swf::Player empty(none), wide(widest);
+        empty.setFit({mode, swf::Rgba{0x40, 0x40, 0x40, 255}});
+        wide.setFit({mode, swf::Rgba{0x40, 0x40, 0x40, 255}});
+        swf::Surface a(16, 16), b(64, 32);
+        empty.render(a, swf::Quality::kHigh);
+        expectArea(a, 0, 0, 16, 16, 0x010203);
+        wide.render(b, swf::Quality::kHigh);
+        // Show all and no scale: a line of the stage one pixel high (or less) between bars;
+        // the others cover the surface with the stage.
+        const bool line = mode == swf::ScaleMode::kShowAll || mode == swf::ScaleMode::kNoScale;
+        const uint32_t middle = rgb(b, 32, 15);
+        EXPECT_TRUE(middle == 0x010203 || (line && middle == 0x404040)) << std::hex << middle;
+        if (line) {
+            expectArea(b, 0, 0, 64, 14, 0x404040);
+            expectArea(b, 0, 17, 64, 32, 0x404040);
+        } else {
+            expectArea(b, 0, 0, 64, 32, 0x010203);
+        }
+    }
+}
+
 TEST(Render, DefaultBackgroundIsWhiteAndEmptyStagesShowOnlyIt) {
     auto m = movieOf([](Movie& w) { w.showFrame(); });
     ASSERT_TRUE(m);
