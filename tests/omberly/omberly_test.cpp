@@ -230,7 +230,8 @@ struct FitCase {
     const char* what;
     const char* options;
     Scaled scaled;
-    uint32_t bars;  // what the screen shows beside the stage
+    uint32_t bars;                  // what the screen shows beside the stage
+    std::vector<uint8_t> stored{};  // when given, the saver's SWFFIT resource is replaced by it
 };
 
 class OmberlyFit : public OmberlyTest, public ::testing::WithParamInterface<FitCase> {};
@@ -238,6 +239,14 @@ class OmberlyFit : public OmberlyTest, public ::testing::WithParamInterface<FitC
 TEST_P(OmberlyFit, PlacesTheStageAsTheBuildSays) {
     const FitCase& c = GetParam();
     makeSaver(fixtures::squareStageMovie(), driver::shipDir() + "Omberly.scr", c.options);
+    if (!c.stored.empty()) {
+        winapp::ResourceUpdate update(driver::widen(saver));
+        ASSERT_TRUE(update);
+        ASSERT_TRUE(UpdateResourceW(update.get(), MAKEINTRESOURCEW(10), L"SWFFIT",
+                                    MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<uint8_t*>(c.stored.data()),
+                                    DWORD(c.stored.size())));
+        ASSERT_TRUE(update.Commit());
+    }
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     ASSERT_GT(w, h) << "the test needs a screen wider than high";
     // Screen pixels per stage pixel across and down, and where the stage's corner lands.
@@ -284,7 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"ExactFit", " --scale exact-fit --bar-color 00FF80", Scaled::kStretch, 0x00FF80},
                       FitCase{"NoBorder", " --scale no-border --bar-color 00FF80", Scaled::kCover, 0x00FF80},
                       FitCase{"NoScale", " --scale no-scale", Scaled::kOwnSize, fixtures::kBackground},
-                      FitCase{"NoScaleWithBars", " --scale no-scale --bar-color #FFFF00", Scaled::kOwnSize, 0xFFFF00}),
+                      FitCase{"NoScaleWithBars", " --scale no-scale --bar-color #FFFF00", Scaled::kOwnSize, 0xFFFF00},
+                      // What saverpack never writes places the stage as without it.
+                      FitCase{"ModePastNoScale", "", Scaled::kFit, fixtures::kBackground, {9}},
+                      FitCase{"ModePastNoScaleWithBars", "", Scaled::kFit, fixtures::kBackground, {7, 0xFF, 0, 0}},
+                      FitCase{"CutShort", "", Scaled::kFit, fixtures::kBackground, {3, 0xFF, 0}},
+                      FitCase{"TooLong", "", Scaled::kFit, fixtures::kBackground, {3, 0xFF, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.what); });
 
 // A movie whose picture is a video: the screen shows its first picture, then its second,
