@@ -91,6 +91,7 @@ STDMETHODIMP FlashControl::QueryInterface(REFIID riid, void** out) {
     else if (riid == IID_IMovieSound) *out = static_cast<IMovieSound*>(this);
     else if (riid == IID_IMovieLoad) *out = static_cast<IMovieLoad*>(this);
     else if (riid == IID_IMovieStorage) *out = static_cast<IMovieStorage*>(this);
+    else if (riid == IID_IMovieFit) *out = static_cast<IMovieFit*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -437,6 +438,19 @@ STDMETHODIMP FlashControl::LoadFromMemory(const BYTE* data, DWORD size) {
 STDMETHODIMP FlashControl::SetDataFolder(LPCWSTR folder) {
     return Guarded([&] {
         player_.SetDataFolder(folder ? folder : L"");
+        return S_OK;
+    });
+}
+
+// ---- IMovieFit -------------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::SetStageFit(DWORD scaleMode, COLORREF barColor) {
+    if (scaleMode > kScaleNoScale || (barColor != CLR_INVALID && (barColor >> 24) != 0)) return E_INVALIDARG;
+    return Guarded([&] {
+        swf::StageFit fit{swf::ScaleMode(scaleMode), std::nullopt};
+        if (barColor != CLR_INVALID)
+            fit.bars = swf::Rgba{GetRValue(barColor), GetGValue(barColor), GetBValue(barColor), 255};
+        player_.SetFit(fit);
         return S_OK;
     });
 }

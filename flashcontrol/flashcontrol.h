@@ -5,10 +5,11 @@
 // picture over its whole size into the device context that comes with WM_ERASEBKGND /
 // WM_PAINT. Its window's thread never runs the movie: it shows the pictures that the player
 // thread finishes. While the movie plays in its window it plays the movie's sound, unless its
-// host said not to.
+// host said not to, and places it as its host says (IMovieFit; the whole stage by default).
 #pragma once
 
 #include "flashcontrol/connectionpoint.h"
+#include "flashcontrol/moviefit.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
 #include "flashcontrol/moviestorage.h"
@@ -30,7 +31,8 @@ class FlashControl : public IOleObject,
                      public IConnectionPointContainer,
                      public IMovieSound,
                      public IMovieLoad,
-                     public IMovieStorage {
+                     public IMovieStorage,
+                     public IMovieFit {
 public:
     explicit FlashControl(AudioDeviceOpener openAudio);
 
@@ -105,6 +107,9 @@ public:
 
     // IMovieStorage
     STDMETHODIMP SetDataFolder(LPCWSTR folder) override;
+
+    // IMovieFit
+    STDMETHODIMP SetStageFit(DWORD scaleMode, COLORREF barColor) override;
 
 private:
     virtual ~FlashControl();

@@ -44,6 +44,7 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const st
     Unload(publish);
     // Frame 1 runs here, its scripts included.
     auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine, WindowsHost(dataFolder));
+    player->setFit(fit_);
     if (publish) publish(player.get());
     player_ = std::move(player);
     // Each player reads the families its text fields use once.
@@ -88,6 +89,13 @@ void Playback::GoToFrame(int frame) {
 void Playback::SetQuality(swf::Quality quality) {
     if (quality_ != quality) MarkStale();
     quality_ = quality;
+}
+
+void Playback::SetFit(const swf::StageFit& fit) {
+    if (fit_ == fit) return;
+    fit_ = fit;
+    if (player_) player_->setFit(fit);
+    MarkStale();
 }
 
 bool Playback::NeedsRender(const std::vector<SIZE>& sizes) const {

@@ -51,6 +51,8 @@ public:
     // Plays from the start up to that zero-based frame.
     void GoToFrame(int frame);
     void SetQuality(swf::Quality quality);
+    // How the stage is placed on the pictures, kept for the movies loaded later.
+    void SetFit(const swf::StageFit& fit);
 
     // The current picture at each size (at most kMaxSurfaceSide on each side), rendered
     // where the movie changed since that size was last rendered; sizes no longer asked for
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<swf::Player> player_;
     std::vector<Picture> pictures_;
     swf::Quality quality_ = swf::Quality::kHigh;
+    swf::StageFit fit_;
     unsigned renders_ = 0;
 };
 

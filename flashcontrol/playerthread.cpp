@@ -59,6 +59,7 @@ struct PlayerThread::Shared : AudioSource {
     bool unload = false;
     bool playing = false;
     swf::Quality quality = swf::Quality::kHigh;
+    swf::StageFit fit;
     std::optional<int> goTo;
     std::vector<SIZE> sizes;
     HWND window = nullptr;
@@ -159,6 +160,7 @@ void PlayerThread::Run(Shared& shared) {
         std::optional<int> goTo;
         bool unload, playing;
         swf::Quality quality;
+        swf::StageFit fit;
         std::vector<SIZE> sizes;
         {
             const std::lock_guard<std::mutex> hold(shared.lock);
@@ -169,6 +171,7 @@ void PlayerThread::Run(Shared& shared) {
             unload = std::exchange(shared.unload, false);
             playing = shared.playing;
             quality = shared.quality;
+            fit = shared.fit;
             sizes = shared.sizes;
         }
         // An error of one step (memory that runs out) costs that step: the next one tries again.
@@ -205,6 +208,7 @@ void PlayerThread::Run(Shared& shared) {
                 playback.Unload(publish);
             }
             playback.SetQuality(quality);
+            playback.SetFit(fit);
             if (goTo) playback.GoToFrame(*goTo);
             const bool running = playing && playback.Loaded();
             const double now = ClockMs();
@@ -312,6 +316,15 @@ void PlayerThread::SetQuality(swf::Quality quality) {
         const std::lock_guard<std::mutex> hold(shared_->lock);
         if (shared_->quality == quality) return;
         shared_->quality = quality;
+    }
+    Wake();
+}
+
+void PlayerThread::SetFit(const swf::StageFit& fit) {
+    {
+        const std::lock_guard<std::mutex> hold(shared_->lock);
+        if (shared_->fit == fit) return;
+        shared_->fit = fit;
     }
     Wake();
 }

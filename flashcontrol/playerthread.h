@@ -65,6 +65,8 @@ public:
     // cannot start (no device, no thread) leaves the movie silent.
     void SetSound(bool on);
     void SetQuality(swf::Quality quality);
+    // How the movie is placed on the pictures, this movie's and those loaded later.
+    void SetFit(const swf::StageFit& fit);
     void GoToFrame(int frame);
     // Zero-based frame of the main timeline as last published; -1 without a movie.
     int CurrentFrame() const;

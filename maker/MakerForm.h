@@ -1,6 +1,7 @@
 // The main window of OmberlyMaker: a movie (checked at once, with what the player does not
 // play of it, and previewed through our movie control), the title, the password and its
-// change flag, the installer's language table, the two output files; then saverpack makes
+// change flag, the installer's language table, how the screensaver fills the screen, the two
+// output files; then saverpack makes
 // the screensaver and the installer, with an icon and version fields of one's own if given.
 #pragma once
 
@@ -30,6 +31,8 @@ public:
     winapp::Edit& edtAuthor = Find<winapp::Edit>("edtAuthor");
     winapp::Edit& edtCopyright = Find<winapp::Edit>("edtCopyright");
     winapp::Edit& edtDescription = Find<winapp::Edit>("edtDescription");
+    winapp::ComboBox& cmbScale = Find<winapp::ComboBox>("cmbScale");
+    winapp::Edit& edtBarColor = Find<winapp::Edit>("edtBarColor");
     winapp::Edit& edtSaverOut = Find<winapp::Edit>("edtSaverOut");
     winapp::Edit& edtSetupOut = Find<winapp::Edit>("edtSetupOut");
     winapp::Button& btnMake = Find<winapp::Button>("btnMake");
@@ -43,7 +46,10 @@ private:
     void ChooseMovie();
     void ChooseTable();
     void ChooseIcon();
-    void ChooseOutput(winapp::Edit& edit, const char* filter, const char* extension);
+    void ChooseBarColor();
+    // The scale mode or the bars' colour changed: the preview shows them at once.
+    void FitChanged();
+    void ChooseOutput(winapp::Edit& edit, const char* filterKey, const wchar_t* extension);
     void Make();
     void TestFullScreen();
     void ShowNotes();
@@ -54,6 +60,8 @@ private:
     bool MayReplace(const std::string& path);
     // The icon and version options that both programs take.
     std::vector<std::wstring> Looks() const;
+    // --scale and --bar-color of the screensaver, where they are not the defaults.
+    std::vector<std::wstring> FitOptions() const;
 
     std::vector<std::string> tables_;  // beside the program, in the order of cmbLang after "none"
     std::string movieNotes_, tableNotes_;

@@ -1,7 +1,7 @@
 // OmberlyMaker: the window in which an author makes a screensaver and its installer from a
 // movie. Every choice is an option of saverpack, which it runs for each step.
-#include "installer/ExtractUtils.h"
 #include "maker/MakerForm.h"
+#include "maker/makertexts.h"
 #include "winapp/dllsearch.h"
 #include "winapp/errorreport.h"
 
@@ -12,7 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     winapp::LoadDllsFromSystemFolderOnly();
     if (FAILED(OleInitialize(nullptr))) return 1;
     const int code = winapp::RunGuarded([] {
-        LoadLanguageTable();
+        maker::LoadTexts();
         const auto form = winapp::Form::Create<TMakerForm>();
         form->ShowModal(nullptr);
         return 0;

@@ -3,6 +3,7 @@
 #include "flashcontrol/createcontrol.h"
 #include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
 #include "flashcontrol/module.h"
+#include "flashcontrol/moviefit.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
 #include "flashcontrol/moviestorage.h"
@@ -161,6 +162,24 @@ void KeepSharedObjects(const winapp::OleControl& control) {
     storage->SetDataFolder((std::wstring(appData) + L"\\" + title).c_str());
 }
 
+// A build made with "saverpack saver --scale ... --bars ..." carries how its movie is placed;
+// our control places it so. A resource of another length is none that saverpack writes and
+// is left, as is another maker's control, which places the movie as it always does.
+void PlaceAsBuilt(const winapp::OleControl& control) {
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieFit> fit;
+    if (FAILED(control.QueryInterface(flashcontrol::IID_IMovieFit, reinterpret_cast<void**>(fit.GetAddressOf()))))
+        return;
+    std::unique_ptr<winapp::ResourceStream> stored;
+    try {
+        stored = std::make_unique<winapp::ResourceStream>(GetModuleHandleA(nullptr), payload::kFit);
+    } catch (const winapp::EResNotFound&) {
+        return;
+    }
+    const uint8_t* bytes = stored->Data();
+    if (stored->Size() == 1) fit->SetStageFit(bytes[0], CLR_INVALID);
+    else if (stored->Size() == 4) fit->SetStageFit(bytes[0], RGB(bytes[1], bytes[2], bytes[3]));
+}
+
 // The control's picture, copied into the saver window.
 void PaintMovie(HWND window, const Movie& movie) {
     const winapp::WindowDc dc(window);  // its own (the class has CS_OWNDC), released on every path
@@ -258,6 +277,7 @@ void FlashOnCreate(HWND window, SaverMode mode) {
         if (mode == smPreview || winapp::ResourceFlag(GetModuleHandleA(nullptr), payload::kMute))
             Silence(*movie->control);
         KeepSharedObjects(*movie->control);
+        PlaceAsBuilt(*movie->control);
         movie->control->SetWidth(width);
         movie->control->SetHeight(height);
         movie->control->SetParentWindow(movie->host->Handle());

@@ -84,6 +84,11 @@ void Player::render(Surface& surface, Quality quality) {
     renderedChanges_ = stage_->changes();
 }
 
+void Player::setFit(const StageFit& fit) {
+    renderer_.setFit(fit);
+    renderedChanges_ = 0;  // the picture is placed anew
+}
+
 void Player::setRenderThreads(int threads) {
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     renderer_.setThreads(std::clamp(threads, 1, cores));

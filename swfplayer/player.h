@@ -11,9 +11,10 @@
 //
 // Timelines loop at their end (unless a stop action says otherwise), sprites play their own
 // timelines, and timeline actions (stop, play, go to frame or label) are honoured.
-// Rendering uses "show all": the stage is scaled uniformly to fit the surface and centred,
-// and the background colour fills the whole surface, including the bars beside the stage
-// (objects reaching beyond the stage are not cut off: they show in the bars).
+// Rendering uses "show all" unless setFit says otherwise: the stage is scaled uniformly to fit
+// the surface and centred, and the background colour fills the whole surface, including the
+// bars beside the stage (objects reaching beyond the stage are not cut off: they show in the
+// bars, unless the bars have a colour of their own).
 // Sound: an audio thread calls mixAudio for what the movie plays. While the main timeline's
 // stream sound plays and someone mixes it, advanceTo follows the sound instead of the clock.
 // A Player is not thread-safe, except that mixAudio may run on another thread than its
@@ -83,6 +84,9 @@ public:
     // Meant to be called once, before playing: the threads start here. 1 by default.
     void setRenderThreads(int threads);
     int renderThreads() const { return renderer_.threads(); }
+    // How the stage is placed on the surfaces rendered from now on (renderer.h); the next
+    // render draws the whole frame.
+    void setFit(const StageFit& fit);
     // Draws the current frame; the whole surface is written.
     void render(Surface& surface, Quality quality);
     // Draws only what changed since the last render (of either kind) into surface, which

@@ -51,6 +51,9 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// A text of a form in the form's encoding (forms.h, Form::Unicode) as UTF-16.
+std::wstring WideOf(bool unicode, const std::string& text) { return unicode ? Utf8ToWide(text) : AnsiToWide(text); }
+
 void RegisterWindowClass(const char* name, WNDPROC proc) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = proc;
@@ -59,6 +62,20 @@ void RegisterWindowClass(const char* name, WNDPROC proc) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = name;
+    if (!RegisterClassIfAbsent(wc))
+        throw Error(Format("Cannot register the window class %s. %s", name, SystemErrorText(GetLastError()).c_str()));
+}
+
+// The same class of Unicode windows, for the forms whose texts are UTF-8.
+void RegisterUnicodeWindowClass(const char* name, WNDPROC proc) {
+    const std::wstring className = AnsiToWide(name);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = sizeof(LONG_PTR);  // kFontSlot
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = className.c_str();
     if (!RegisterClassIfAbsent(wc))
         throw Error(Format("Cannot register the window class %s. %s", name, SystemErrorText(GetLastError()).c_str()));
 }
@@ -281,6 +298,7 @@ private:
         else if (edit && name == "OnChange") edit->OnChange = HandlerNamed(value);
         else if (combo && name == "OnChange") combo->OnChange = HandlerNamed(value);
         else if (form && name == "AutoSize") form->AutoSize = Boolean(resource_, line_, value);
+        else if (form && name == "Unicode") form->Unicode = Boolean(resource_, line_, value);
         else if (form && name == "Position" && (value == "poScreenCenter" || value == "poDesigned"))
             form->ScreenCenter = value == "poScreenCenter";
         else if (form && name == "BorderStyle" && value == "bsDialog") {
@@ -334,6 +352,11 @@ void Control::FitForm() {
 
 std::string Control::Caption() const {
     if (!window_) return caption_;
+    if (form_.Unicode) {
+        std::wstring text(size_t(GetWindowTextLengthW(window_)) + 1, L'\0');
+        text.resize(size_t(std::max(GetWindowTextW(window_, text.data(), int(text.size())), 0)));
+        return WideToUtf8(text);
+    }
     const int length = GetWindowTextLengthA(window_);
     std::string text(size_t(length) + 1, '\0');
     const int n = GetWindowTextA(window_, text.data(), length + 1);
@@ -344,7 +367,8 @@ std::string Control::Caption() const {
 void Control::SetCaption(const std::string& caption) {
     caption_ = caption;
     if (!window_) return;
-    SetWindowTextA(window_, caption.c_str());
+    if (form_.Unicode) SetWindowTextW(window_, Utf8ToWide(caption).c_str());
+    else SetWindowTextA(window_, caption.c_str());
     Adjust();
 }
 
@@ -388,10 +412,13 @@ void Control::SetBounds(int left, int top, int width, int height) {
 
 void Control::CreateHandle(HWND parentWindow) {
     id_ = form_.nextId_++;
-    window_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(),
-                              Style() | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED), left_, top_, width_,
-                              height_, parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
-                              GetModuleHandleA(nullptr), nullptr);
+    const DWORD style = Style() | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED);
+    const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_));
+    window_ = form_.Unicode ? CreateWindowExW(ExStyle(), AnsiToWide(WindowClass()).c_str(),
+                                              Utf8ToWide(caption_).c_str(), style, left_, top_, width_, height_,
+                                              parentWindow, menu, GetModuleHandleW(nullptr), nullptr)
+                            : CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(), style, left_, top_, width_,
+                                              height_, parentWindow, menu, GetModuleHandleA(nullptr), nullptr);
     if (!window_)
         throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
     FontChanged();
@@ -519,24 +546,30 @@ void Panel::CreateHandle(HWND parentWindow) {
     Control::CreateHandle(parentWindow);
 }
 
-SIZE TextExtent(HFONT font, const std::string& text) {
+SIZE TextExtent(HFONT font, const std::string& text, bool unicode) {
     const WindowDc dc(nullptr);
     const SelectedObject selected(dc.get(), font);
+    // Measured as the control draws it: an ANSI window's text through the code page, whose
+    // characters a font of the code page's character set has.
     RECT box{0, 0, 0, 0};
-    DrawTextA(dc.get(), text.c_str(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const std::wstring wide = unicode ? Utf8ToWide(text) : std::wstring();
+    if (unicode) DrawTextW(dc.get(), wide.c_str(), int(wide.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    else DrawTextA(dc.get(), text.c_str(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc.get(), &metrics);
     // The advance widths add up to the extent; a last glyph whose ink reaches past its
     // advance (a negative C width) would be cut by a control of exactly that width.
     int overhang = metrics.tmOverhang;
     ABC abc{};
-    if (!text.empty() && GetCharABCWidthsA(dc.get(), BYTE(text.back()), BYTE(text.back()), &abc) && abc.abcC < 0)
-        overhang -= abc.abcC;
+    const bool measured =
+        unicode ? !wide.empty() && GetCharABCWidthsW(dc.get(), wide.back(), wide.back(), &abc)
+                : !text.empty() && GetCharABCWidthsA(dc.get(), BYTE(text.back()), BYTE(text.back()), &abc);
+    if (measured && abc.abcC < 0) overhang -= abc.abcC;
     return {box.right - box.left + overhang, std::max<LONG>(box.bottom - box.top, metrics.tmHeight)};
 }
 
 void Label::Adjust() {
-    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_);
+    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_, form_.Unicode);
     SetBounds(left_, top_, extent.cx, extent.cy);
     FitForm();
 }
@@ -544,7 +577,7 @@ void Label::Adjust() {
 void Button::Adjust() {
     // As wide as the text and the margin that the layout's buttons leave beside their
     // captions: a third of the button's height on each side.
-    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_);
+    const SIZE extent = TextExtent(static_cast<HFONT>(fontHandle_.get()), caption_, form_.Unicode);
     width_ = std::max(designWidth_, int(extent.cx) + MulDiv(height_, 2, 3));
     if (window_) MoveWindow(window_, left_, top_, width_, height_, TRUE);
     FitForm();
@@ -573,8 +606,10 @@ void ComboBox::SetItems(const std::vector<std::string>& items) {
     index_ = -1;
     if (!window_) return;
     SendMessageA(window_, CB_RESETCONTENT, 0, 0);
-    for (const std::string& item : items_)
-        SendMessageA(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    for (const std::string& item : items_) {
+        if (form_.Unicode) SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(item).c_str()));
+        else SendMessageA(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
 }
 
 int ComboBox::ItemIndex() const { return window_ ? int(SendMessageA(window_, CB_GETCURSEL, 0, 0)) : index_; }
@@ -668,7 +703,7 @@ void Form::FitToText() {
     int title = 0;
     if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
         const GdiObject font(CreateFontIndirectA(&metrics.lfCaptionFont));
-        title = TextExtent(static_cast<HFONT>(font.get()), caption_).cx + 3 * metrics.iCaptionWidth -
+        title = TextExtent(static_cast<HFONT>(font.get()), caption_, Unicode).cx + 3 * metrics.iCaptionWidth -
                 (frame.right - frame.left);
     }
     // Placed once so that pushed controls stand where they will, then measured.
@@ -690,15 +725,18 @@ void Form::FitToText() {
 }
 
 void Form::CreateWindowHandle(HWND owner) {
-    RegisterWindowClass(className_.c_str(), WindowProc);
+    if (Unicode) RegisterUnicodeWindowClass(className_.c_str(), WindowProc);
+    else RegisterWindowClass(className_.c_str(), WindowProc);
     if (AutoSize) Realign();
     RECT frame{0, 0, width_, height_};
     AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
     const int x = ScreenCenter ? (GetSystemMetrics(SM_CXSCREEN) - width) / 2 : left_;
     const int y = ScreenCenter ? (GetSystemMetrics(SM_CYSCREEN) - height) / 2 : top_;
-    window_ = CreateWindowExA(ExStyle(), className_.c_str(), caption_.c_str(), Style(), x, y, width, height, owner,
-                              nullptr, GetModuleHandleA(nullptr), this);
+    window_ = Unicode ? CreateWindowExW(ExStyle(), AnsiToWide(className_).c_str(), Utf8ToWide(caption_).c_str(),
+                                        Style(), x, y, width, height, owner, nullptr, GetModuleHandleW(nullptr), this)
+                      : CreateWindowExA(ExStyle(), className_.c_str(), caption_.c_str(), Style(), x, y, width, height,
+                                        owner, nullptr, GetModuleHandleA(nullptr), this);
     if (!window_)
         throw Error(Format("Error creating window %s. %s", name_.c_str(), SystemErrorText(GetLastError()).c_str()));
     FontChanged();
@@ -718,12 +756,19 @@ void Form::Click(Button& button) {
     if (button.OnClick) button.OnClick(button);
 }
 
-// The key marked with "&" in a caption ("&Title:" marks T), in capitals; 0 when none is.
-char MarkedKey(const std::string& caption) {
+// The virtual key of the character marked with "&" in a caption ("&Title:" marks T, "&Фильм"
+// the key of Ф in the keyboard's layout); 0 when none is.
+WPARAM MarkedKey(const std::wstring& caption) {
     for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != '&') continue;
-        if (caption[i + 1] != '&') return char(std::toupper(static_cast<unsigned char>(caption[i + 1])));
-        ++i;
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] == L'&') {
+            ++i;
+            continue;
+        }
+        const wchar_t c = caption[i + 1];
+        if (c < 0x80) return WPARAM(std::toupper(int(c)));
+        const SHORT key = VkKeyScanW(c);
+        return key == -1 ? 0 : WPARAM(key & 0xFF);
     }
     return 0;
 }
@@ -735,7 +780,7 @@ bool Form::MnemonicKey(WPARAM key) {
         auto* label = dynamic_cast<Label*>(&c);
         if ((label && !label->ShowAccelChar) || !(label || dynamic_cast<Button*>(&c) || dynamic_cast<CheckBox*>(&c)))
             continue;
-        if (MarkedKey(c.caption_) != char(key)) continue;
+        if (MarkedKey(WideOf(Unicode, c.caption_)) != key) continue;
         if (auto* button = dynamic_cast<Button*>(&c)) {
             SetFocus(button->window_);
             Click(*button);
@@ -812,7 +857,8 @@ ModalResult Form::ShowModal(HWND owner) {
     // thread may set the result, and the loop must see it then, not at the next posted one.
     while (modalResult_ == mrNone && !handlerError_) {
         MSG msg;
-        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        // A Unicode form's windows get what is typed as UTF-16, whatever the code page.
+        if (!(Unicode ? PeekMessageW : PeekMessageA)(&msg, nullptr, 0, 0, PM_REMOVE)) {
             // The peek may have run a sent message's handler that set the result.
             if (modalResult_ != mrNone || handlerError_) break;
             MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -825,7 +871,8 @@ ModalResult Form::ShowModal(HWND owner) {
         }
         if (DialogKey(msg)) continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        if (Unicode) DispatchMessageW(&msg);
+        else DispatchMessageA(&msg);
     }
 
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
@@ -847,7 +894,7 @@ LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         SetWindowLongPtrA(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    if (!form) return (IsWindowUnicode(window) ? DefWindowProcW : DefWindowProcA)(window, message, wParam, lParam);
     // Errors must not pass through the system's code: the modal loop raises them again.
     try {
         return form->HandleMessage(window, message, wParam, lParam);
@@ -891,7 +938,7 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         lastFocus_ = nullptr;
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return (Unicode ? DefWindowProcW : DefWindowProcA)(window, message, wParam, lParam);
 }
 
 }  // namespace winapp

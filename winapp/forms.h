@@ -147,7 +147,7 @@ bool SameRow(const Control& a, const Control& b);
 
 // The size of a text on one line in a control's font, as the system's controls draw it, with
 // what the last glyph reaches past its advance.
-SIZE TextExtent(HFONT font, const std::string& text);
+SIZE TextExtent(HFONT font, const std::string& text, bool unicode = false);
 
 // A label sizes itself to its text in its font, on one line.
 class Label : public Control {
@@ -274,6 +274,10 @@ public:
     bool AutoSize = false;
     // Placed in the middle of the screen when shown, else at its stored place.
     bool ScreenCenter = false;
+    // Texts (captions, items, what the user types) are UTF-8 and the windows Unicode ones,
+    // so that a text shows whatever the system's ANSI code page; else they are of that code
+    // page, as the installer's design has them. Set by the layout (Unicode=1).
+    bool Unicode = false;
 
 private:
     friend class Control;

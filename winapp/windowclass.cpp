@@ -8,4 +8,10 @@ bool RegisterClassIfAbsent(const WNDCLASSA& windowClass) {
     return RegisterClassA(&windowClass) != 0;
 }
 
+bool RegisterClassIfAbsent(const WNDCLASSW& windowClass) {
+    WNDCLASSW existing{};
+    if (GetClassInfoW(windowClass.hInstance, windowClass.lpszClassName, &existing)) return true;
+    return RegisterClassW(&windowClass) != 0;
+}
+
 }  // namespace winapp

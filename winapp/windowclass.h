@@ -8,5 +8,7 @@ namespace winapp {
 
 // Registers the class unless its module has one of that name already; false when neither.
 bool RegisterClassIfAbsent(const WNDCLASSA& windowClass);
+// The same for a class of Unicode windows.
+bool RegisterClassIfAbsent(const WNDCLASSW& windowClass);
 
 }  // namespace winapp

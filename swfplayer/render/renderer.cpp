@@ -18,14 +18,38 @@ Matrix place(const Matrix& parent, const Matrix& local) {
     return m;
 }
 
-Matrix showAllMatrix(const TwipRect& stage, int width, int height) {
+Matrix stageMatrix(const TwipRect& stage, int width, int height, ScaleMode mode) {
     double w = (static_cast<double>(stage.xmax) - stage.xmin) / 20.0;
     double h = (static_cast<double>(stage.ymax) - stage.ymin) / 20.0;
     if (!(w > 0) || !(h > 0)) return Matrix{0, 0, 0, 0, 0, 0};
-    double s = std::min(width / w, height / h);
-    double ox = (width - s * w) / 2, oy = (height - s * h) / 2;
-    return Matrix::translate(ox, oy) * Matrix::scale(s / 20.0, s / 20.0) *
+    double sx = width / w, sy = height / h;
+    switch (mode) {
+    case ScaleMode::kShowAll:
+        sx = sy = std::min(sx, sy);
+        break;
+    case ScaleMode::kNoBorder:
+        sx = sy = std::max(sx, sy);
+        break;
+    case ScaleMode::kNoScale:
+        sx = sy = 1;
+        break;
+    case ScaleMode::kExactFit:
+        break;
+    }
+    double ox = (width - sx * w) / 2, oy = (height - sy * h) / 2;
+    return Matrix::translate(ox, oy) * Matrix::scale(sx / 20.0, sy / 20.0) *
            Matrix::translate(-static_cast<double>(stage.xmin), -static_cast<double>(stage.ymin));
+}
+
+IntRect stageArea(const TwipRect& stage, const Matrix& toDevice, int width, int height) {
+    const Point a = toDevice.apply({static_cast<double>(stage.xmin), static_cast<double>(stage.ymin)});
+    const Point b = toDevice.apply({static_cast<double>(stage.xmax), static_cast<double>(stage.ymax)});
+    // Pixel i's centre is i + 0.5: the first covered is the first centre at or past the edge.
+    const auto first = [](double edge, int size) {
+        return static_cast<int>(std::clamp(std::ceil(edge - 0.5), 0.0, static_cast<double>(size)));
+    };
+    return IntRect{first(std::min(a.x, b.x), width), first(std::min(a.y, b.y), height),
+                   first(std::max(a.x, b.x), width), first(std::max(a.y, b.y), height)};
 }
 
 namespace {
@@ -79,8 +103,9 @@ bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
     width_ = surface.width();
     height_ = surface.height();
     if (width_ == 0 || height_ == 0) return false;
-    stage_ = showAllMatrix(movie_->stage(), width_, height_);
+    stage_ = stageMatrix(movie_->stage(), width_, height_, fit_.mode);
     if (stage_.determinant() == 0) return false;
+    stageArea_ = stageArea(movie_->stage(), stage_, width_, height_);
     compositor_.discard();
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
@@ -104,6 +129,15 @@ void Renderer::drawArea(const Stage& stage, Surface& surface, const IntRect& are
     setDrawn(area);
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
+    if (!fit_.bars) return;
+    // The bars of the area: the rows above and below the stage, and beside it.
+    const uint32_t bars = packPremultiplied(Rgba{fit_.bars->r, fit_.bars->g, fit_.bars->b, 255});
+    const IntRect& s = stageArea_;
+    for (const IntRect& bar : {IntRect{0, 0, width_, s.y0}, IntRect{0, s.y1, width_, height_},
+                               IntRect{0, s.y0, s.x0, s.y1}, IntRect{s.x1, s.y0, width_, s.y1}}) {
+        const IntRect r = bar.intersect(area);
+        for (int y = r.y0; y < r.y1; ++y) std::fill_n(surface.row(y) + r.x0, r.x1 - r.x0, bars);
+    }
 }
 
 void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
@@ -113,7 +147,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     damage_.assign(1, IntRect{0, 0, surface.width(), surface.height()});
     Rgba bg = stage.background();
     bg.a = 255;
-    Drawn drawn{&surface, surface.width(), surface.height(), quality, packPremultiplied(bg), stage.changes(), {}};
+    Drawn drawn{&surface, surface.width(), surface.height(), quality, fit_, packPremultiplied(bg), stage.changes(), {}};
     if (!begin(stage, surface, quality)) {
         surface.fill(drawn.background);
     } else {
@@ -128,7 +162,7 @@ void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quali
     Rgba bg = stage.background();
     bg.a = 255;
     if (drawn_.surface != &surface || drawn_.width != surface.width() || drawn_.height != surface.height() ||
-        drawn_.quality != quality || drawn_.background != packPremultiplied(bg)) {
+        drawn_.quality != quality || drawn_.fit != fit_ || drawn_.background != packPremultiplied(bg)) {
         render(stage, surface, quality);
         return;
     }
@@ -202,7 +236,10 @@ void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, 
     }
     pool_->run(bands, [&](int band) {
         Renderer& r = band == 0 ? *this : *bandRenderers_[static_cast<size_t>(band - 1)];
-        if (band != 0) r.begin(stage, surface, quality);
+        if (band != 0) {
+            r.fit_ = fit_;
+            r.begin(stage, surface, quality);
+        }
         for (const IntRect& area : parts[static_cast<size_t>(band)]) r.drawArea(stage, surface, area);
     });
 }

@@ -43,8 +43,26 @@ enum class Quality : uint8_t {
     kHigh,
 };
 
-// The stage mapping of "show all": twips → device pixels, uniformly scaled and centred.
-Matrix showAllMatrix(const TwipRect& stage, int width, int height);
+// How the stage is fitted to a surface, the four modes a movie's host may ask for: the whole
+// stage scaled uniformly and centred, with bars beside it (show all, the default); stretched
+// over the surface (exact fit); scaled uniformly to cover the surface and centred, its edges
+// cut off (no border); one stage pixel to one device pixel, centred (no scale).
+enum class ScaleMode : uint8_t { kShowAll, kExactFit, kNoBorder, kNoScale };
+
+struct StageFit {
+    ScaleMode mode = ScaleMode::kShowAll;
+    // The colour of the bars, the parts of the surface outside the stage, painted over
+    // whatever reaches beyond the stage. Without one the movie's background fills them and
+    // objects beyond the stage show there.
+    std::optional<Rgba> bars;
+    bool operator==(const StageFit& o) const { return mode == o.mode && bars == o.bars; }
+    bool operator!=(const StageFit& o) const { return !(*this == o); }
+};
+
+// The stage mapping of a scale mode: twips → device pixels of a width × height surface.
+Matrix stageMatrix(const TwipRect& stage, int width, int height, ScaleMode mode);
+// The pixels of a width × height surface whose centres the stage covers under toDevice.
+IntRect stageArea(const TwipRect& stage, const Matrix& toDevice, int width, int height);
 // The matrix of an object placed with `local` inside `parent` (both in stage twips).
 Matrix place(const Matrix& parent, const Matrix& local);
 
@@ -54,7 +72,7 @@ public:
     void render(const Stage& stage, Surface& surface, Quality quality);
     // Draws what changed since the last render into surface, which must hold that render's
     // picture: every pixel ends as render() would draw it. Anything else (another surface,
-    // size, quality or background, new device fonts) draws the whole frame.
+    // size, quality, background or fit, new device fonts) draws the whole frame.
     void renderChanges(const Stage& stage, Surface& surface, Quality quality);
     // The rectangles the last render changed (all of the surface after a whole frame; none
     // when nothing changed), at most kMaxDamageRects.
@@ -68,6 +86,9 @@ public:
     // mapped by toPixels (BitmapData.draw).
     void renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
                     Bitmap& into, Quality quality);
+    // How the stage is placed on the surfaces drawn from now on (show all by default).
+    void setFit(const StageFit& fit) { fit_ = fit; }
+    const StageFit& fit() const { return fit_; }
     // Where text fields without embedded fonts get their glyphs; without a source they
     // show no text.
     void setDeviceFonts(std::shared_ptr<FontSource> source) {
@@ -154,7 +175,9 @@ private:
     DeviceFonts deviceFonts_{nullptr};
     bool antialias_ = true;
     uint64_t filterWorkLeft_ = kMaxFilterWorkPerFrame;  // of this frame's bound (limits.h)
-    Matrix stage_;                      // stage twips → device pixels; object matrices stay in twips until drawn
+    Matrix stage_;  // stage twips → device pixels; object matrices stay in twips until drawn
+    StageFit fit_;
+    IntRect stageArea_;                 // of the current surface, under stage_
     double flatness_ = kCurveFlatness;  // of the curves being drawn, in device pixels
     Target target_;
     int width_ = 0, height_ = 0;
@@ -168,6 +191,7 @@ private:
         const Surface* surface = nullptr;
         int width = 0, height = 0;
         Quality quality = Quality::kHigh;
+        StageFit fit;
         uint32_t background = 0;
         uint64_t changes = 0;
         std::vector<DamageEntry> record;

@@ -294,17 +294,28 @@ std::vector<WIN32_FIND_DATAW> findEntries(const std::wstring& pattern) {
     return entries;
 }
 
-RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
+RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs, const std::optional<std::string>& input) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     winapp::KernelHandle reader, writer;
     if (!CreatePipe(reader.put(), writer.put(), &inherit, 0)) throw std::runtime_error(lastErrorText("CreatePipe"));
     const HANDLE readEnd = reader.get();
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    // The input waits whole in a pipe of its size; the program sees its end once it is read.
+    winapp::KernelHandle inputReader, inputWriter;
+    if (input) {
+        if (!CreatePipe(inputReader.put(), inputWriter.put(), &inherit, DWORD(input->size() + 1)))
+            throw std::runtime_error(lastErrorText("CreatePipe"));
+        SetHandleInformation(inputWriter.get(), HANDLE_FLAG_INHERIT, 0);
+        DWORD written = 0;
+        if (!input->empty() && !WriteFile(inputWriter.get(), input->data(), DWORD(input->size()), &written, nullptr))
+            throw std::runtime_error(lastErrorText("WriteFile"));
+        inputWriter.reset();
+    }
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdInput = input ? inputReader.get() : GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = writer.get();
     si.hStdError = writer.get();
     PROCESS_INFORMATION pi{};
@@ -318,6 +329,7 @@ RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
     const winapp::ProcessHandles process(pi);
     // Only the child holds the writing end now, so the pipe ends when the child does.
     writer.reset();
+    inputReader.reset();
 
     RunResult result;
     const DWORD start = GetTickCount();

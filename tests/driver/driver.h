@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,12 +98,14 @@ private:
 long runAndWait(const std::string& exe, const std::string& args = "", DWORD timeoutMs = kDefaultTimeout);
 
 // Runs a console program to its end with a UTF-16 command line as it stands, and collects
-// what it writes to its standard output and error.
+// what it writes to its standard output and error. Given input, its standard input is a pipe
+// that holds those bytes and then ends; else it has this process's standard input.
 struct RunResult {
     long exitCode = -1;  // -1: it did not end in time and was ended
     std::string output;
 };
-RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs = kDefaultTimeout);
+RunResult runCaptured(const std::wstring& commandLine, DWORD timeoutMs = kDefaultTimeout,
+                      const std::optional<std::string>& input = std::nullopt);
 
 std::wstring widen(const std::string& text);  // from the ANSI code page
 

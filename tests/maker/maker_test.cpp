@@ -3,8 +3,9 @@
 #include "driver.h"
 #include "fixtures.h"
 #include "installer/StoredPin.h"
-#include "layoutcheck.h"
+#include "makerwindow.h"
 #include "winapp/handles.h"
+#include "winapp/textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -12,56 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace maker_test;
+
 namespace {
-
-// The window's controls, found by class in the order the window makes them (its tab order).
-struct MakerWindow {
-    HWND form = nullptr;
-    HWND pnlMain = nullptr, pnlPreview = nullptr;
-    HWND edtMovie = nullptr, memNotes = nullptr, edtTitle = nullptr, edtPassword = nullptr, edtLangFile = nullptr,
-         edtIcon = nullptr, edtProduct = nullptr, edtVersion = nullptr, edtAuthor = nullptr, edtCopyright = nullptr,
-         edtDescription = nullptr, edtSaverOut = nullptr, edtSetupOut = nullptr, memResult = nullptr;
-    HWND btnMovie = nullptr, chkAllowChange = nullptr, btnLangFile = nullptr, btnIcon = nullptr, btnSaverOut = nullptr,
-         btnSetupOut = nullptr, btnMake = nullptr, btnTest = nullptr, btnClose = nullptr;
-    HWND cmbLang = nullptr;
-};
-
-MakerWindow waitForMaker(DWORD pid) {
-    MakerWindow w;
-    w.form = driver::waitForWindow("TMakerForm", nullptr, pid, 15000);
-    EXPECT_TRUE(w.form) << "no window";
-    if (!w.form) return w;
-    EXPECT_TRUE(driver::waitUntil([&] { return IsWindowVisible(w.form) != FALSE; }));
-    const auto panels = driver::childrenOfClass(w.form, "TPanel");
-    const auto edits = driver::childrenOfClass(w.form, "Edit");
-    const auto buttons = driver::childrenOfClass(w.form, "Button");
-    const auto combos = driver::childrenOfClass(w.form, "ComboBox");
-    EXPECT_EQ(panels.size(), 2u);
-    EXPECT_EQ(edits.size(), 14u);
-    EXPECT_EQ(buttons.size(), 9u);
-    EXPECT_EQ(combos.size(), 1u);
-    if (panels.size() != 2 || edits.size() != 14 || buttons.size() != 9 || combos.size() != 1) return w;
-    w.pnlMain = panels[0];
-    w.pnlPreview = panels[1];
-    size_t next = 0;
-    for (HWND* e : {&w.edtMovie, &w.memNotes, &w.edtTitle, &w.edtPassword, &w.edtLangFile, &w.edtIcon, &w.edtProduct,
-                    &w.edtVersion, &w.edtAuthor, &w.edtCopyright, &w.edtDescription, &w.edtSaverOut, &w.edtSetupOut,
-                    &w.memResult})
-        *e = edits[next++];
-    next = 0;
-    for (HWND* b : {&w.btnMovie, &w.chkAllowChange, &w.btnLangFile, &w.btnIcon, &w.btnSaverOut, &w.btnSetupOut,
-                    &w.btnMake, &w.btnTest, &w.btnClose})
-        *b = buttons[next++];
-    w.cmbLang = combos[0];
-    return w;
-}
-
-// Presses without waiting for what the press shows.
-void press(HWND button) { SendNotifyMessageA(button, BM_CLICK, 0, 0); }
-
-bool waitForText(HWND window, const std::string& part, DWORD timeoutMs = 20000) {
-    return driver::waitUntil([&] { return driver::windowText(window).find(part) != std::string::npos; }, timeoutMs);
-}
 
 // A raw-data resource of a program file, empty when it has none.
 std::vector<uint8_t> resourceOf(const std::string& path, const wchar_t* name) {
@@ -143,6 +97,14 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     driver::setWindowText(w.edtProduct, "Sunset Dreams");
     driver::setWindowText(w.edtVersion, "3.1");
     driver::setWindowText(w.edtDescription, "Sunset over the sea");
+    // At its own size the stage's middle shows in the preview: the square reaches its left.
+    SendMessageA(w.cmbScale, CB_SETCURSEL, 3, 0);
+    SendMessageA(w.pnlMain, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w.cmbScale), CBN_SELCHANGE), LPARAM(w.cmbScale));
+    driver::setWindowText(w.edtBarColor, "102030");
+    preview = driver::windowRect(w.pnlPreview);
+    const POINT square{preview.left + 20, preview.top + (preview.bottom - preview.top) / 2};
+    EXPECT_TRUE(driver::waitUntil([&] { return driver::screenPixel(square.x, square.y) == fixtures::kSquare; }, 15000))
+        << std::hex << driver::screenPixel(square.x, square.y);
     driver::setWindowText(w.edtPassword, "open sesame");
     SendMessageA(w.chkAllowChange, BM_CLICK, 0, 0);
     const LRESULT german = SendMessageA(w.cmbLang, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("german"));
@@ -155,6 +117,7 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     EXPECT_TRUE(waitForText(w.memResult, "wrote " + dir.file("Sunset-Setup.exe"))) << driver::windowText(w.memResult);
     EXPECT_NE(driver::windowText(w.memResult).find("wrote " + dir.file("Sunset.scr")), std::string::npos);
     EXPECT_EQ(resourceOf(dir.file("Sunset.scr"), L"SWF"), movie);
+    EXPECT_EQ(resourceOf(dir.file("Sunset.scr"), L"SWFFIT"), (std::vector<uint8_t>{3, 0x10, 0x20, 0x30}));
     const std::string setup = dir.file("Sunset-Setup.exe");
     EXPECT_EQ(resourceOf(setup, L"SCR"), driver::readFile(dir.file("Sunset.scr")));
     const auto title = resourceOf(setup, L"TITLE");
@@ -217,11 +180,11 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
 
     // The keyboard: Tab runs through the controls in their order, and Alt with a marked
     // letter goes to the field of that label.
-    const HWND order[] = {w.edtMovie,       w.btnMovie,    w.memNotes,    w.edtTitle,    w.edtPassword,
-                          w.chkAllowChange, w.cmbLang,     w.edtLangFile, w.btnLangFile, w.edtIcon,
-                          w.btnIcon,        w.edtProduct,  w.edtVersion,  w.edtAuthor,   w.edtCopyright,
-                          w.edtDescription, w.edtSaverOut, w.btnSaverOut, w.edtSetupOut, w.btnSetupOut,
-                          w.btnMake,        w.btnTest,     w.btnClose,    w.memResult};
+    const HWND order[] = {
+        w.edtMovie,     w.btnMovie,       w.memNotes, w.edtTitle,    w.edtPassword, w.chkAllowChange, w.cmbLang,
+        w.edtLangFile,  w.btnLangFile,    w.edtIcon,  w.btnIcon,     w.edtProduct,  w.edtVersion,     w.edtAuthor,
+        w.edtCopyright, w.edtDescription, w.cmbScale, w.edtBarColor, w.btnBarColor, w.edtSaverOut,    w.btnSaverOut,
+        w.edtSetupOut,  w.btnSetupOut,    w.btnMake,  w.btnTest,     w.btnClose,    w.memResult};
     HWND at = w.edtMovie;
     for (size_t i = 1; i < std::size(order); ++i) {
         at = GetNextDlgTabItem(w.form, at, FALSE);
@@ -239,82 +202,71 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     EXPECT_EQ(p.wait(15000), 0);
 }
 
-// At the system's dots per inch the window scales, and every label, button and check box
-// shows its whole text inside the window, which stands on the screen. (Larger settings need
-// a larger screen than the test bench's 1024 x 768.)
-TEST(Maker, TextsFitAtTheSystemsDpi) {
-    for (const int dpi : {96, 120}) {
-        SCOPED_TRACE(std::to_string(dpi) + " dpi");
-        const driver::SystemDpi systemDpi{DWORD(dpi)};
-        LOGFONTA lf{};
-        lf.lfHeight = -MulDiv(11, dpi, 96);
-        lf.lfCharSet = DEFAULT_CHARSET;
-        lstrcpyA(lf.lfFaceName, "MS Sans Serif");
-        const winapp::GdiObject font(CreateFontIndirectA(&lf));
-        auto p = driver::Process::start(driver::shipDir() + "OmberlyMaker.exe");
-        const MakerWindow w = waitForMaker(p.pid());
-        ASSERT_TRUE(w.cmbLang);
-        EXPECT_GE(driver::clientRect(w.form).right, MulDiv(520, dpi, 96));
-        const RECT client = driver::clientRect(w.pnlMain);
-        const auto check = [&](HWND control, int padding) {
-            std::string text = driver::windowText(control);
-            text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-            SCOPED_TRACE(text);
-            RECT r = driver::windowRect(control);
-            MapWindowPoints(nullptr, w.pnlMain, reinterpret_cast<POINT*>(&r), 2);
-            EXPECT_GE(r.right - r.left, driver::extentOf(font.get(), text).cx + padding);
-            EXPECT_GE(r.left, 0);
-            EXPECT_LE(r.right, client.right);
-        };
-        for (HWND label : driver::childrenOfClass(w.form, "Static")) check(label, 0);
-        for (HWND button :
-             {w.btnMovie, w.btnLangFile, w.btnIcon, w.btnSaverOut, w.btnSetupOut, w.btnMake, w.btnTest, w.btnClose})
-            check(button, MulDiv(8, dpi, 96));
-        check(w.chkAllowChange, MulDiv(13 + 6, dpi, 96));  // the box and its gap
-        const RECT frame = driver::windowRect(w.form);
-        EXPECT_GE(frame.left, 0);
-        EXPECT_GE(frame.top, 0);
-        EXPECT_LE(frame.right, GetSystemMetrics(SM_CXSCREEN));
-        EXPECT_LE(frame.bottom, GetSystemMetrics(SM_CYSCREEN));
-        press(w.btnClose);
-        EXPECT_EQ(p.wait(15000), 0);
+// A movie whose path the system's ANSI code page lacks is checked, previewed and made into a
+// screensaver beside it: the window's texts are Unicode.
+TEST(Maker, TakesPathsThatTheCodePageLacks) {
+    driver::TempDir dir;
+    const std::wstring folder = driver::widen(dir.path()) + L"\u0417\u0430\u043a\u0430\u0442 \u5915\u9633\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring movie = folder + L"\u5915\u9633.swf";
+    {
+        const winapp::FileHandle file(
+            CreateFileW(movie.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        const auto bytes = fixtures::twoFrameMovie();
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr));
     }
+    auto p = driver::Process::start(driver::shipDir() + "OmberlyMaker.exe");
+    const MakerWindow w = waitForMaker(p.pid());
+    ASSERT_TRUE(w.cmbLang);
+    EXPECT_TRUE(IsWindowUnicode(w.edtMovie));
+    setWideText(w.edtMovie, movie);
+    EXPECT_TRUE(waitForText(w.memNotes, "plays everything")) << driver::windowText(w.memNotes);
+    EXPECT_TRUE(driver::waitUntil([&] { return wideText(w.edtTitle) == L"\u5915\u9633"; }))
+        << winapp::WideToUtf8(wideText(w.edtTitle));
+    EXPECT_EQ(wideText(w.edtSaverOut), folder + L"\u5915\u9633.scr");
+    // The installer's title must be one the code page has; the files keep their names.
+    driver::setWindowText(w.edtTitle, "Sunset");
+    press(w.btnMake);
+    EXPECT_TRUE(waitForText(w.memResult, "-Setup.exe")) << driver::windowText(w.memResult);
+    EXPECT_NE(GetFileAttributesW((folder + L"\u5915\u9633.scr").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((folder + L"\u5915\u9633-Setup.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    press(w.btnClose);
+    EXPECT_EQ(p.wait(15000), 0);
 }
 
-// A table in the program (resource MULTILANG, as in the installer) gives the window its
-// texts; a key the table lacks keeps the English one.
-TEST(Maker, TakesItsTextsFromItsLanguageTable) {
+// The password never stands on a command line, which the user's other programs can read:
+// a stand-in saverpack beside a copy of the window records how it is started and what comes
+// on its standard input.
+TEST(Maker, GivesThePasswordToSaverpackOnItsInputOnly) {
     driver::TempDir dir;
-    const std::string maker = dir.file("OmberlyMaker.exe");
-    driver::copyFile(driver::shipDir() + "OmberlyMaker.exe", maker);
-    std::vector<uint8_t> table;
-    for (const char* s : {"LangId", "German", "MAK_MakerForm", "Bildschirmschoner erstellen", "MAK_lblTitle",
-                          "&Titel:", "MAK_btnMake", "Bildschirmschoner und Installer &erstellen"}) {
-        const size_t n = strlen(s);
-        table.push_back(uint8_t(n));
-        table.push_back(uint8_t(n >> 8));
-        table.insert(table.end(), s, s + n);
-    }
-    {
-        winapp::ResourceUpdate update(driver::widen(maker));
-        ASSERT_TRUE(update);
-        ASSERT_TRUE(
-            UpdateResourceW(update.get(), MAKEINTRESOURCEW(10), L"MULTILANG", 0, table.data(), DWORD(table.size())));
-        ASSERT_TRUE(update.Commit());
-    }
-    auto p = driver::Process::start(maker);
+    driver::copyFile(driver::shipDir() + "OmberlyMaker.exe", dir.file("OmberlyMaker.exe"));
+    driver::copyFile(driver::selfDir() + "..\\driver\\recorder.exe", dir.file("saverpack.exe"));
+    driver::writeFile(dir.file("Sunset.swf"), fixtures::twoFrameMovie());
+    auto p = driver::Process::start(dir.file("OmberlyMaker.exe"));
     const MakerWindow w = waitForMaker(p.pid());
-    ASSERT_TRUE(w.btnMake);
-    EXPECT_EQ(driver::windowText(w.form), "Bildschirmschoner erstellen");
-    EXPECT_EQ(driver::windowText(w.btnMake), "Bildschirmschoner und Installer &erstellen");
-    const auto labels = driver::childrenOfClass(w.form, "Static");
-    ASSERT_GE(labels.size(), 2u);
-    EXPECT_EQ(driver::windowText(labels[0]), "&Movie:");
-    EXPECT_EQ(driver::windowText(labels[1]), "&Titel:");
-    EXPECT_EQ(driver::windowText(w.btnClose), "Close");
-    // The button grew to its longer text.
-    const RECT make = driver::windowRect(w.btnMake), test = driver::windowRect(w.btnTest);
-    EXPECT_LT(make.right, test.left);
+    ASSERT_TRUE(w.cmbLang);
+    driver::setWindowText(w.edtMovie, dir.file("Sunset.swf"));
+    EXPECT_TRUE(driver::waitUntil([&] { return IsWindowEnabled(w.btnMake) != FALSE; }));
+    driver::setWindowText(w.edtPassword, "open \"sesame\" \xE4");  // a quote and an a-umlaut of code page 1252
+    SendMessageA(w.chkAllowChange, BM_CLICK, 0, 0);
+    press(w.btnMake);
+    const std::string log = dir.file("saverpack.exe.log");
+    const auto logText = [&] {
+        const std::vector<uint8_t> bytes = driver::fileExists(log) ? driver::readFile(log) : std::vector<uint8_t>();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    ASSERT_TRUE(driver::waitUntil([&] { return logText().find("installer") != std::string::npos; }, 20000));
+    ASSERT_TRUE(driver::waitUntil([&] { return logText().find("stdin: open") != std::string::npos; }));
+    const std::string recorded = logText();
+    const size_t installer = recorded.find("installer");
+    const std::string commandLine = recorded.substr(installer, recorded.find('\n', installer) - installer);
+    EXPECT_NE(commandLine.find("--password-stdin"), std::string::npos) << commandLine;
+    EXPECT_NE(commandLine.find("--allow-change"), std::string::npos) << commandLine;
+    EXPECT_EQ(recorded.find("sesame"), recorded.find("stdin: open \"sesame\" ") + 13) << recorded;
+    // UTF-8 on the input, as saverpack reads it.
+    EXPECT_NE(recorded.find("stdin: open \"sesame\" \xC3\xA4\n"), std::string::npos) << recorded;
     press(w.btnClose);
     EXPECT_EQ(p.wait(15000), 0);
 }

@@ -166,6 +166,46 @@ TEST(PlayerDamage, AMovingObjectDamagesWhereItWasAndWhereItIs) {
     EXPECT_TRUE(player.damage().empty());
 }
 
+// A square that moves from the stage into the bars and back: what renderChanges leaves is
+// what render draws, with bars of their own colour and in every mode, on one thread and in
+// bands; a new fit draws the whole frame.
+TEST(PlayerDamage, ChangesUnderEachFitEndAsAWholeFrame) {
+    auto m = movieOf([](Movie& w) {
+        w.setBackgroundColor({0, 0, 128, 255});
+        w.defineShape(1, rectShape(0, 0, 30, 30, {255, 0, 0, 255}));
+        w.placeObject2(placeNew(1, 1, Matrix::translate(200, 200)));
+        w.showFrame();
+        w.placeObject2(moveTo(1, Matrix::translate(-400, 200)));  // beyond the stage's left edge
+        w.showFrame();
+        w.placeObject2(moveTo(1, Matrix::translate(1400, 1400)));
+        w.showFrame();
+    });
+    ASSERT_TRUE(m);
+    for (const int threads : {1, 4})
+        for (const swf::ScaleMode mode : {swf::ScaleMode::kShowAll, swf::ScaleMode::kExactFit,
+                                          swf::ScaleMode::kNoBorder, swf::ScaleMode::kNoScale}) {
+            SCOPED_TRACE("mode " + std::to_string(int(mode)) + ", " + std::to_string(threads) + " threads");
+            const swf::StageFit fit{mode, swf::Rgba{10, 200, 30, 255}};
+            swf::Player changing(m), whole(m);
+            changing.setRenderThreads(threads);
+            changing.setFit(fit);
+            whole.setFit(fit);
+            swf::Surface a(900, 300), b(900, 300);  // large enough to be drawn in bands
+            changing.render(a, swf::Quality::kHigh);
+            for (int frame = 2; frame <= 4; ++frame) {
+                changing.advance();
+                whole.advance();
+                changing.renderChanges(a, swf::Quality::kHigh);
+                whole.render(b, swf::Quality::kHigh);
+                ASSERT_TRUE(std::equal(a.data(), a.data() + 900 * 300, b.data())) << "frame " << frame;
+            }
+            changing.setFit({mode, std::nullopt});
+            changing.renderChanges(a, swf::Quality::kHigh);
+            ASSERT_EQ(changing.damage().size(), 1u);
+            EXPECT_TRUE(same(changing.damage()[0], rect(0, 0, 900, 300)));
+        }
+}
+
 TEST(PlayerThreads, AtLeastOneAndAtMostOnePerCore) {
     auto m = movieOf([](Movie& w) { w.showFrame(); });
     ASSERT_TRUE(m);

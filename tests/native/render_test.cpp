@@ -41,6 +41,118 @@ TEST(Render, ShowAllLetterboxesTheStageInTheBackgroundColour) {
     }
 }
 
+namespace {
+
+// A 100×50 stage in dark blue, filled with red, and a green strip left of it, beyond the stage.
+std::shared_ptr<const swf::Movie> stripBesideStage() {
+    Movie w(10, Rect{0, 2000, 0, 1000}, 10.0);
+    w.setBackgroundColor({0, 0, 128, 255});
+    w.defineShape(1, rectShape(0, 0, 100, 50, {255, 0, 0, 255}));
+    w.defineShape(2, rectShape(-20, 0, 0, 50, {0, 255, 0, 255}));
+    w.placeObject2(placeNew(1, 1));
+    w.placeObject2(placeNew(2, 2));
+    w.showFrame();
+    return load(w.finish());
+}
+
+}  // namespace
+
+// Each scale mode places the stage on a 300×100 surface (three times the stage's width,
+// twice its height); with a colour of their own the bars hide what reaches beyond the stage.
+TEST(Render, ScaleModesPlaceTheStageAndBarsTakeTheirOwnColour) {
+    const auto m = stripBesideStage();
+    ASSERT_TRUE(m);
+    struct Area {
+        int x0, y0, x1, y1;
+        uint32_t color;
+    };
+    constexpr uint32_t kBlue = 0x000080, kRed = 0xFF0000, kGreen = 0x00FF00, kGrey = 0x404040;
+    const struct {
+        swf::ScaleMode mode;
+        bool bars;
+        std::vector<Area> areas;
+    } cases[] = {
+        // Twice the size, centred: the strip shows in the left bar.
+        {swf::ScaleMode::kShowAll,
+         false,
+         {{0, 0, 10, 100, kBlue}, {10, 0, 50, 100, kGreen}, {50, 0, 250, 100, kRed}, {250, 0, 300, 100, kBlue}}},
+        {swf::ScaleMode::kShowAll, true, {{0, 0, 50, 100, kGrey}, {50, 0, 250, 100, kRed}, {250, 0, 300, 100, kGrey}}},
+        // Stretched: the stage is the surface, the strip is outside.
+        {swf::ScaleMode::kExactFit, false, {{0, 0, 300, 100, kRed}}},
+        {swf::ScaleMode::kExactFit, true, {{0, 0, 300, 100, kRed}}},
+        // Three times the size, 25 rows cut above and below: no bars.
+        {swf::ScaleMode::kNoBorder, true, {{0, 0, 300, 100, kRed}}},
+        // At its own size, centred: bars on every side.
+        {swf::ScaleMode::kNoScale,
+         false,
+         {{0, 0, 300, 25, kBlue},
+          {80, 25, 100, 75, kGreen},
+          {100, 25, 200, 75, kRed},
+          {200, 25, 300, 75, kBlue},
+          {0, 75, 300, 100, kBlue},
+          {0, 25, 80, 75, kBlue}}},
+        {swf::ScaleMode::kNoScale,
+         true,
+         {{0, 0, 300, 25, kGrey},
+          {0, 25, 100, 75, kGrey},
+          {100, 25, 200, 75, kRed},
+          {200, 25, 300, 75, kGrey},
+          {0, 75, 300, 100, kGrey}}},
+    };
+    for (const auto& c : cases)
+        for (swf::Quality q : {swf::Quality::kLow, swf::Quality::kHigh}) {
+            SCOPED_TRACE("mode " + std::to_string(int(c.mode)) + (c.bars ? " with bars" : ""));
+            swf::Player player(m);
+            swf::StageFit fit{c.mode, std::nullopt};
+            if (c.bars) fit.bars = swf::Rgba{0x40, 0x40, 0x40, 255};
+            player.setFit(fit);
+            swf::Surface s(300, 100);
+            player.render(s, q);
+            for (const Area& a : c.areas) expectArea(s, a.x0, a.y0, a.x1, a.y1, a.color);
+        }
+    // No scale on a surface smaller than the stage shows its middle.
+    swf::Player player(m);
+    player.setFit({swf::ScaleMode::kNoScale, swf::Rgba{0x40, 0x40, 0x40, 255}});
+    swf::Surface small(60, 20);
+    player.render(small, swf::Quality::kHigh);
+    expectArea(small, 0, 0, 60, 20, kRed);
+}
+
+// The stages at the format's bounds: none at all shows the background in every mode, and the
+// widest one a signed 31-bit side declares (2^30 - 1 twips) keeps its bars on the surface.
+TEST(Render, ScaleModesTakeStagesAtTheFormatsBounds) {
+    Movie zero(10, Rect{0, 0, 0, 0}, 12);
+    zero.setBackgroundColor({1, 2, 3, 255});
+    zero.showFrame();
+    Movie huge(10, Rect{0, 0x3FFFFFFF, 0, 20}, 12);
+    huge.setBackgroundColor({1, 2, 3, 255});
+    huge.showFrame();
+    const auto none = load(zero.finish()), widest = load(huge.finish());
+    ASSERT_TRUE(none && widest);
+    for (const swf::ScaleMode mode :
+         {swf::ScaleMode::kShowAll, swf::ScaleMode::kExactFit, swf::ScaleMode::kNoBorder, swf::ScaleMode::kNoScale}) {
+        SCOPED_TRACE("mode " + std::to_string(int(mode)));
+        swf::Player empty(none), wide(widest);
+        empty.setFit({mode, swf::Rgba{0x40, 0x40, 0x40, 255}});
+        wide.setFit({mode, swf::Rgba{0x40, 0x40, 0x40, 255}});
+        swf::Surface a(16, 16), b(64, 32);
+        empty.render(a, swf::Quality::kHigh);
+        expectArea(a, 0, 0, 16, 16, 0x010203);
+        wide.render(b, swf::Quality::kHigh);
+        // Show all and no scale: a line of the stage one pixel high (or less) between bars;
+        // the others cover the surface with the stage.
+        const bool line = mode == swf::ScaleMode::kShowAll || mode == swf::ScaleMode::kNoScale;
+        const uint32_t middle = rgb(b, 32, 15);
+        EXPECT_TRUE(middle == 0x010203 || (line && middle == 0x404040)) << std::hex << middle;
+        if (line) {
+            expectArea(b, 0, 0, 64, 14, 0x404040);
+            expectArea(b, 0, 17, 64, 32, 0x404040);
+        } else {
+            expectArea(b, 0, 0, 64, 32, 0x010203);
+        }
+    }
+}
+
 TEST(Render, DefaultBackgroundIsWhiteAndEmptyStagesShowOnlyIt) {
     auto m = movieOf([](Movie& w) { w.showFrame(); });
     ASSERT_TRUE(m);

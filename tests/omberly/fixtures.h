@@ -183,6 +183,28 @@ inline std::vector<uint8_t> colourFramesMovie(double framesPerSecond, int frames
     return movie.finish(Compression::kZlib);
 }
 
+// A square stage of 256 × 256 pixels in the background colour, the square in its top-left
+// quarter (0 to 128) and a green strip beyond its left edge (-40 to 0), all of its height:
+// on a screen of another shape each scale mode places it in its own way.
+constexpr int kSquareStageSide = 256;
+constexpr uint32_t kStrip = 0x20E020;
+inline std::vector<uint8_t> squareStageMovie() {
+    using namespace swfwriter;
+    Movie movie(8, Rect{0, kSquareStageSide * 20, 0, kSquareStageSide * 20}, 4.0);
+    movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
+    Shape square({FillStyle::solid(Rgba{0xE0, 0x20, 0x20, 255})}, {});
+    square.fill1(1).rect(0, 0, 128 * 20, 128 * 20);
+    movie.defineShape(1, square, 1);
+    Shape strip({FillStyle::solid(Rgba{0x20, 0xE0, 0x20, 255})}, {});
+    strip.fill1(1).rect(-40 * 20, 0, 0, kSquareStageSide * 20);
+    movie.defineShape(2, strip, 1);
+    movie.placeObject(1, 1, Matrix::translate(0, 0));
+    movie.placeObject(2, 2, Matrix::translate(0, 0));
+    movie.showFrame();
+    movie.end();
+    return movie.finish(Compression::kZlib);
+}
+
 // Where a stage point lands in a window of that size under "show all".
 inline POINT onWindow(int width, int height, double stageX, double stageY) {
     const double scale = std::min(double(width) / kStageWidth, double(height) / kStageHeight);

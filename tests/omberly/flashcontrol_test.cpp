@@ -7,6 +7,7 @@
 #include "flashcontrol/createcontrol.h"
 #include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
 #include "flashcontrol/monitorareas.h"
+#include "flashcontrol/moviefit.h"
 #include "flashcontrol/moviesound.h"
 #include "flashcontrol/playback.h"
 #include "flashcontrol/waveout.h"
@@ -370,6 +371,29 @@ TEST_F(HostedControlTest, PaintsItsPictureOverItsWholeSizeAtTheContextsOrigin) {
     // Nothing outside the control's size, nothing before the origin.
     EXPECT_EQ(canvas.at(dx - 1, dy - 1), 0xFFFFFFu);
     EXPECT_EQ(canvas.at(dx + w, dy + h), 0xFFFFFFu);
+}
+
+// The host's fit through our own interface, also while the movie plays: the bars take their
+// colour, and a stretched stage fills the control; what is no fit is refused and changes nothing.
+TEST_F(HostedControlTest, PlacesTheMovieAsItsHostSays) {
+    const int w = 400, h = 240;  // show all: the 400 x 300 stage at 320 x 240, bars 40 pixels wide
+    loadFixture(w, h);
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieFit> fit;
+    ASSERT_HRESULT_SUCCEEDED(
+        control->QueryInterface(flashcontrol::IID_IMovieFit, reinterpret_cast<void**>(fit.GetAddressOf())));
+    Canvas canvas(w, h);
+    const POINT bar{10, h / 2};
+    ASSERT_TRUE(paintsUntil(canvas, 0, 0, [&] { return looksLike(canvas.at(bar.x, bar.y), fixtures::kBackground); }));
+    EXPECT_EQ(fit->SetStageFit(4, CLR_INVALID), E_INVALIDARG);
+    EXPECT_EQ(fit->SetStageFit(flashcontrol::kScaleShowAll, 0x01000000), E_INVALIDARG);
+    ASSERT_EQ(fit->SetStageFit(flashcontrol::kScaleShowAll, RGB(0, 0xFF, 0x80)), S_OK);
+    EXPECT_TRUE(paintsUntil(canvas, 0, 0, [&] { return looksLike(canvas.at(bar.x, bar.y), 0x00FF80); }));
+    // Stretched: stage (10, 150) is where the bar was, the square's middle (100, 150) at (100, 120).
+    ASSERT_EQ(fit->SetStageFit(flashcontrol::kScaleExactFit, RGB(0, 0xFF, 0x80)), S_OK);
+    EXPECT_TRUE(paintsUntil(canvas, 0, 0, [&] {
+        return looksLike(canvas.at(bar.x, bar.y), fixtures::kBackground) &&
+               looksLike(canvas.at(100, 120), fixtures::kSquare);
+    }));
 }
 
 TEST_F(HostedControlTest, StoppedMovieKeepsItsPicture) {

@@ -232,6 +232,86 @@ TEST_F(OmberlyTest, FullScreenRunPlaysTheMovieWithoutItsFile) {
     closeWithKey(p);
 }
 
+// Each scale mode that saverpack stores places the square stage on the wider screen in its
+// own way, and the bars show their own colour over what reaches beyond the stage, or else
+// the movie's background and the strip beyond the stage.
+enum class Scaled { kFit, kStretch, kCover, kOwnSize };
+
+struct FitCase {
+    const char* what;
+    const char* options;
+    Scaled scaled;
+    uint32_t bars;                  // what the screen shows beside the stage
+    std::vector<uint8_t> stored{};  // when given, the saver's SWFFIT resource is replaced by it
+};
+
+class OmberlyFit : public OmberlyTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(OmberlyFit, PlacesTheStageAsTheBuildSays) {
+    const FitCase& c = GetParam();
+    makeSaver(fixtures::squareStageMovie(), driver::shipDir() + "Omberly.scr", c.options);
+    if (!c.stored.empty()) {
+        winapp::ResourceUpdate update(driver::widen(saver));
+        ASSERT_TRUE(update);
+        ASSERT_TRUE(UpdateResourceW(update.get(), MAKEINTRESOURCEW(10), L"SWFFIT",
+                                    MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<uint8_t*>(c.stored.data()),
+                                    DWORD(c.stored.size())));
+        ASSERT_TRUE(update.Commit());
+    }
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(w, h) << "the test needs a screen wider than high";
+    // Screen pixels per stage pixel across and down, and where the stage's corner lands.
+    const double side = fixtures::kSquareStageSide;
+    const double sx = c.scaled == Scaled::kStretch ? w / side
+                      : c.scaled == Scaled::kFit   ? h / side
+                      : c.scaled == Scaled::kCover ? w / side
+                                                   : 1;
+    const double sy = c.scaled == Scaled::kStretch ? h / side : sx;
+    const double left = (w - side * sx) / 2, top = (h - side * sy) / 2;
+    const auto at = [&](double x, double y) { return POINT{LONG(left + x * sx), LONG(top + y * sy)}; };
+    struct Expected {
+        POINT where;
+        uint32_t colour;
+    };
+    std::vector<Expected> expected{{at(64, 64), fixtures::kSquare},         // inside the square
+                                   {at(192, 192), fixtures::kBackground},   // the stage's background
+                                   {at(250, 128), fixtures::kBackground}};  // near its right edge
+    // Beside the stage where the screen has room: the screen's left edge, and the strip.
+    if (left > 10) expected.push_back({POINT{2, h / 2}, c.bars});
+    if (left - 20 * sx > 1)
+        expected.push_back({at(-20, 128), c.bars == fixtures::kBackground ? fixtures::kStrip : c.bars});
+    // Without room the screen's corner shows the stage's top-left corner: the square.
+    if (left <= 0 && top <= 0) expected.push_back({POINT{1, 1}, fixtures::kSquare});
+    HWND window;
+    Process p = startFullScreen(&window);
+    const RECT screen{0, 0, w, h};
+    EXPECT_TRUE(screenShows(screen, [&](const driver::Capture& capture) {
+        return std::all_of(expected.begin(), expected.end(),
+                           [&](const Expected& e) { return looksLike(capture.at(e.where.x, e.where.y), e.colour); });
+    }));
+    const driver::Capture shown = driver::captureScreen(screen);
+    for (const Expected& e : expected)
+        EXPECT_TRUE(looksLike(shown.at(e.where.x, e.where.y), e.colour))
+            << e.where.x << "," << e.where.y << ": " << std::hex << shown.at(e.where.x, e.where.y) << " for "
+            << e.colour;
+    closeWithKey(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OmberlyFit,
+    ::testing::Values(FitCase{"ShowAllByDefault", "", Scaled::kFit, fixtures::kBackground},
+                      FitCase{"ShowAllWithBars", " --bar-color 00FF80", Scaled::kFit, 0x00FF80},
+                      FitCase{"ExactFit", " --scale exact-fit --bar-color 00FF80", Scaled::kStretch, 0x00FF80},
+                      FitCase{"NoBorder", " --scale no-border --bar-color 00FF80", Scaled::kCover, 0x00FF80},
+                      FitCase{"NoScale", " --scale no-scale", Scaled::kOwnSize, fixtures::kBackground},
+                      FitCase{"NoScaleWithBars", " --scale no-scale --bar-color #FFFF00", Scaled::kOwnSize, 0xFFFF00},
+                      // What saverpack never writes places the stage as without it.
+                      FitCase{"ModePastNoScale", "", Scaled::kFit, fixtures::kBackground, {9}},
+                      FitCase{"ModePastNoScaleWithBars", "", Scaled::kFit, fixtures::kBackground, {7, 0xFF, 0, 0}},
+                      FitCase{"CutShort", "", Scaled::kFit, fixtures::kBackground, {3, 0xFF, 0}},
+                      FitCase{"TooLong", "", Scaled::kFit, fixtures::kBackground, {3, 0xFF, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.what); });
+
 // A movie whose picture is a video: the screen shows its first picture, then its second,
 // then the first again as the movie loops.
 TEST_F(OmberlyTest, EmbeddedVideoPlaysItsPicturesInTurn) {

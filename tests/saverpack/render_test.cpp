@@ -86,6 +86,21 @@ TEST_F(RenderTest, DrawsTheFrameAskedForScaledToShowAll) {
     }
 }
 
+// --scale and --bar-color place the stage as the screensaver does: at its own size on a
+// picture twice as large the stage (400 x 300) stands in the middle, the bars in their colour.
+TEST_F(RenderTest, PlacesTheStageAsTheScreensaverWould) {
+    const Picture p = render(L"--frame 1 --width 800 --height 600 --scale no-scale --bar-color 00FF80");
+    ASSERT_EQ(p.width, 800);
+    EXPECT_EQ(p.at(POINT{200 + 100, 150 + 150}), fixtures::kSquare);     // the square, stage (100, 150)
+    EXPECT_EQ(p.at(POINT{200 + 200, 150 + 40}), fixtures::kBackground);  // the stage's background
+    for (POINT bar : {POINT{0, 0}, POINT{199, 300}, POINT{600, 300}, POINT{400, 599}})
+        EXPECT_EQ(p.at(bar), 0x00FF80u) << bar.x << "," << bar.y;
+    // Stretched, the stage fills the picture of another shape.
+    const Picture stretched = render(L"--frame 1 --width 800 --height 300 --scale exact-fit --bar-color 00FF80");
+    EXPECT_EQ(stretched.at(POINT{1, 1}), fixtures::kBackground);
+    EXPECT_EQ(stretched.at(POINT{200, 150}), fixtures::kSquare);  // stage (100, 150)
+}
+
 // At a scale that puts the square's edges between pixels, high quality blends them and low
 // quality draws only the movie's two colours; high is the default.
 TEST_F(RenderTest, LowQualityDrawsWithoutAntiAliasingAndHighIsTheDefault) {
@@ -229,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRender{"PictureTooLarge", L"{movie} --frame 1 --width 16384 --height 8193 --out {out}", "too large"},
         BadRender{"UnknownQuality", L"{movie} --frame 1" + kSize + L" --quality best --out {out}",
                   "--quality must be low or high"},
+        BadRender{"UnknownScaleMode", L"{movie} --frame 1" + kSize + L" --scale noscale --out {out}",
+                  "--scale must be"},
+        BadRender{"BarColorTooLong", L"{movie} --frame 1" + kSize + L" --bar-color 1234567 --out {out}",
+                  "--bar-color must be"},
         BadRender{"OutMissing", L"{movie} --frame 1" + kSize, "--out is required"},
         BadRender{"OutputNotWritable", L"{movie} --frame 1" + kSize + L" --out \"{dir}no\\such\\out.png\"",
                   "cannot write"}),

@@ -186,6 +186,73 @@ TEST_F(SaverpackTest, MuteKeepsItsFlagBesideTheMovie) {
     EXPECT_EQ(res.at(L"SWFMUTE").language, 0);
 }
 
+// How the screensaver places its movie rides beside it: the scale mode's byte, then the bars'
+// colour; the defaults leave nothing.
+TEST_F(SaverpackTest, SaverKeepsHowItPlacesTheMovie) {
+    const struct {
+        const wchar_t* options;
+        std::vector<uint8_t> stored;  // empty: no resource
+        const char* said;             // in the line that names what was written
+    } cases[] = {
+        {L"", {}, "(the screensaver with "},
+        {L" --scale show-all", {}, ".swf)"},
+        {L" --scale exact-fit", {1}, ", exact-fit)"},
+        {L" --scale no-border", {2}, ", no-border)"},
+        {L" --scale no-scale --bar-color 102030", {3, 0x10, 0x20, 0x30}, ", no-scale, bars in 102030)"},
+        {L" --bar-color #00ff80", {0, 0x00, 0xFF, 0x80}, ", bars in #00ff80)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options);
+        const auto saver = makeSaver(kSmallestMovie, std::wstring(c.options) + L" --force");
+        const auto res = rcdataOf(saver);
+        EXPECT_EQ(res.count(L"SWFFIT") ? res.at(L"SWFFIT").bytes : std::vector<uint8_t>(), c.stored);
+        const auto r = saverpack(L"saver --movie " + inQuotes(path("movie.swf")) + L" --out " + inQuotes(saver) +
+                                 L" --from " + inQuotes(plainProgram()) + c.options + L" --force");
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    }
+}
+
+// --password-stdin takes the first line of standard input as UTF-8, without its line break;
+// no line, a broken one or one too long is refused, and so are both ways at once.
+TEST_F(SaverpackTest, InstallerTakesThePasswordFromItsInput) {
+    const auto saver = makeSaver(kSmallestMovie);
+    const std::wstring command = L"installer --saver " + inQuotes(saver) + L" --title T --out " +
+                                 inQuotes(path("Setup.exe")) + L" --from " + inQuotes(plainProgram()) + L" --force";
+    const struct {
+        std::string input;
+        const wchar_t* password;
+    } taken[] = {
+        {"open sesame\r\nthe next line\n", L"open sesame"},
+        {"p\xC3\xA4ss \"w\" ", L"p\u00e4ss \"w\" "},  // without a line break, blanks and quotes kept
+        {std::string(4096, 'k') + "\n", nullptr},
+    };
+    for (const auto& t : taken) {
+        const auto r = saverpack(command + L" --password-stdin --allow-change", t.input);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(saverpackrun::onlyWrote(r, dir.file("Setup.exe"))) << r.output;
+        const StoredPin stored = StoredPin::FromResource(rcdataOf(path("Setup.exe")).at(L"SWFPIN").bytes);
+        EXPECT_TRUE(stored.Matches(t.password ? std::wstring(t.password) : std::wstring(4096, L'k')));
+    }
+    const struct {
+        std::string input;
+        const wchar_t* options;
+        const char* message;
+    } refused[] = {
+        {"", L" --password-stdin", "standard input holds no password"},
+        {"\n", L" --password-stdin", "standard input holds no password"},
+        {"ab\xC3\x28\n", L" --password-stdin", "not valid UTF-8"},
+        {std::string(4097, 'k'), L" --password-stdin", "longer than 4096 bytes"},
+        {"x\n", L" --password-stdin --password y", "not both"},
+    };
+    for (const auto& c : refused) {
+        DeleteFileA(dir.file("Setup.exe").c_str());
+        const auto r = saverpack(command + c.options, c.input);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(driver::fileExists(dir.file("Setup.exe")));
+    }
+}
+
 TEST_F(SaverpackTest, InstallerCarriesEveryResourceInItsLayout) {
     const auto saver = makeSaver(kSmallestMovie);
     const std::wstring title = L"Sonnenuntergang \u00fc (Teil 2)";
@@ -411,6 +478,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"SourceAlreadyPacked", L"installer --saver {saver} --title T --out {out} --from {saver}",
                  "already carries"},
         BadInput{"UnknownOption", L"saver --movie x --out {out} --colour red", "unknown option"},
+        BadInput{"UnknownScaleMode", L"saver --movie \"{dir}good.swf\" --out {out} --from {from} --scale fit",
+                 "--scale must be show-all, exact-fit, no-border or no-scale, not \"fit\""},
+        BadInput{"BarColorTooShort", L"saver --movie \"{dir}good.swf\" --out {out} --from {from} --bar-color 12345",
+                 "--bar-color must be six hexadecimal digits"},
+        BadInput{"BarColorNotHex", L"saver --movie \"{dir}good.swf\" --out {out} --from {from} --bar-color #GG0000",
+                 "not \"#GG0000\""},
         BadInput{"EmptyMovie", L"saver --movie \"{dir}empty.swf\" --out {out} --from {from}", "is empty"},
         BadInput{"EmptySaver", L"installer --saver \"{dir}empty.swf\" --title T --out {out} --from {from}", "is empty"},
         BadInput{"SaverIsAMovie", L"installer --saver \"{dir}movie.swf\" --title T --out {out} --from {from}",
@@ -467,9 +540,10 @@ TEST(SaverpackHelp, EachCommandExplainsItsOwnOptions) {
         const wchar_t* command;
         std::vector<const char*> options;
     } cases[] = {
-        {L"saver", {"--movie", "--out", "--mute", "--force", "--from"}},
-        {L"installer", {"--saver", "--title", "--password", "--allow-change", "--lang", "--allow-missing-keys"}},
-        {L"render", {"--frame", "--width", "--height", "--quality", "--out"}},
+        {L"saver", {"--movie", "--out", "--mute", "--scale", "--bar-color", "--force", "--from"}},
+        {L"installer",
+         {"--saver", "--title", "--password-stdin", "--password", "--allow-change", "--lang", "--allow-missing-keys"}},
+        {L"render", {"--frame", "--width", "--height", "--quality", "--scale", "--bar-color", "--out"}},
         {L"trace", {"--frames"}},
         {L"check", {"--movie", "--lang"}},
         {L"audio", {"--seconds", "--out"}},

@@ -4,6 +4,7 @@
 #include "driver.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@ namespace saverpackrun {
 
 inline std::wstring inQuotes(const std::wstring& s) { return L"\"" + s + L"\""; }
 
-// saverpack with that argument text; its exit code and what it printed.
-inline driver::RunResult saverpack(const std::wstring& args) {
-    return driver::runCaptured(inQuotes(driver::widen(driver::shipDir() + "saverpack.exe")) + L" " + args, 30000);
+// saverpack with that argument text (and that standard input, if given); its exit code and
+// what it printed.
+inline driver::RunResult saverpack(const std::wstring& args, const std::optional<std::string>& input = std::nullopt) {
+    return driver::runCaptured(inQuotes(driver::widen(driver::shipDir() + "saverpack.exe")) + L" " + args, 30000,
+                               input);
 }
 
 // What saverpack prints on success: one line that names the file it wrote.

@@ -44,6 +44,7 @@ std::vector<uint8_t> EncodePng(const swf::Surface& picture) {
 void RenderMovie(const std::shared_ptr<const swf::Movie>& movie, const RenderRequest& request) {
     swf::Player player(movie);
     player.setDeviceFonts(std::make_shared<winapp::GdiFonts>());
+    player.setFit(request.fit);
     for (int frame = 1; frame < request.frame; ++frame) player.advance();
     std::vector<uint8_t> png;
     try {

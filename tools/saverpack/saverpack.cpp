@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,8 +63,8 @@ const char kIntro[] = "saverpack " OMBERLY_VERSION
 
 const CommandHelp kCommands[] = {
     {L"saver",
-     "  saverpack saver --movie MOVIE.swf --out NAME.scr [--mute] [--icon FILE.ico] [--force]\n"
-     "                  [--from Omberly.scr]\n"
+     "  saverpack saver --movie MOVIE.swf --out NAME.scr [--mute] [--scale MODE] [--bar-color RRGGBB]\n"
+     "                  [--icon FILE.ico] [--force] [--from Omberly.scr]\n"
      "      Copies the screensaver program with the movie inside (resource \"SWF\"). A file the\n"
      "      player cannot play is refused; what of a movie it does not play is listed.\n"
      "      --movie   the SWF movie the screensaver plays\n"
@@ -71,6 +72,13 @@ const CommandHelp kCommands[] = {
      "      --mute    the screensaver plays the movie without its sound (resource\n"
      "                \"SWFMUTE\"); without it, the sound plays full screen, never in\n"
      "                the preview of the Display control panel\n"
+     "      --scale   how the movie fills the screen: show-all (the whole stage, as large as\n"
+     "                fits, centred; the default), exact-fit (stretched over the screen),\n"
+     "                no-border (as large as covers the screen, centred, its edges cut off)\n"
+     "                or no-scale (at its own size, centred)\n"
+     "      --bar-color  the colour of the screen around the stage, as six hexadecimal digits\n"
+     "                (000000 is black, optionally after a #); it hides what of the movie\n"
+     "                reaches beyond the stage. Without it the movie's background fills it\n"
      "      --icon    an icon file (.ico) that the screensaver shows in place of its own\n"
      "      --product, --version, --author, --copyright, --description TEXT\n"
      "                the file's version fields, which its properties show; the description\n"
@@ -79,7 +87,7 @@ const CommandHelp kCommands[] = {
      "      --from    the plain screensaver program (default: Omberly.scr beside saverpack)\n"},
     {L"installer",
      "  saverpack installer --saver NAME.scr --title TEXT --out SETUP.exe\n"
-     "                      [--password TEXT] [--allow-change] [--lang TABLE.txt]\n"
+     "                      [--password-stdin | --password TEXT] [--allow-change] [--lang TABLE.txt]\n"
      "                      [--allow-missing-keys] [--icon FILE.ico] [--force] [--from Tarvel.exe]\n"
      "      Copies the installer program with the screensaver inside.\n"
      "      --saver         the screensaver made by \"saverpack saver\"\n"
@@ -88,7 +96,11 @@ const CommandHelp kCommands[] = {
      "                      can take and this system's ANSI code page has; not a device name\n"
      "                      such as NUL or COM1, no dot at its end)\n"
      "      --out           the installer file to write\n"
-     "      --password      a password the installer asks for before it installs\n"
+     "      --password-stdin  a password the installer asks for before it installs, read as\n"
+     "                      the first line of standard input (UTF-8 from a pipe or file; typed,\n"
+     "                      without echo, at a console)\n"
+     "      --password      the same password given on the command line, where the user's\n"
+     "                      other programs can read it while saverpack runs: for scripts only\n"
      "      --allow-change  lets a user who knows the password change or remove it\n"
      "      --allow-empty-title  accepts an empty title (the installed file is then \".SCR\")\n"
      "      --lang          a UTF-8 text file of KEY=VALUE lines with the installer's texts\n"
@@ -112,10 +124,11 @@ const CommandHelp kCommands[] = {
      "      --lang    the UTF-8 language table\n"},
     {L"render",
      "  saverpack render MOVIE.swf --frame N --width W --height H [--quality low|high]\n"
-     "                   --out FILE.png [--force]\n"
+     "                   [--scale MODE] [--bar-color RRGGBB] --out FILE.png [--force]\n"
      "      Draws the movie as the screensaver shows it, N frames into its main timeline, into\n"
      "      a picture of W x H pixels (the whole stage, centred, the rest in the movie's\n"
-     "      background colour) and writes it as a PNG file.\n"
+     "      background colour, unless --scale and --bar-color say otherwise as for saver)\n"
+     "      and writes it as a PNG file.\n"
      "      --frame    1 for the first frame, up to 1000000; past its last frame the movie\n"
      "                 loops, or holds where an action stops it, as when it plays\n"
      "      --width    the picture's width in pixels, 1 to 16384\n"
@@ -145,7 +158,7 @@ const char kExamples[] =
     "  saverpack saver --movie Sunset.swf --out Sunset.scr\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe\n"
     "  saverpack installer --saver Sunset.scr --title \"Sunset\" --out Sunset-Setup.exe \\\n"
-    "            --password \"open sesame\" --allow-change --lang lang\\german.txt\n"
+    "            --password-stdin --allow-change --lang lang\\german.txt < password.txt\n"
     "  saverpack render Sunset.swf --frame 24 --width 1920 --height 1080 --out Sunset-24.png\n"
     "  saverpack trace Sunset.swf --frames 100\n"
     "  saverpack audio Sunset.swf --seconds 30 --out Sunset.wav\n"
@@ -382,14 +395,47 @@ std::unique_ptr<saverpack::IconResources> Icon(const Options& o) {
     return std::make_unique<saverpack::IconResources>(saverpack::ReadIconFile(path, NonEmptyFile(path)));
 }
 
+// The scale modes by their option names, in the order of swf::ScaleMode.
+const wchar_t* const kScaleModes[] = {L"show-all", L"exact-fit", L"no-border", L"no-scale"};
+
+// How --scale and --bar-color place the stage.
+swf::StageFit Fit(const Options& o) {
+    swf::StageFit fit;
+    const std::wstring mode = o.Optional(L"scale", kScaleModes[0]);
+    const auto* found =
+        std::find_if(std::begin(kScaleModes), std::end(kScaleModes), [&](const wchar_t* name) { return mode == name; });
+    if (found == std::end(kScaleModes))
+        throw PackError("--scale must be show-all, exact-fit, no-border or no-scale, not \"" +
+                        winapp::WideToUtf8(mode) + "\"");
+    fit.mode = swf::ScaleMode(found - std::begin(kScaleModes));
+    if (!o.values.count(L"bar-color")) return fit;
+    const std::wstring& given = o.values.at(L"bar-color");
+    const std::wstring digits = given.rfind(L"#", 0) == 0 ? given.substr(1) : given;
+    if (digits.size() != 6 || digits.find_first_not_of(L"0123456789abcdefABCDEF") != std::wstring::npos)
+        throw PackError("--bar-color must be six hexadecimal digits such as 000000 (black) or FFFFFF (white), not \"" +
+                        winapp::WideToUtf8(given) + "\"");
+    const unsigned long rgb = std::wcstoul(digits.c_str(), nullptr, 16);
+    fit.bars = swf::Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+    return fit;
+}
+
+const std::vector<std::wstring> kFitOptions{L"scale", L"bar-color"};
+
 void PackSaver(const std::wstring& command, const std::vector<std::wstring>& args) {
-    const Options o(command, args, With({L"movie", L"out", L"from", L"icon"}, kVersionOptions), {L"mute", L"force"});
+    const Options o(command, args, With(With({L"movie", L"out", L"from", L"icon"}, kVersionOptions), kFitOptions),
+                    {L"mute", L"force"});
+    const swf::StageFit fit = Fit(o);
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Omberly.scr"));
     const std::wstring& moviePath = o.Required(L"movie");
     const std::wstring out = CheckedOutput(o, {moviePath, from, o.Optional(L"icon", L"")});
     const auto icon = Icon(o);
     std::vector<Resource> resources{{payload::kMovie, NonEmptyFile(moviePath)}};
     if (o.flags.count(L"mute")) resources.push_back({payload::kMute, {1}});
+    if (fit != swf::StageFit()) {
+        std::vector<uint8_t> placed{uint8_t(fit.mode)};
+        if (fit.bars) placed.insert(placed.end(), {fit.bars->r, fit.bars->g, fit.bars->b});
+        resources.push_back({payload::kFit, placed});
+    }
     AddVersion(o, from, true, resources);
     // A saver that cannot play its movie shows only its background: refuse it, and tell the
     // author what the movie holds that the saver will not show.
@@ -397,14 +443,55 @@ void PackSaver(const std::wstring& command, const std::vector<std::wstring>& arg
     ReportUnsupported(*movie);
     ReportOutsideLoads(*movie);
     saverpack::WriteProgramWithResources(from, out, resources, icon.get());
-    Wrote(out, std::string("the screensaver with ") + winapp::WideToUtf8(moviePath) +
-                   (o.flags.count(L"mute") ? ", without sound" : ""));
+    std::string how = std::string("the screensaver with ") + winapp::WideToUtf8(moviePath);
+    if (fit.mode != swf::ScaleMode::kShowAll) how += ", " + winapp::WideToUtf8(kScaleModes[int(fit.mode)]);
+    if (fit.bars) how += ", bars in " + winapp::WideToUtf8(o.values.at(L"bar-color"));
+    Wrote(out, how + (o.flags.count(L"mute") ? ", without sound" : ""));
+}
+
+// The first line of standard input, for --password-stdin: bytes of UTF-8 from a pipe or a
+// file up to the first line break or the end, or a line typed at a console without echo.
+std::wstring PasswordFromInput() {
+    constexpr size_t kMaxLine = 4096;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!input || input == INVALID_HANDLE_VALUE) throw PackError("--password-stdin needs a standard input");
+    DWORD consoleMode = 0;
+    if (GetConsoleMode(input, &consoleMode)) {
+        std::fputs("Password: ", stderr);
+        std::fflush(stderr);
+        SetConsoleMode(input, (consoleMode | ENABLE_LINE_INPUT) & ~DWORD(ENABLE_ECHO_INPUT));
+        std::wstring typed(kMaxLine, L'\0');
+        DWORD got = 0;
+        const BOOL read = ReadConsoleW(input, typed.data(), DWORD(typed.size()), &got, nullptr);
+        SetConsoleMode(input, consoleMode);
+        std::fputc('\n', stderr);
+        if (!read) throw PackError("cannot read the password: " + winapp::SystemErrorText(GetLastError()));
+        typed.resize(got);
+        return typed.substr(0, typed.find_first_of(L"\r\n"));
+    }
+    std::string line;
+    char buffer[512];
+    DWORD got = 0;
+    while (line.find('\n') == std::string::npos && line.size() <= kMaxLine &&
+           ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got)
+        line.append(buffer, got);
+    line.resize(std::min(line.find('\n'), line.size()));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLine)
+        throw PackError("the password on standard input is longer than " + std::to_string(kMaxLine) + " bytes");
+    if (!line.empty() &&
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), int(line.size()), nullptr, 0) <= 0)
+        throw PackError("the password on standard input is not valid UTF-8");
+    return winapp::Utf8ToWide(line);
 }
 
 void PackInstaller(const std::wstring& command, const std::vector<std::wstring>& args) {
     const Options o(command, args,
                     With({L"saver", L"title", L"out", L"password", L"lang", L"from", L"icon"}, kVersionOptions),
-                    {L"allow-change", L"allow-empty-title", L"allow-missing-keys", L"force"});
+                    {L"allow-change", L"allow-empty-title", L"allow-missing-keys", L"force", L"password-stdin"});
+    const bool fromInput = o.flags.count(L"password-stdin") > 0;
+    if (fromInput && o.values.count(L"password"))
+        throw PackError("give the password with --password-stdin or with --password, not both");
     const std::wstring from = o.Optional(L"from", BesideThisProgram(L"Tarvel.exe"));
     const std::wstring& saver = o.Required(L"saver");
     std::vector<std::wstring> inputs{saver, from};
@@ -416,15 +503,18 @@ void PackInstaller(const std::wstring& command, const std::vector<std::wstring>&
         {payload::kSaver, NonEmptyFile(saver)},
         {payload::kTitle, TitleBlock(o.Required(L"title"), o.flags.count(L"allow-empty-title"))}};
     saverpack::CheckIsPackedSaver(saver);
-    if (o.values.count(L"password")) {
-        const std::wstring& password = o.values.at(L"password");
+    const bool hasPassword = fromInput || o.values.count(L"password");
+    if (hasPassword) {
+        const std::wstring password = fromInput ? PasswordFromInput() : o.values.at(L"password");
         std::string typed;
-        if (password.empty()) throw PackError("--password needs a text; leave it out for no password");
+        if (password.empty())
+            throw PackError(std::string(fromInput ? "standard input holds no password" : "--password needs a text") +
+                            "; leave it out for no password");
         if (password.find(L'\0') != std::wstring::npos || !WideToAnsiExact(password, typed))
             throw PackError("the password holds characters that the password box cannot take on this system");
         resources.push_back({payload::kPassword, StoredPin::Hash(password).Bytes()});
     } else if (o.flags.count(L"allow-change")) {
-        throw PackError("--allow-change needs --password");
+        throw PackError("--allow-change needs --password-stdin or --password");
     }
     if (o.flags.count(L"allow-change")) resources.push_back({payload::kPasswordChangeAllowed, {1}});
     AddVersion(o, from, false, resources);
@@ -433,7 +523,7 @@ void PackInstaller(const std::wstring& command, const std::vector<std::wstring>&
             {payload::kLanguageTable, LanguageTable(o.values.at(L"lang"), o.flags.count(L"allow-missing-keys") > 0)});
     saverpack::WriteProgramWithResources(from, out, resources, icon.get());
     std::string what = "the installer of \"" + winapp::WideToUtf8(o.Required(L"title")) + "\"";
-    if (o.values.count(L"password"))
+    if (hasPassword)
         what += o.flags.count(L"allow-change") ? ", with a password that may be changed" : ", with a password";
     if (o.values.count(L"lang")) what += ", texts from " + winapp::WideToUtf8(o.values.at(L"lang"));
     Wrote(out, what);
@@ -485,7 +575,8 @@ std::wstring MovieArgument(const std::wstring& command, std::vector<std::wstring
 void RenderFrame(const std::wstring& command, std::vector<std::wstring> args) {
     saverpack::RenderRequest request;
     request.movie = MovieArgument(command, args);
-    const Options o(command, args, {L"frame", L"width", L"height", L"quality", L"out"}, {L"force"});
+    const Options o(command, args, With({L"frame", L"width", L"height", L"quality", L"out"}, kFitOptions), {L"force"});
+    request.fit = Fit(o);
     request.frame = WholeNumber(o, L"frame", 1, saverpack::kMaxRenderFrame);
     request.width = WholeNumber(o, L"width", 1, saverpack::kMaxRenderSide);
     request.height = WholeNumber(o, L"height", 1, saverpack::kMaxRenderSide);
