@@ -94,7 +94,7 @@ void Vm::setVariable(Context& c, const std::string& name, const Value& v) {
     if (colon == std::string::npos && version_ >= 5 && name.find('.') != std::string::npos) {
         size_t dot = name.rfind('.');
         Value owner = getPathValue(c, name.substr(0, dot));
-        if (owner.isObject()) setOf(owner.o, name.substr(dot + 1), v);
+        if (owner.isObject()) setOf(owner.asObject(), name.substr(dot + 1), v);
         return;
     }
     if (colon != std::string::npos || name.find('/') != std::string::npos) {
@@ -139,10 +139,10 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
     };
     auto superObject = [&]() -> Value {
         Object* s = allocate(Kind::kSuper, home ? home->proto : nullptr);
-        s->superThis = self.isObject() ? self.o : nullptr;
+        s->superThis = self.isObject() ? self.asObject() : nullptr;
         if (home) {
             Value ctor = getOf(home, "__constructor__", Value::object(home));
-            s->superCtor = ctor.isObject() ? ctor.o : nullptr;
+            s->superCtor = ctor.isObject() ? ctor.asObject() : nullptr;
         }
         return Value::object(s);
     };
@@ -278,9 +278,9 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
             pc = op.a == kNoTarget || op.a > end ? end : op.a;
             continue;
         case kIf:
-            if (version_ <= 4 || n == 0 || s[n - 1].type != Type::kBool) return;
+            if (version_ <= 4 || n == 0 || s[n - 1].type() != Type::kBool) return;
             {
-                bool taken = s[n - 1].b;
+                bool taken = s[n - 1].asBool();
                 s.pop_back();
                 if (taken) {
                     if (op.a <= pc) safePoint();
@@ -292,7 +292,7 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
         case kIncrement:
         case kDecrement:
             if (n == 0 || !s[n - 1].isNumber()) return;
-            s[n - 1].n += op.code == kIncrement ? 1 : -1;
+            *s[n - 1].numberSlot() += op.code == kIncrement ? 1 : -1;
             break;
         case kAdd:
         case kAdd2:
@@ -302,25 +302,25 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
         case kLess2:
         case kGreater: {
             if (n < 2 || !s[n - 1].isNumber() || !s[n - 2].isNumber()) return;
-            double b = s[n - 1].n;
+            double b = s[n - 1].asNumber();
             Value& a = s[n - 2];
             switch (op.code) {
             case kAdd:
             case kAdd2:
-                a.n += b;
+                *a.numberSlot() += b;
                 break;
             case kSubtract:
-                a.n -= b;
+                *a.numberSlot() -= b;
                 break;
             case kMultiply:
-                a.n *= b;
+                *a.numberSlot() *= b;
                 break;
             case kModulo:
-                a.n = std::fmod(a.n, b);
+                a = Value::number(std::fmod(a.asNumber(), b));
                 break;
             default:
-                if (std::isnan(a.n) || std::isnan(b)) a = Value();
-                else a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+                if (std::isnan(a.asNumber()) || std::isnan(b)) a = Value();
+                else a = Value::boolean(op.code == kLess2 ? a.asNumber() < b : a.asNumber() > b);
                 break;
             }
             s.pop_back();
@@ -349,7 +349,7 @@ bool Vm::findMethod(const Value& object, const std::string& name, Value& f, Obje
     const std::string& k = keyOf(name, scratch);
     if (isName(name, "__proto__")) return false;
     int hops = 0;
-    for (Object* at = object.o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+    for (Object* at = object.asObject(); at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at->kind != Kind::kPlain) return false;
         Property* p = at->find(k);
         if (!p || !p->live) continue;
@@ -398,7 +398,8 @@ void Vm::callOp(Context& c, const Op& op) {
         Value f = getVariable(c, name);
         // Built-in clip methods called as functions act on the current target.
         Value self;
-        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
+        if (f.isObject() && f.asObject()->native && c.target && c.target->script)
+            self = Value::object(c.target->script);
         c.push(invoke(f, self, args, nullptr, true));
         break;
     }
@@ -423,13 +424,13 @@ void Vm::callOp(Context& c, const Op& op) {
             c.push(construct(ctor, args, true));
             break;
         }
-        if (object.isObject() && object.o->kind == Kind::kSuper) {
-            Object* s = object.o;
+        if (object.isObject() && object.asObject()->kind == Kind::kSuper) {
+            Object* s = object.asObject();
             Value self = Value::object(s->superThis);
             if (noName) {
                 Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr,
-                              true));
+                c.push(invoke(Value::object(s->superCtor), self, args,
+                              ctorProto.isObject() ? ctorProto.asObject() : nullptr, true));
                 break;
             }
             // Find the prototype that holds the method, for a further super inside it.
@@ -451,7 +452,7 @@ void Vm::callOp(Context& c, const Op& op) {
         if (!findMethod(object, n, f, home)) {
             f = get(object, n);
             if (object.isObject()) {
-                Object* at = object.o;
+                Object* at = object.asObject();
                 int hops = 0;
                 while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
                 home = at;
@@ -704,7 +705,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         throw ScriptThrow{c.pop()};
     case kCastOp: {
         Value object = c.pop(), ctor = c.pop();
-        c.push(ctor.isObject() && instanceOf(object, ctor.o) ? object : Value::null());
+        c.push(ctor.isObject() && instanceOf(object, ctor.asObject()) ? object : Value::null());
         break;
     }
     case kImplementsOp: {
@@ -713,11 +714,11 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         std::vector<Object*> interfaces;
         for (double i = 0; i < count && i < kMaxScriptStack; ++i) {
             Value v = c.pop();
-            if (v.isObject()) interfaces.push_back(v.o);
+            if (v.isObject()) interfaces.push_back(v.asObject());
         }
         if (ctor.isObject()) {
             Value proto = get(ctor, "prototype");
-            if (proto.isObject()) proto.o->interfaces = interfaces;
+            if (proto.isObject()) proto.asObject()->interfaces = interfaces;
         }
         break;
     }
@@ -748,7 +749,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kDelete: {
         std::string name = toString(c.pop());
         Value object = c.pop();
-        c.push(Value::boolean(object.isObject() && deleteProperty(object.o, name)));
+        c.push(Value::boolean(object.isObject() && deleteProperty(object.asObject(), name)));
         break;
     }
     case kDelete2: {
@@ -757,7 +758,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         size_t split = name.find_last_of(version_ >= 5 ? ".:" : ":");
         if (split != std::string::npos) {
             Value owner = getPathValue(c, name.substr(0, split));
-            c.push(Value::boolean(owner.isObject() && deleteProperty(owner.o, name.substr(split + 1))));
+            c.push(Value::boolean(owner.isObject() && deleteProperty(owner.asObject(), name.substr(split + 1))));
             break;
         }
         for (size_t i = c.scope.size(); i-- > 0 && !done;)
@@ -831,7 +832,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         if (op.code == kEnumerate) v = getVariable(c, toString(v));
         c.push(Value());  // the end marker
         if (!v.isObject()) break;
-        std::vector<std::string> names = enumerate(v.o);
+        std::vector<std::string> names = enumerate(v.asObject());
         if (c.stack.size() + names.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
         for (auto it = names.rbegin(); it != names.rend(); ++it) c.push(Value::string(*it));
         break;
@@ -870,10 +871,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value b = c.pop(), a = c.pop();
         // ECMA-262 11.9.3, with objects converted for comparisons against primitives.
         for (int round = 0; round < 4; ++round) {
-            if (a.type == b.type) break;
+            if (a.type() == b.type()) break;
             if (a.isNullish() && b.isNullish()) break;
-            if (a.type == Type::kBool) a = Value::number(a.b ? 1 : 0);
-            else if (b.type == Type::kBool) b = Value::number(b.b ? 1 : 0);
+            if (a.type() == Type::kBool) a = Value::number(a.asBool() ? 1 : 0);
+            else if (b.type() == Type::kBool) b = Value::number(b.asBool() ? 1 : 0);
             else if (a.isNumber() && b.isString()) b = Value::number(num(b));
             else if (a.isString() && b.isNumber()) a = Value::number(num(a));
             else if (a.isObject() && (b.isNumber() || b.isString())) a = toPrimitive(a);
@@ -882,19 +883,20 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         }
         bool eq;
         if (a.isNullish() && b.isNullish()) eq = true;
-        else if (a.type != b.type) eq = false;
-        else if (a.isNumber()) eq = a.n == b.n;
+        else if (a.type() != b.type()) eq = false;
+        else if (a.isNumber()) eq = a.asNumber() == b.asNumber();
         else if (a.isString()) eq = a.str() == b.str();
-        else if (a.type == Type::kBool) eq = a.b == b.b;
-        else eq = a.o == b.o;
+        else if (a.type() == Type::kBool) eq = a.asBool() == b.asBool();
+        else eq = a.asObject() == b.asObject();
         c.push(Value::boolean(eq));
         break;
     }
     case kStrictEquals: {
         Value b = c.pop(), a = c.pop();
-        bool eq = a.type == b.type &&
-                  (a.isNullish() || (a.isNumber() && a.n == b.n) || (a.isString() && a.str() == b.str()) ||
-                   (a.type == Type::kBool && a.b == b.b) || (a.isObject() && a.o == b.o));
+        bool eq =
+            a.type() == b.type() &&
+            (a.isNullish() || (a.isNumber() && a.asNumber() == b.asNumber()) || (a.isString() && a.str() == b.str()) ||
+             (a.type() == Type::kBool && a.asBool() == b.asBool()) || (a.isObject() && a.asObject() == b.asObject()));
         c.push(Value::boolean(eq));
         break;
     }
@@ -937,7 +939,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     case kInstanceOf: {
         Value ctor = c.pop(), object = c.pop();
-        c.push(Value::boolean(ctor.isObject() && instanceOf(object, ctor.o)));
+        c.push(Value::boolean(ctor.isObject() && instanceOf(object, ctor.asObject())));
         break;
     }
     case kBitAnd:
@@ -979,8 +981,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value super = c.pop(), sub = c.pop();
         if (!super.isObject() || !sub.isObject()) break;
         Value superProto = get(super, "prototype");
-        Object* proto = newObject(superProto.isObject() ? superProto.o : nullptr);
-        proto->proto = superProto.isObject() ? superProto.o : nullptr;
+        Object* proto = newObject(superProto.isObject() ? superProto.asObject() : nullptr);
+        proto->proto = superProto.isObject() ? superProto.asObject() : nullptr;
         define(proto, "__constructor__", super);
         set(sub, "prototype", Value::object(proto));
         break;
@@ -1053,7 +1055,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value v = c.pop();
         uint32_t bodyEnd = std::min(op.b, end);
         int limit = version_ >= 6 ? 16 : 8;
-        if (v.isObject() || v.isString() || v.isNumber() || v.type == Type::kBool) {
+        if (v.isObject() || v.isString() || v.isNumber() || v.type() == Type::kBool) {
             if (c.withDepth >= limit) {
                 pc = bodyEnd;
                 break;

@@ -8,6 +8,18 @@
 
 namespace swf::avm1 {
 
+StringData* StringData::make(std::string text) { return new StringData(std::move(text)); }
+
+size_t StringData::length() const {
+    if (length_ == kUnknownLength) length_ = static_cast<uint32_t>(utf8Length(text_));
+    return length_;
+}
+
+const std::string& Value::str() const {
+    static const std::string kEmpty;
+    return type_ == Type::kString ? u_.s->text() : kEmpty;
+}
+
 std::string formatNumber(double d) {
     if (std::isnan(d)) return "NaN";
     if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
