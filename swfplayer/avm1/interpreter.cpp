@@ -201,28 +201,50 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
         }
     } unwind{depth_, runningFunction_, caller};
 
-    Context c;
-    // The operand stack and the registers reuse the buffers of earlier calls.
-    Spare<Value> stack(spares_, c.stack);
-    Spare<Object*> scope(spareScopes_, c.scope);
+    // The frame of this call level; what it refers to is let go when the call ends, its
+    // buffers are kept.
+    if (callFramesUsed_ == callFrames_.size()) callFrames_.push_back(std::make_unique<CallFrame>());
+    CallFrame& frame = *callFrames_[callFramesUsed_++];
+    struct Release {
+        Vm& vm;
+        CallFrame& f;
+        ~Release() {
+            Context& c = f.c;
+            c.program.reset();
+            c.pool.reset();
+            c.scope.clear();
+            c.self = Value();
+            c.original.reset();
+            c.target.reset();
+            c.registers = nullptr;
+            c.locals = nullptr;
+            c.localsAt = 0;
+            c.home = c.callee = nullptr;
+            c.stack.clear();
+            c.returned = false;
+            c.result = Value();
+            c.withDepth = 0;
+            f.registers.clear();
+            --vm.callFramesUsed_;
+        }
+    } release{*this, frame};
+    Context& c = frame.c;
     c.program = sf.program;
     c.pool = sf.pool;
     c.scope = sf.scope;
     c.callee = fn;
     c.home = home;
-    auto base = sf.base.lock();
-    c.original = c.target = base;
+    c.original = sf.base.lock();
+    c.target = c.original;
     // The activation object holds the function's local variables; a function that keeps
     // everything in registers never needs one (see localsOf).
     c.localsAt = c.scope.size();
     c.self = self;
-    if (self.isUndefined() && base) c.self = Value::object(base->script);
+    if (self.isUndefined() && c.original) c.self = Value::object(c.original->script);
 
-    std::vector<Value> registers;
-    Spare<Value> keepRegisters(spares_, registers);
-    bindCall(c, fn, self, args, caller, registers);
+    bindCall(c, fn, self, args, caller, frame.registers);
     execute(c, sf.begin, sf.end);
-    return c.result;
+    return std::move(c.result);
 }
 
 // The few operations that make up most of a loop, run here one after another so that they
@@ -384,86 +406,100 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
 // The call and construct actions, apart from step() and reached from quickRun() directly:
 // a recursion through them keeps only these small frames on the native stack.
 void Vm::callOp(Context& c, const Op& op) {
-    auto popArgs = [&](Args& args) {
-        double count = toNumber(c.pop());
-        args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
-        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
-    };
     switch (op.code) {
-    case kCallFunction: {
-        std::string name = toString(c.pop());
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        Value f = getVariable(c, name);
-        // Built-in clip methods called as functions act on the current target.
-        Value self;
-        if (f.isObject() && f.asObject()->native && c.target && c.target->script)
-            self = Value::object(c.target->script);
-        c.push(invoke(f, self, args, nullptr, true));
+    case kCallFunction:
+        callFunctionOp(c);
         break;
-    }
-    case kNewObject: {
-        std::string name = toString(c.pop());
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        c.push(construct(getVariable(c, name), args, true));
+    case kNewObject:
+        newObjectOp(c);
         break;
-    }
     case kCallMethod:
-    case kNewMethod: {
-        Value nameValue = c.pop();
-        Value object = c.pop();
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
-        if (op.code == kNewMethod) {
-            Value ctor = noName ? object : get(object, toString(nameValue));
-            c.push(construct(ctor, args, true));
-            break;
-        }
-        if (object.isObject() && object.asObject()->kind == Kind::kSuper) {
-            Object* s = object.asObject();
-            Value self = Value::object(s->superThis);
-            if (noName) {
-                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(invoke(Value::object(s->superCtor), self, args,
-                              ctorProto.isObject() ? ctorProto.asObject() : nullptr, true));
-                break;
-            }
-            // Find the prototype that holds the method, for a further super inside it.
-            std::string n = toString(nameValue);
-            Object* at = s->proto;
-            int hops = 0;
-            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-            Value f = s->proto ? getOf(s->proto, n, self) : Value();
-            c.push(invoke(f, self, args, at, true));
-            break;
-        }
-        if (noName) {
-            c.push(invoke(object, Value(), args, nullptr, true));
-            break;
-        }
-        std::string n = toString(nameValue);
-        Value f;
-        Object* home = nullptr;
-        if (!findMethod(object, n, f, home)) {
-            f = get(object, n);
-            if (object.isObject()) {
-                Object* at = object.asObject();
-                int hops = 0;
-                while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-                home = at;
-            }
-        }
-        c.push(invoke(f, object, args, home, true));
+    case kNewMethod:
+        callMethodOp(c, op.code == kNewMethod);
         break;
-    }
     default:
         break;
     }
+}
+
+// The argument count, then the arguments, of a call or a construction.
+void Vm::popArgs(Context& c, Args& args) {
+    double count = toNumber(c.pop());
+    args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
+    for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+}
+
+void Vm::callFunctionOp(Context& c) {
+    std::string name = toString(c.pop());
+    Args args;
+    Spare<Value> spareArgs(spares_, args);
+    popArgs(c, args);
+    Value f = getVariable(c, name);
+    // Built-in clip methods called as functions act on the current target.
+    Value self;
+    if (f.isObject() && f.asObject()->native && c.target && c.target->script) self = Value::object(c.target->script);
+    c.push(invoke(f, self, args, nullptr, true));
+}
+
+void Vm::newObjectOp(Context& c) {
+    std::string name = toString(c.pop());
+    Args args;
+    Spare<Value> spareArgs(spares_, args);
+    popArgs(c, args);
+    c.push(construct(getVariable(c, name), args, true));
+}
+
+void Vm::callMethodOp(Context& c, bool isNew) {
+    Value nameValue = c.pop();
+    Value object = c.pop();
+    Args args;
+    Spare<Value> spareArgs(spares_, args);
+    popArgs(c, args);
+    bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
+    if (isNew) {
+        Value ctor = noName ? object : get(object, toString(nameValue));
+        c.push(construct(ctor, args, true));
+        return;
+    }
+    if (object.isObject() && object.asObject()->kind == Kind::kSuper) {
+        c.push(callSuper(object.asObject(), noName ? Value() : nameValue, args));
+        return;
+    }
+    if (noName) {
+        c.push(invoke(object, Value(), args, nullptr, true));
+        return;
+    }
+    std::string n = toString(nameValue);
+    Value f;
+    Object* home = nullptr;
+    if (!findMethod(object, n, f, home)) {
+        f = get(object, n);
+        if (object.isObject()) {
+            Object* at = object.asObject();
+            int hops = 0;
+            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+            home = at;
+        }
+    }
+    c.push(invoke(f, object, args, home, true));
+}
+
+// super() and super.name(): the method is looked up above the running method's prototype
+// and runs with the same `this`.
+Value Vm::callSuper(Object* s, const Value& name, Args& args) {
+    Value self = Value::object(s->superThis);
+    if (name.isUndefined()) {
+        Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
+        return invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.asObject() : nullptr,
+                      true);
+    }
+    // Find the prototype that holds the method, for a further super inside it.
+    std::string n = toString(name);
+    Object* at = s->proto;
+    int hops = 0;
+    while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+    Value f = s->proto ? getOf(s->proto, n, self) : Value();
+    return invoke(f, self, args, at, true);
 }
 
 namespace {

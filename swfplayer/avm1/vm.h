@@ -170,6 +170,7 @@ public:
 
 private:
     struct Context;
+    struct CallFrame;
     friend struct Executor;
 
     Object* allocate(Kind kind, Object* proto);
@@ -211,7 +212,12 @@ private:
     };
     void step(Context& c, uint32_t& pc, uint32_t end);
     void quickRun(Context& c, uint32_t& pc, uint32_t end);
-    [[gnu::noinline]] void callOp(Context& c, const Op& op);
+    void callOp(Context& c, const Op& op);
+    void popArgs(Context& c, Args& args);
+    [[gnu::noinline]] void callFunctionOp(Context& c);
+    [[gnu::noinline]] void newObjectOp(Context& c);
+    [[gnu::noinline]] void callMethodOp(Context& c, bool isNew);
+    [[gnu::noinline]] Value callSuper(Object* super, const Value& name, Args& args);
     // The call-method fast path: false leaves f and home to get() and the general walk.
     bool findMethod(const Value& object, const std::string& name, Value& f, Object*& home);
     Object* localsOf(Context& c);
@@ -259,6 +265,10 @@ private:
     std::vector<Context*> frames_;  // every block being run, the roots of a collection in a script
     unsigned pinned_ = 0;           // native calls and held exceptions that forbid collecting
     std::vector<std::vector<Value>> spares_;
+    // The frames of script calls, one per call level, kept for the next call at that level:
+    // a call's state lives here rather than on the native stack, and its buffers are reused.
+    std::vector<std::unique_ptr<CallFrame>> callFrames_;
+    size_t callFramesUsed_ = 0;
     std::vector<std::vector<Object*>> spareScopes_;
     uintptr_t stackBase_ = 0;  // where the outermost script entry started
     bool running_ = false;
