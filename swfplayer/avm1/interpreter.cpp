@@ -37,16 +37,17 @@ Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
     return Value();
 }
 
-bool Vm::lookup(Context& c, const std::string& name, Value& out) {
+bool Vm::lookup(Context& c, const std::string& name, Value& out, const StringData* key) {
+    if (!key) key = findKey(name);
     for (size_t i = c.scope.size(); i-- > 0;) {
         Object* o = c.scope[i];
-        if (hasProperty(o, name)) {
-            out = getOf(o, name, Value::object(o));
+        if (hasPropertyKeyed(o, name, key)) {
+            out = getKeyed(o, name, key, Value::object(o));
             return true;
         }
     }
-    if (hasProperty(global, name)) {
-        out = getOf(global, name, Value::object(global));
+    if (hasPropertyKeyed(global, name, key)) {
+        out = getKeyed(global, name, key, Value::object(global));
         return true;
     }
     return false;
@@ -77,7 +78,7 @@ Value Vm::getPathValue(Context& c, const std::string& path) {
     return v;
 }
 
-Value Vm::getVariable(Context& c, const std::string& name) {
+Value Vm::getVariable(Context& c, const std::string& name, const StringData* key) {
     if (name.find_first_of(":/") != std::string::npos ||
         (version_ >= 5 && name.find('.') != std::string::npos && name != "." && name != ".."))
         return getPathValue(c, name);
@@ -85,7 +86,7 @@ Value Vm::getVariable(Context& c, const std::string& name) {
     Value special = resolveSpecial(c, name, found);
     if (found) return special;
     Value out;
-    if (lookup(c, name, out)) return out;
+    if (lookup(c, name, out, key)) return out;
     return Value();
 }
 
@@ -367,13 +368,12 @@ bool Vm::findMethod(const Value& object, const std::string& name, Value& f, Obje
     // Plain objects and prototypes, a plain value: one walk finds the method and the
     // prototype that holds it (for super). Anything else takes the general path.
     if (!object.isObject()) return false;
-    std::string scratch;
-    const std::string& k = keyOf(name, scratch);
-    if (isName(name, "__proto__")) return false;
+    const StringData* key = findKey(name);
+    if (!key || key == protoKey_) return false;
     int hops = 0;
     for (Object* at = object.asObject(); at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at->kind != Kind::kPlain) return false;
-        Property* p = at->find(k);
+        Property* p = at->find(key);
         if (!p || !p->live) continue;
         if (!visible(*p) || p->getter) return false;
         f = p->value;
@@ -430,11 +430,13 @@ void Vm::popArgs(Context& c, Args& args) {
 }
 
 void Vm::callFunctionOp(Context& c) {
-    std::string name = toString(c.pop());
+    Value name = c.pop();
+    const StringData* s = name.stringData();
+    if (!s) name = Value::string(toString(name)), s = name.stringData();
     Args args;
     Spare<Value> spareArgs(spares_, args);
     popArgs(c, args);
-    Value f = getVariable(c, name);
+    Value f = getVariable(c, s->text(), keyOf(s));
     // Built-in clip methods called as functions act on the current target.
     Value self;
     if (f.isObject() && f.asObject()->native && c.target && c.target->script) self = Value::object(c.target->script);
@@ -668,8 +670,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kGetVariable: {
-        std::string name = toString(c.pop());
-        c.push(getVariable(c, name));
+        Value name = c.pop();
+        const StringData* s = name.stringData();
+        c.push(s ? getVariable(c, s->text(), keyOf(s)) : getVariable(c, toString(name)));
         break;
     }
     case kSetVariable: {
@@ -956,15 +959,14 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kGetMember: {
         Value name = c.pop();
         Value object = c.pop();
-        std::string n = toString(name);
-        c.push(get(object, n));
+        c.push(getNamed(object, name));
         break;
     }
     case kSetMember: {
         Value v = c.pop();
-        std::string name = toString(c.pop());
+        Value name = c.pop();
         Value object = c.pop();
-        set(object, name, v);
+        setNamed(object, name, v);
         break;
     }
     case kIncrement:

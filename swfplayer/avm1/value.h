@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace swf::avm1 {
 
@@ -11,27 +13,64 @@ class Object;
 
 enum class Type : uint8_t { kUndefined, kNull, kBool, kNumber, kString, kObject };
 
+class NameTable;
+
 // An immutable script string shared by the values that hold it. The count is not atomic: a
-// movie, the programs decoded from it and every value of its scripts stay on the one thread
-// that plays it.
+// movie, the programs decoded from it and every value of its scripts are used by one thread
+// at a time.
+//
+// Property names are interned: a VM's name table keeps one string per name text while
+// something holds it, so names compare as pointers. A string finds its name in a table (and
+// the name of its ASCII lower-case form, for the caseless lookups of SWF 6 and earlier) once
+// and keeps them while it is used with that table.
 class StringData {
 public:
     static StringData* make(std::string text);
     const std::string& text() const { return text_; }
     // Characters as the string methods count them (utf8Length), counted once.
     size_t length() const;
-    void retain() { ++refs_; }
-    void release() {
+    // This text as a name of `table`, and its ASCII lower-case form as a name of `table`.
+    const StringData* name(NameTable& table) const;
+    const StringData* foldedName(NameTable& table) const;
+    void retain() const { ++refs_; }
+    void release() const {
         if (--refs_ == 0) delete this;
     }
+    StringData(const StringData&) = delete;
+    StringData& operator=(const StringData&) = delete;
 
 private:
+    friend class NameTable;
     explicit StringData(std::string text) : text_(std::move(text)) {}
+    ~StringData();
+    void dropNames() const;
 
-    uint32_t refs_ = 1;
+    mutable uint32_t refs_ = 1;
     mutable uint32_t length_ = kUnknownLength;
+    NameTable* table_ = nullptr;                  // the table this string is a name of
+    mutable uint64_t namesOf_ = 0;                // the serial of the table name_ and folded_ are of
+    mutable const StringData* name_ = nullptr;    // held unless it is this
+    mutable const StringData* folded_ = nullptr;  // held unless it is this
     std::string text_;
     static constexpr uint32_t kUnknownLength = UINT32_MAX;
+};
+
+// The names of one VM, by their text; a name leaves the table when its last holder lets go.
+class NameTable {
+public:
+    NameTable();
+    ~NameTable();
+    NameTable(const NameTable&) = delete;
+    NameTable& operator=(const NameTable&) = delete;
+    // The name of this text, made when no one holds it yet; the caller holds the result.
+    StringData* intern(const std::string& text);
+    // The name of this text if something holds one, else null (then nothing has that name).
+    const StringData* find(const std::string& text) const;
+
+private:
+    friend class StringData;
+    std::unordered_map<std::string_view, StringData*> names_;
+    uint64_t serial_;
 };
 
 // One script value in 16 bytes (12 on 32-bit targets that align doubles to 4). What it holds
@@ -105,6 +144,8 @@ public:
     bool sameString(const Value& v) const {
         return type_ == Type::kString && v.type_ == Type::kString && u_.s == v.u_.s;
     }
+    // The string of a string value (null for other types).
+    const StringData* stringData() const { return type_ == Type::kString ? u_.s : nullptr; }
 
 private:
     explicit Value(Type t) noexcept : type_(t) { u_.n = 0; }

@@ -166,7 +166,7 @@ void Vm::runGuarded(const std::function<void()>& body) {
 Object* Vm::allocate(Kind kind, Object* proto) {
     // Collection runs between frames only (native code holds objects in C++ locals).
     if (heap_.size() >= kMaxScriptObjects) throw ScriptAbort{"too many script objects"};
-    heap_.push_back(std::make_unique<Object>(kind, proto));
+    heap_.push_back(std::make_unique<Object>(kind, proto, names_));
     return heap_.back().get();
 }
 
@@ -370,7 +370,25 @@ Value Vm::get(const Value& object, const std::string& name) {
     return getOf(proto, name, object);
 }
 
-Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
+Value Vm::getOf(Object* o, const std::string& name, const Value& self) { return getKeyed(o, name, nullptr, self); }
+
+const StringData* Vm::findKey(const std::string& name) const { return names_.find(caseless() ? foldCase(name) : name); }
+
+Value Vm::getNamed(const Value& object, const Value& name) {
+    const StringData* s = name.stringData();
+    if (!s) return get(object, toString(name));
+    if (!object.isObject()) return get(object, s->text());
+    return getKeyed(object.asObject(), s->text(), keyOf(s), object);
+}
+
+void Vm::setNamed(const Value& object, const Value& name, const Value& v) {
+    const StringData* s = name.stringData();
+    if (!s) return set(object, toString(name), v);
+    if (object.isObject()) setKeyed(object.asObject(), s->text(), keyOf(s), v);
+}
+
+// `key` null: found here from the name, after the names that no property holds.
+Value Vm::getKeyed(Object* o, const std::string& name, const StringData* key, const Value& self) {
     if (o->kind == Kind::kClip) {
         Value out;
         if (clipGet(*this, o, name, out)) return out;
@@ -384,12 +402,11 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
         o = o->proto;
         if (!o) return Value();
     }
-    std::string scratch;
-    const std::string& k = keyOf(name, scratch);
-    if (k == "__proto__") return o->proto ? Value::object(o->proto) : Value();
+    if (!key) key = findKey(name);
+    if (key && key == protoKey_) return o->proto ? Value::object(o->proto) : Value();
     Object* at = o;
     for (int hops = 0; at && hops < kMaxProtoChain; ++hops) {
-        Property* p = at->find(k);
+        Property* p = key ? at->find(key) : nullptr;
         if (p && visible(*p)) {
             if (p->getter) {
                 Args none;
@@ -404,7 +421,7 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
         at = at->proto;
     }
     // __resolve handles names found nowhere.
-    if (version_ >= 6 && k != "__resolve") {
+    if (version_ >= 6 && key != resolveKey_) {
         Value r = getOf(o, "__resolve", self);
         if (r.isObject() && r.asObject()->isFunction()) {
             Args args{Value::string(name)};
@@ -418,7 +435,9 @@ void Vm::set(const Value& object, const std::string& name, const Value& v) {
     if (object.isObject()) setOf(object.asObject(), name, v);
 }
 
-void Vm::setOf(Object* o, const std::string& name, const Value& v) {
+void Vm::setOf(Object* o, const std::string& name, const Value& v) { setKeyed(o, name, nullptr, v); }
+
+void Vm::setKeyed(Object* o, const std::string& name, const StringData* key, const Value& v) {
     if (o->kind == Kind::kClip && clipSet(*this, o, name, v)) return;
     if (o->kind == Kind::kArray) {
         int64_t i = arrayIndex(name);
@@ -441,19 +460,26 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
             return;
         }
     }
-    std::string scratch;
-    const std::string& k = keyOf(name, scratch);
-    if (k == "__proto__") {
+    if (!key) key = findKey(name);
+    if (key && key == protoKey_) {
         o->proto = v.isObject() ? v.asObject() : nullptr;
         return;
     }
+    // A watcher or setter may delete the last property of this name: the key is held here.
+    struct Hold {
+        const StringData* k;
+        ~Hold() {
+            if (k) k->release();
+        }
+    } hold{key};
+    if (key) key->retain();
     Value stored = v;
-    Property* p = o->find(k);
+    Property* p = key ? o->find(key) : nullptr;
     if (p && p->watcher) {
         Args args{Value::string(name), p->live ? p->value : Value(), v, p->watchData};
         Object* watcher = p->watcher;
         stored = call(Value::object(watcher), Value::object(o), args);
-        p = o->find(k);  // the callback may have changed the object
+        p = o->find(key);  // the callback may have changed the object
     }
     if (p && p->live) {
         if (p->setter) {
@@ -468,7 +494,7 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
     // A setter inherited from a prototype applies to this object.
     int hops = 0;
     for (Object* at = o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
-        Property* q = at->find(k);
+        Property* q = key ? at->find(key) : nullptr;
         if (!q || !visible(*q)) continue;
         if (q->setter) {
             Args args{stored};
@@ -484,23 +510,27 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
         p->flags = 0;
         return;
     }
-    o->add(k, name, stored);
+    if (key) o->add(key, name, stored);
+    else o->add(caseless() ? foldCase(name) : name, name, stored);
 }
 
-bool Vm::hasOwn(Object* o, const std::string& name) {
+bool Vm::hasOwn(Object* o, const std::string& name) { return hasOwnKeyed(o, name, findKey(name)); }
+
+bool Vm::hasOwnKeyed(Object* o, const std::string& name, const StringData* key) {
     if (o->kind == Kind::kArray) {
         int64_t i = arrayIndex(name);
         if (i >= 0) return static_cast<size_t>(i) < o->elements.size();
     }
-    std::string scratch;
-    Property* p = o->find(keyOf(name, scratch));
+    Property* p = key ? o->find(key) : nullptr;
     return p && p->live;
 }
 
-bool Vm::hasProperty(Object* o, const std::string& name) {
+bool Vm::hasProperty(Object* o, const std::string& name) { return hasPropertyKeyed(o, name, findKey(name)); }
+
+bool Vm::hasPropertyKeyed(Object* o, const std::string& name, const StringData* key) {
     int hops = 0;
     for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
-        if (hasOwn(at, name)) return true;
+        if (hasOwnKeyed(at, name, key)) return true;
         if (at->kind == Kind::kClip) {
             Value out;
             if (clipGet(*this, at, name, out) || clipChild(*this, at, name, out)) return true;
@@ -822,7 +852,7 @@ Object* Vm::bindClip(const std::shared_ptr<Timeline>& clip, const std::string& l
         o = allocate(Kind::kClip, proto);
     } catch (const ScriptAbort& a) {
         stop(a.why);
-        heap_.push_back(std::make_unique<Object>(Kind::kClip, proto));
+        heap_.push_back(std::make_unique<Object>(Kind::kClip, proto, names_));
         o = heap_.back().get();
     }
     o->clip = clip;
