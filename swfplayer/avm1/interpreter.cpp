@@ -364,12 +364,11 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
     }
 }
 
-bool Vm::findMethod(const Value& object, const std::string& name, Value& f, Object*& home) {
+bool Vm::findMethod(const Value& object, const StringData* key, Value& f, Object*& home) {
     // Plain objects and prototypes, a plain value: one walk finds the method and the
     // prototype that holds it (for super). Anything else takes the general path.
     if (!object.isObject()) return false;
-    const StringData* key = findKey(name);
-    if (!key || key == protoKey_) return false;
+    if (key == protoKey_) return false;
     int hops = 0;
     for (Object* at = object.asObject(); at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at->kind != Kind::kPlain) return false;
@@ -471,15 +470,17 @@ void Vm::callMethodOp(Context& c, bool isNew) {
         c.push(invoke(object, Value(), args, nullptr, true));
         return;
     }
-    std::string n = toString(nameValue);
+    if (!nameValue.isString()) nameValue = Value::string(toString(nameValue));
+    const std::string& n = nameValue.str();
+    const StringData* key = keyOf(nameValue.stringData());
     Value f;
     Object* home = nullptr;
-    if (!findMethod(object, n, f, home)) {
-        f = get(object, n);
+    if (!findMethod(object, key, f, home)) {
+        f = getNamed(object, nameValue);
         if (object.isObject()) {
             Object* at = object.asObject();
             int hops = 0;
-            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+            while (at && !hasOwnKeyed(at, n, key) && hops++ < kMaxProtoChain) at = at->proto;
             home = at;
         }
     }

@@ -219,7 +219,7 @@ private:
     [[gnu::noinline]] void callMethodOp(Context& c, bool isNew);
     [[gnu::noinline]] Value callSuper(Object* super, const Value& name, Args& args);
     // The call-method fast path: false leaves f and home to get() and the general walk.
-    bool findMethod(const Value& object, const std::string& name, Value& f, Object*& home);
+    bool findMethod(const Value& object, const StringData* key, Value& f, Object*& home);
     Object* localsOf(Context& c);
     Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
     [[gnu::noinline]] void bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
