@@ -158,7 +158,7 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
         preload(0x01, c.self);
         if (def.flags & 0x04) preload(0x04, argumentsObject());
         if (def.flags & 0x10) preload(0x10, superObject());
-        preload(0x40, rootValue());
+        if (def.flags & 0x40) preload(0x40, rootValue());
         if (def.flags & 0x80) {
             auto parent = base ? base->parent.lock() : nullptr;
             if (parent) preload(0x80, Value::object(clipObject(parent)));
