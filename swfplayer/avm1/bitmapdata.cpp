@@ -26,10 +26,10 @@ Value displayPackage(Vm& vm) { return vm.get(vm.get(Value::object(vm.global), "f
 
 std::shared_ptr<Bitmap> bitmapOf(Vm& vm, const Value& self) {
     if (!self.isObject()) return nullptr;
-    Property* p = self.o->find(vm.key(kIdName));
+    Property* p = self.asObject()->find(vm.key(kIdName));
     if (!p || !p->value.isNumber()) return nullptr;
     auto& all = vm.stage().scriptBitmaps();
-    auto it = all.find(static_cast<uint64_t>(p->value.n));
+    auto it = all.find(static_cast<uint64_t>(p->value.asNumber()));
     return it == all.end() ? nullptr : it->second;
 }
 
@@ -84,7 +84,7 @@ Value bitmapCtor(Vm& vm, const Value& self, Args& a) {
     int w = clampInt(std::trunc(number(vm, a, 0, 0))), h = clampInt(std::trunc(number(vm, a, 1, 0)));
     bool transparent = a.size() < 3 || vm.toBoolean(a[2]);
     uint32_t fill = a.size() > 3 ? toUint32(vm.toNumber(a[3])) : 0xFFFFFFFF;
-    attachPixels(vm, self.o, w, h, transparent, fill);
+    attachPixels(vm, self.asObject(), w, h, transparent, fill);
     return Value();
 }
 
@@ -112,8 +112,8 @@ Value rectangle(Vm& vm, const Value& self, Args&) {
 
 Value dispose(Vm& vm, const Value& self, Args&) {
     if (!self.isObject()) return Value();
-    if (Property* p = self.o->find(vm.key(kIdName)); p && p->value.isNumber()) {
-        vm.stage().scriptBitmaps().erase(static_cast<uint64_t>(p->value.n));
+    if (Property* p = self.asObject()->find(vm.key(kIdName)); p && p->value.isNumber()) {
+        vm.stage().scriptBitmaps().erase(static_cast<uint64_t>(p->value.asNumber()));
         p->value = Value();
         vm.stage().markChanged();
     }
@@ -145,7 +145,7 @@ Value getPixel32(Vm& vm, const Value& self, Args& a) {
 }
 Value getPixel(Vm& vm, const Value& self, Args& a) {
     Value v = getPixel32(vm, self, a);
-    return Value::number(static_cast<double>(static_cast<uint32_t>(v.n) & 0xFFFFFF));
+    return Value::number(static_cast<double>(static_cast<uint32_t>(v.asNumber()) & 0xFFFFFF));
 }
 
 void setPixelTo(Vm& vm, const Value& self, Args& a, bool withAlpha) {
@@ -326,9 +326,10 @@ Value paletteMap(Vm& vm, const Value& self, Args& a) {
     for (int i = 0; i < 4; ++i) {
         maps[i].resize(256);
         Value v = arg(a, 3 + static_cast<size_t>(i));
-        bool given = v.isObject() && v.o->kind == Kind::kArray;
+        bool given = v.isObject() && v.asObject()->kind == Kind::kArray;
         for (uint32_t c = 0; c < 256; ++c)
-            maps[i][c] = given && c < v.o->elements.size() ? toUint32(vm.toNumber(v.o->elements[c])) : c << shifts[i];
+            maps[i][c] = given && c < v.asObject()->elements.size() ? toUint32(vm.toNumber(v.asObject()->elements[c]))
+                                                                    : c << shifts[i];
     }
     mapPixels(vm, self, a, [&](uint32_t s, uint32_t) {
         uint32_t out = 0;
@@ -346,7 +347,7 @@ Value hitTest(Vm& vm, const Value& self, Args& a) {
     double ox = vm.toNumber(vm.get(a[0], "x")), oy = vm.toNumber(vm.get(a[0], "y"));
     uint32_t alpha = std::min<uint32_t>(255, toUint32(vm.toNumber(a[1])));
     auto opaque = [&](int x, int y) { return (toArgb(at(*b, x, y)) >> 24) >= alpha; };
-    if (vm.hasProperty(a[2].o, "width")) {
+    if (vm.hasProperty(a[2].asObject(), "width")) {
         Value shifted = makeRectangle(vm, vm.toNumber(vm.get(a[2], "x")) - ox, vm.toNumber(vm.get(a[2], "y")) - oy,
                                       vm.toNumber(vm.get(a[2], "width")), vm.toNumber(vm.get(a[2], "height")));
         Area r = areaOf(vm, shifted, *b);
@@ -495,9 +496,10 @@ Value perlinNoise(Vm& vm, const Value& self, Args& a) {
     uint32_t channels = toUint32(number(vm, a, 6, 7));
     bool gray = a.size() > 7 && vm.toBoolean(a[7]);
     std::vector<std::pair<double, double>> offsets(static_cast<size_t>(octaves), {0, 0});
-    if (a.size() > 8 && a[8].isObject() && a[8].o->kind == Kind::kArray)
-        for (size_t i = 0; i < offsets.size() && i < a[8].o->elements.size(); ++i)
-            offsets[i] = {vm.toNumber(vm.get(a[8].o->elements[i], "x")), vm.toNumber(vm.get(a[8].o->elements[i], "y"))};
+    if (a.size() > 8 && a[8].isObject() && a[8].asObject()->kind == Kind::kArray)
+        for (size_t i = 0; i < offsets.size() && i < a[8].asObject()->elements.size(); ++i)
+            offsets[i] = {vm.toNumber(vm.get(a[8].asObject()->elements[i], "x")),
+                          vm.toNumber(vm.get(a[8].asObject()->elements[i], "y"))};
     if (octaves == 0 || !std::isfinite(baseX + baseY)) return Value();
     // Native work no script limit sees: the finest octaves go beyond a bound of samples.
     size_t perOctave = b->pixels.size() * (gray ? 1 : 3 + ((channels & 8) ? 1 : 0));
@@ -689,7 +691,7 @@ struct Method {
 
 void installBitmapData(Vm& vm) {
     Value flash = packageOf(vm, vm.global, "flash");
-    Object* display = packageOf(vm, flash.o, "display").o;
+    Object* display = packageOf(vm, flash.asObject(), "display").asObject();
     Object* proto = vm.newObject();
     Object* cls = vm.newFunction(bitmapCtor, proto);
     vm.define(display, "BitmapData", Value::object(cls), kDontEnum | kOnlySwf8);

@@ -12,15 +12,15 @@ namespace {
 // The object's _listeners array, or null when a script replaced it with something else.
 Object* listeners(Vm& vm, const Value& self) {
     Value l = vm.get(self, "_listeners");
-    return l.isObject() && l.o->kind == Kind::kArray ? l.o : nullptr;
+    return l.isObject() && l.asObject()->kind == Kind::kArray ? l.asObject() : nullptr;
 }
 
 bool sameListener(const Value& x, const Value& y) {
-    if (x.type != y.type) return false;
-    if (x.isObject()) return x.o == y.o;
+    if (x.type() != y.type()) return false;
+    if (x.isObject()) return x.asObject() == y.asObject();
     if (x.isString()) return x.str() == y.str();
-    if (x.isNumber()) return x.n == y.n;
-    return x.type != Type::kBool || x.b == y.b;
+    if (x.isNumber()) return x.asNumber() == y.asNumber();
+    return x.type() != Type::kBool || x.asBool() == y.asBool();
 }
 
 bool removeFrom(Object* list, const Value& listener) {
@@ -66,7 +66,7 @@ Value broadcastMessage(Vm& vm, const Value& self, Args& a) {
 // for-in.
 Value initialize(Vm& vm, const Value&, Args& a) {
     if (a.empty() || !a[0].isObject()) return Value();
-    Object* o = a[0].o;
+    Object* o = a[0].asObject();
     Value broadcaster = vm.get(Value::object(vm.global), "AsBroadcaster");
     for (const char* name : {"broadcastMessage", "addListener", "removeListener"})
         vm.setOf(o, name, vm.get(broadcaster, name));

@@ -15,7 +15,7 @@ namespace {
 
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
-Object* thisObject(const Value& s) { return s.isObject() ? s.o : nullptr; }
+Object* thisObject(const Value& s) { return s.isObject() ? s.asObject() : nullptr; }
 
 // ---------------------------------------------------------------- Object
 
@@ -27,7 +27,7 @@ Value objectCtor(Vm& vm, const Value& self, Args& a) {
 }
 
 Value objectToString(Vm&, const Value& self, Args&) {
-    if (self.isObject() && self.o->isFunction()) return Value::string("[type Function]");
+    if (self.isObject() && self.asObject()->isFunction()) return Value::string("[type Function]");
     return Value::string("[object Object]");
 }
 
@@ -51,7 +51,7 @@ Value objectIsPrototypeOf(Vm&, const Value& self, Args& a) {
     Object* o = thisObject(self);
     if (!o || a.empty() || !a[0].isObject()) return Value::boolean(false);
     int hops = 0;
-    for (Object* at = a[0].o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops)
+    for (Object* at = a[0].asObject()->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops)
         if (at == o) return Value::boolean(true);
     return Value::boolean(false);
 }
@@ -61,22 +61,22 @@ Value objectAddProperty(Vm& vm, const Value& self, Args& a) {
     if (!o || a.size() < 2) return Value::boolean(false);
     std::string name = vm.toString(a[0]);
     Value getter = a[1], setter = arg(a, 2);
-    if (name.empty() || !getter.isObject() || !getter.o->isFunction()) return Value::boolean(false);
-    bool setterOk = setter.isObject() ? setter.o->isFunction() : setter.type == Type::kNull;
+    if (name.empty() || !getter.isObject() || !getter.asObject()->isFunction()) return Value::boolean(false);
+    bool setterOk = setter.isObject() ? setter.asObject()->isFunction() : setter.type() == Type::kNull;
     if (!setterOk) return Value::boolean(false);
     std::string k = vm.key(name);
     Property* p = o->find(k);
     if (!p) p = &o->add(k, name, Value());
     p->live = true;
     p->value = Value();
-    p->getter = getter.o;
-    p->setter = setter.isObject() ? setter.o : nullptr;
+    p->getter = getter.asObject();
+    p->setter = setter.isObject() ? setter.asObject() : nullptr;
     return Value::boolean(true);
 }
 
 Value objectWatch(Vm& vm, const Value& self, Args& a) {
     Object* o = thisObject(self);
-    if (!o || a.size() < 2 || !a[1].isObject() || !a[1].o->isFunction()) return Value::boolean(false);
+    if (!o || a.size() < 2 || !a[1].isObject() || !a[1].asObject()->isFunction()) return Value::boolean(false);
     std::string name = vm.toString(a[0]);
     std::string k = vm.key(name);
     Property* p = o->find(k);
@@ -85,7 +85,7 @@ Value objectWatch(Vm& vm, const Value& self, Args& a) {
         p = &o->add(k, name, Value());
         p->live = false;
     }
-    p->watcher = a[1].o;
+    p->watcher = a[1].asObject();
     p->watchData = arg(a, 2);
     return Value::boolean(true);
 }
@@ -105,21 +105,21 @@ Value objectRegisterClass(Vm& vm, const Value&, Args& a) {
     if (a.size() < 2) return Value::boolean(false);
     Value ctor = a[1];
     // A function registers, null unregisters; anything else changes nothing.
-    bool function = ctor.isObject() && ctor.o->isFunction();
-    if (!function && ctor.type != Type::kNull) return Value::boolean(false);
-    vm.registerClass(vm.toString(a[0]), function ? ctor.o : nullptr);
+    bool function = ctor.isObject() && ctor.asObject()->isFunction();
+    if (!function && ctor.type() != Type::kNull) return Value::boolean(false);
+    vm.registerClass(vm.toString(a[0]), function ? ctor.asObject() : nullptr);
     return Value::boolean(true);
 }
 
 Value asSetPropFlags(Vm& vm, const Value&, Args& a) {
     if (a.size() < 3 || !a[0].isObject()) return Value();
-    Object* o = a[0].o;
+    Object* o = a[0].asObject();
     uint32_t set = toUint32(vm.toNumber(a[2]));
     uint32_t clear = a.size() > 3 ? toUint32(vm.toNumber(a[3])) : 0;
     std::unordered_set<std::string> names;
     bool all = a[1].isNullish();
-    if (a[1].isObject() && a[1].o->kind == Kind::kArray) {
-        for (const Value& v : Args(a[1].o->elements)) names.insert(vm.key(vm.toString(v)));
+    if (a[1].isObject() && a[1].asObject()->kind == Kind::kArray) {
+        for (const Value& v : Args(a[1].asObject()->elements)) names.insert(vm.key(vm.toString(v)));
     } else if (!all) {
         std::string list = vm.toString(a[1]);
         size_t pos = 0;
@@ -157,19 +157,21 @@ Value functionCall(Vm& vm, const Value& self, Args& a) {
 Value functionApply(Vm& vm, const Value& self, Args& a) {
     Value thisArg = arg(a, 0);
     Args rest;
-    if (a.size() > 1 && a[1].isObject() && a[1].o->kind == Kind::kArray) rest = a[1].o->elements;
+    if (a.size() > 1 && a[1].isObject() && a[1].asObject()->kind == Kind::kArray) rest = a[1].asObject()->elements;
     return vm.call(self, thisArg.isNullish() ? Value() : thisArg, rest);
 }
 
 // ---------------------------------------------------------------- Array
 
-Object* arrayOf(const Value& self) { return self.isObject() && self.o->kind == Kind::kArray ? self.o : nullptr; }
+Object* arrayOf(const Value& self) {
+    return self.isObject() && self.asObject()->kind == Kind::kArray ? self.asObject() : nullptr;
+}
 
 Value arrayCtor(Vm& vm, const Value& self, Args& a) {
-    Object* arr = vm.constructing() ? self.o : vm.newArray();
+    Object* arr = vm.constructing() ? self.asObject() : vm.newArray();
     arr->kind = Kind::kArray;
     if (a.size() == 1 && a[0].isNumber()) {
-        double n = a[0].n;
+        double n = a[0].asNumber();
         if (n >= 0 && std::isfinite(n)) {
             vm.checkLength(n);
             vm.noteGrowth(n * sizeof(Value));
@@ -244,8 +246,8 @@ Value arrayConcat(Vm& vm, const Value& self, Args& a) {
     Object* arr = arrayOf(self);
     Args out = arr ? arr->elements : Args{self};
     for (const Value& v : a) {
-        if (v.isObject() && v.o->kind == Kind::kArray)
-            out.insert(out.end(), v.o->elements.begin(), v.o->elements.end());
+        if (v.isObject() && v.asObject()->kind == Kind::kArray)
+            out.insert(out.end(), v.asObject()->elements.begin(), v.asObject()->elements.end());
         else out.push_back(v);
         vm.checkLength(out.size());
     }
@@ -299,7 +301,7 @@ enum SortFlag { kCaseInsensitive = 1, kDescending = 2, kUniqueSort = 4, kReturnI
 
 int compareValues(Vm& vm, const Value& x, const Value& y, uint32_t flags) {
     if (flags & kNumeric) {
-        if (x.isNumber() && y.isNumber()) return x.n < y.n ? -1 : x.n > y.n ? 1 : 0;
+        if (x.isNumber() && y.isNumber()) return x.asNumber() < y.asNumber() ? -1 : x.asNumber() > y.asNumber() ? 1 : 0;
     }
     std::string a = vm.toString(x), b = vm.toString(y);
     if (x.isUndefined()) a = "undefined";
@@ -343,7 +345,7 @@ Value arraySort(Vm& vm, const Value& self, Args& a) {
     Value fn;
     uint32_t flags = 0;
     size_t i = 0;
-    if (i < a.size() && a[i].isObject() && a[i].o->isFunction()) fn = a[i++];
+    if (i < a.size() && a[i].isObject() && a[i].asObject()->isFunction()) fn = a[i++];
     if (i < a.size()) flags = toUint32(vm.toNumber(a[i]));
     if (fn.isObject()) {
         return sortWith(
@@ -364,14 +366,14 @@ Value arraySortOn(Vm& vm, const Value& self, Args& a) {
     if (!arr || a.empty()) return Value();
     std::vector<std::string> fields;
     std::vector<uint32_t> fieldFlags;
-    if (a[0].isObject() && a[0].o->kind == Kind::kArray) {
-        for (const Value& v : Args(a[0].o->elements)) fields.push_back(vm.toString(v));
+    if (a[0].isObject() && a[0].asObject()->kind == Kind::kArray) {
+        for (const Value& v : Args(a[0].asObject()->elements)) fields.push_back(vm.toString(v));
     } else {
         fields.push_back(vm.toString(a[0]));
     }
     uint32_t flags = 0;
-    if (a.size() > 1 && a[1].isObject() && a[1].o->kind == Kind::kArray) {
-        for (const Value& v : Args(a[1].o->elements)) fieldFlags.push_back(toUint32(vm.toNumber(v)));
+    if (a.size() > 1 && a[1].isObject() && a[1].asObject()->kind == Kind::kArray) {
+        for (const Value& v : Args(a[1].asObject()->elements)) fieldFlags.push_back(toUint32(vm.toNumber(v)));
         if (fieldFlags.size() != fields.size()) fieldFlags.clear();
         if (!fieldFlags.empty()) flags = fieldFlags[0] & (kUniqueSort | kReturnIndexed);
     } else if (a.size() > 1) {
@@ -394,15 +396,15 @@ Value arraySortOn(Vm& vm, const Value& self, Args& a) {
 // ---------------------------------------------------------------- String
 
 std::string thisString(Vm& vm, const Value& self) {
-    if (self.isObject() && self.o->kind == Kind::kString) return vm.toString(self.o->primitive);
+    if (self.isObject() && self.asObject()->kind == Kind::kString) return vm.toString(self.asObject()->primitive);
     return vm.toString(self);
 }
 
 Value stringCtor(Vm& vm, const Value& self, Args& a) {
     std::string s = a.empty() ? "" : vm.toString(a[0]);
     if (!vm.constructing()) return Value::string(s);
-    self.o->kind = Kind::kString;
-    self.o->primitive = Value::string(s);
+    self.asObject()->kind = Kind::kString;
+    self.asObject()->primitive = Value::string(s);
     return self;
 }
 
@@ -549,13 +551,13 @@ Value stringToUpper(Vm& vm, const Value& self, Args&) {
 Value numberCtor(Vm& vm, const Value& self, Args& a) {
     double d = a.empty() ? 0 : vm.toNumber(a[0]);
     if (!vm.constructing()) return Value::number(d);
-    self.o->kind = Kind::kNumber;
-    self.o->primitive = Value::number(d);
+    self.asObject()->kind = Kind::kNumber;
+    self.asObject()->primitive = Value::number(d);
     return self;
 }
 
 double thisNumber(Vm& vm, const Value& self) {
-    if (self.isObject() && self.o->kind == Kind::kNumber) return self.o->primitive.n;
+    if (self.isObject() && self.asObject()->kind == Kind::kNumber) return self.asObject()->primitive.asNumber();
     return vm.toNumber(self);
 }
 
@@ -568,13 +570,13 @@ Value numberValueOf(Vm& vm, const Value& self, Args&) { return Value::number(thi
 
 Value booleanCtor(Vm& vm, const Value& self, Args& a) {
     if (!vm.constructing()) return a.empty() ? Value() : Value::boolean(vm.toBoolean(a[0]));
-    self.o->kind = Kind::kBoolean;
-    self.o->primitive = Value::boolean(!a.empty() && vm.toBoolean(a[0]));
+    self.asObject()->kind = Kind::kBoolean;
+    self.asObject()->primitive = Value::boolean(!a.empty() && vm.toBoolean(a[0]));
     return self;
 }
 
 bool thisBoolean(Vm& vm, const Value& self) {
-    if (self.isObject() && self.o->kind == Kind::kBoolean) return self.o->primitive.b;
+    if (self.isObject() && self.asObject()->kind == Kind::kBoolean) return self.asObject()->primitive.asBool();
     return vm.toBoolean(self);
 }
 
@@ -663,7 +665,7 @@ Value startInterval(Vm& vm, Args& a, bool once) {
     Interval i;
     i.once = once;
     size_t next;
-    if (!a.empty() && a[0].isObject() && a[0].o->isFunction()) {
+    if (!a.empty() && a[0].isObject() && a[0].asObject()->isFunction()) {
         i.fn = a[0];
         next = 1;
     } else if (a.size() >= 2 && a[0].isObject()) {
@@ -690,7 +692,7 @@ Value globalClearInterval(Vm& vm, const Value&, Args& a) {
 Value globalGetTimer(Vm& vm, const Value&, Args&) { return Value::number(std::floor(vm.clock())); }
 
 Value errorCtor(Vm& vm, const Value& self, Args& a) {
-    Object* o = vm.constructing() ? self.o : vm.newObject(vm.errorProto);
+    Object* o = vm.constructing() ? self.asObject() : vm.newObject(vm.errorProto);
     if (!a.empty() && !a[0].isUndefined()) vm.setOf(o, "message", a[0]);
     return Value::object(o);
 }

@@ -432,7 +432,7 @@ Value mcPrevFrame(Vm& vm, const Value& s, Args&) {
 
 void copyInit(Vm& vm, const std::shared_ptr<Timeline>& clip, const Value& init) {
     if (!clip || !clip->script || !init.isObject()) return;
-    for (const std::string& name : vm.enumerate(init.o)) vm.setOf(clip->script, name, vm.get(init, name));
+    for (const std::string& name : vm.enumerate(init.asObject())) vm.setOf(clip->script, name, vm.get(init, name));
 }
 
 Value mcAttachMovie(Vm& vm, const Value& s, Args& a) {

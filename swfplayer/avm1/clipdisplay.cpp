@@ -75,7 +75,8 @@ Value setBlendMode(Vm& vm, const Value& self, Args& a) {
     Value v = arg(a, 0);
     uint8_t mode = 0;
     if (v.isNumber()) {
-        if (v.n >= 1 && v.n <= 14 && v.n == static_cast<int>(v.n)) mode = static_cast<uint8_t>(v.n);
+        if (v.asNumber() >= 1 && v.asNumber() <= 14 && v.asNumber() == static_cast<int>(v.asNumber()))
+            mode = static_cast<uint8_t>(v.asNumber());
     } else {
         std::string name = vm.toString(v);
         for (uint8_t i = 2; i < 15; ++i)

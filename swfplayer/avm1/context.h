@@ -31,4 +31,10 @@ struct Vm::Context {
     void push(Value v) { stack.push_back(std::move(v)); }
 };
 
+// A script call's context and its registers, kept by the VM between calls.
+struct Vm::CallFrame {
+    Context c;
+    std::vector<Value> registers;
+};
+
 }  // namespace swf::avm1

@@ -89,7 +89,7 @@ double utcOf(Vm& vm, double local) {
 }
 
 double* timeOf(const Value& self) {
-    return self.isObject() && self.o->kind == Kind::kDate ? &self.o->primitive.n : nullptr;
+    return self.isObject() && self.asObject()->kind == Kind::kDate ? self.asObject()->primitive.numberSlot() : nullptr;
 }
 
 // Years 0 to 99 stand for 1900 to 1999, in the constructor, Date.UTC and setYear.
@@ -119,8 +119,8 @@ Value dateCtor(Vm& vm, const Value& self, Args& a) {
     if (a.empty()) t = now;
     else if (a.size() == 1) t = timeClip(vm.toNumber(a[0]));
     else t = timeClip(utcOf(vm, makeTime(fieldsFromArgs(vm, a))));
-    self.o->kind = Kind::kDate;
-    self.o->primitive = Value::number(t);
+    self.asObject()->kind = Kind::kDate;
+    self.asObject()->primitive = Value::number(t);
     return self;
 }
 

@@ -108,7 +108,7 @@ bool gradientMatrix(Vm& vm, const Value& v, Matrix& out) {
         double x = field("x"), y = field("y"), w = field("w"), h = field("h"), r = field("r");
         out = Matrix{w / 1638.4 * std::cos(r), w / 1638.4 * std::sin(r), -h / 1638.4 * std::sin(r),
                      h / 1638.4 * std::cos(r), (x + w / 2) * 20,         (y + h / 2) * 20};
-    } else if (vm.hasProperty(v.o, "tx")) {
+    } else if (vm.hasProperty(v.asObject(), "tx")) {
         out = Matrix{field("a"), field("b"), field("c"), field("d"), field("tx") * 20, field("ty") * 20};
     } else {
         constexpr double kUnit = 20.0 / 32768;
@@ -129,8 +129,8 @@ bool gradientFill(Vm& vm, Args& a, FillStyle& fill) {
     Object* arrays[3];
     for (int i = 0; i < 3; ++i) {
         const Value& v = a[static_cast<size_t>(i) + 1];
-        if (!v.isObject() || v.o->kind != Kind::kArray) return false;
-        arrays[i] = v.o;
+        if (!v.isObject() || v.asObject()->kind != Kind::kArray) return false;
+        arrays[i] = v.asObject();
     }
     size_t n = arrays[0]->elements.size();
     if (n == 0 || n > 15 || arrays[1]->elements.size() != n || arrays[2]->elements.size() != n) return false;

@@ -44,8 +44,8 @@ Value stageSetAlign(Vm& vm, const Value& self, Args& a) {
 
 // Color(target): the colour transform of the target clip.
 std::shared_ptr<Timeline> colorTarget(Vm& vm, const Value& self) {
-    if (!self.isObject() || self.o->kind != Kind::kColor) return nullptr;
-    const Value& target = self.o->primitive;
+    if (!self.isObject() || self.asObject()->kind != Kind::kColor) return nullptr;
+    const Value& target = self.asObject()->primitive;
     if (auto t = vm.clipOf(target)) return t;
     if (target.isString()) return vm.resolvePath(vm.stage().rootTimeline(), target.str());
     return nullptr;
@@ -53,8 +53,8 @@ std::shared_ptr<Timeline> colorTarget(Vm& vm, const Value& self) {
 
 Value colorCtor(Vm& vm, const Value& self, Args& a) {
     if (!vm.constructing()) return Value();
-    self.o->kind = Kind::kColor;
-    self.o->primitive = arg(a, 0);
+    self.asObject()->kind = Kind::kColor;
+    self.asObject()->primitive = arg(a, 0);
     return self;
 }
 
@@ -88,11 +88,11 @@ Value colorSetTransform(Vm& vm, const Value& self, Args& a) {
     if (!t || !t->placed || a.empty() || !a[0].isObject()) return Value();
     ColorTransform& cx = t->placed->cxform;
     for (int i = 0; i < 4; ++i) {
-        if (vm.hasProperty(a[0].o, kTransformKeys[2 * i])) {
+        if (vm.hasProperty(a[0].asObject(), kTransformKeys[2 * i])) {
             double m = vm.toNumber(vm.get(a[0], kTransformKeys[2 * i]));
             if (std::isfinite(m)) cx.mult[i] = static_cast<float>(m / 100);
         }
-        if (vm.hasProperty(a[0].o, kTransformKeys[2 * i + 1])) {
+        if (vm.hasProperty(a[0].asObject(), kTransformKeys[2 * i + 1])) {
             double add = vm.toNumber(vm.get(a[0], kTransformKeys[2 * i + 1]));
             if (std::isfinite(add)) cx.add[i] = static_cast<float>(add);
         }
@@ -139,7 +139,7 @@ void installCapabilities(Vm& vm, Object* system) {
     };
     auto add = [&](const char* name, const char* letters, Value v) {
         vm.define(caps, name, v, kDontDelete | kReadOnly);
-        if (letters) code(letters, v.type == Type::kBool ? (v.b ? "t" : "f") : vm.toString(v));
+        if (letters) code(letters, v.type() == Type::kBool ? (v.asBool() ? "t" : "f") : vm.toString(v));
     };
     const struct {
         const char* name;

@@ -149,7 +149,7 @@ public:
     }
     std::vector<Value> array(const char* name) {
         Value v = get(name);
-        if (v.isObject() && v.o->kind == Kind::kArray) return v.o->elements;
+        if (v.isObject() && v.asObject()->kind == Kind::kArray) return v.asObject()->elements;
         return {};
     }
 
@@ -368,10 +368,10 @@ void writeFilter(Vm& vm, Object* o, const Filter& f) {
 template <FilterKind K>
 Value filterCtor(Vm& vm, const Value& self, Args& a) {
     if (!vm.constructing() || !self.isObject()) return Value();
-    writeFilter(vm, self.o, defaults(K));
+    writeFilter(vm, self.asObject(), defaults(K));
     const std::vector<const char*>& params = classOf(K).params;
     for (size_t i = 0; i < params.size() && i < a.size(); ++i)
-        if (!a[i].isUndefined()) vm.setOf(self.o, params[i], a[i]);
+        if (!a[i].isUndefined()) vm.setOf(self.asObject(), params[i], a[i]);
     return self;
 }
 
@@ -381,10 +381,10 @@ Value bitmapFilterCtor(Vm&, const Value& self, Args&) { return self; }
 Value filterClone(Vm& vm, const Value& self, Args&) {
     Filter f;
     if (!filterFromObject(vm, self, f)) return Value();
-    Object* copy = vm.newObject(self.o->proto);
+    Object* copy = vm.newObject(self.asObject()->proto);
     for (const char* name : classOf(f.kind).params) {
         Value v = vm.get(self, name);
-        if (v.isObject() && v.o->kind == Kind::kArray) v = Value::object(vm.newArray(v.o->elements));
+        if (v.isObject() && v.asObject()->kind == Kind::kArray) v = Value::object(vm.newArray(v.asObject()->elements));
         vm.setOf(copy, name, v);
     }
     return Value::object(copy);
@@ -408,10 +408,10 @@ Value clipSetFilters(Vm& vm, const Value& self, Args& a) {
     if (!placedOf(vm, self)) return Value();
     auto list = std::make_shared<FilterList>();
     Value v = arg(a, 0);
-    if (v.isObject() && v.o->kind == Kind::kArray) {
+    if (v.isObject() && v.asObject()->kind == Kind::kArray) {
         // Reading a filter's fields may run getters that change the array or the display
         // list: the elements are copied first and the clip is found again after.
-        for (const Value& e : Args(v.o->elements)) {
+        for (const Value& e : Args(v.asObject()->elements)) {
             Filter f;
             if (filterFromObject(vm, e, f)) list->push_back(std::move(f));
         }
@@ -450,7 +450,7 @@ bool filterFromObject(Vm& vm, const Value& object, Filter& out) {
     if (!package.isObject()) return false;
     for (const ClassInfo& c : classes()) {
         Value ctor = vm.get(package, c.name);
-        if (!ctor.isObject() || !vm.instanceOf(object, ctor.o)) continue;
+        if (!ctor.isObject() || !vm.instanceOf(object, ctor.asObject())) continue;
         out = defaults(c.kind);
         readFilter(vm, object, out);
         return true;
@@ -461,16 +461,16 @@ bool filterFromObject(Vm& vm, const Value& object, Filter& out) {
 Value objectFromFilter(Vm& vm, const Filter& f) {
     Value ctor = vm.get(filtersPackage(vm), classOf(f.kind).name);
     Value proto = vm.get(ctor, "prototype");
-    Object* o = vm.newObject(proto.isObject() ? proto.o : nullptr);
+    Object* o = vm.newObject(proto.isObject() ? proto.asObject() : nullptr);
     writeFilter(vm, o, f);
     return Value::object(o);
 }
 
 void installFilterClasses(Vm& vm) {
     Value flash = packageOf(vm, vm.global, "flash");
-    Value filters = packageOf(vm, flash.o, "filters");
+    Value filters = packageOf(vm, flash.asObject(), "filters");
     Object* baseProto = vm.newObject();
-    vm.define(filters.o, "BitmapFilter", Value::object(vm.newFunction(bitmapFilterCtor, baseProto)));
+    vm.define(filters.asObject(), "BitmapFilter", Value::object(vm.newFunction(bitmapFilterCtor, baseProto)));
     vm.defineFn(baseProto, "clone", filterClone);
     const Native ctors[] = {
         filterCtor<FilterKind::kDropShadow>,   filterCtor<FilterKind::kBlur>,
@@ -481,7 +481,7 @@ void installFilterClasses(Vm& vm) {
     for (const ClassInfo& c : classes()) {
         Object* proto = vm.newObject(baseProto);
         Native ctor = ctors[static_cast<size_t>(c.kind)];
-        vm.define(filters.o, c.name, Value::object(vm.newFunction(ctor, proto)));
+        vm.define(filters.asObject(), c.name, Value::object(vm.newFunction(ctor, proto)));
     }
     defineAccessor(vm, vm.clipProto, "filters", clipGetFilters, clipSetFilters);
     defineAccessor(vm, vm.clipProto, "cacheAsBitmap", clipGetCacheAsBitmap, clipSetCacheAsBitmap);

@@ -47,7 +47,7 @@ std::string describe(Vm& vm, const Value& self, std::initializer_list<std::pair<
 
 bool isInstance(Vm& vm, const Value& v, const char* cls) {
     Value ctor = vm.get(geomPackage(vm), cls);
-    return v.isObject() && ctor.isObject() && vm.instanceOf(v, ctor.o);
+    return v.isObject() && ctor.isObject() && vm.instanceOf(v, ctor.asObject());
 }
 
 // ---------------------------------------------------------------- Point
@@ -420,12 +420,12 @@ Value colorToString(Vm& vm, const Value& self, Args&) {
 // The clip a Transform object stands for (kept in `primitive`), while it is on the stage.
 std::shared_ptr<Timeline> transformTarget(Vm& vm, const Value& self) {
     if (!self.isObject()) return nullptr;
-    auto t = vm.clipOf(self.o->primitive);
+    auto t = vm.clipOf(self.asObject()->primitive);
     return t && t->placed && !t->removed ? t : nullptr;
 }
 
 Value transformCtor(Vm& vm, const Value& self, Args& a) {
-    if (vm.constructing() && vm.clipOf(arg(a, 0))) self.o->primitive = a[0];
+    if (vm.constructing() && vm.clipOf(arg(a, 0))) self.asObject()->primitive = a[0];
     return Value();
 }
 Value transformMatrix(Vm& vm, const Value& self, Args&) {
@@ -523,7 +523,7 @@ Class defineClass(Vm& vm, Object* package, const char* name, Native ctor, std::i
 
 void installGeomClasses(Vm& vm) {
     Value flash = packageOf(vm, vm.global, "flash");
-    Object* geom = packageOf(vm, flash.o, "geom").o;
+    Object* geom = packageOf(vm, flash.asObject(), "geom").asObject();
 
     Class point = defineClass(vm, geom, "Point", pointCtor,
                               {{"add", pointAdd},

@@ -24,7 +24,7 @@ Value contextMenuCtor(Vm& vm, const Value& self, Args& a) {
 Value hideBuiltInItems(Vm& vm, const Value& self, Args&) {
     Value builtIn = vm.get(self, "builtInItems");
     if (builtIn.isObject())
-        for (const std::string& name : vm.enumerate(builtIn.o)) vm.set(builtIn, name, Value::boolean(false));
+        for (const std::string& name : vm.enumerate(builtIn.asObject())) vm.set(builtIn, name, Value::boolean(false));
     return Value();
 }
 
@@ -36,9 +36,9 @@ Value contextMenuCopy(Vm& vm, const Value& self, Args&) {
     vm.set(copy, "onSelect", vm.get(self, "onSelect"));
     Value from = vm.get(self, "builtInItems"), to = vm.get(copy, "builtInItems");
     if (from.isObject())
-        for (const std::string& name : vm.enumerate(from.o)) vm.set(to, name, vm.get(from, name));
+        for (const std::string& name : vm.enumerate(from.asObject())) vm.set(to, name, vm.get(from, name));
     Value items = vm.get(self, "customItems");
-    if (items.isObject() && items.o->kind == Kind::kArray) {
+    if (items.isObject() && items.asObject()->kind == Kind::kArray) {
         Args none2;
         vm.set(copy, "customItems", vm.callMethod(items, "slice", none2));
     }
@@ -87,7 +87,7 @@ void installInertClasses(Vm& vm) {
     vm.defineFn(printProto, "send", nothing);
 
     Value flash = packageOf(vm, vm.global, "flash");
-    Object* external = packageOf(vm, flash.o, "external").o;
+    Object* external = packageOf(vm, flash.asObject(), "external").asObject();
     Object* ei = vm.newFunction(nothing, vm.newObject());
     vm.define(external, "ExternalInterface", Value::object(ei), kDontEnum | kOnlySwf8);
     vm.define(ei, "available", Value::boolean(false), kDontEnum | kReadOnly);

@@ -37,16 +37,17 @@ Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
     return Value();
 }
 
-bool Vm::lookup(Context& c, const std::string& name, Value& out) {
+bool Vm::lookup(Context& c, const std::string& name, Value& out, const StringData* key) {
+    if (!key) key = findKey(name);
     for (size_t i = c.scope.size(); i-- > 0;) {
         Object* o = c.scope[i];
-        if (hasProperty(o, name)) {
-            out = getOf(o, name, Value::object(o));
+        if (hasPropertyKeyed(o, name, key)) {
+            out = getKeyed(o, name, key, Value::object(o));
             return true;
         }
     }
-    if (hasProperty(global, name)) {
-        out = getOf(global, name, Value::object(global));
+    if (hasPropertyKeyed(global, name, key)) {
+        out = getKeyed(global, name, key, Value::object(global));
         return true;
     }
     return false;
@@ -77,7 +78,7 @@ Value Vm::getPathValue(Context& c, const std::string& path) {
     return v;
 }
 
-Value Vm::getVariable(Context& c, const std::string& name) {
+Value Vm::getVariable(Context& c, const std::string& name, const StringData* key) {
     if (name.find_first_of(":/") != std::string::npos ||
         (version_ >= 5 && name.find('.') != std::string::npos && name != "." && name != ".."))
         return getPathValue(c, name);
@@ -85,7 +86,7 @@ Value Vm::getVariable(Context& c, const std::string& name) {
     Value special = resolveSpecial(c, name, found);
     if (found) return special;
     Value out;
-    if (lookup(c, name, out)) return out;
+    if (lookup(c, name, out, key)) return out;
     return Value();
 }
 
@@ -94,7 +95,7 @@ void Vm::setVariable(Context& c, const std::string& name, const Value& v) {
     if (colon == std::string::npos && version_ >= 5 && name.find('.') != std::string::npos) {
         size_t dot = name.rfind('.');
         Value owner = getPathValue(c, name.substr(0, dot));
-        if (owner.isObject()) setOf(owner.o, name.substr(dot + 1), v);
+        if (owner.isObject()) setOf(owner.asObject(), name.substr(dot + 1), v);
         return;
     }
     if (colon != std::string::npos || name.find('/') != std::string::npos) {
@@ -139,10 +140,10 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
     };
     auto superObject = [&]() -> Value {
         Object* s = allocate(Kind::kSuper, home ? home->proto : nullptr);
-        s->superThis = self.isObject() ? self.o : nullptr;
+        s->superThis = self.isObject() ? self.asObject() : nullptr;
         if (home) {
             Value ctor = getOf(home, "__constructor__", Value::object(home));
-            s->superCtor = ctor.isObject() ? ctor.o : nullptr;
+            s->superCtor = ctor.isObject() ? ctor.asObject() : nullptr;
         }
         return Value::object(s);
     };
@@ -157,7 +158,7 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
         preload(0x01, c.self);
         if (def.flags & 0x04) preload(0x04, argumentsObject());
         if (def.flags & 0x10) preload(0x10, superObject());
-        preload(0x40, rootValue());
+        if (def.flags & 0x40) preload(0x40, rootValue());
         if (def.flags & 0x80) {
             auto parent = base ? base->parent.lock() : nullptr;
             if (parent) preload(0x80, Value::object(clipObject(parent)));
@@ -201,28 +202,50 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
         }
     } unwind{depth_, runningFunction_, caller};
 
-    Context c;
-    // The operand stack and the registers reuse the buffers of earlier calls.
-    Spare<Value> stack(spares_, c.stack);
-    Spare<Object*> scope(spareScopes_, c.scope);
+    // The frame of this call level; what it refers to is let go when the call ends, its
+    // buffers are kept.
+    if (callFramesUsed_ == callFrames_.size()) callFrames_.push_back(std::make_unique<CallFrame>());
+    CallFrame& frame = *callFrames_[callFramesUsed_++];
+    struct Release {
+        Vm& vm;
+        CallFrame& f;
+        ~Release() {
+            Context& c = f.c;
+            c.program.reset();
+            c.pool.reset();
+            c.scope.clear();
+            c.self = Value();
+            c.original.reset();
+            c.target.reset();
+            c.registers = nullptr;
+            c.locals = nullptr;
+            c.localsAt = 0;
+            c.home = c.callee = nullptr;
+            c.stack.clear();
+            c.returned = false;
+            c.result = Value();
+            c.withDepth = 0;
+            f.registers.clear();
+            --vm.callFramesUsed_;
+        }
+    } release{*this, frame};
+    Context& c = frame.c;
     c.program = sf.program;
     c.pool = sf.pool;
     c.scope = sf.scope;
     c.callee = fn;
     c.home = home;
-    auto base = sf.base.lock();
-    c.original = c.target = base;
+    c.original = sf.base.lock();
+    c.target = c.original;
     // The activation object holds the function's local variables; a function that keeps
     // everything in registers never needs one (see localsOf).
     c.localsAt = c.scope.size();
     c.self = self;
-    if (self.isUndefined() && base) c.self = Value::object(base->script);
+    if (self.isUndefined() && c.original) c.self = Value::object(c.original->script);
 
-    std::vector<Value> registers;
-    Spare<Value> keepRegisters(spares_, registers);
-    bindCall(c, fn, self, args, caller, registers);
+    bindCall(c, fn, self, args, caller, frame.registers);
     execute(c, sf.begin, sf.end);
-    return c.result;
+    return std::move(c.result);
 }
 
 // The few operations that make up most of a loop, run here one after another so that they
@@ -278,9 +301,9 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
             pc = op.a == kNoTarget || op.a > end ? end : op.a;
             continue;
         case kIf:
-            if (version_ <= 4 || n == 0 || s[n - 1].type != Type::kBool) return;
+            if (version_ <= 4 || n == 0 || s[n - 1].type() != Type::kBool) return;
             {
-                bool taken = s[n - 1].b;
+                bool taken = s[n - 1].asBool();
                 s.pop_back();
                 if (taken) {
                     if (op.a <= pc) safePoint();
@@ -292,7 +315,7 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
         case kIncrement:
         case kDecrement:
             if (n == 0 || !s[n - 1].isNumber()) return;
-            s[n - 1].n += op.code == kIncrement ? 1 : -1;
+            *s[n - 1].numberSlot() += op.code == kIncrement ? 1 : -1;
             break;
         case kAdd:
         case kAdd2:
@@ -302,25 +325,25 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
         case kLess2:
         case kGreater: {
             if (n < 2 || !s[n - 1].isNumber() || !s[n - 2].isNumber()) return;
-            double b = s[n - 1].n;
+            double b = s[n - 1].asNumber();
             Value& a = s[n - 2];
             switch (op.code) {
             case kAdd:
             case kAdd2:
-                a.n += b;
+                *a.numberSlot() += b;
                 break;
             case kSubtract:
-                a.n -= b;
+                *a.numberSlot() -= b;
                 break;
             case kMultiply:
-                a.n *= b;
+                *a.numberSlot() *= b;
                 break;
             case kModulo:
-                a.n = std::fmod(a.n, b);
+                a = Value::number(std::fmod(a.asNumber(), b));
                 break;
             default:
-                if (std::isnan(a.n) || std::isnan(b)) a = Value();
-                else a = Value::boolean(op.code == kLess2 ? a.n < b : a.n > b);
+                if (std::isnan(a.asNumber()) || std::isnan(b)) a = Value();
+                else a = Value::boolean(op.code == kLess2 ? a.asNumber() < b : a.asNumber() > b);
                 break;
             }
             s.pop_back();
@@ -341,17 +364,15 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
     }
 }
 
-bool Vm::findMethod(const Value& object, const std::string& name, Value& f, Object*& home) {
+bool Vm::findMethod(const Value& object, const StringData* key, Value& f, Object*& home) {
     // Plain objects and prototypes, a plain value: one walk finds the method and the
     // prototype that holds it (for super). Anything else takes the general path.
     if (!object.isObject()) return false;
-    std::string scratch;
-    const std::string& k = keyOf(name, scratch);
-    if (isName(name, "__proto__")) return false;
+    if (key == protoKey_) return false;
     int hops = 0;
-    for (Object* at = object.o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+    for (Object* at = object.asObject(); at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at->kind != Kind::kPlain) return false;
-        Property* p = at->find(k);
+        Property* p = at->find(key);
         if (!p || !p->live) continue;
         if (!visible(*p) || p->getter) return false;
         f = p->value;
@@ -384,85 +405,104 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
 // The call and construct actions, apart from step() and reached from quickRun() directly:
 // a recursion through them keeps only these small frames on the native stack.
 void Vm::callOp(Context& c, const Op& op) {
-    auto popArgs = [&](Args& args) {
-        double count = toNumber(c.pop());
-        args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
-        for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
-    };
     switch (op.code) {
-    case kCallFunction: {
-        std::string name = toString(c.pop());
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        Value f = getVariable(c, name);
-        // Built-in clip methods called as functions act on the current target.
-        Value self;
-        if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
-        c.push(invoke(f, self, args, nullptr, true));
+    case kCallFunction:
+        callFunctionOp(c);
         break;
-    }
-    case kNewObject: {
-        std::string name = toString(c.pop());
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        c.push(construct(getVariable(c, name), args, true));
+    case kNewObject:
+        newObjectOp(c);
         break;
-    }
     case kCallMethod:
-    case kNewMethod: {
-        Value nameValue = c.pop();
-        Value object = c.pop();
-        Args args;
-        Spare<Value> spareArgs(spares_, args);
-        popArgs(args);
-        bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
-        if (op.code == kNewMethod) {
-            Value ctor = noName ? object : get(object, toString(nameValue));
-            c.push(construct(ctor, args, true));
-            break;
-        }
-        if (object.isObject() && object.o->kind == Kind::kSuper) {
-            Object* s = object.o;
-            Value self = Value::object(s->superThis);
-            if (noName) {
-                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr,
-                              true));
-                break;
-            }
-            // Find the prototype that holds the method, for a further super inside it.
-            std::string n = toString(nameValue);
-            Object* at = s->proto;
-            int hops = 0;
-            while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-            Value f = s->proto ? getOf(s->proto, n, self) : Value();
-            c.push(invoke(f, self, args, at, true));
-            break;
-        }
-        if (noName) {
-            c.push(invoke(object, Value(), args, nullptr, true));
-            break;
-        }
-        std::string n = toString(nameValue);
-        Value f;
-        Object* home = nullptr;
-        if (!findMethod(object, n, f, home)) {
-            f = get(object, n);
-            if (object.isObject()) {
-                Object* at = object.o;
-                int hops = 0;
-                while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
-                home = at;
-            }
-        }
-        c.push(invoke(f, object, args, home, true));
+    case kNewMethod:
+        callMethodOp(c, op.code == kNewMethod);
         break;
-    }
     default:
         break;
     }
+}
+
+// The argument count, then the arguments, of a call or a construction.
+void Vm::popArgs(Context& c, Args& args) {
+    double count = toNumber(c.pop());
+    args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
+    for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
+}
+
+void Vm::callFunctionOp(Context& c) {
+    Value name = c.pop();
+    const StringData* s = name.stringData();
+    if (!s) name = Value::string(toString(name)), s = name.stringData();
+    Args args;
+    Spare<Value> spareArgs(spares_, args);
+    popArgs(c, args);
+    Value f = getVariable(c, s->text(), keyOf(s));
+    // Built-in clip methods called as functions act on the current target.
+    Value self;
+    if (f.isObject() && f.asObject()->native && c.target && c.target->script) self = Value::object(c.target->script);
+    c.push(invoke(f, self, args, nullptr, true));
+}
+
+void Vm::newObjectOp(Context& c) {
+    std::string name = toString(c.pop());
+    Args args;
+    Spare<Value> spareArgs(spares_, args);
+    popArgs(c, args);
+    c.push(construct(getVariable(c, name), args, true));
+}
+
+void Vm::callMethodOp(Context& c, bool isNew) {
+    Value nameValue = c.pop();
+    Value object = c.pop();
+    Args args;
+    Spare<Value> spareArgs(spares_, args);
+    popArgs(c, args);
+    bool noName = nameValue.isUndefined() || (nameValue.isString() && nameValue.str().empty());
+    if (isNew) {
+        Value ctor = noName ? object : get(object, toString(nameValue));
+        c.push(construct(ctor, args, true));
+        return;
+    }
+    if (object.isObject() && object.asObject()->kind == Kind::kSuper) {
+        c.push(callSuper(object.asObject(), noName ? Value() : nameValue, args));
+        return;
+    }
+    if (noName) {
+        c.push(invoke(object, Value(), args, nullptr, true));
+        return;
+    }
+    if (!nameValue.isString()) nameValue = Value::string(toString(nameValue));
+    const std::string& n = nameValue.str();
+    const StringData* key = keyOf(nameValue.stringData());
+    Value f;
+    Object* home = nullptr;
+    if (!findMethod(object, key, f, home)) {
+        f = getNamed(object, nameValue);
+        if (object.isObject()) {
+            Object* at = object.asObject();
+            int hops = 0;
+            while (at && !hasOwnKeyed(at, n, key) && hops++ < kMaxProtoChain) at = at->proto;
+            home = at;
+        }
+    }
+    c.push(invoke(f, object, args, home, true));
+}
+
+// super() and super.name(): the method is looked up above the running method's prototype
+// and runs with the same `this`.
+Value Vm::callSuper(Object* s, const Value& name, Args& args) {
+    Value self = Value::object(s->superThis);
+    if (name.isUndefined()) {
+        Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
+        return invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.asObject() : nullptr,
+                      true);
+    }
+    // Find the prototype that holds the method, for a further super inside it.
+    std::string n = toString(name);
+    Object* at = s->proto;
+    int hops = 0;
+    while (at && !hasOwn(at, n) && hops++ < kMaxProtoChain) at = at->proto;
+    Value f = s->proto ? getOf(s->proto, n, self) : Value();
+    return invoke(f, self, args, at, true);
 }
 
 namespace {
@@ -631,8 +671,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kGetVariable: {
-        std::string name = toString(c.pop());
-        c.push(getVariable(c, name));
+        Value name = c.pop();
+        const StringData* s = name.stringData();
+        c.push(s ? getVariable(c, s->text(), keyOf(s)) : getVariable(c, toString(name)));
         break;
     }
     case kSetVariable: {
@@ -704,7 +745,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         throw ScriptThrow{c.pop()};
     case kCastOp: {
         Value object = c.pop(), ctor = c.pop();
-        c.push(ctor.isObject() && instanceOf(object, ctor.o) ? object : Value::null());
+        c.push(ctor.isObject() && instanceOf(object, ctor.asObject()) ? object : Value::null());
         break;
     }
     case kImplementsOp: {
@@ -713,11 +754,11 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         std::vector<Object*> interfaces;
         for (double i = 0; i < count && i < kMaxScriptStack; ++i) {
             Value v = c.pop();
-            if (v.isObject()) interfaces.push_back(v.o);
+            if (v.isObject()) interfaces.push_back(v.asObject());
         }
         if (ctor.isObject()) {
             Value proto = get(ctor, "prototype");
-            if (proto.isObject()) proto.o->interfaces = interfaces;
+            if (proto.isObject()) proto.asObject()->interfaces = interfaces;
         }
         break;
     }
@@ -748,7 +789,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kDelete: {
         std::string name = toString(c.pop());
         Value object = c.pop();
-        c.push(Value::boolean(object.isObject() && deleteProperty(object.o, name)));
+        c.push(Value::boolean(object.isObject() && deleteProperty(object.asObject(), name)));
         break;
     }
     case kDelete2: {
@@ -757,7 +798,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         size_t split = name.find_last_of(version_ >= 5 ? ".:" : ":");
         if (split != std::string::npos) {
             Value owner = getPathValue(c, name.substr(0, split));
-            c.push(Value::boolean(owner.isObject() && deleteProperty(owner.o, name.substr(split + 1))));
+            c.push(Value::boolean(owner.isObject() && deleteProperty(owner.asObject(), name.substr(split + 1))));
             break;
         }
         for (size_t i = c.scope.size(); i-- > 0 && !done;)
@@ -831,7 +872,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         if (op.code == kEnumerate) v = getVariable(c, toString(v));
         c.push(Value());  // the end marker
         if (!v.isObject()) break;
-        std::vector<std::string> names = enumerate(v.o);
+        std::vector<std::string> names = enumerate(v.asObject());
         if (c.stack.size() + names.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
         for (auto it = names.rbegin(); it != names.rend(); ++it) c.push(Value::string(*it));
         break;
@@ -870,10 +911,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value b = c.pop(), a = c.pop();
         // ECMA-262 11.9.3, with objects converted for comparisons against primitives.
         for (int round = 0; round < 4; ++round) {
-            if (a.type == b.type) break;
+            if (a.type() == b.type()) break;
             if (a.isNullish() && b.isNullish()) break;
-            if (a.type == Type::kBool) a = Value::number(a.b ? 1 : 0);
-            else if (b.type == Type::kBool) b = Value::number(b.b ? 1 : 0);
+            if (a.type() == Type::kBool) a = Value::number(a.asBool() ? 1 : 0);
+            else if (b.type() == Type::kBool) b = Value::number(b.asBool() ? 1 : 0);
             else if (a.isNumber() && b.isString()) b = Value::number(num(b));
             else if (a.isString() && b.isNumber()) a = Value::number(num(a));
             else if (a.isObject() && (b.isNumber() || b.isString())) a = toPrimitive(a);
@@ -882,19 +923,20 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         }
         bool eq;
         if (a.isNullish() && b.isNullish()) eq = true;
-        else if (a.type != b.type) eq = false;
-        else if (a.isNumber()) eq = a.n == b.n;
+        else if (a.type() != b.type()) eq = false;
+        else if (a.isNumber()) eq = a.asNumber() == b.asNumber();
         else if (a.isString()) eq = a.str() == b.str();
-        else if (a.type == Type::kBool) eq = a.b == b.b;
-        else eq = a.o == b.o;
+        else if (a.type() == Type::kBool) eq = a.asBool() == b.asBool();
+        else eq = a.asObject() == b.asObject();
         c.push(Value::boolean(eq));
         break;
     }
     case kStrictEquals: {
         Value b = c.pop(), a = c.pop();
-        bool eq = a.type == b.type &&
-                  (a.isNullish() || (a.isNumber() && a.n == b.n) || (a.isString() && a.str() == b.str()) ||
-                   (a.type == Type::kBool && a.b == b.b) || (a.isObject() && a.o == b.o));
+        bool eq =
+            a.type() == b.type() &&
+            (a.isNullish() || (a.isNumber() && a.asNumber() == b.asNumber()) || (a.isString() && a.str() == b.str()) ||
+             (a.type() == Type::kBool && a.asBool() == b.asBool()) || (a.isObject() && a.asObject() == b.asObject()));
         c.push(Value::boolean(eq));
         break;
     }
@@ -918,15 +960,14 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kGetMember: {
         Value name = c.pop();
         Value object = c.pop();
-        std::string n = toString(name);
-        c.push(get(object, n));
+        c.push(getNamed(object, name));
         break;
     }
     case kSetMember: {
         Value v = c.pop();
-        std::string name = toString(c.pop());
+        Value name = c.pop();
         Value object = c.pop();
-        set(object, name, v);
+        setNamed(object, name, v);
         break;
     }
     case kIncrement:
@@ -937,7 +978,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     case kInstanceOf: {
         Value ctor = c.pop(), object = c.pop();
-        c.push(Value::boolean(ctor.isObject() && instanceOf(object, ctor.o)));
+        c.push(Value::boolean(ctor.isObject() && instanceOf(object, ctor.asObject())));
         break;
     }
     case kBitAnd:
@@ -979,8 +1020,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value super = c.pop(), sub = c.pop();
         if (!super.isObject() || !sub.isObject()) break;
         Value superProto = get(super, "prototype");
-        Object* proto = newObject(superProto.isObject() ? superProto.o : nullptr);
-        proto->proto = superProto.isObject() ? superProto.o : nullptr;
+        Object* proto = newObject(superProto.isObject() ? superProto.asObject() : nullptr);
+        proto->proto = superProto.isObject() ? superProto.asObject() : nullptr;
         define(proto, "__constructor__", super);
         set(sub, "prototype", Value::object(proto));
         break;
@@ -1053,7 +1094,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value v = c.pop();
         uint32_t bodyEnd = std::min(op.b, end);
         int limit = version_ >= 6 ? 16 : 8;
-        if (v.isObject() || v.isString() || v.isNumber() || v.type == Type::kBool) {
+        if (v.isObject() || v.isString() || v.isNumber() || v.type() == Type::kBool) {
             if (c.withDepth >= limit) {
                 pc = bodyEnd;
                 break;

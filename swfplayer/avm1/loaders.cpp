@@ -75,9 +75,9 @@ Value loadVarsDecode(Vm& vm, const Value& self, Args& a) {
 Value loadVarsToString(Vm& vm, const Value& self, Args&) {
     if (!self.isObject()) return Value::string("");
     std::string out;
-    for (const std::string& name : vm.enumerate(self.o)) {
+    for (const std::string& name : vm.enumerate(self.asObject())) {
         Value v = vm.get(self, name);
-        if (v.isObject() && v.o->isFunction()) continue;
+        if (v.isObject() && v.asObject()->isFunction()) continue;
         if (!out.empty()) out += '&';
         out += escaped(vm, name) + "=" + escaped(vm, vm.toString(v));
         vm.checkLength(out.size());

@@ -75,7 +75,10 @@ struct ScriptFunction {
 
 class Object {
 public:
-    explicit Object(Kind k, Object* proto) : kind(k), proto(proto) {}
+    Object(Kind k, Object* proto, NameTable& names) : kind(k), proto(proto), names_(names) {}
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
 
     Kind kind;
     Object* proto;
@@ -104,9 +107,12 @@ public:
 
     bool isFunction() const { return kind == Kind::kFunction; }
 
-    // Own properties; `key` is the name as compared (folded when names ignore case).
+    // Own properties; `key` is the name as compared (folded when names ignore case), as text
+    // or as its interned name (StringData::name()).
     Property* find(const std::string& key);
+    Property* find(const StringData* key);
     Property& add(const std::string& key, const std::string& name, Value v, uint32_t flags = 0);
+    Property& add(const StringData* key, const std::string& name, Value v, uint32_t flags = 0);
     bool remove(const std::string& key);
     const std::vector<Property>& properties() const { return props_; }
     std::vector<Property>& properties() { return props_; }
@@ -115,8 +121,9 @@ private:
     void reindex();
 
     std::vector<Property> props_;
-    std::vector<std::string> keys_;
-    std::unordered_map<std::string, uint32_t> index_;
+    NameTable& names_;                     // the VM's, whose names the keys are
+    std::vector<const StringData*> keys_;  // held
+    std::unordered_map<const StringData*, uint32_t> index_;
 };
 
 }  // namespace swf::avm1

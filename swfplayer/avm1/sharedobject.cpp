@@ -64,7 +64,7 @@ public:
     void members(Object* o, int depth) {
         for (const std::string& n : vm_.enumerate(o)) {
             Value v = vm_.get(Value::object(o), n);
-            if (v.isObject() && (v.o->isFunction() || v.o->kind == Kind::kClip)) continue;
+            if (v.isObject() && (v.asObject()->isFunction() || v.asObject()->kind == Kind::kClip)) continue;
             name(n);
             value(v, depth + 1);
         }
@@ -72,17 +72,17 @@ public:
 
     void value(const Value& v, int depth) {
         vm_.checkLength(out.size());
-        switch (v.type) {
+        switch (v.type()) {
         case Type::kUndefined:
             return u8(kAmfUndefined);
         case Type::kNull:
             return u8(kAmfNull);
         case Type::kBool:
             u8(kAmfBoolean);
-            return u8(v.b ? 1 : 0);
+            return u8(v.asBool() ? 1 : 0);
         case Type::kNumber:
             u8(kAmfNumber);
-            return number(v.n);
+            return number(v.asNumber());
         case Type::kString:
             if (v.str().size() > 0xFFFF) {
                 u8(kAmfLongString);
@@ -95,7 +95,7 @@ public:
         case Type::kObject:
             break;
         }
-        Object* o = v.o;
+        Object* o = v.asObject();
         for (size_t i = 0; i < seen_.size(); ++i)
             if (seen_[i] == o && i <= 0xFFFF) {
                 u8(kAmfReference);
@@ -104,7 +104,7 @@ public:
         if (depth > kMaxAmfDepth) return u8(kAmfUndefined);
         if (o->kind == Kind::kDate) {
             u8(kAmfDate);
-            number(o->primitive.n);
+            number(o->primitive.asNumber());
             return u16(0);
         }
         seen_.push_back(o);
@@ -269,9 +269,9 @@ std::vector<uint8_t> encodeSol(Vm& vm, const Value& so) {
     w.u32(0);  // AMF0
     Value data = vm.get(so, "data");
     if (data.isObject())
-        for (const std::string& n : vm.enumerate(data.o)) {
+        for (const std::string& n : vm.enumerate(data.asObject())) {
             Value v = vm.get(data, n);
-            if (v.isObject() && (v.o->isFunction() || v.o->kind == Kind::kClip)) continue;
+            if (v.isObject() && (v.asObject()->isFunction() || v.asObject()->kind == Kind::kClip)) continue;
             w.name(n);
             w.value(v, 1);
             w.u8(0);
@@ -308,7 +308,7 @@ Object* cacheOf(Vm& vm) {
     Value cls = vm.get(Value::object(vm.global), "SharedObject");
     if (!cls.isObject()) return nullptr;
     Value cache = vm.get(cls, kCacheName);
-    return cache.isObject() ? cache.o : nullptr;
+    return cache.isObject() ? cache.asObject() : nullptr;
 }
 
 Value getLocal(Vm& vm, const Value&, Args& a) {
@@ -321,7 +321,7 @@ Value getLocal(Vm& vm, const Value&, Args& a) {
     Value cached = vm.get(Value::object(cache), key);
     if (cached.isObject()) return cached;
     Value proto = vm.get(vm.get(Value::object(vm.global), "SharedObject"), "prototype");
-    Object* so = vm.newObject(proto.isObject() ? proto.o : nullptr);
+    Object* so = vm.newObject(proto.isObject() ? proto.asObject() : nullptr);
     Object* data = vm.newObject();
     vm.define(so, "data", Value::object(data), kDontEnum | kDontDelete);
     vm.define(so, "$name", Value::string(name));
@@ -339,7 +339,7 @@ Value flush(Vm& vm, const Value& self, Args&) {
 Value getSize(Vm& vm, const Value& self, Args&) {
     if (!self.isObject()) return Value::number(0);
     Value data = vm.get(self, "data");
-    if (!data.isObject() || vm.enumerate(data.o).empty()) return Value::number(0);
+    if (!data.isObject() || vm.enumerate(data.asObject()).empty()) return Value::number(0);
     return Value::number(static_cast<double>(encodeSol(vm, self).size()));
 }
 
@@ -348,7 +348,7 @@ Value clear(Vm& vm, const Value& self, Args&) {
     if (!self.isObject()) return Value();
     Value data = vm.get(self, "data");
     if (data.isObject())
-        for (const std::string& n : vm.enumerate(data.o)) vm.deleteProperty(data.o, n);
+        for (const std::string& n : vm.enumerate(data.asObject())) vm.deleteProperty(data.asObject(), n);
     vm.stage().sharedObjects().save(keyOf(vm, self), {});
     return Value();
 }
@@ -365,7 +365,7 @@ void flushSharedObjects(Vm& vm) {
             Value so = vm.get(Value::object(cache), key);
             if (!so.isObject()) continue;
             Value data = vm.get(so, "data");
-            if (data.isObject() && !vm.enumerate(data.o).empty()) flushObject(vm, so);
+            if (data.isObject() && !vm.enumerate(data.asObject()).empty()) flushObject(vm, so);
         }
     } catch (const ScriptThrow&) {
         // A getter of the data threw: what was not written stays unwritten.

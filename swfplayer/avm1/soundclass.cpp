@@ -23,7 +23,7 @@ namespace {
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
 SoundControl* control(const Value& self) {
-    return self.isObject() && self.o->kind == Kind::kSound ? self.o->sound.get() : nullptr;
+    return self.isObject() && self.asObject()->kind == Kind::kSound ? self.asObject()->sound.get() : nullptr;
 }
 
 // The mixer's owner key of the object's voices and settings; false when its clip is gone.
@@ -44,7 +44,7 @@ const SoundSamples* exportedSound(Vm& vm, const Value& name) {
 
 Value soundCtor(Vm& vm, const Value& self, Args& a) {
     if (!vm.constructing()) return Value();
-    self.o->kind = Kind::kSound;
+    self.asObject()->kind = Kind::kSound;
     auto c = std::make_shared<SoundControl>();
     Value target = arg(a, 0);
     if (!target.isNullish()) {
@@ -53,7 +53,7 @@ Value soundCtor(Vm& vm, const Value& self, Args& a) {
         if (!t && target.isString()) t = vm.resolvePath(vm.stage().rootTimeline(), target.str());
         c->target = t;
     }
-    self.o->sound = std::move(c);
+    self.asObject()->sound = std::move(c);
     return self;
 }
 
@@ -155,7 +155,8 @@ Value setTransform(Vm& vm, const Value& self, Args& a) {
         double* fields[4] = {&t.ll, &t.lr, &t.rr, &t.rl};
         for (int i = 0; i < 4; ++i) {
             double v;
-            if (vm.hasProperty(o.o, kMatrixKeys[i]) && percent(vm, vm.get(o, kMatrixKeys[i]), v)) *fields[i] = v;
+            if (vm.hasProperty(o.asObject(), kMatrixKeys[i]) && percent(vm, vm.get(o, kMatrixKeys[i]), v))
+                *fields[i] = v;
         }
     });
     return Value();

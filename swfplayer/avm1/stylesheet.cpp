@@ -16,9 +16,9 @@ constexpr const char* kRules = "$rules";
 Object* rulesOf(Vm& vm, const Value& self) {
     if (!self.isObject()) return nullptr;
     Value r = vm.get(self, kRules);
-    if (r.isObject()) return r.o;
+    if (r.isObject()) return r.asObject();
     Object* o = vm.newObject();
-    vm.define(self.o, kRules, Value::object(o), kDontEnum);
+    vm.define(self.asObject(), kRules, Value::object(o), kDontEnum);
     return o;
 }
 
@@ -47,7 +47,7 @@ std::string scriptName(const std::string& css) {
 Value copyOf(Vm& vm, const Value& style) {
     Object* o = vm.newObject();
     if (style.isObject())
-        for (const std::string& n : vm.enumerate(style.o)) vm.setOf(o, n, vm.get(style, n));
+        for (const std::string& n : vm.enumerate(style.asObject())) vm.setOf(o, n, vm.get(style, n));
     return Value::object(o);
 }
 
@@ -134,7 +134,7 @@ Value getStyleNames(Vm& vm, const Value& self, Args&) {
 }
 
 Value clear(Vm& vm, const Value& self, Args&) {
-    if (self.isObject()) vm.define(self.o, kRules, Value::object(vm.newObject()), kDontEnum);
+    if (self.isObject()) vm.define(self.asObject(), kRules, Value::object(vm.newObject()), kDontEnum);
     return Value();
 }
 
@@ -183,7 +183,7 @@ void installStyleSheet(Vm& vm) {
     Value textField = vm.get(Value::object(vm.global), "TextField");
     if (!textField.isObject()) return;
     Object* proto = vm.newObject();
-    vm.define(textField.o, "StyleSheet", Value::object(vm.newFunction(ctor, proto)), kDontEnum | kOnlySwf7);
+    vm.define(textField.asObject(), "StyleSheet", Value::object(vm.newFunction(ctor, proto)), kDontEnum | kOnlySwf7);
     for (const Method& m : {Method{"parseCSS", parseCss},
                             {"setStyle", setStyle},
                             {"getStyle", getStyle},

@@ -24,9 +24,9 @@ struct Placed {
 };
 
 Placed placedOf(const Value& self) {
-    if (!self.isObject() || self.o->kind != Kind::kTextField) return {};
-    auto field = self.o->field.lock();
-    auto parent = self.o->clip.lock();
+    if (!self.isObject() || self.asObject()->kind != Kind::kTextField) return {};
+    auto field = self.asObject()->field.lock();
+    auto parent = self.asObject()->clip.lock();
     if (!field || !parent) return {};
     for (auto& [depth, inst] : parent->displayList)
         if (inst.textField == field) return {parent, &inst, field};
@@ -95,7 +95,7 @@ void syncField(Vm& vm, const std::shared_ptr<Timeline>& parent, TextField& field
     Value owner;
     std::string member;
     if (path.empty() || !variableSlot(vm, parent, path, owner, member)) return;
-    if (!vm.hasProperty(owner.o, member)) {
+    if (!vm.hasProperty(owner.asObject(), member)) {
         field.shownVariable = fieldValue(field);
         vm.set(owner, member, Value::string(field.shownVariable));
         return;
@@ -483,8 +483,8 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
     }
     case kAutoSize: {
         AutoSize a = AutoSize::kNone;
-        if (v.type == Type::kBool) {
-            a = v.b ? AutoSize::kLeft : AutoSize::kNone;
+        if (v.type() == Type::kBool) {
+            a = v.asBool() ? AutoSize::kLeft : AutoSize::kNone;
         } else {
             std::string s = foldCase(vm.toString(v));
             a = s == "left"     ? AutoSize::kLeft
@@ -636,7 +636,7 @@ Object* textFieldObject(Vm& vm, const std::shared_ptr<Timeline>& parent, Instanc
     if (field.script) return field.script;
     Value ctor = vm.get(Value::object(vm.global), "TextField");
     Value proto = ctor.isObject() ? vm.get(ctor, "prototype") : Value();
-    Object* o = vm.newObject(proto.isObject() ? proto.o : vm.objectProto);
+    Object* o = vm.newObject(proto.isObject() ? proto.asObject() : vm.objectProto);
     o->kind = Kind::kTextField;
     o->clip = parent;
     o->field = inst.textField;

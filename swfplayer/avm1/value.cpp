@@ -1,12 +1,85 @@
 #include "swfplayer/avm1/value.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace swf::avm1 {
+
+StringData* StringData::make(std::string text) { return new StringData(std::move(text)); }
+
+StringData::~StringData() {
+    if (table_) table_->names_.erase(text_);
+    dropNames();
+}
+
+void StringData::dropNames() const {
+    if (name_ && name_ != this) name_->release();
+    if (folded_ && folded_ != this) folded_->release();
+    name_ = folded_ = nullptr;
+}
+
+const StringData* StringData::name(NameTable& table) const {
+    if (table_ == &table) return this;
+    if (namesOf_ != table.serial_) {
+        dropNames();
+        name_ = table.intern(text_);
+        namesOf_ = table.serial_;
+    }
+    return name_;
+}
+
+const StringData* StringData::foldedName(NameTable& table) const {
+    const StringData* n = name(table);
+    if (n != this) return n->foldedName(table);
+    if (!folded_) {
+        std::string folded = foldCase(text_);
+        folded_ = folded == text_ ? this : table.intern(folded);
+    }
+    return folded_;
+}
+
+namespace {
+// Serials start at 1: a string whose names are of no table has 0.
+std::atomic<uint64_t> nextTableSerial{0};
+}  // namespace
+
+NameTable::NameTable() : serial_(++nextTableSerial) {}
+
+NameTable::~NameTable() {
+    // Names still held elsewhere (by a program's strings) outlive the table.
+    for (auto& [text, s] : names_) s->table_ = nullptr;
+}
+
+StringData* NameTable::intern(const std::string& text) {
+    auto it = names_.find(text);
+    if (it != names_.end()) {
+        it->second->retain();
+        return it->second;
+    }
+    StringData* s = StringData::make(text);
+    s->table_ = this;
+    names_.emplace(s->text_, s);
+    return s;
+}
+
+const StringData* NameTable::find(const std::string& text) const {
+    auto it = names_.find(text);
+    return it == names_.end() ? nullptr : it->second;
+}
+
+size_t StringData::length() const {
+    if (length_ == kUnknownLength) length_ = static_cast<uint32_t>(utf8Length(text_));
+    return length_;
+}
+
+const std::string& Value::str() const {
+    static const std::string kEmpty;
+    return type_ == Type::kString ? u_.s->text() : kEmpty;
+}
 
 std::string formatNumber(double d) {
     if (std::isnan(d)) return "NaN";

@@ -15,8 +15,8 @@ namespace {
 Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
 std::shared_ptr<VideoPlayback> playbackOf(const Value& self) {
-    if (!self.isObject() || self.o->kind != Kind::kVideo) return nullptr;
-    return self.o->video.lock();
+    if (!self.isObject() || self.asObject()->kind != Kind::kVideo) return nullptr;
+    return self.asObject()->video.lock();
 }
 
 // The size of the picture of the frame the timeline is on (decoded now if it was not yet).
@@ -101,7 +101,7 @@ Value plainCtor(Vm&, const Value&, Args&) { return Value(); }
 Value ncConnect(Vm& vm, const Value& self, Args& a) {
     if (!self.isObject()) return Value();
     bool local = arg(a, 0).isNullish();
-    vm.define(self.o, "isConnected", Value::boolean(local), 0);
+    vm.define(self.asObject(), "isConnected", Value::boolean(local), 0);
     reportStatus(vm, self, local ? "NetConnection.Connect.Success" : "NetConnection.Connect.Failed",
                  local ? "status" : "error");
     return Value::boolean(local);
@@ -110,7 +110,7 @@ Value ncConnect(Vm& vm, const Value& self, Args& a) {
 Value nsCtor(Vm& vm, const Value& self, Args&) {
     if (!vm.constructing() || !self.isObject()) return Value();
     for (const char* name : {"time", "bytesLoaded", "bytesTotal", "bufferLength", "bufferTime", "currentFps"})
-        vm.define(self.o, name, Value::number(0), 0);
+        vm.define(self.asObject(), name, Value::number(0), 0);
     return self;
 }
 
@@ -129,7 +129,7 @@ Object* videoObject(Vm& vm, Instance& inst) {
     if (playback.script) return playback.script;
     Value ctor = vm.get(Value::object(vm.global), "Video");
     Value proto = ctor.isObject() ? vm.get(ctor, "prototype") : Value();
-    Object* o = vm.newObject(proto.isObject() ? proto.o : vm.objectProto);
+    Object* o = vm.newObject(proto.isObject() ? proto.asObject() : vm.objectProto);
     o->kind = Kind::kVideo;
     o->video = inst.video;
     playback.script = o;

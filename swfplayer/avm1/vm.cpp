@@ -166,7 +166,7 @@ void Vm::runGuarded(const std::function<void()>& body) {
 Object* Vm::allocate(Kind kind, Object* proto) {
     // Collection runs between frames only (native code holds objects in C++ locals).
     if (heap_.size() >= kMaxScriptObjects) throw ScriptAbort{"too many script objects"};
-    heap_.push_back(std::make_unique<Object>(kind, proto));
+    heap_.push_back(std::make_unique<Object>(kind, proto, names_));
     return heap_.back().get();
 }
 
@@ -191,14 +191,14 @@ Object* Vm::newFunction(Native fn, Object* prototype) {
 // ---------------------------------------------------------------- conversions
 
 double Vm::toNumber(const Value& v) {
-    switch (v.type) {
+    switch (v.type()) {
     case Type::kUndefined:
     case Type::kNull:
         return version_ >= 7 ? NAN : 0;
     case Type::kBool:
-        return v.b ? 1 : 0;
+        return v.asBool() ? 1 : 0;
     case Type::kNumber:
-        return v.n;
+        return v.asNumber();
     case Type::kString:
         return version_ <= 4 ? parseNumberSwf4(v.str()) : parseNumber(v.str(), version_);
     case Type::kObject: {
@@ -212,21 +212,21 @@ double Vm::toNumber(const Value& v) {
 }
 
 std::string Vm::toString(const Value& v) {
-    switch (v.type) {
+    switch (v.type()) {
     case Type::kUndefined:
         return version_ >= 7 ? "undefined" : "";
     case Type::kNull:
         return "null";
     case Type::kBool:
-        if (version_ <= 4) return v.b ? "1" : "0";  // SWF 4 has no booleans, only 1 and 0
-        return v.b ? "true" : "false";
+        if (version_ <= 4) return v.asBool() ? "1" : "0";  // SWF 4 has no booleans, only 1 and 0
+        return v.asBool() ? "true" : "false";
     case Type::kNumber:
-        return formatNumber(v.n);
+        return formatNumber(v.asNumber());
     case Type::kString:
         return v.str();
     case Type::kObject: {
         Value p = toPrimitive(v, true);
-        if (p.isObject()) return p.o->isFunction() ? "[type Function]" : "[type Object]";
+        if (p.isObject()) return p.asObject()->isFunction() ? "[type Function]" : "[type Object]";
         return toString(p);
     }
     }
@@ -234,14 +234,14 @@ std::string Vm::toString(const Value& v) {
 }
 
 bool Vm::toBoolean(const Value& v) {
-    switch (v.type) {
+    switch (v.type()) {
     case Type::kUndefined:
     case Type::kNull:
         return false;
     case Type::kBool:
-        return v.b;
+        return v.asBool();
     case Type::kNumber:
-        return v.n != 0 && !std::isnan(v.n);
+        return v.asNumber() != 0 && !std::isnan(v.asNumber());
     case Type::kString:
         if (version_ >= 7) return !v.str().empty();
         {
@@ -256,28 +256,28 @@ bool Vm::toBoolean(const Value& v) {
 
 Value Vm::toPrimitive(const Value& v, bool hintString) {
     if (!v.isObject()) return v;
-    Object* o = v.o;
+    Object* o = v.asObject();
     const char* order[2] = {"valueOf", "toString"};
     if (hintString) std::swap(order[0], order[1]);
     bool callable = false;
     for (const char* name : order) {
         Value f = getOf(o, name, v);
-        if (!f.isObject() || !f.o->isFunction()) continue;
+        if (!f.isObject() || !f.asObject()->isFunction()) continue;
         callable = true;
         Args none;
         Value r = call(f, v, none);
         if (!r.isObject()) return r;
         // A clip that is its own value stays an object (NaN as a number).
-        if (r.o == o && o->kind == Kind::kClip && !hintString) return v;
+        if (r.asObject() == o && o->kind == Kind::kClip && !hintString) return v;
     }
     // An object with neither method converts as undefined when a number is wanted.
     return callable || hintString ? v : Value();
 }
 
 Object* Vm::toObject(const Value& v) {
-    switch (v.type) {
+    switch (v.type()) {
     case Type::kObject:
-        return v.o;
+        return v.asObject();
     case Type::kString: {
         Object* o = allocate(Kind::kString, stringProto);
         o->primitive = v;
@@ -299,7 +299,7 @@ Object* Vm::toObject(const Value& v) {
 }
 
 std::string Vm::typeOf(const Value& v) {
-    switch (v.type) {
+    switch (v.type()) {
     case Type::kUndefined:
         return "undefined";
     case Type::kNull:
@@ -311,8 +311,8 @@ std::string Vm::typeOf(const Value& v) {
     case Type::kString:
         return "string";
     case Type::kObject:
-        if (v.o->isFunction()) return "function";
-        if (v.o->kind == Kind::kClip) return "movieclip";
+        if (v.asObject()->isFunction()) return "function";
+        if (v.asObject()->kind == Kind::kClip) return "movieclip";
         return "object";
     }
     return "undefined";
@@ -360,17 +360,35 @@ int64_t arrayIndex(const std::string& name) {
 }  // namespace
 
 Value Vm::get(const Value& object, const std::string& name) {
-    if (object.isObject()) return getOf(object.o, name, object);
+    if (object.isObject()) return getOf(object.asObject(), name, object);
     if (object.isNullish()) return Value();
     if (object.isString() && isName(name, "length"))
         return Value::number(static_cast<double>(version_ >= 6 ? utf8Length(object.str()) : object.str().size()));
-    Object* proto = object.type == Type::kString   ? stringProto
-                    : object.type == Type::kNumber ? numberProto
-                                                   : booleanProto;
+    Object* proto = object.type() == Type::kString   ? stringProto
+                    : object.type() == Type::kNumber ? numberProto
+                                                     : booleanProto;
     return getOf(proto, name, object);
 }
 
-Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
+Value Vm::getOf(Object* o, const std::string& name, const Value& self) { return getKeyed(o, name, nullptr, self); }
+
+const StringData* Vm::findKey(const std::string& name) const { return names_.find(caseless() ? foldCase(name) : name); }
+
+Value Vm::getNamed(const Value& object, const Value& name) {
+    const StringData* s = name.stringData();
+    if (!s) return get(object, toString(name));
+    if (!object.isObject()) return get(object, s->text());
+    return getKeyed(object.asObject(), s->text(), keyOf(s), object);
+}
+
+void Vm::setNamed(const Value& object, const Value& name, const Value& v) {
+    const StringData* s = name.stringData();
+    if (!s) return set(object, toString(name), v);
+    if (object.isObject()) setKeyed(object.asObject(), s->text(), keyOf(s), v);
+}
+
+// `key` null: found here from the name, after the names that no property holds.
+Value Vm::getKeyed(Object* o, const std::string& name, const StringData* key, const Value& self) {
     if (o->kind == Kind::kClip) {
         Value out;
         if (clipGet(*this, o, name, out)) return out;
@@ -384,12 +402,11 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
         o = o->proto;
         if (!o) return Value();
     }
-    std::string scratch;
-    const std::string& k = keyOf(name, scratch);
-    if (k == "__proto__") return o->proto ? Value::object(o->proto) : Value();
+    if (!key) key = findKey(name);
+    if (key && key == protoKey_) return o->proto ? Value::object(o->proto) : Value();
     Object* at = o;
     for (int hops = 0; at && hops < kMaxProtoChain; ++hops) {
-        Property* p = at->find(k);
+        Property* p = key ? at->find(key) : nullptr;
         if (p && visible(*p)) {
             if (p->getter) {
                 Args none;
@@ -404,9 +421,9 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
         at = at->proto;
     }
     // __resolve handles names found nowhere.
-    if (version_ >= 6 && k != "__resolve") {
+    if (version_ >= 6 && key != resolveKey_) {
         Value r = getOf(o, "__resolve", self);
-        if (r.isObject() && r.o->isFunction()) {
+        if (r.isObject() && r.asObject()->isFunction()) {
             Args args{Value::string(name)};
             return call(r, self, args);
         }
@@ -415,10 +432,12 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
 }
 
 void Vm::set(const Value& object, const std::string& name, const Value& v) {
-    if (object.isObject()) setOf(object.o, name, v);
+    if (object.isObject()) setOf(object.asObject(), name, v);
 }
 
-void Vm::setOf(Object* o, const std::string& name, const Value& v) {
+void Vm::setOf(Object* o, const std::string& name, const Value& v) { setKeyed(o, name, nullptr, v); }
+
+void Vm::setKeyed(Object* o, const std::string& name, const StringData* key, const Value& v) {
     if (o->kind == Kind::kClip && clipSet(*this, o, name, v)) return;
     if (o->kind == Kind::kArray) {
         int64_t i = arrayIndex(name);
@@ -441,19 +460,26 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
             return;
         }
     }
-    std::string scratch;
-    const std::string& k = keyOf(name, scratch);
-    if (k == "__proto__") {
-        o->proto = v.isObject() ? v.o : nullptr;
+    if (!key) key = findKey(name);
+    if (key && key == protoKey_) {
+        o->proto = v.isObject() ? v.asObject() : nullptr;
         return;
     }
+    // A watcher or setter may delete the last property of this name: the key is held here.
+    struct Hold {
+        const StringData* k;
+        ~Hold() {
+            if (k) k->release();
+        }
+    } hold{key};
+    if (key) key->retain();
     Value stored = v;
-    Property* p = o->find(k);
+    Property* p = key ? o->find(key) : nullptr;
     if (p && p->watcher) {
         Args args{Value::string(name), p->live ? p->value : Value(), v, p->watchData};
         Object* watcher = p->watcher;
         stored = call(Value::object(watcher), Value::object(o), args);
-        p = o->find(k);  // the callback may have changed the object
+        p = o->find(key);  // the callback may have changed the object
     }
     if (p && p->live) {
         if (p->setter) {
@@ -468,7 +494,7 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
     // A setter inherited from a prototype applies to this object.
     int hops = 0;
     for (Object* at = o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
-        Property* q = at->find(k);
+        Property* q = key ? at->find(key) : nullptr;
         if (!q || !visible(*q)) continue;
         if (q->setter) {
             Args args{stored};
@@ -484,23 +510,27 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
         p->flags = 0;
         return;
     }
-    o->add(k, name, stored);
+    if (key) o->add(key, name, stored);
+    else o->add(caseless() ? foldCase(name) : name, name, stored);
 }
 
-bool Vm::hasOwn(Object* o, const std::string& name) {
+bool Vm::hasOwn(Object* o, const std::string& name) { return hasOwnKeyed(o, name, findKey(name)); }
+
+bool Vm::hasOwnKeyed(Object* o, const std::string& name, const StringData* key) {
     if (o->kind == Kind::kArray) {
         int64_t i = arrayIndex(name);
         if (i >= 0) return static_cast<size_t>(i) < o->elements.size();
     }
-    std::string scratch;
-    Property* p = o->find(keyOf(name, scratch));
+    Property* p = key ? o->find(key) : nullptr;
     return p && p->live;
 }
 
-bool Vm::hasProperty(Object* o, const std::string& name) {
+bool Vm::hasProperty(Object* o, const std::string& name) { return hasPropertyKeyed(o, name, findKey(name)); }
+
+bool Vm::hasPropertyKeyed(Object* o, const std::string& name, const StringData* key) {
     int hops = 0;
     for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
-        if (hasOwn(at, name)) return true;
+        if (hasOwnKeyed(at, name, key)) return true;
         if (at->kind == Kind::kClip) {
             Value out;
             if (clipGet(*this, at, name, out) || clipChild(*this, at, name, out)) return true;
@@ -587,13 +617,13 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
     if (!v.isObject() || !ctor) return false;
     Value protoValue = getOf(ctor, "prototype", Value::object(ctor));
     if (!protoValue.isObject()) return false;
-    Object* target = protoValue.o;
+    Object* target = protoValue.asObject();
     // Interfaces, and interfaces of interfaces, each visited once however the chains and
     // interface lists loop.
     std::unordered_set<Object*> visited, chain;
     std::vector<Object*> pending;
     int hops = 0;
-    for (Object* at = v.o->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
+    for (Object* at = v.asObject()->proto; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (at == target) return true;
         if (!chain.insert(at).second) break;  // the chain loops: nothing new comes
         pending.assign(at->interfaces.begin(), at->interfaces.end());
@@ -604,7 +634,8 @@ bool Vm::instanceOf(const Value& v, Object* ctor) {
             if (i == ctor) return true;
             charge(1);
             Value ip = getOf(i, "prototype", Value::object(i));
-            if (ip.isObject()) pending.insert(pending.end(), ip.o->interfaces.begin(), ip.o->interfaces.end());
+            if (ip.isObject())
+                pending.insert(pending.end(), ip.asObject()->interfaces.begin(), ip.asObject()->interfaces.end());
         }
     }
     return false;
@@ -615,8 +646,8 @@ Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
 }
 
 Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript) {
-    if (!fn.isObject() || !fn.o->isFunction()) return Value();
-    Object* f = fn.o;
+    if (!fn.isObject() || !fn.asObject()->isFunction()) return Value();
+    Object* f = fn.asObject();
     if (f->native) {
         Nest nest(*this);
         Pin pin(*this, true);
@@ -639,13 +670,13 @@ Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {
 Value Vm::construct(const Value& ctor, Args& args) { return construct(ctor, args, false); }
 
 Value Vm::construct(const Value& ctor, Args& args, bool fromScript) {
-    if (!ctor.isObject() || !ctor.o->isFunction()) return Value();
-    Value protoValue = getOf(ctor.o, "prototype", ctor);
-    Object* o = newObject(protoValue.isObject() ? protoValue.o : objectProto);
+    if (!ctor.isObject() || !ctor.asObject()->isFunction()) return Value();
+    Value protoValue = getOf(ctor.asObject(), "prototype", ctor);
+    Object* o = newObject(protoValue.isObject() ? protoValue.asObject() : objectProto);
     if (version_ >= 6) define(o, "__constructor__", ctor);
     else define(o, "constructor", ctor);
     Value self = Value::object(o);
-    if (ctor.o->native) {
+    if (ctor.asObject()->native) {
         Nest nest(*this);
         Pin pin(*this, true);
         struct Restore {
@@ -653,10 +684,10 @@ Value Vm::construct(const Value& ctor, Args& args, bool fromScript) {
             ~Restore() { flag = false; }
         } restore{constructing_};
         constructing_ = true;
-        Value r = ctor.o->native(*this, self, args);
+        Value r = ctor.asObject()->native(*this, self, args);
         return r.isObject() ? r : self;
     }
-    callScript(ctor.o, self, args, protoValue.isObject() ? protoValue.o : nullptr, fromScript);
+    callScript(ctor.asObject(), self, args, protoValue.isObject() ? protoValue.asObject() : nullptr, fromScript);
     return self;
 }
 
@@ -665,8 +696,8 @@ Value Vm::construct(const Value& ctor, Args& args, bool fromScript) {
 Object* Vm::clipObject(const std::shared_ptr<Timeline>& t) { return t ? t->script : nullptr; }
 
 std::shared_ptr<Timeline> Vm::clipOf(const Value& v) const {
-    if (!v.isObject() || v.o->kind != Kind::kClip) return nullptr;
-    return v.o->clip.lock();
+    if (!v.isObject() || v.asObject()->kind != Kind::kClip) return nullptr;
+    return v.asObject()->clip.lock();
 }
 
 std::string Vm::dotPath(const std::shared_ptr<Timeline>& t) {
@@ -767,7 +798,7 @@ void Vm::callClipMethod(const std::shared_ptr<Timeline>& clip, const char* name)
     runGuarded([&] {
         Value self = Value::object(clip->script);
         Value f = getOf(clip->script, name, self);
-        if (!f.isObject() || !f.o->isFunction()) return;
+        if (!f.isObject() || !f.asObject()->isFunction()) return;
         Args none;
         invoke(f, self, none, nullptr, true);
     });
@@ -814,14 +845,14 @@ Object* Vm::bindClip(const std::shared_ptr<Timeline>& clip, const std::string& l
     auto it = linkage.empty() ? classes_.end() : classes_.find(foldCase(linkage));
     if (it != classes_.end()) {
         Value p = getOf(it->second, "prototype", Value::object(it->second));
-        if (p.isObject()) proto = p.o;
+        if (p.isObject()) proto = p.asObject();
     }
     Object* o;
     try {
         o = allocate(Kind::kClip, proto);
     } catch (const ScriptAbort& a) {
         stop(a.why);
-        heap_.push_back(std::make_unique<Object>(Kind::kClip, proto));
+        heap_.push_back(std::make_unique<Object>(Kind::kClip, proto, names_));
         o = heap_.back().get();
     }
     o->clip = clip;
@@ -839,7 +870,7 @@ void Vm::constructClip(const std::shared_ptr<Timeline>& clip, const std::string&
         Value p = getOf(ctor, "prototype", Value::object(ctor));
         Args none;
         if (ctor->native) call(Value::object(ctor), self, none);
-        else callScript(ctor, self, none, p.isObject() ? p.o : nullptr, true);
+        else callScript(ctor, self, none, p.isObject() ? p.asObject() : nullptr, true);
     });
 }
 
@@ -848,7 +879,7 @@ void Vm::constructClip(const std::shared_ptr<Timeline>& clip, const std::string&
 namespace {
 
 void markValue(std::vector<Object*>& work, const Value& v) {
-    if (v.isObject() && !v.o->marked) work.push_back(v.o);
+    if (v.isObject() && !v.asObject()->marked) work.push_back(v.asObject());
 }
 
 void markObject(std::vector<Object*>& work, Object* o) {

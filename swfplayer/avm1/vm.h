@@ -170,6 +170,7 @@ public:
 
 private:
     struct Context;
+    struct CallFrame;
     friend struct Executor;
 
     Object* allocate(Kind kind, Object* proto);
@@ -211,9 +212,14 @@ private:
     };
     void step(Context& c, uint32_t& pc, uint32_t end);
     void quickRun(Context& c, uint32_t& pc, uint32_t end);
-    [[gnu::noinline]] void callOp(Context& c, const Op& op);
+    void callOp(Context& c, const Op& op);
+    void popArgs(Context& c, Args& args);
+    [[gnu::noinline]] void callFunctionOp(Context& c);
+    [[gnu::noinline]] void newObjectOp(Context& c);
+    [[gnu::noinline]] void callMethodOp(Context& c, bool isNew);
+    [[gnu::noinline]] Value callSuper(Object* super, const Value& name, Args& args);
     // The call-method fast path: false leaves f and home to get() and the general walk.
-    bool findMethod(const Value& object, const std::string& name, Value& f, Object*& home);
+    bool findMethod(const Value& object, const StringData* key, Value& f, Object*& home);
     Object* localsOf(Context& c);
     Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
     [[gnu::noinline]] void bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
@@ -230,14 +236,30 @@ private:
     void stop(const char* why);
 
     // Name lookup through the scope chain of a context.
-    Value getVariable(Context& c, const std::string& name);
+    // `key`: the name's interned key when the caller has it (see getKeyed).
+    Value getVariable(Context& c, const std::string& name, const StringData* key = nullptr);
     void setVariable(Context& c, const std::string& name, const Value& v);
-    bool lookup(Context& c, const std::string& name, Value& out);
+    bool lookup(Context& c, const std::string& name, Value& out, const StringData* key = nullptr);
     Value resolveSpecial(Context& c, const std::string& name, bool& found);
     Value getPathValue(Context& c, const std::string& path);
 
+    // Property access by interned key (see keyOf): `key` is null when nothing has the name.
+    // The interpreter's member actions pass names that are string values, whose keys are
+    // found once per string.
+    const StringData* findKey(const std::string& name) const;
+    const StringData* keyOf(const StringData* name) {
+        return caseless() ? name->foldedName(names_) : name->name(names_);
+    }
+    Value getKeyed(Object* o, const std::string& name, const StringData* key, const Value& self);
+    void setKeyed(Object* o, const std::string& name, const StringData* key, const Value& v);
+    Value getNamed(const Value& object, const Value& name);
+    bool hasOwnKeyed(Object* o, const std::string& name, const StringData* key);
+    bool hasPropertyKeyed(Object* o, const std::string& name, const StringData* key);
+    void setNamed(const Value& object, const Value& name, const Value& v);
+
     Stage& stage_;
     const int version_;
+    NameTable names_;  // before the heap: objects hold its names
     std::vector<std::unique_ptr<Object>> heap_;
     size_t liveAtLastCollect_ = 0;
     size_t liveBytes_ = 0;    // the heap's memory at the last collection
@@ -259,6 +281,10 @@ private:
     std::vector<Context*> frames_;  // every block being run, the roots of a collection in a script
     unsigned pinned_ = 0;           // native calls and held exceptions that forbid collecting
     std::vector<std::vector<Value>> spares_;
+    // The frames of script calls, one per call level, kept for the next call at that level:
+    // a call's state lives here rather than on the native stack, and its buffers are reused.
+    std::vector<std::unique_ptr<CallFrame>> callFrames_;
+    size_t callFramesUsed_ = 0;
     std::vector<std::vector<Object*>> spareScopes_;
     uintptr_t stackBase_ = 0;  // where the outermost script entry started
     bool running_ = false;
@@ -268,6 +294,11 @@ private:
     std::vector<Value> globalRegisters_;
     std::vector<Value> timelineStack_;
     Object* runningFunction_ = nullptr;  // the innermost script function being run
+    // The names that lookups treat apart, held so that their keys stay interned.
+    Value protoName_ = Value::string("__proto__");
+    Value resolveName_ = Value::string("__resolve");
+    const StringData* protoKey_ = protoName_.stringData()->name(names_);
+    const StringData* resolveKey_ = resolveName_.stringData()->name(names_);
 };
 
 // Installs the built-in classes and global functions (builtins.cpp, clip.cpp).

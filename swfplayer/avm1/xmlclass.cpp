@@ -20,14 +20,14 @@ constexpr int kMaxXmlDepth = 256;
 
 Object* nodeProto(Vm& vm) {
     Value v = vm.get(vm.get(Value::object(vm.global), "XMLNode"), "prototype");
-    return v.isObject() ? v.o : nullptr;
+    return v.isObject() ? v.asObject() : nullptr;
 }
 
-bool isNode(const Value& v) { return v.isObject() && !v.o->isFunction(); }
+bool isNode(const Value& v) { return v.isObject() && !v.asObject()->isFunction(); }
 
 Object* childrenOf(Vm& vm, const Value& node) {
     Value c = vm.get(node, "childNodes");
-    return c.isObject() && c.o->kind == Kind::kArray ? c.o : nullptr;
+    return c.isObject() && c.asObject()->kind == Kind::kArray ? c.asObject() : nullptr;
 }
 
 // Fills a new node's fields.
@@ -67,7 +67,8 @@ void detach(Vm& vm, const Value& node) {
     if (!isNode(parent)) return;
     if (Object* list = childrenOf(vm, parent)) {
         auto& e = list->elements;
-        e.erase(std::remove_if(e.begin(), e.end(), [&](const Value& v) { return v.isObject() && v.o == node.o; }),
+        e.erase(std::remove_if(e.begin(), e.end(),
+                               [&](const Value& v) { return v.isObject() && v.asObject() == node.asObject(); }),
                 e.end());
     }
     vm.set(node, "parentNode", Value::null());
@@ -79,7 +80,7 @@ void detach(Vm& vm, const Value& node) {
 // True when `node` is `at` or one of its ancestors: it cannot become a child of `at`.
 bool encloses(Vm& vm, const Value& node, Value at) {
     for (int i = 0; i < kMaxXmlDepth * 4 && isNode(at); ++i, at = vm.get(at, "parentNode"))
-        if (at.o == node.o) return true;
+        if (at.asObject() == node.asObject()) return true;
     return false;
 }
 
@@ -89,7 +90,8 @@ bool insert(Vm& vm, const Value& parent, const Value& node, const Value& before)
     if (!list || !isNode(node) || encloses(vm, node, parent)) return false;
     detach(vm, node);
     auto& e = list->elements;
-    auto at = std::find_if(e.begin(), e.end(), [&](const Value& v) { return before.isObject() && v.o == before.o; });
+    auto at = std::find_if(e.begin(), e.end(),
+                           [&](const Value& v) { return before.isObject() && v.asObject() == before.asObject(); });
     vm.checkLength(e.size() + 1);
     e.insert(at, node);
     relink(vm, parent);
@@ -273,7 +275,7 @@ void write(Vm& vm, const Value& node, std::string& out, int depth) {
         out += "<" + vm.toString(name);
         Value attributes = vm.get(node, "attributes");
         if (attributes.isObject())
-            for (const std::string& a : vm.enumerate(attributes.o))
+            for (const std::string& a : vm.enumerate(attributes.asObject()))
                 out += " " + a + "=\"" + escapeMarkup(vm.toString(vm.get(attributes, a))) + "\"";
         if (!list || list->elements.empty()) {
             out += " />";
@@ -294,7 +296,7 @@ Value cloneOf(Vm& vm, const Value& node, bool deep, int depth) {
     Value copy = newNode(vm, type == kText ? kText : kElement, vm.get(node, type == kText ? "nodeValue" : "nodeName"));
     Value attributes = vm.get(node, "attributes"), copied = vm.get(copy, "attributes");
     if (attributes.isObject())
-        for (const std::string& a : vm.enumerate(attributes.o)) vm.set(copied, a, vm.get(attributes, a));
+        for (const std::string& a : vm.enumerate(attributes.asObject())) vm.set(copied, a, vm.get(attributes, a));
     if (deep && depth < kMaxXmlDepth)
         if (Object* list = childrenOf(vm, node)) {
             Object* into = childrenOf(vm, copy);
@@ -310,7 +312,7 @@ Value cloneOf(Vm& vm, const Value& node, bool deep, int depth) {
 Value nodeCtor(Vm& vm, const Value& self, Args& a) {
     if (!vm.constructing()) return Value();
     int type = static_cast<int>(vm.toNumber(arg(a, 0)));
-    initNode(vm, self.o, type == kText ? kText : kElement, Value::string(vm.toString(arg(a, 1))));
+    initNode(vm, self.asObject(), type == kText ? kText : kElement, Value::string(vm.toString(arg(a, 1))));
     return Value();
 }
 
@@ -356,8 +358,8 @@ Value parseXml(Vm& vm, const Value& self, Args& a) {
 
 Value xmlCtor(Vm& vm, const Value& self, Args& a) {
     if (!vm.constructing()) return Value();
-    initNode(vm, self.o, kElement, Value::null());
-    vm.setOf(self.o, "status", Value::number(0));
+    initNode(vm, self.asObject(), kElement, Value::null());
+    vm.setOf(self.asObject(), "status", Value::number(0));
     if (!a.empty() && !a[0].isNullish()) {
         Args src{a[0]};
         vm.callMethod(self, "parseXML", src);

@@ -71,9 +71,10 @@ constexpr double kMaxScriptTimeoutSeconds = 5;
 // the nesting of script constructs (calls, try, with, callbacks from native code) that
 // recurse in native code. The Windows programs run scripts on a 2 MB stack: half of it is
 // left to the host above the scripts and to the natives they call. One level of script
-// call (a function that traces and calls itself) costs about 1.5 KB in the 64-bit Windows
-// build, so a recursion ends at this bound after about 700 calls, before the deepest
-// recursion ScriptLimits may ask for; try blocks cost less per level, sort comparators more.
+// call (a function that traces and calls itself) costs under 1 KB in the 64-bit Windows
+// build (a call's state lives in the VM's frames, not on the native stack), so the deepest
+// recursion ScriptLimits may ask for ends at its depth bound before this one; try blocks
+// cost less per level, recursions through natives (sort comparators, getters) more.
 constexpr size_t kMaxScriptNativeStack = 1u << 20;
 constexpr unsigned kMaxScriptNesting = 4 * kMaxScriptRecursion;
 // Live script objects (plain objects, arrays, functions, clips' objects).

@@ -64,6 +64,61 @@ TEST(ScriptNumbers, StringsParseByTheRulesOfTheMoviesVersion) {
 
 swf::BitReader readerOf(const Bytes& b) { return swf::BitReader(b.data(), b.size()); }
 
+TEST(ScriptNames, AreOnePerTextWhileHeldAndOutliveTheirTable) {
+    using swf::avm1::NameTable;
+    using swf::avm1::Value;
+    Value a = Value::string("Width"), b = Value::string("Width"), lower = Value::string("width");
+    const swf::avm1::StringData* kept;
+    {
+        NameTable names;
+        EXPECT_EQ(names.find("Width"), nullptr);
+        const swf::avm1::StringData* n = a.stringData()->name(names);
+        EXPECT_EQ(b.stringData()->name(names), n);  // same text, same name
+        EXPECT_EQ(names.find("Width"), n);
+        EXPECT_EQ(n->text(), "Width");
+        EXPECT_NE(lower.stringData()->name(names), n);
+        EXPECT_EQ(a.stringData()->foldedName(names), lower.stringData()->name(names));
+        EXPECT_EQ(lower.stringData()->foldedName(names), lower.stringData()->name(names));
+        kept = n;
+    }
+    // The table is gone; the strings still hold their names, and a new table gives new ones.
+    EXPECT_EQ(kept->text(), "Width");
+    NameTable other;
+    const swf::avm1::StringData* n = a.stringData()->name(other);
+    EXPECT_EQ(other.find("Width"), n);
+    EXPECT_EQ(b.stringData()->name(other), n);
+    // A name leaves its table with its last holder.
+    {
+        Value c = Value::string("transient");
+        c.stringData()->name(other);
+        EXPECT_NE(other.find("transient"), nullptr);
+    }
+    EXPECT_EQ(other.find("transient"), nullptr);
+}
+
+// Names ignore case up to SWF 6 and not from SWF 7, for names in the code and names made as
+// the script runs; a movie played a second time (its decoded names reused by a new player)
+// gives the same lines.
+TEST(ScriptNames, IgnoreCaseUpToSwf6) {
+    const std::string source =
+        "var o = new Object(); o.Foo = 1; o.bar = 2; trace(o.foo); trace(o.BAR);"
+        " o.FOO = 3; trace(o.Foo); var k = \"fo\" + \"O\"; trace(o[k]); Zed = 4; trace(zed);";
+    const std::vector<std::string> caseless{"1", "2", "3", "3", "4"};
+    const std::vector<std::string> exact{"undefined", "undefined", "1", "undefined", "undefined"};
+    EXPECT_EQ(fixtures::traceScript(source, 6), caseless);
+    EXPECT_EQ(fixtures::traceScript(source, 7), exact);
+    auto movie = fixtures::movieOf(
+        [&](swfwriter::Movie& w) {
+            w.doAction(swfwriter::compileScript(source));
+            w.showFrame();
+            w.end();
+        },
+        6);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, caseless);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, caseless);
+}
+
 TEST(ActionDecoder, BranchesBecomeOperationIndicesAndBlocksRanges) {
     using namespace swf::avm1;
     Bytes code = {kPlay,  // 0: byte 0

@@ -27,4 +27,21 @@ TEST(TraceScriptBounds, HostileScriptsEndWithTheReasonAndNoCrash) {
     }
 }
 
+// f(n) { trace(n); f(n + 1); } at the deepest recursion ScriptLimits may ask for: every level
+// runs, and the call past the last ends the scripts at the depth bound, not at the stack's.
+TEST(TraceScriptBounds, TheDeepestRecursionAskedForRunsWithinTheStack) {
+    using namespace hostile;
+    Actions body;
+    getVar(body, "n").record(kTrace);
+    getVar(body, "n").push({1}).record(kAdd2).push({1}).push({"f"}).record(kCallFunction).record(kPop);
+    Actions a;
+    a.defineFunction("f", {"n"}, body).push({1}).push({1}).push({"f"}).record(kCallFunction).record(kPop);
+    TempDir dir;
+    driver::writeFile(dir.file("deep.swf"), movieFile(a, 1024, 5));
+    const auto r = saverpack(L"trace " + inQuotes(driver::widen(dir.file("deep.swf"))) + L" --frames 2");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("\n1024\nScripts switched off: script recursion too deep\n"), std::string::npos)
+        << r.output.substr(r.output.size() > 300 ? r.output.size() - 300 : 0);
+}
+
 }  // namespace
