@@ -9,6 +9,7 @@
 #pragma once
 
 #include "flashcontrol/connectionpoint.h"
+#include "flashcontrol/moviedamage.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
 #include "flashcontrol/moviestorage.h"
@@ -30,7 +31,8 @@ class FlashControl : public IOleObject,
                      public IConnectionPointContainer,
                      public IMovieSound,
                      public IMovieLoad,
-                     public IMovieStorage {
+                     public IMovieStorage,
+                     public IMovieDamage {
 public:
     explicit FlashControl(AudioDeviceOpener openAudio);
 
@@ -106,6 +108,9 @@ public:
     // IMovieStorage
     STDMETHODIMP SetDataFolder(LPCWSTR folder) override;
 
+    // IMovieDamage
+    STDMETHODIMP TakeDamage(RECT* rects, UINT capacity, UINT* count) override;
+
 private:
     virtual ~FlashControl();
 
@@ -117,7 +122,10 @@ private:
     HRESULT LoadMovie(const std::wstring& path, EXCEPINFO* exception);
     void UpdatePlaying();
     void OnPlayerNews();
-    void Paint(HDC dc);
+    // The parts of the client area that each show the movie whole (monitorareas.h).
+    std::vector<RECT> Areas() const;
+    // Paints the rectangles only of the client area, when given.
+    void Paint(HDC dc, const std::vector<RECT>* only);
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -128,6 +136,8 @@ private:
     HWND window_ = nullptr;
     Properties properties_;
     bool soundAllowed_ = true;
+    // What changed in the client area since a host last took it (IMovieDamage).
+    std::vector<swf::IntRect> hostDamage_;
     ConnectionPoint events_;
     ConnectionPoint propertyNotify_;
     PlayerThread player_;  // last: it stops first

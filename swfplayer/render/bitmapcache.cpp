@@ -53,6 +53,7 @@ void digestInstance(Digest& d, const Instance& inst) {
         for (const Filter& f : *inst.filters) digestFilter(d, f);
     d.add(inst.cacheAsBitmap);
     if (!inst.sprite) return;
+    if (inst.sprite->drawing) d.add(inst.sprite->drawing->version());
     d.add(inst.sprite->displayList.size());
     for (const auto& [depth, child] : inst.sprite->displayList) {
         d.add(depth);
@@ -76,6 +77,7 @@ uint64_t contentDigest(const Instance& inst) {
     d.add(inst.ratio);
     if (inst.video) d.add(inst.video->version());
     if (inst.sprite) {
+        if (inst.sprite->drawing) d.add(inst.sprite->drawing->version());
         d.add(inst.sprite->displayList.size());
         for (const auto& [depth, child] : inst.sprite->displayList) {
             d.add(depth);

@@ -70,6 +70,14 @@ void Renderer::recordTimeline(const Timeline& t, const Matrix& m, const ColorTra
     };
     std::vector<ActiveClip> clips;
     const IntRect all{0, 0, width_, height_};
+    if (t.drawing && !t.drawing->empty()) {
+        // What scripts drew, below the children.
+        DamageEntry e;
+        e.key = Hash(key).add('d').h;
+        e.digest = Hash(context).add(t.drawing->version()).add(m).add(cx).h;
+        e.box = shapeBounds(*t.drawing->shape(), stage_ * m).pixels(2, all);
+        out.push_back(e);
+    }
     for (const auto& [depth, inst] : t.displayList) {
         while (!clips.empty() && depth > clips.back().clipDepth) {
             context = clips.back().outer;

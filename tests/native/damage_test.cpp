@@ -221,3 +221,42 @@ TEST(PlayerDamage, DrawingChangesOverBitmapsGivesTheWholeFramesPixels) {
             }
         }
 }
+
+// What scripts draw with the drawing API is part of the damage, in the main timeline and in a
+// clip, drawn directly and through a filter's image: redrawn every frame, at a new place and
+// then at the same one, the frame drawn by changes is the whole frame's.
+TEST(PlayerDamage, WhatScriptsDrawIsPartOfTheDamage) {
+    for (const char* target : {"_root", "clip", "blurred"}) {
+        const std::string source =
+            std::string(
+                "createEmptyMovieClip('clip', 1); createEmptyMovieClip('blurred', 2);"
+                "blurred.filters = [new flash.filters.BlurFilter(4, 4, 1)];"
+                "var n = 0; onEnterFrame = function() { var t = ") +
+            target +
+            "; n++; var x = n < 4 ? 10 * n : 40; t.clear(); t.beginFill(0x30C050);"
+            "t.moveTo(x, 20); t.lineTo(x + 30, 20); t.lineTo(x + 30, 50); t.lineTo(x, 50); t.endFill(); };";
+        auto m = movieOf([&](Movie& w) {
+            w.doAction(compileScript(source));
+            w.showFrame();
+            w.end();
+        });
+        ASSERT_TRUE(m);
+        swf::Player changes(m), whole(m);
+        swf::Surface drawn(100, 100), full(100, 100);
+        changes.render(drawn, swf::Quality::kHigh);
+        for (int f = 2; f <= 6; ++f) {
+            changes.advance();
+            whole.advance();
+            changes.renderChanges(drawn, swf::Quality::kHigh);
+            whole.render(full, swf::Quality::kHigh);
+            // Frames 2 and 3 move the drawing; from frame 4 on it is drawn again the same.
+            if (f <= 3) {
+                EXPECT_FALSE(changes.damage().empty()) << target << ", frame " << f;
+            }
+            int differ = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x) differ += drawn.pixel(x, y) != full.pixel(x, y);
+            EXPECT_EQ(differ, 0) << target << ", frame " << f;
+        }
+    }
+}
