@@ -50,6 +50,7 @@ inline std::vector<uint8_t> stillMovie() {
     sq.matrix = swfwriter::Matrix::translate(400 * 20, 300 * 20);
     m.placeObject2(sq);
     m.showFrame();
+    m.end();  // and loops
     return m.finish();
 }
 
@@ -74,6 +75,7 @@ inline std::vector<uint8_t> movingSquare(bool background) {
         m.placeObject2(sq);
         m.showFrame();
     }
+    m.end();  // and loops
     return m.finish();
 }
 
@@ -91,6 +93,7 @@ inline std::vector<uint8_t> movingGradient(double framesPerSecond = 30) {
         m.placeObject2(bg);
         m.showFrame();
     }
+    m.end();  // and loops
     return m.finish();
 }
 
@@ -98,6 +101,7 @@ inline std::vector<uint8_t> blankMovie() {
     swfwriter::Movie m = stageMovie();
     m.setBackgroundColor({16, 32, 64, 255});
     m.showFrame();
+    m.end();  // and loops
     return m.finish();
 }
 

@@ -535,6 +535,9 @@ void FlashControl::OnPlayerNews() {
             }
         }
     }
+    // A paint comes even when no changed pixel shows in the window itself (the saver shows
+    // one pixel of it), so that a host that copies the picture elsewhere learns of it at once.
+    RedrawWindow(window_, nullptr, nullptr, RDW_INTERNALPAINT);
 }
 
 std::vector<RECT> FlashControl::Areas() const {

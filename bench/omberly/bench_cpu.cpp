@@ -3,10 +3,12 @@
 // tells its process). Without an argument: the demo's sample movie, a movie that is still
 // after its first frame, and a 100×100 pixel object moving over a still full-screen
 // gradient and on a blank stage (benchmovies.h); with one, that movie file alone.
-//   bench_cpu [MOVIE.swf]
+//   bench_cpu [--ship DIR] [MOVIE.swf]
 // Goals: the sample at most 5% of one core at 3840×2160 and 2% at 1920×1080; the still movie
 // at most 0.3% at 3840×2160; the object over the gradient within twice its cost on a blank
-// stage. The screen is the bench's (BENCH_SCREEN in bench/run.sh).
+// stage. The screen is the bench's (BENCH_SCREEN in bench/run.sh). --ship DIR takes saverpack
+// and the saver from another build's folder (say, Z:\work\main\out\win64), so that two builds
+// can be compared in one session.
 #include "bench/benchmovies.h"
 #include "benchutil.h"
 #include "driver.h"
@@ -57,11 +59,14 @@ struct Share {
     double saver = -1, xServer = -1;  // percent of one core; negative: not measured
 };
 
+// Where saverpack is (with a trailing backslash).
+std::string ship = driver::shipDir();
+
 // Makes a saver of the movie, runs it full screen and measures it past its start-up.
 Share measure(driver::TempDir& dir, const std::string& name, const std::vector<uint8_t>& movie) {
     driver::writeFile(dir.file(name + ".swf"), movie);
     const long packed = driver::runAndWait(
-        driver::shipDir() + "saverpack.exe",
+        ship + "saverpack.exe",
         "saver --movie \"" + dir.file(name + ".swf") + "\" --out \"" + dir.file(name + ".scr") + "\" --force", 30000);
     if (packed != 0) {
         std::fprintf(stderr, "saverpack failed on %s (%ld)\n", name.c_str(), packed);
@@ -102,15 +107,21 @@ int main(int argc, char** argv) {
     driver::TempDir dir;
     std::printf("full-screen runs at %dx%d, %u ms each, percent of one core:\n", GetSystemMetrics(SM_CXSCREEN),
                 GetSystemMetrics(SM_CYSCREEN), unsigned(kMeasureMs));
-    if (argc > 1) {
-        std::ifstream in(argv[1], std::ios::binary);
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--ship") {
+        ship = std::string(argv[2]) + "\\";
+        std::printf("saverpack and the saver from %s\n", argv[2]);
+        first = 3;
+    }
+    if (argc > first) {
+        std::ifstream in(argv[first], std::ios::binary);
         const std::vector<uint8_t> movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (movie.empty()) {
-            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            std::fprintf(stderr, "cannot read %s\n", argv[first]);
             return 1;
         }
         const Share share = measure(dir, "BenchMovie", movie);
-        print(argv[1], share, "");
+        print(argv[first], share, "");
         return share.saver < 0 ? 1 : 0;
     }
     const Share sample = measure(dir, "BenchSample", bench::sampleMovie());
