@@ -21,6 +21,10 @@ void TraceLine(const std::string& utf8) {
     if (!text.empty()) winapp::Trace(text);
 }
 
+// Past four threads the bands of even a 4K frame grow too thin to pay for waking them: each
+// wake and sleep of a thread costs calls into the system.
+constexpr int kMaxRenderThreads = 4;
+
 bool SameSize(const swf::Surface& surface, const SIZE& size) {
     return surface.width() == size.cx && surface.height() == size.cy;
 }
@@ -68,8 +72,9 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const st
     Unload(publish);
     // Frame 1 runs here, its scripts included.
     auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine, WindowsHost(dataFolder));
-    // Large changes are drawn in bands on every core (the player keeps to one thread per core).
-    player->setRenderThreads(int(std::thread::hardware_concurrency()));
+    // Large changes are drawn in bands on a small pool, one thread per core up to
+    // kMaxRenderThreads (the player keeps to one per core).
+    player->setRenderThreads(std::min(kMaxRenderThreads, int(std::thread::hardware_concurrency())));
     if (publish) publish(player.get());
     player_ = std::move(player);
     // Each player reads the families its text fields use once.
