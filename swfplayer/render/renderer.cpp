@@ -192,7 +192,7 @@ void Renderer::chooseUnder(const Stage& stage, Surface& surface, Quality quality
         depth = e.depth;
     }
     // The bottom made before serves while it is still the start of this one.
-    if (!under_.record.empty() && under_.record.size() <= entries &&
+    if (!under_.record.empty() && under_.record.size() <= entries && under_.depth <= depth &&
         std::equal(under_.record.begin(), under_.record.end(), record.begin()) &&
         std::any_of(ends.begin(), ends.end(),
                     [&](const ListEnd& e) { return e.depth == under_.depth && e.end == under_.record.size(); })) {
