@@ -9,6 +9,7 @@
 #include "winapp/traceviewer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace flashcontrol {
@@ -24,6 +25,10 @@ void TraceLine(const std::string& utf8) {
 // Past four threads the bands of even a 4K frame grow too thin to pay for waking them: each
 // wake and sleep of a thread costs calls into the system.
 constexpr int kMaxRenderThreads = 4;
+
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool SameSize(const swf::Surface& surface, const SIZE& size) {
     return surface.width() == size.cx && surface.height() == size.cy;
@@ -72,16 +77,31 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const st
     Unload(publish);
     // Frame 1 runs here, its scripts included.
     auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine, WindowsHost(dataFolder));
-    // Large changes are drawn in bands on a small pool, one thread per core up to
-    // kMaxRenderThreads (the player keeps to one per core).
-    player->setRenderThreads(std::min(kMaxRenderThreads, int(std::thread::hardware_concurrency())));
     if (publish) publish(player.get());
     player_ = std::move(player);
     // Each player reads the families its text fields use once.
     player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     MarkStale();
     renders_ = 0;
+    threads_ = 1;
     return true;
+}
+
+// Bands on other threads draw a frame sooner but cost more of the machine than one thread
+// (waking them, and each band scan-converting what crosses it), so they are used only while a
+// frame drawn on one thread takes more than a quarter of the frame period: a movie that
+// changes little stays on one thread, one that fills the screen with costly pixels keeps its
+// frame rate on up to kMaxRenderThreads cores, at most one per core (the player keeps to
+// that). One thread again once the frame would take less than an eighth on one.
+void Playback::FitThreads(double drawMs) {
+    const double period = FrameIntervalMs();
+    int threads = threads_;
+    if (threads_ == 1 && drawMs > period / 4)
+        threads = std::min(kMaxRenderThreads, int(std::thread::hardware_concurrency()));
+    else if (threads_ > 1 && drawMs * threads_ < period / 8) threads = 1;
+    if (threads == threads_) return;
+    player_->setRenderThreads(threads);
+    threads_ = player_->renderThreads();
 }
 
 void Playback::Unload(const PlayerPublisher& publish) {
@@ -139,6 +159,8 @@ std::vector<SharedPicture> Playback::Render(const std::vector<SIZE>& sizes, std:
         pictures_.clear();
         return shown;
     }
+    const double start = NowMs();
+    bool drew = false;
     for (const SIZE& size : sizes) {
         if (size.cx <= 0 || size.cy <= 0) continue;
         if (std::any_of(kept.begin(), kept.end(),
@@ -155,6 +177,7 @@ std::vector<SharedPicture> Playback::Render(const std::vector<SIZE>& sizes, std:
             // Draws what changed since the canvas was last drawn (all of it when the player
             // last drew another size, or after a change of quality).
             player_->renderChanges(canvas, quality_);
+            drew = true;
             const std::vector<swf::IntRect>& changed = player_->damage();
             // The window's thread may still be showing the one before: a buffer it holds is
             // never drawn into. The spare lacks what changed for the picture shown now and
@@ -183,6 +206,7 @@ std::vector<SharedPicture> Playback::Render(const std::vector<SIZE>& sizes, std:
         kept.push_back(std::move(picture));
     }
     pictures_ = std::move(kept);
+    if (drew) FitThreads(NowMs() - start);
     return shown;
 }
 

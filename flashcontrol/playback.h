@@ -1,9 +1,10 @@
 // The movie behind the control: the player, its clock and its pictures, one for
 // each size it is shown at (a window across monitors of two sizes shows it at both). A
 // picture is rendered again only when the movie has changed, and then only where it
-// changed, on as many threads as the machine has cores. A Playback lives on the control's
-// player thread (playerthread.h); its pictures are handed to the window's thread as they
-// are finished, each with the rectangles that differ from the picture of its size before.
+// changed, on several threads while one would take much of a frame period. A Playback
+// lives on the control's player thread (playerthread.h); its pictures are handed to the
+// window's thread as they are finished, each with the rectangles that differ from the
+// picture of its size before.
 #pragma once
 
 #include "swfplayer/player.h"
@@ -88,8 +89,12 @@ private:
 
     std::unique_ptr<swf::Player> player_;
     std::vector<Picture> pictures_;
+    // Sets the player's band threads for a frame that took drawMs to draw (see playback.cpp).
+    void FitThreads(double drawMs);
+
     swf::Quality quality_ = swf::Quality::kHigh;
     unsigned renders_ = 0;
+    int threads_ = 1;  // the player's band threads
 };
 
 // Shows pictures over each area of a width × height window (in dc's coordinates): the picture
