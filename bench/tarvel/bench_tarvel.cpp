@@ -99,9 +99,11 @@ std::vector<double> passwordChange(const driver::TempDir& dir, int runs) {
         const HWND form = driver::waitForWindow("TUserPasswordForm", nullptr, p.pid(), 15000);
         require(form && driver::waitUntil([&] { return IsWindowVisible(form) != FALSE; }), "no dialog");
         const auto edits = driver::childrenOfClass(form, "Edit");
-        const auto buttons = driver::childrenOfClass(form, "Button");  // Cancel, OK, modify
+        // Windows are made in tab order: the modify button, OK, Cancel.
+        const auto buttons = driver::childrenOfClass(form, "Button");
         require(edits.size() == 2 && buttons.size() == 3, "not the password dialog");
-        driver::clickButton(buttons[2]);
+        driver::clickButton(buttons[0]);
+        require(driver::waitUntil([&] { return IsWindowVisible(edits[1]) != FALSE; }), "no new-password field");
         driver::setWindowText(edits[0], passwords[i % 2]);
         driver::setWindowText(edits[1], passwords[(i + 1) % 2]);
 
