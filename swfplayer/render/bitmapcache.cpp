@@ -44,6 +44,7 @@ void digestInstance(Digest& d, const Instance& inst) {
     d.add(inst.cxform.add);
     d.add(inst.ratio);
     if (inst.video) d.add(inst.video->version());
+    if (inst.textField) d.add(inst.textField->version());
     d.add(inst.clipDepth);
     d.add(inst.blendMode);
     d.add(inst.visible);
@@ -76,6 +77,7 @@ uint64_t contentDigest(const Instance& inst) {
     d.add(inst.character);
     d.add(inst.ratio);
     if (inst.video) d.add(inst.video->version());
+    if (inst.textField) d.add(inst.textField->version());
     if (inst.sprite) {
         if (inst.sprite->drawing) d.add(inst.sprite->drawing->version());
         d.add(inst.sprite->displayList.size());
