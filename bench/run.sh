@@ -19,5 +19,13 @@ if [ -n "$windows" ]; then
     status=0
     for program in "$@"; do echo "== $program"; wine "$program" || status=1; done
     exit $status' _ $windows || status=1
+  # The saver's CPU and its pictures a second at 4K too, where the goals are strictest.
+  at4k=$(printf '%s\n' $windows | grep -E '/bench_(cpu|smooth)\.exe$')
+  if [ -n "$at4k" ]; then
+    BENCH_SCREEN=3840x2160x24 "$ROOT/tests/winebench.sh" "$ROOT/build/win64" bash -c '
+      status=0
+      for program in "$@"; do echo "== $program (3840x2160)"; wine "$program" || status=1; done
+      exit $status' _ $at4k || status=1
+  fi
 fi
 exit $status

@@ -15,8 +15,11 @@
 
 #include <olectl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -49,6 +52,32 @@ HRESULT RaiseDispatchError(EXCEPINFO* exception, const std::wstring& description
         exception->scode = E_FAIL;
     }
     return DISP_E_EXCEPTION;
+}
+
+// The rectangles of a region; none for an empty one.
+std::vector<RECT> RegionRects(HRGN region) {
+    const DWORD bytes = GetRegionData(region, 0, nullptr);
+    if (bytes < sizeof(RGNDATAHEADER)) return {};
+    std::vector<uint8_t> buffer(bytes);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (GetRegionData(region, bytes, data) != bytes) return {};
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    return std::vector<RECT>(rects, rects + data->rdh.nCount);
+}
+
+// The rectangles that dc's own clip region leaves (in its device coordinates), or null when
+// it has none and the whole window may be painted.
+std::unique_ptr<std::vector<RECT>> ClipRects(HDC dc) {
+    const winapp::Owned<HRGN, DeleteObject> region(CreateRectRgn(0, 0, 0, 0));
+    if (!region || GetClipRgn(dc, region.get()) != 1) return nullptr;
+    return std::make_unique<std::vector<RECT>>(RegionRects(region.get()));
+}
+
+// What of the window awaits its paint; null when it cannot be told (all of it, then).
+std::unique_ptr<std::vector<RECT>> UpdateRects(HWND window) {
+    const winapp::Owned<HRGN, DeleteObject> region(CreateRectRgn(0, 0, 0, 0));
+    if (!region || GetUpdateRgn(window, region.get(), FALSE) == ERROR) return nullptr;
+    return std::make_unique<std::vector<RECT>>(RegionRects(region.get()));
 }
 
 }  // namespace
@@ -92,6 +121,7 @@ STDMETHODIMP FlashControl::QueryInterface(REFIID riid, void** out) {
     else if (riid == IID_IMovieLoad) *out = static_cast<IMovieLoad*>(this);
     else if (riid == IID_IMovieStorage) *out = static_cast<IMovieStorage*>(this);
     else if (riid == IID_IMovieFit) *out = static_cast<IMovieFit*>(this);
+    else if (riid == IID_IMovieDamage) *out = static_cast<IMovieDamage*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -468,6 +498,21 @@ STDMETHODIMP FlashControl::MovieState() {
     });
 }
 
+// ---- IMovieDamage ----------------------------------------------------------------------
+
+STDMETHODIMP FlashControl::TakeDamage(RECT* rects, UINT capacity, UINT* count) {
+    if (!rects || !count) return E_POINTER;
+    *count = 0;
+    if (capacity == 0) return E_INVALIDARG;
+    return Guarded([&] {
+        std::vector<swf::IntRect> merged;
+        const size_t most = std::min<size_t>(capacity, kMaxMovieDamageRects);
+        for (const swf::IntRect& rect : std::exchange(hostDamage_, {})) swf::addDamage(merged, rect, most);
+        for (const swf::IntRect& rect : merged) rects[(*count)++] = RECT{rect.x0, rect.y0, rect.x1, rect.y1};
+        return *count ? S_OK : S_FALSE;
+    });
+}
+
 // ---- the window ------------------------------------------------------------------------
 
 // The movie moves on with the clock on the player thread while the control has a window and
@@ -489,23 +534,46 @@ void FlashControl::OnPlayerNews() {
         state.lVal = 4;  // complete
         events_.Fire(DISPID_OnReadyStateChange, &state, 1);
     }
-    if (window_) InvalidateRect(window_, nullptr, FALSE);
+    // Only what changed is painted again: in each area that shows a picture of a changed size.
+    const std::vector<PictureDamage> damage = player_.TakeDamage();
+    if (!window_ || damage.empty()) return;
+    for (const RECT& area : Areas()) {
+        const SIZE size = PictureSize(area);
+        for (const PictureDamage& changed : damage) {
+            if (changed.size.cx != size.cx || changed.size.cy != size.cy) continue;
+            for (const swf::IntRect& rect : changed.rects) {
+                const RECT inWindow{area.left + rect.x0, area.top + rect.y0, area.left + rect.x1, area.top + rect.y1};
+                InvalidateRect(window_, &inWindow, FALSE);
+                swf::addDamage(hostDamage_, swf::IntRect{inWindow.left, inWindow.top, inWindow.right, inWindow.bottom},
+                               kMaxMovieDamageRects);
+            }
+        }
+    }
+    // A paint comes even when no changed pixel shows in the window itself (the saver shows
+    // one pixel of it), so that a host that copies the picture elsewhere learns of it at once.
+    RedrawWindow(window_, nullptr, nullptr, RDW_INTERNALPAINT);
 }
 
-// The window's areas tell the player thread which pictures to render; each shows the last
-// finished picture of its size.
-void FlashControl::Paint(HDC dc) {
+std::vector<RECT> FlashControl::Areas() const {
     RECT client{};
     GetClientRect(window_, &client);
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
     RECT onScreen = client;
     OffsetRect(&onScreen, origin.x, origin.y);
-    const std::vector<RECT> areas = MonitorAreas(onScreen, DisplayMonitors());
+    return MonitorAreas(onScreen, DisplayMonitors());
+}
+
+// The window's areas tell the player thread which pictures to render; each shows the last
+// finished picture of its size.
+void FlashControl::Paint(HDC dc, const std::vector<RECT>* only) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const std::vector<RECT> areas = Areas();
     std::vector<SIZE> sizes;
     for (const RECT& area : areas) sizes.push_back(PictureSize(area));
     player_.SetSizes(sizes);
-    PaintPictures(dc, client.right, client.bottom, areas, player_.Pictures());
+    PaintPictures(dc, client.right, client.bottom, areas, player_.Pictures(), only);
 }
 
 LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -529,11 +597,15 @@ LRESULT CALLBACK FlashControl::WindowProc(HWND window, UINT message, WPARAM wPar
             // The picture is opaque and covers the whole window: WM_PAINT draws everything.
             return 1;
         case WM_PAINT:
+            // A host's context is painted where its clip region allows, the window where it
+            // awaits its paint: a change costs its own pixels only.
             if (wParam) {
-                self->Paint(reinterpret_cast<HDC>(wParam));
+                const HDC dc = reinterpret_cast<HDC>(wParam);
+                self->Paint(dc, ClipRects(dc).get());
             } else {
+                const std::unique_ptr<std::vector<RECT>> waiting = UpdateRects(window);
                 const winapp::PaintScope paint(window);
-                self->Paint(paint.get());
+                self->Paint(paint.get(), waiting.get());
             }
             return 0;
         case WM_NCDESTROY:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "flashcontrol/connectionpoint.h"
+#include "flashcontrol/moviedamage.h"
 #include "flashcontrol/moviefit.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
@@ -32,7 +33,8 @@ class FlashControl : public IOleObject,
                      public IMovieSound,
                      public IMovieLoad,
                      public IMovieStorage,
-                     public IMovieFit {
+                     public IMovieFit,
+                     public IMovieDamage {
 public:
     explicit FlashControl(AudioDeviceOpener openAudio);
 
@@ -111,6 +113,9 @@ public:
     // IMovieFit
     STDMETHODIMP SetStageFit(DWORD scaleMode, COLORREF barColor) override;
 
+    // IMovieDamage
+    STDMETHODIMP TakeDamage(RECT* rects, UINT capacity, UINT* count) override;
+
 private:
     virtual ~FlashControl();
 
@@ -122,7 +127,10 @@ private:
     HRESULT LoadMovie(const std::wstring& path, EXCEPINFO* exception);
     void UpdatePlaying();
     void OnPlayerNews();
-    void Paint(HDC dc);
+    // The parts of the client area that each show the movie whole (monitorareas.h).
+    std::vector<RECT> Areas() const;
+    // Paints the rectangles only of the client area, when given.
+    void Paint(HDC dc, const std::vector<RECT>* only);
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -133,6 +141,8 @@ private:
     HWND window_ = nullptr;
     Properties properties_;
     bool soundAllowed_ = true;
+    // What changed in the client area since a host last took it (IMovieDamage).
+    std::vector<swf::IntRect> hostDamage_;
     ConnectionPoint events_;
     ConnectionPoint propertyNotify_;
     PlayerThread player_;  // last: it stops first

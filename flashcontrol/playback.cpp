@@ -9,6 +9,8 @@
 #include "winapp/traceviewer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace flashcontrol {
 
@@ -20,8 +22,26 @@ void TraceLine(const std::string& utf8) {
     if (!text.empty()) winapp::Trace(text);
 }
 
+// Past four threads the bands of even a 4K frame grow too thin to pay for waking them: each
+// wake and sleep of a thread costs calls into the system.
+constexpr int kMaxRenderThreads = 4;
+
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool SameSize(const swf::Surface& surface, const SIZE& size) {
     return surface.width() == size.cx && surface.height() == size.cy;
+}
+
+// The pixels of rects from one surface to another of its size.
+void CopyRects(const swf::Surface& from, swf::Surface& to, const std::vector<swf::IntRect>& rects) {
+    const swf::IntRect all{0, 0, from.width(), from.height()};
+    for (const swf::IntRect& rect : rects) {
+        const swf::IntRect r = rect.intersect(all);
+        if (r.empty()) continue;
+        for (int y = r.y0; y < r.y1; ++y) std::copy(from.row(y) + r.x0, from.row(y) + r.x1, to.row(y) + r.x0);
+    }
 }
 
 }  // namespace
@@ -29,6 +49,19 @@ bool SameSize(const swf::Surface& surface, const SIZE& size) {
 SIZE PictureSize(const RECT& area) {
     return SIZE{std::min<LONG>(area.right - area.left, swf::kMaxSurfaceSide),
                 std::min<LONG>(area.bottom - area.top, swf::kMaxSurfaceSide)};
+}
+
+void AddPictureDamage(std::vector<PictureDamage>& kept, const std::vector<PictureDamage>& newer) {
+    for (const PictureDamage& damage : newer) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const PictureDamage& k) {
+            return k.size.cx == damage.size.cx && k.size.cy == damage.size.cy;
+        });
+        if (same == kept.end()) {
+            kept.push_back(damage);
+            continue;
+        }
+        for (const swf::IntRect& rect : damage.rects) swf::addDamage(same->rects, rect);
+    }
 }
 
 Playback::Playback() = default;
@@ -51,7 +84,25 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const st
     player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     MarkStale();
     renders_ = 0;
+    threads_ = 1;
     return true;
+}
+
+// Bands on other threads draw a frame sooner but cost more of the machine than one thread
+// (waking them, and each band scan-converting what crosses it), so they are used only while a
+// frame drawn on one thread takes more than a quarter of the frame period: a movie that
+// changes little stays on one thread, one that fills the screen with costly pixels keeps its
+// frame rate on up to kMaxRenderThreads cores, at most one per core (the player keeps to
+// that). One thread again once the frame would take less than an eighth on one.
+void Playback::FitThreads(double drawMs) {
+    const double period = FrameIntervalMs();
+    int threads = threads_;
+    if (threads_ == 1 && drawMs > period / 4)
+        threads = std::min(kMaxRenderThreads, int(std::thread::hardware_concurrency()));
+    else if (threads_ > 1 && drawMs * threads_ < period / 8) threads = 1;
+    if (threads == threads_) return;
+    player_->setRenderThreads(threads);
+    threads_ = player_->renderThreads();
 }
 
 void Playback::Unload(const PlayerPublisher& publish) {
@@ -109,13 +160,15 @@ bool Playback::NeedsRender(const std::vector<SIZE>& sizes) const {
     return false;
 }
 
-std::vector<SharedPicture> Playback::Render(const std::vector<SIZE>& sizes) {
+std::vector<SharedPicture> Playback::Render(const std::vector<SIZE>& sizes, std::vector<PictureDamage>* damage) {
     std::vector<Picture> kept;
     std::vector<SharedPicture> shown;
     if (!player_) {
         pictures_.clear();
         return shown;
     }
+    const double start = NowMs();
+    bool drew = false;
     for (const SIZE& size : sizes) {
         if (size.cx <= 0 || size.cy <= 0) continue;
         if (std::any_of(kept.begin(), kept.end(),
@@ -126,47 +179,75 @@ std::vector<SharedPicture> Playback::Render(const std::vector<SIZE>& sizes) {
         Picture picture;
         if (found != pictures_.end()) picture = std::move(*found);
         if (!picture.shown || picture.stale) {
+            if (!picture.canvas) picture.canvas = std::make_unique<swf::Surface>();
+            swf::Surface& canvas = *picture.canvas;
+            if (!SameSize(canvas, size)) canvas.resize(size.cx, size.cy);
+            // Draws what changed since the canvas was last drawn (all of it when the player
+            // last drew another size, or after a change of quality).
+            player_->renderChanges(canvas, quality_);
+            drew = true;
+            const std::vector<swf::IntRect>& changed = player_->damage();
             // The window's thread may still be showing the one before: a buffer it holds is
-            // never drawn into.
+            // never drawn into. The spare lacks what changed for the picture shown now and
+            // what changed since; a new buffer lacks everything.
             std::shared_ptr<swf::Surface> target =
-                picture.spare && picture.spare.use_count() == 1 ? std::move(picture.spare) : nullptr;
-            if (!target) {
+                picture.spare && picture.spare.use_count() == 1 && SameSize(*picture.spare, size)
+                    ? std::move(picture.spare)
+                    : nullptr;
+            std::vector<swf::IntRect> lacking{swf::IntRect{0, 0, canvas.width(), canvas.height()}};
+            if (target) {
+                lacking = picture.shownDamage;
+                for (const swf::IntRect& rect : changed) swf::addDamage(lacking, rect);
+            } else {
                 target = std::make_shared<swf::Surface>();
-                target->resize(size.cx, size.cy);
+                target->resize(canvas.width(), canvas.height());
             }
-            player_->render(*target, quality_);
+            if (SameSize(*target, size) && SameSize(canvas, size)) CopyRects(canvas, *target, lacking);
             picture.spare = std::move(picture.shown);
             picture.shown = std::move(target);
+            picture.shownDamage = changed;
             picture.stale = false;
             ++renders_;
+            if (damage) damage->push_back(PictureDamage{size, changed});
         }
         shown.push_back(picture.shown);
         kept.push_back(std::move(picture));
     }
     pictures_ = std::move(kept);
+    if (drew) FitThreads(NowMs() - start);
     return shown;
 }
 
 void PaintPictures(HDC dc, int width, int height, const std::vector<RECT>& areas,
-                   const std::vector<SharedPicture>& pictures) {
+                   const std::vector<SharedPicture>& pictures, const std::vector<RECT>* only) {
     if (width <= 0 || height <= 0) return;
+    const std::vector<RECT> all{RECT{0, 0, width, height}};
     for (const RECT& area : areas) {
         const SIZE size = PictureSize(area);
         auto picture = std::find_if(pictures.begin(), pictures.end(),
                                     [&](const SharedPicture& p) { return p && SameSize(*p, size); });
         if (picture == pictures.end() || size.cx <= 0 || size.cy <= 0) continue;
         const swf::Surface& surface = **picture;
-        // The picture's rows are a 32-bit top-down DIB as they stand.
-        const BITMAPINFO info = winapp::TopDownDib(surface.width(), surface.height());
-        SetDIBitsToDevice(dc, area.left, area.top, DWORD(surface.width()), DWORD(surface.height()), 0, 0, 0,
-                          UINT(surface.height()), surface.data(), &info, DIB_RGB_COLORS);
+        const RECT shown{area.left, area.top, area.left + surface.width(), area.top + surface.height()};
+        for (const RECT& wanted : only ? *only : all) {
+            RECT part;
+            if (!IntersectRect(&part, &wanted, &shown)) continue;
+            // The picture's rows of the part are a 32-bit top-down DIB as they stand, as wide
+            // as the picture and exactly as high as the part, so that its first row is row 0
+            // whichever way a driver counts the rows of a source.
+            const int rows = part.bottom - part.top;
+            const BITMAPINFO info = winapp::TopDownDib(surface.width(), rows);
+            SetDIBitsToDevice(dc, part.left, part.top, DWORD(part.right - part.left), DWORD(rows),
+                              part.left - area.left, 0, 0, UINT(rows), surface.row(part.top - area.top), &info,
+                              DIB_RGB_COLORS);
+        }
     }
     if (areas.size() < 2) return;
     // Monitors of different sizes leave parts of the window that no monitor shows.
     const int saved = SaveDC(dc);
     for (const RECT& area : areas) ExcludeClipRect(dc, area.left, area.top, area.right, area.bottom);
-    const RECT all{0, 0, width, height};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const RECT whole{0, 0, width, height};
+    FillRect(dc, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     RestoreDC(dc, saved);
 }
 

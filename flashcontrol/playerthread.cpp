@@ -71,6 +71,7 @@ struct PlayerThread::Shared : AudioSource {
     bool newsPosted = false;
     int frame = -1;
     std::vector<SharedPicture> pictures;
+    std::vector<PictureDamage> damage;  // since the window's thread last took it
 
     // With the lock held.
     void Post() {
@@ -215,10 +216,12 @@ void PlayerThread::Run(Shared& shared) {
             if (running) playback.Tick(now - clockStartMs);
             // A picture the display would never show is not rendered: it waits for the next tick.
             if (playback.NeedsRender(sizes) && (!running || now - lastShownMs >= minGapMs)) {
-                std::vector<SharedPicture> pictures = playback.Render(sizes);
+                std::vector<PictureDamage> damage;
+                std::vector<SharedPicture> pictures = playback.Render(sizes, &damage);
                 lastShownMs = now;
                 const std::lock_guard<std::mutex> hold(shared.lock);
                 shared.pictures = std::move(pictures);
+                AddPictureDamage(shared.damage, damage);
                 shared.Post();
             }
             {
@@ -354,6 +357,11 @@ void PlayerThread::SetSizes(const std::vector<SIZE>& sizes) {
 std::vector<SharedPicture> PlayerThread::Pictures() const {
     const std::lock_guard<std::mutex> hold(shared_->lock);
     return shared_->pictures;
+}
+
+std::vector<PictureDamage> PlayerThread::TakeDamage() {
+    const std::lock_guard<std::mutex> hold(shared_->lock);
+    return std::exchange(shared_->damage, {});
 }
 
 }  // namespace flashcontrol

@@ -75,6 +75,9 @@ public:
     void SetSizes(const std::vector<SIZE>& sizes);
     // The finished pictures of the current sizes (those that are ready).
     std::vector<SharedPicture> Pictures() const;
+    // Where the pictures finished since the last call differ from those before them, size
+    // by size; a size first rendered since then is damaged whole.
+    std::vector<PictureDamage> TakeDamage();
 
 private:
     struct Shared;

@@ -3,6 +3,7 @@
 #include "flashcontrol/createcontrol.h"
 #include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
 #include "flashcontrol/module.h"
+#include "flashcontrol/moviedamage.h"
 #include "flashcontrol/moviefit.h"
 #include "flashcontrol/movieload.h"
 #include "flashcontrol/moviesound.h"
@@ -36,8 +37,13 @@ struct Movie {
     bool paintedSinceTick = false;
     // Our control loading the movie from memory, until it tells how that went.
     Microsoft::WRL::ComPtr<flashcontrol::IMovieLoad> loading;
+    // Our control tells what changed in its picture: only that is copied, and nothing while
+    // the movie is still. Another maker's control is copied whole on every tick.
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieDamage> damage;
 };
 constexpr wchar_t kMovieProperty[] = L"OmberlyMovie";
+// The saver window's procedure before ours: we watch its paints (see WatchExposures).
+constexpr wchar_t kNextProcProperty[] = L"OmberlyMovieNextProc";
 
 Movie* MovieOf(HWND window) { return static_cast<Movie*>(GetPropW(window, kMovieProperty)); }
 
@@ -180,15 +186,60 @@ void PlaceAsBuilt(const winapp::OleControl& control) {
     else if (stored->Size() == 4) fit->SetStageFit(bytes[0], RGB(bytes[1], bytes[2], bytes[3]));
 }
 
-// The control's picture, copied into the saver window.
-void PaintMovie(HWND window, const Movie& movie) {
+// The control's picture, copied into the saver window: within `only` when it is given.
+void PaintMovie(HWND window, const Movie& movie, HRGN only = nullptr) {
     const winapp::WindowDc dc(window);  // its own (the class has CS_OWNDC), released on every path
     if (!dc.get()) return;
     // Whatever the control changes in the window's own context is undone.
     const int saved = SaveDC(dc.get());
+    if (only) ExtSelectClipRgn(dc.get(), only, RGN_AND);
     IntersectClipRect(dc.get(), 0, 0, movie.control->Width(), movie.control->Height());
     movie.control->PaintTo(dc.get());  // an error of the control's paint is discarded there
     RestoreDC(dc.get(), saved);
+}
+
+// What changed in our control's picture since the last copy, copied into the saver window;
+// nothing when nothing changed.
+void CopyChanges(HWND window, const Movie& movie) {
+    RECT rects[flashcontrol::kMaxMovieDamageRects];
+    UINT count = 0;
+    if (movie.damage->TakeDamage(rects, UINT(std::size(rects)), &count) != S_OK || count == 0) return;
+    const winapp::Owned<HRGN, DeleteObject> region(CreateRectRgnIndirect(&rects[0]));
+    if (!region) return PaintMovie(window, movie);
+    for (UINT i = 1; i < count; ++i) {
+        const winapp::Owned<HRGN, DeleteObject> more(CreateRectRgnIndirect(&rects[i]));
+        if (!more || CombineRgn(region.get(), region.get(), more.get(), RGN_OR) == ERROR)
+            return PaintMovie(window, movie);
+    }
+    PaintMovie(window, movie, region.get());
+}
+
+// With a control that tells its changes, the ticks no longer copy the picture over what
+// covered the saver window: its paints do, where it was uncovered, after its own erase.
+LRESULT CALLBACK ExposureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto next = reinterpret_cast<WNDPROC>(GetPropW(window, kNextProcProperty));
+    if (!next) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) RemovePropW(window, kNextProcProperty);
+    const Movie* movie = message == WM_PAINT ? MovieOf(window) : nullptr;
+    if (!movie) return CallWindowProcA(next, window, message, wParam, lParam);
+    const winapp::Owned<HRGN, DeleteObject> uncovered(CreateRectRgn(0, 0, 0, 0));
+    const bool known = uncovered && GetUpdateRgn(window, uncovered.get(), FALSE) != ERROR;
+    const LRESULT result = CallWindowProcA(next, window, message, wParam, lParam);
+    try {
+        PaintMovie(window, *movie, known ? uncovered.get() : nullptr);
+    } catch (...) {
+        // Dropped, as a tick's paint is: the next change paints again.
+    }
+    return result;
+}
+
+// Puts ExposureProc in front of the saver window's procedure for the rest of the window's
+// life; it passes every message on, and paints only while the window has its movie.
+void WatchExposures(HWND window) {
+    if (GetPropW(window, kNextProcProperty)) return;
+    const LONG_PTR next = GetWindowLongPtrA(window, GWLP_WNDPROC);
+    if (!next || !SetPropW(window, kNextProcProperty, reinterpret_cast<HANDLE>(next))) return;
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ExposureProc));
 }
 
 }  // namespace
@@ -285,7 +336,11 @@ void FlashOnCreate(HWND window, SaverMode mode) {
         // copied into the saver window at once, at the movie's frame rate. The listener lives
         // in the control, which the movie owns.
         Movie* const bound = movie.get();
+        if (SUCCEEDED(movie->control->QueryInterface(flashcontrol::IID_IMovieDamage,
+                                                     reinterpret_cast<void**>(movie->damage.GetAddressOf()))))
+            WatchExposures(window);
         bound->control->SetPaintListener([window, bound] {
+            if (bound->damage) return CopyChanges(window, *bound);
             PaintMovie(window, *bound);
             bound->paintedSinceTick = true;
         });
@@ -318,6 +373,9 @@ void FlashOnTimer(HWND window) {
         }
         if (state == S_OK) movie->loading.Reset();
     }
+    // Our control's changes usually reach the window as it paints them; a tick copies
+    // those whose paint the system did not ask for, and nothing while the movie is still.
+    if (movie->damage) return CopyChanges(window, *movie);
     // A moving movie reached the window with its last frame; a still one (or a control
     // that never asks to paint) is copied on each tick, which also restores the picture
     // over whatever covered the window.

@@ -1,8 +1,10 @@
 // Movie playback: the four host callbacks that show the program's embedded movie through
 // the movie control. On-create hands the movie to the control: to ours as the bytes of the
 // program's resource, which it parses and plays on a thread of its own, to another maker's as
-// a file beside the program that is gone once the control has read it; each tick paints the
-// control's current picture into the saver window; on-destroy frees the control. No error leaves a callback: one that
+// a file beside the program that is gone once the control has read it; what changes in our
+// control's picture is copied into the saver window as the control paints it (a tick copies
+// what a paint missed, and nothing while the movie is still), another maker's picture whole on
+// every tick; on-destroy frees the control. No error leaves a callback: one that
 // stops on-create leaves the black window, and a paint that fails is dropped. A registered control is preferred; where
 // none can be had, the program's own copy of our control plays the movie.
 #pragma once

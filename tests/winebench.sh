@@ -68,6 +68,8 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 "$SCREEN_SIZE" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
+# Benchmarks count the X server's share of showing their programs' pictures.
+export WINEBENCH_XVFB_PID=$xvfb_pid
 read -r -t 20 display <"$fifo" || { echo "winebench: Xvfb did not start" >&2; rm -f "$fifo"; exit 1; }
 rm -f "$fifo"
 export DISPLAY=":$display"

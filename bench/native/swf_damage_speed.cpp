@@ -11,9 +11,10 @@
 // Single-thread subjects count this thread's CPU time; banded ones the wall-clock time.
 // Every subject is timed in several short rounds interleaved with the others, the fastest
 // counting (the machine is shared).
-//   swf_damage_speed [--sample FILE] [--rounds N] [--threads N]
+// --only TEXT keeps the subjects whose name holds TEXT (and the blank frame), to profile one.
+//   swf_damage_speed [--sample FILE] [--rounds N] [--threads N] [--only TEXT]
 #include "swfplayer/player.h"
-#include "swfwriter/moviewriter.h"
+#include "bench/benchmovies.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace benchmovies;
 
 namespace {
 
@@ -44,91 +47,6 @@ struct Size {
     int width, height;
 };
 const Size kSizes[] = {{3840, 2160}, {1920, 1080}};
-
-// Movies on a 1920×1080 stage (twips), at 30 fps.
-swfwriter::Movie stageMovie() { return swfwriter::Movie(10, swfwriter::Rect{0, 1920 * 20, 0, 1080 * 20}, 30); }
-
-swfwriter::Shape gradientScreen() {
-    swfwriter::Gradient g;
-    g.stops = {{0, {255, 220, 0, 255}}, {128, {200, 40, 90, 255}}, {255, {0, 80, 200, 255}}};
-    swfwriter::Shape s({swfwriter::FillStyle::gradientFill(
-                           swf::kFillRadialGradient, swfwriter::Matrix::transform(1.4, 1.4, 0, 960 * 20, 540 * 20), g)},
-                       {});
-    s.fill1(1).rect(0, 0, 1920 * 20, 1080 * 20);
-    return s;
-}
-
-swfwriter::Shape square() {
-    swfwriter::Shape s({swfwriter::FillStyle::solid({250, 250, 250, 255})}, {});
-    s.fill1(1).rect(0, 0, 100 * 20, 100 * 20);
-    return s;
-}
-
-// One frame that the timeline loops onto: nothing changes after the first render.
-std::vector<uint8_t> stillMovie() {
-    swfwriter::Movie m = stageMovie();
-    m.defineShape(1, gradientScreen());
-    m.defineShape(2, square());
-    swfwriter::Place bg;
-    bg.depth = 1;
-    bg.character = 1;
-    m.placeObject2(bg);
-    swfwriter::Place sq;
-    sq.depth = 2;
-    sq.character = 2;
-    sq.matrix = swfwriter::Matrix::translate(400 * 20, 300 * 20);
-    m.placeObject2(sq);
-    m.showFrame();
-    return m.finish();
-}
-
-// The square moving 7 pixels a frame across the stage, over the gradient or over nothing.
-std::vector<uint8_t> movingSquare(bool background) {
-    swfwriter::Movie m = stageMovie();
-    m.setBackgroundColor({16, 32, 64, 255});
-    m.defineShape(1, gradientScreen());
-    m.defineShape(2, square());
-    if (background) {
-        swfwriter::Place bg;
-        bg.depth = 1;
-        bg.character = 1;
-        m.placeObject2(bg);
-    }
-    for (int f = 0; f < 120; ++f) {
-        swfwriter::Place sq;
-        sq.depth = 2;
-        sq.matrix = swfwriter::Matrix::translate((100 + 7 * f) * 20, (200 + 3 * f) * 20);
-        if (f == 0) sq.character = 2;
-        else sq.move = true;
-        m.placeObject2(sq);
-        m.showFrame();
-    }
-    return m.finish();
-}
-
-// The full-screen gradient scaled to cover more than the stage, moving 8 pixels a frame
-// and always over all of it.
-std::vector<uint8_t> movingGradient() {
-    swfwriter::Movie m = stageMovie();
-    m.defineShape(1, gradientScreen());
-    for (int f = 0; f < 60; ++f) {
-        swfwriter::Place bg;
-        bg.depth = 1;
-        bg.matrix = swfwriter::Matrix::transform(1.3, 1.3, 0, (-490 + f * 8) * 20, (-250 + f * 4) * 20);
-        if (f == 0) bg.character = 1;
-        else bg.move = true;
-        m.placeObject2(bg);
-        m.showFrame();
-    }
-    return m.finish();
-}
-
-std::vector<uint8_t> blankMovie() {
-    swfwriter::Movie m = stageMovie();
-    m.setBackgroundColor({16, 32, 64, 255});
-    m.showFrame();
-    return m.finish();
-}
 
 struct Subject {
     std::string name;
@@ -157,17 +75,20 @@ double round(Subject& s, int size) {
 int main(int argc, char** argv) {
     std::string sample = SAMPLE_SWF;
     int rounds = 5;
+    std::string only;
     int threads = std::min(4, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--sample")) sample = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
     }
     std::ifstream in(sample, std::ios::binary);
     const std::vector<uint8_t> sampleBytes((std::istreambuf_iterator<char>(in)), {});
 
     std::vector<Subject> subjects;
     auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes, bool changesOnly, int n) {
+        if (!subjects.empty() && name.find(only) == std::string::npos) return;
         auto movie = swf::loadMovie(bytes.data(), bytes.size());
         if (!movie) {
             std::printf("%-56s cannot be loaded\n", name.c_str());

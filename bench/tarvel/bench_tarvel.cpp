@@ -6,11 +6,13 @@
 // Without a window manager (Xvfb here), Wine waits up to 2 seconds for a window manager to
 // withdraw a hidden window with a title bar: destroying the password dialog takes that long,
 // and the copy cannot write until the first instance has ended. So the change is measured
-// twice: as Wine runs it here, and with Wine told to manage the installer's windows itself
-// (its "Managed" setting off for Setup.exe), which is how it runs where a window manager
-// answers at once.
+// twice, Setup.exe's "Managed" setting given each way (the Wine bench turns it off for every
+// program): on, as Wine runs it by default, waiting for a window manager that is not there,
+// and off, Wine managing the installer's windows itself, which is how it runs where a window
+// manager answers at once.
 #include "benchclock.h"
 #include "driver.h"
+#include "swfwriter/moviewriter.h"
 #include "winapp/handles.h"
 
 #include <windows.h>
@@ -51,19 +53,19 @@ bool shown(HWND box, int button) {
     return driver::waitUntil([&] { return IsWindowVisible(box) && driver::childById(box, button); }, 15000);
 }
 
-// Wine's "Managed" setting of the X11 driver turned off for one program file while it lives.
-class UnmanagedWindows {
+// Wine's "Managed" setting of the X11 driver given for one program file while it lives.
+class ManagedSetting {
 public:
-    explicit UnmanagedWindows(const char* exeFileName)
+    ManagedSetting(const char* exeFileName, bool managed)
         : key_(std::string("Software\\Wine\\AppDefaults\\") + exeFileName + "\\X11 Driver") {
         winapp::RegistryKey key;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr))
             throw std::runtime_error("cannot write " + key_);
-        RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+        RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(managed ? "Y" : "N"), 2);
     }
-    ~UnmanagedWindows() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
-    UnmanagedWindows(const UnmanagedWindows&) = delete;
-    UnmanagedWindows& operator=(const UnmanagedWindows&) = delete;
+    ~ManagedSetting() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+    ManagedSetting(const ManagedSetting&) = delete;
+    ManagedSetting& operator=(const ManagedSetting&) = delete;
 
 private:
     std::string key_;
@@ -97,9 +99,11 @@ std::vector<double> passwordChange(const driver::TempDir& dir, int runs) {
         const HWND form = driver::waitForWindow("TUserPasswordForm", nullptr, p.pid(), 15000);
         require(form && driver::waitUntil([&] { return IsWindowVisible(form) != FALSE; }), "no dialog");
         const auto edits = driver::childrenOfClass(form, "Edit");
-        const auto buttons = driver::childrenOfClass(form, "Button");  // Cancel, OK, modify
+        // Windows are made in tab order: the modify button, OK, Cancel.
+        const auto buttons = driver::childrenOfClass(form, "Button");
         require(edits.size() == 2 && buttons.size() == 3, "not the password dialog");
-        driver::clickButton(buttons[2]);
+        driver::clickButton(buttons[0]);
+        require(driver::waitUntil([&] { return IsWindowVisible(edits[1]) != FALSE; }), "no new-password field");
         driver::setWindowText(edits[0], passwords[i % 2]);
         driver::setWindowText(edits[1], passwords[(i + 1) % 2]);
 
@@ -128,20 +132,31 @@ std::vector<double> passwordChange(const driver::TempDir& dir, int runs) {
 int main() {
     try {
         driver::TempDir dir;
-        std::vector<uint8_t> saver(200 * 1024);
-        for (size_t i = 0; i < saver.size(); ++i) saver[i] = uint8_t(i * 31);
-        driver::writeFile(dir.file("saver.scr"), saver);
+        // The installer carries a real screensaver (saverpack takes no other), of a movie of
+        // one blank frame.
+        swfwriter::Movie movie(8, swfwriter::Rect{0, 8000, 0, 6000}, 12.0);
+        movie.showFrame();
+        movie.end();
+        driver::writeFile(dir.file("blank.swf"), movie.finish());
+        const auto made = driver::runCaptured(quoted(driver::shipDir() + "saverpack.exe") + L" saver --movie " +
+                                                  quoted(dir.file("blank.swf")) + L" --out " +
+                                                  quoted(dir.file("saver.scr")) + L" --force",
+                                              30000);
+        if (made.exitCode != 0) throw std::runtime_error("saverpack: " + made.output);
 
         report("start to the install question", startToQuestion(dir, 10));
-        const auto asRun = passwordChange(dir, 6);
-        report("password change, OK to the success message", asRun);
-        std::vector<double> unmanaged;
+        std::vector<double> asRun, unmanaged;
         {
-            const UnmanagedWindows noWindowManagerWait("Setup.exe");
+            const ManagedSetting waitsForAWindowManager("Setup.exe", true);
+            asRun = passwordChange(dir, 6);
+        }
+        report("password change, OK to the success message", asRun);
+        {
+            const ManagedSetting noWindowManagerWait("Setup.exe", false);
             unmanaged = passwordChange(dir, 6);
         }
         report("  the same, Wine managing its windows itself", unmanaged);
-        std::printf("password change goal, under 1500 ms: %s here, %s without the window-manager wait\n",
+        std::printf("password change goal, under 1500 ms: %s waiting for a window manager, %s without the wait\n",
                     median(asRun) < 1500 ? "met" : "not met", median(unmanaged) < 1500 ? "met" : "not met");
         return 0;
     } catch (const std::exception& e) {

@@ -29,9 +29,9 @@ Value setMask(Vm& vm, const Value& self, Args& a) {
         vm.stage().markChanged();
         return Value::boolean(true);
     }
-    if (a[0].isObject() && a[0].o->kind == Kind::kTextField) {
-        auto field = a[0].o->field.lock();
-        auto parent = a[0].o->clip.lock();
+    if (a[0].isObject() && a[0].asObject()->kind == Kind::kTextField) {
+        auto field = a[0].asObject()->field.lock();
+        auto parent = a[0].asObject()->clip.lock();
         if (!field || !parent) return Value::boolean(false);
         unmask(*t);
         t->maskField = field;

@@ -44,6 +44,7 @@ void digestInstance(Digest& d, const Instance& inst) {
     d.add(inst.cxform.add);
     d.add(inst.ratio);
     if (inst.video) d.add(inst.video->version());
+    if (inst.textField) d.add(inst.textField->version());
     d.add(inst.clipDepth);
     d.add(inst.blendMode);
     d.add(inst.visible);
@@ -53,6 +54,7 @@ void digestInstance(Digest& d, const Instance& inst) {
         for (const Filter& f : *inst.filters) digestFilter(d, f);
     d.add(inst.cacheAsBitmap);
     if (!inst.sprite) return;
+    if (inst.sprite->drawing) d.add(inst.sprite->drawing->version());
     d.add(inst.sprite->displayList.size());
     for (const auto& [depth, child] : inst.sprite->displayList) {
         d.add(depth);
@@ -75,7 +77,9 @@ uint64_t contentDigest(const Instance& inst) {
     d.add(inst.character);
     d.add(inst.ratio);
     if (inst.video) d.add(inst.video->version());
+    if (inst.textField) d.add(inst.textField->version());
     if (inst.sprite) {
+        if (inst.sprite->drawing) d.add(inst.sprite->drawing->version());
         d.add(inst.sprite->displayList.size());
         for (const auto& [depth, child] : inst.sprite->displayList) {
             d.add(depth);

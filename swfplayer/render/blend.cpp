@@ -85,10 +85,8 @@ inline uint32_t blendPixel(uint32_t sp, uint32_t dp) {
 
 #if defined(__SSE2__)
 // Four pixels, layer and backdrop both opaque. Multiply s·d, screen s + d − s·d, overlay and
-// hard light 2·s·d or 1 − 2·(1 − s)·(1 − d) take products of at most 255², and N / 255 is
-// rounded as trunc((N + 127½) / 255) in single precision: exact, since N + 127½ is, and its
-// quotient lies at least 1/510 from a whole number while the error of the division stays
-// below 1e-4.
+// hard light 2·s·d or 1 − 2·(1 − s)·(1 − d) take products of at most 255² (doubled, of at
+// most 2·255·127), each divided by 255 and rounded in integers as blendPixel does.
 template <uint8_t Mode>
 inline __m128i opaqueFour(__m128i s, __m128i d) {
     // Opaque on both sides the others need no product: max, min, |s − d|, clamped sums and
@@ -118,14 +116,13 @@ inline __m128i opaqueFour(__m128i s, __m128i d) {
             a = _mm_or_si128(_mm_and_si128(low, s16), _mm_andnot_si128(low, _mm_sub_epi16(full, s16)));
             b = _mm_or_si128(_mm_and_si128(low, d16), _mm_andnot_si128(low, _mm_sub_epi16(full, d16)));
         }
-        const __m128i product = _mm_mullo_epi16(a, b);  // the low 16 bits of at most 255²: all of it
-        const float twice = Mode == kBlendOverlay || Mode == kBlendHardLight ? 2.f : 1.f;
-        auto divide = [&](__m128i p32) {
-            const __m128 n = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(p32), _mm_set1_ps(twice)), _mm_set1_ps(127.5f));
-            return _mm_cvttps_epi32(_mm_mul_ps(n, _mm_set1_ps(1.f / 255.f)));
-        };
-        const __m128i r =
-            _mm_packs_epi32(divide(_mm_unpacklo_epi16(product, zero)), divide(_mm_unpackhi_epi16(product, zero)));
+        __m128i product = _mm_mullo_epi16(a, b);  // the low 16 bits of at most 255²: all of it
+        // Doubled, the product of the low halves' sides (one of them below 128) still fits.
+        if (Mode == kBlendOverlay || Mode == kBlendHardLight) product = _mm_slli_epi16(product, 1);
+        // N / 255 rounded as (N + 128 + ((N + 128) >> 8)) >> 8, in 16 bits: exact for every
+        // N up to 65280, and no sum passes 65535.
+        const __m128i n = _mm_add_epi16(product, _mm_set1_epi16(128));
+        const __m128i r = _mm_srli_epi16(_mm_add_epi16(n, _mm_srli_epi16(n, 8)), 8);
         if (Mode == kBlendMultiply) return r;
         if (Mode == kBlendScreen) return _mm_sub_epi16(_mm_add_epi16(s16, d16), r);
         return _mm_or_si128(_mm_and_si128(low, r), _mm_andnot_si128(low, _mm_sub_epi16(full, r)));

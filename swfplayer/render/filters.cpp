@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace swf {
 
 namespace {
@@ -58,6 +62,39 @@ void blurLine(const uint8_t* in, size_t step, uint8_t* out, int n, double w, uin
         sum += x[i + r + 1] - x[i - r];
     }
 }
+
+#if defined(__SSE2__)
+// blurLine for the four channels of a row of n pixels at once, in place: the same sums and
+// the same single-precision steps, channel by channel in the lanes, so the same bytes.
+void blurPixels(uint8_t* row, int n, double w, uint8_t outside, std::vector<uint32_t>& padded) {
+    int r = static_cast<int>((w - 1) / 2);
+    float end = static_cast<float>((w - (2 * r + 1)) / 2);
+    float inverse = static_cast<float>(1 / w);
+    int pad = r + 1;
+    padded.assign(static_cast<size_t>(n) + 2 * pad + 1, outside * 0x01010101u);
+    std::memcpy(padded.data() + pad, row, static_cast<size_t>(n) * 4);
+    const uint32_t* x = padded.data() + pad;
+    const __m128i zero = _mm_setzero_si128();
+    auto channels = [&](int i) {
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(x[i])), zero), zero);
+    };
+    __m128i sum = zero;
+    for (int k = -r; k <= r; ++k) sum = _mm_add_epi32(sum, channels(k));
+    const __m128 ends = _mm_set1_ps(end), inverses = _mm_set1_ps(inverse), slack = _mm_set1_ps(kTruncateSlack),
+                 top = _mm_set1_ps(255.0f);
+    for (int i = 0; i < n; ++i) {
+        const __m128i entering = channels(i + r + 1);
+        const __m128 edges = _mm_cvtepi32_ps(_mm_add_epi32(channels(i - r - 1), entering));
+        const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), _mm_mul_ps(ends, edges)), inverses);
+        __m128i q = _mm_cvttps_epi32(_mm_min_ps(top, _mm_add_ps(v, slack)));
+        q = _mm_packs_epi32(q, q);
+        q = _mm_packus_epi16(q, q);
+        const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(q));
+        std::memcpy(row + static_cast<size_t>(i) * 4, &pixel, 4);
+        sum = _mm_add_epi32(sum, _mm_sub_epi32(entering, channels(i - r)));
+    }
+}
+#endif
 
 // The vertical box over whole rows at once: a running sum per column keeps memory access in
 // row order.
@@ -347,11 +384,18 @@ void boxBlur(uint8_t* data, int width, int height, int channels, double bx, doub
     by = std::min(by, 2.0 * height + 1);
     std::vector<uint8_t> line, result;
     std::vector<int> padded, sums;
+    std::vector<uint32_t> paddedPixels;
     for (int pass = 0; pass < passes; ++pass) {
         if (bx > 1) {
             line.resize(static_cast<size_t>(width));
             for (int y = 0; y < height; ++y) {
                 uint8_t* row = data + static_cast<size_t>(y) * width * channels;
+#if defined(__SSE2__)
+                if (channels == 4) {
+                    blurPixels(row, width, bx, outside, paddedPixels);
+                    continue;
+                }
+#endif
                 for (int c = 0; c < channels; ++c) {
                     blurLine(row + c, channels, line.data(), width, bx, outside, padded);
                     for (int x = 0; x < width; ++x) row[static_cast<size_t>(x) * channels + c] = line[x];

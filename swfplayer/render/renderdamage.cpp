@@ -62,7 +62,7 @@ bool Renderer::leaks(const Shape& shape) {
 }
 
 void Renderer::recordTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, uint64_t key,
-                              uint64_t context, std::vector<DamageEntry>& out) {
+                              uint64_t context, std::vector<DamageEntry>& out, std::vector<ListEnd>* ends) {
     // Mirrors drawTimeline: clip layers apply to the depths up to theirs.
     struct ActiveClip {
         uint16_t clipDepth;
@@ -70,6 +70,14 @@ void Renderer::recordTimeline(const Timeline& t, const Matrix& m, const ColorTra
     };
     std::vector<ActiveClip> clips;
     const IntRect all{0, 0, width_, height_};
+    if (t.drawing && !t.drawing->empty()) {
+        // What scripts drew, below the children.
+        DamageEntry e;
+        e.key = Hash(key).add('d').h;
+        e.digest = Hash(context).add(t.drawing->version()).add(m).add(cx).h;
+        e.box = shapeBounds(*t.drawing->shape(), stage_ * m).pixels(2, all);
+        out.push_back(e);
+    }
     for (const auto& [depth, inst] : t.displayList) {
         while (!clips.empty() && depth > clips.back().clipDepth) {
             context = clips.back().outer;
@@ -87,10 +95,15 @@ void Renderer::recordTimeline(const Timeline& t, const Matrix& m, const ColorTra
             out.push_back(e);
             clips.push_back({inst.clipDepth, context});
             context = Hash(e.digest).add(e.box).h;
+            if (ends) ends->push_back({depth, out.size(), false});
             continue;
         }
-        if (!inst.visible) continue;
-        recordInstance(inst, m, cx, at, context, out);
+        if (inst.visible) recordInstance(inst, m, cx, at, context, out);
+        // What draws the same pixels over whatever is below it, drawn straight: no clip's
+        // content (a mask set by script may move), no video, nothing through a layer.
+        const bool plain = !inst.sprite && !inst.video && (!inst.filters || inst.filters->empty()) &&
+                           !needsLayer(inst.blendMode) && !inst.cacheAsBitmap;
+        if (ends) ends->push_back({depth, out.size(), plain || !inst.visible});
     }
 }
 

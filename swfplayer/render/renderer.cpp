@@ -110,6 +110,7 @@ bool Renderer::begin(const Stage& stage, Surface& surface, Quality quality) {
     target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
+    root_ = &stage.root();
     return true;
 }
 
@@ -125,7 +126,10 @@ void Renderer::drawArea(const Stage& stage, Surface& surface, const IntRect& are
     Rgba bg = stage.background();
     bg.a = 255;
     const uint32_t background = packPremultiplied(bg);
-    for (int y = area.y0; y < area.y1; ++y) std::fill_n(surface.row(y) + area.x0, area.x1 - area.x0, background);
+    for (int y = area.y0; y < area.y1; ++y) {
+        if (underPixels_) std::copy_n(underPixels_->row(y) + area.x0, area.x1 - area.x0, surface.row(y) + area.x0);
+        else std::fill_n(surface.row(y) + area.x0, area.x1 - area.x0, background);
+    }
     setDrawn(area);
     drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
     compositor_.flush();
@@ -145,6 +149,10 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     // bad_alloc).
     drawn_.surface = nullptr;
     damage_.assign(1, IntRect{0, 0, surface.width(), surface.height()});
+    setRootRange(nullptr, INT32_MIN, INT32_MAX);
+    under_.record.clear();
+    under_.candidate = 0;
+    under_.redrawn = 0;
     Rgba bg = stage.background();
     bg.a = 255;
     Drawn drawn{&surface, surface.width(), surface.height(), quality, fit_, packPremultiplied(bg), stage.changes(), {}};
@@ -173,17 +181,84 @@ void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quali
         return;
     }
     std::vector<DamageEntry> record;
-    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, record);
+    std::vector<ListEnd> ends;
+    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, record, &ends);
     std::vector<IntRect> damage = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
     if (!damage.empty()) {
         drawn_.surface = nullptr;  // partly drawn until done
-        drawBands(stage, surface, quality, apart(damage));
+        const std::vector<IntRect> areas = apart(damage);
+        chooseUnder(stage, surface, quality, record, ends, areas);
+        drawBands(stage, surface, quality, areas);
+        setRootRange(nullptr, INT32_MIN, INT32_MAX);
         cache_.endFrame();
     }
     drawn_.surface = &surface;
     drawn_.changes = stage.changes();
     drawn_.record = std::move(record);
     damage_ = std::move(damage);
+}
+
+void Renderer::setRootRange(const Surface* under, int32_t fromDepth, int32_t toDepth) {
+    for (size_t i = 0; i <= bandRenderers_.size(); ++i) {
+        Renderer& r = i == 0 ? *this : *bandRenderers_[i - 1];
+        r.underPixels_ = under;
+        r.fromDepth_ = fromDepth;
+        r.toDepth_ = toDepth;
+    }
+}
+
+void Renderer::chooseUnder(const Stage& stage, Surface& surface, Quality quality,
+                           const std::vector<DamageEntry>& record, const std::vector<ListEnd>& ends,
+                           const std::vector<IntRect>& areas) {
+    setRootRange(nullptr, INT32_MIN, INT32_MAX);
+    const bool drawing = stage.root().drawing && !stage.root().drawing->empty();  // drawn below every entry
+    // The bottom that stayed since the last frame: the longest run of plain entries whose
+    // records are the last frame's.
+    size_t entries = 0;
+    int32_t depth = INT32_MIN;
+    for (const ListEnd& e : ends) {
+        if (drawing || !e.plain || e.end > drawn_.record.size() ||
+            !std::equal(record.begin() + static_cast<ptrdiff_t>(entries),
+                        record.begin() + static_cast<ptrdiff_t>(e.end),
+                        drawn_.record.begin() + static_cast<ptrdiff_t>(entries)))
+            break;
+        entries = e.end;
+        depth = e.depth;
+    }
+    // The bottom made before serves while it is still the start of this one.
+    if (!under_.record.empty() && under_.record.size() <= entries && under_.depth <= depth &&
+        std::equal(under_.record.begin(), under_.record.end(), record.begin()) &&
+        std::any_of(ends.begin(), ends.end(),
+                    [&](const ListEnd& e) { return e.depth == under_.depth && e.end == under_.record.size(); })) {
+        setRootRange(&under_.pixels, under_.depth, INT32_MAX);
+        return;
+    }
+    under_.record.clear();
+    if (entries == 0) {
+        under_.candidate = 0;
+        under_.redrawn = 0;
+        return;
+    }
+    if (entries != under_.candidate) {
+        under_.candidate = entries;
+        under_.redrawn = 0;
+    }
+    for (const IntRect& r : areas) under_.redrawn += int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+    if (under_.redrawn < int64_t(width_) * height_) return;
+    try {
+        under_.pixels.resize(width_, height_);
+    } catch (const std::bad_alloc&) {
+        return;  // drawn without it
+    }
+    if (under_.pixels.width() != width_ || under_.pixels.height() != height_) return;
+    setRootRange(nullptr, INT32_MIN, depth);
+    begin(stage, under_.pixels, quality);
+    drawBands(stage, under_.pixels, quality, {IntRect{0, 0, width_, height_}});
+    begin(stage, surface, quality);
+    under_.record.assign(record.begin(), record.begin() + static_cast<ptrdiff_t>(entries));
+    under_.depth = depth;
+    under_.redrawn = 0;
+    setRootRange(&under_.pixels, depth, INT32_MAX);
 }
 
 void Renderer::setThreads(int threads) {
@@ -248,6 +323,7 @@ void Renderer::renderClip(const Stage& stage, const Timeline& clip, const Matrix
                           Bitmap& into, Quality quality) {
     if (into.width <= 0 || into.height <= 0 || toPixels.determinant() == 0) return;
     movie_ = &stage.movie();
+    root_ = nullptr;  // the clip is drawn whole, whichever it is
     antialias_ = quality == Quality::kHigh;
     Surface surface(into.width, into.height);
     std::copy(into.pixels.begin(), into.pixels.end(), surface.data());
@@ -287,8 +363,13 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
         clips.pop_back();
         --maskLevel_;
     };
-    if (t.drawing && !t.drawing->empty()) drawShape(*t.drawing->shape(), m, cx, maskMode);
+    // Of the main timeline, the entries in the still bottom (under_) are drawn apart.
+    const bool top = &t == root_;
+    if (t.drawing && !t.drawing->empty() && !(top && fromDepth_ != INT32_MIN))
+        drawShape(*t.drawing->shape(), m, cx, maskMode);
     for (const auto& [depth, inst] : t.displayList) {
+        if (top && depth > toDepth_) break;
+        if (top && depth <= fromDepth_) continue;
         while (!clips.empty() && depth > clips.back().clipDepth) popClip();
         if (inst.clipDepth != 0) {
             // A clip layer is never drawn itself; inside a mask it masks nothing either.

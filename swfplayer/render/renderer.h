@@ -13,6 +13,7 @@
 #include "swfplayer/render/stroker.h"
 #include "swfplayer/render/surface.h"
 
+#include <climits>
 #include <deque>
 #include <unordered_map>
 #include <memory>
@@ -109,8 +110,23 @@ private:
     void setDrawn(const IntRect& area);
     // What the frame draws, as damage.h describes (renderdamage.cpp). key names the
     // position in the display lists, context the clip layers in effect.
+    // ends, when given, receives for each entry of t's display list how far out reached
+    // after it, and whether it can lie in the still bottom (see Under).
+    struct ListEnd {
+        int32_t depth;
+        size_t end;
+        bool plain;
+    };
     void recordTimeline(const Timeline& t, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
-                        std::vector<DamageEntry>& out);
+                        std::vector<DamageEntry>& out, std::vector<ListEnd>* ends = nullptr);
+    // Chooses the still bottom for a frame of `record` whose damaged areas are `areas` (see
+    // Under), making it when it pays; sets what drawArea and drawTimeline skip or keep to.
+    void chooseUnder(const Stage& stage, Surface& surface, Quality quality, const std::vector<DamageEntry>& record,
+                     const std::vector<ListEnd>& ends, const std::vector<IntRect>& areas);
+    // The main timeline's entries drawn: those above fromDepth, up to toDepth; the area's
+    // pixels start from under where given (else the background). On this renderer and its
+    // bands'.
+    void setRootRange(const Surface* under, int32_t fromDepth, int32_t toDepth);
     void recordInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, uint64_t key, uint64_t context,
                         std::vector<DamageEntry>& out);
     // Whether a shape of the movie has a fill path that does not close, kept per shape.
@@ -198,6 +214,23 @@ private:
     };
     Drawn drawn_;
     std::vector<IntRect> damage_;
+    // The still bottom of the main timeline: the background and its first display-list
+    // entries (plain shapes, text and bitmaps, no clip layers) while none of them changes,
+    // drawn once over the whole surface, so that a change above them starts from their
+    // pixels instead of drawing them again. It is made once that bottom, unchanged, has been
+    // drawn again over as many pixels as the surface holds: the making costs about as much,
+    // so it never more than doubles what the bottom costs, and a bottom that stays pays once.
+    struct Under {
+        Surface pixels;
+        int32_t depth = 0;
+        std::vector<DamageEntry> record;  // its entries when made; empty: none made
+        size_t candidate = 0;             // the entries of the bottom being counted
+        int64_t redrawn = 0;              // pixels it was drawn again over since it stayed
+    };
+    Under under_;
+    const Timeline* root_ = nullptr;  // the main timeline of the frame being drawn
+    const Surface* underPixels_ = nullptr;
+    int32_t fromDepth_ = INT32_MIN, toDepth_ = INT32_MAX;
     std::unordered_map<const Shape*, bool> leaks_;           // of movie_'s shapes
     std::unordered_map<const Bitmap*, bool> opaqueBitmaps_;  // of movie_'s bitmaps: alpha 255 throughout
     AreaRasterizer area_;

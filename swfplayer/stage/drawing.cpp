@@ -3,6 +3,7 @@
 #include "swfplayer/base/limits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace swf {
@@ -98,6 +99,12 @@ void Drawing::endFill() {
     runOpen_ = false;
     if (line_) lineStyle(line_);
     changed();
+}
+
+uint64_t Drawing::nextVersion() {
+    // Drawings of players on other threads take their numbers too.
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 void Drawing::clear() { *this = Drawing(); }

@@ -6,6 +6,7 @@
 
 #include "swfplayer/format/shape.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,9 @@ public:
     bool empty() const { return layers_.empty() && !fill_ && stroked_.strokes.empty(); }
     // What is drawn, an open fill closed as endFill would close it.
     std::shared_ptr<const Shape> shape() const;
+    // Changes with every change of what is drawn, and is never the same for two drawings
+    // (a cleared one included), so that a renderer can tell a drawing it has seen.
+    uint64_t version() const { return version_; }
 
 private:
     struct Point32 {
@@ -41,7 +45,11 @@ private:
     void closeSubpath();
     void flushStrokes();
     ShapeLayer& strokeTarget() { return fill_ ? *fill_ : stroked_; }
-    void changed() { shape_.reset(); }
+    static uint64_t nextVersion();
+    void changed() {
+        shape_.reset();
+        version_ = nextVersion();
+    }
 
     std::vector<ShapeLayer> layers_;
     std::optional<ShapeLayer> fill_;  // the open fill, with its strokes
@@ -51,6 +59,7 @@ private:
     Point32 pen_, start_;
     size_t edges_ = 0;
     mutable std::shared_ptr<const Shape> shape_;
+    uint64_t version_ = nextVersion();
 };
 
 }  // namespace swf

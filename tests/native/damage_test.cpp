@@ -261,3 +261,95 @@ TEST(PlayerDamage, DrawingChangesOverBitmapsGivesTheWholeFramesPixels) {
             }
         }
 }
+
+// What scripts draw with the drawing API is part of the damage, in the main timeline and in a
+// clip, drawn directly and through a filter's image: redrawn every frame, at a new place and
+// then at the same one, the frame drawn by changes is the whole frame's.
+TEST(PlayerDamage, WhatScriptsDrawIsPartOfTheDamage) {
+    for (const char* target : {"_root", "clip", "blurred"}) {
+        const std::string source =
+            std::string(
+                "createEmptyMovieClip('clip', 1); createEmptyMovieClip('blurred', 2);"
+                "blurred.filters = [new flash.filters.BlurFilter(4, 4, 1)];"
+                "var n = 0; onEnterFrame = function() { var t = ") +
+            target +
+            "; n++; var x = n < 4 ? 10 * n : 40; t.clear(); t.beginFill(0x30C050);"
+            "t.moveTo(x, 20); t.lineTo(x + 30, 20); t.lineTo(x + 30, 50); t.lineTo(x, 50); t.endFill(); };";
+        auto m = movieOf([&](Movie& w) {
+            w.doAction(compileScript(source));
+            w.showFrame();
+            w.end();
+        });
+        ASSERT_TRUE(m);
+        swf::Player changes(m), whole(m);
+        swf::Surface drawn(100, 100), full(100, 100);
+        changes.render(drawn, swf::Quality::kHigh);
+        for (int f = 2; f <= 6; ++f) {
+            changes.advance();
+            whole.advance();
+            changes.renderChanges(drawn, swf::Quality::kHigh);
+            whole.render(full, swf::Quality::kHigh);
+            // Frames 2 and 3 move the drawing; from frame 4 on it is drawn again the same.
+            if (f <= 3) {
+                EXPECT_FALSE(changes.damage().empty()) << target << ", frame " << f;
+            }
+            int differ = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x) differ += drawn.pixel(x, y) != full.pixel(x, y);
+            EXPECT_EQ(differ, 0) << target << ", frame " << f;
+        }
+    }
+}
+
+// Changes over a still bottom (a gradient and a shape below everything that moves) start from
+// the bottom's pixels once it has been drawn again over a whole surface's worth, and those
+// pixels give every frame's whole picture, to the bit: under a clip layer, under a blend
+// mode that reads them, on one thread and on four; a bottom that moves is drawn again, and
+// made again once it stays.
+TEST(PlayerDamage, ChangesOverAStillBottomGiveTheWholeFramesPixels) {
+    auto m = movieOf([](Movie& w) {
+        Gradient g;
+        g.stops = {{0, {255, 220, 0, 255}}, {128, {200, 40, 90, 255}}, {255, {0, 80, 200, 255}}};
+        Shape bg({FillStyle::gradientFill(swf::kFillRadialGradient, Matrix::transform(0.1, 0.1, 0, 1000, 1000), g)},
+                 {});
+        bg.fill1(1).rect(0, 0, 2000, 2000);
+        w.defineShape(1, bg);
+        w.defineShape(2, rectShape(60, 10, 90, 40, {20, 200, 90, 160}));
+        w.defineShape(3, rectShape(0, 0, 40, 40, {250, 250, 250, 255}));
+        w.defineShape(4, rectShape(10, 50, 70, 90, {0, 0, 0, 255}));  // the clip layer's area
+        w.placeObject2(placeNew(1, 1));
+        w.placeObject2(placeNew(2, 2));
+        Place clip = placeNew(3, 4);
+        clip.clipDepth = 4;
+        w.placeObject2(clip);
+        w.placeObject2(placeNew(4, 3));
+        Place multiply = placeNew(5, 3);
+        multiply.blendMode = 3;  // multiply
+        w.placeObject2(multiply);
+        w.showFrame();
+        for (int f = 1; f < 40; ++f) {
+            w.placeObject2(moveTo(4, Matrix::translate((f % 13) * 100, (f % 7) * 150)));
+            w.placeObject2(moveTo(5, Matrix::translate(1200 - (f % 11) * 100, (f % 5) * 200)));
+            if (f == 20) w.placeObject2(moveTo(1, Matrix::translate(100, 0)));  // the bottom moves once
+            w.showFrame();
+        }
+    });
+    ASSERT_TRUE(m);
+    for (int threads : {1, 4}) {
+        swf::Player changes(m), whole(m);
+        changes.setRenderThreads(threads);
+        const int w = 643, h = 361;  // large enough for the bands
+        swf::Surface drawn(w, h), full(w, h);
+        changes.render(drawn, swf::Quality::kHigh);
+        for (int f = 2; f <= 45; ++f) {
+            changes.advance();
+            whole.advance();
+            changes.renderChanges(drawn, swf::Quality::kHigh);
+            whole.render(full, swf::Quality::kHigh);
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) differ += drawn.pixel(x, y) != full.pixel(x, y);
+            EXPECT_EQ(differ, 0) << threads << " threads, frame " << f;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include "jpegfixture.h"
+#include "swfplayer/render/blend.h"
 
 #include <cmath>
 
@@ -333,4 +334,29 @@ TEST(Strokes, AFlatCornerKeepsTheFullWidthOnItsOuterSide) {
     EXPECT_EQ(rgb(s, 51, 50), 0u);
     EXPECT_EQ(rgb(s, 51, 49), 0xFFFFFFu);
     EXPECT_EQ(rgb(s, 49, 50), 0u);
+}
+
+// Runs of opaque pixels are blended four at a time; every pair of opaque channels gives the
+// bytes the pixel-by-pixel blend gives (which a full mask, 255 everywhere, takes), in every
+// mode that has the four-at-a-time path.
+TEST(BlendModes, FourAtATimeGivesThePixelByPixelBytes) {
+    const int width = 256, height = 256;  // layer channel by column, backdrop by row
+    std::vector<uint32_t> layer(width * height), backdrop(width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            layer[y * width + x] = 0xFF000000u | uint32_t(x) << 16 | uint32_t(255 - x) << 8 | uint32_t(x ^ 0x5A);
+            backdrop[y * width + x] = 0xFF000000u | uint32_t(y) << 16 | uint32_t(y ^ 0xA5) << 8 | uint32_t(255 - y);
+        }
+    const std::vector<uint8_t> full(width * height, 255);
+    const swf::IntRect all{0, 0, width, height};
+    for (uint8_t mode :
+         {swf::kBlendMultiply, swf::kBlendScreen, swf::kBlendLighten, swf::kBlendDarken, swf::kBlendDifference,
+          swf::kBlendAdd, swf::kBlendSubtract, swf::kBlendOverlay, swf::kBlendHardLight}) {
+        std::vector<uint32_t> fours = backdrop, ones = backdrop;
+        swf::compositeLayer(layer.data(), fours.data(), nullptr, width, all, mode);
+        swf::compositeLayer(layer.data(), ones.data(), full.data(), width, all, mode);
+        int differ = 0;
+        for (int i = 0; i < width * height; ++i) differ += fours[i] != ones[i];
+        EXPECT_EQ(differ, 0) << "mode " << int(mode);
+    }
 }

@@ -694,3 +694,50 @@ TEST(DeviceFonts, FieldsLayThemOutOnWholePixels) {
 }
 
 }  // namespace
+
+// A field whose text changes inside a clip drawn through a filter's image: the image is made
+// again, and drawing only the changes gives what a new player draws of that frame.
+TEST(TextField, ATextChangeInsideAFilteredClipShows) {
+    auto movie = movieOf([&](swfwriter::Movie& m) {
+        addFont(m, 1, 3);
+        swfwriter::EditText f;
+        f.flags = swfwriter::kUseOutlines | swfwriter::kReadOnly;
+        f.fontId = 1;
+        f.height = 400;
+        f.color = Rgba{255, 0, 0, 255};
+        f.bounds = {0, 2000, 0, 2000};
+        f.text = "A";
+        m.tag(swf::kTagDefineEditText, swfwriter::defineEditText(2, f));
+        swfwriter::TagStream clip;
+        swfwriter::Place field = placeNew(1, 2);
+        field.name = "t";
+        clip.placeObject2(field);
+        clip.showFrame();
+        m.defineSprite(3, clip);
+        swfwriter::Place blurred = placeNew(1, 3);
+        blurred.name = "s";
+        // One blur of 2 × 2 pixels, one pass.
+        blurred.filters = {1, 1, 0, 0, 2, 0, 0, 0, 2, 0, 1 << 3};
+        m.placeObject3(blurred);
+        m.showFrame();
+        m.doAction(swfwriter::compileScript("s.t.text = 'AAB';"));
+        m.showFrame();
+    });
+    ASSERT_TRUE(movie);
+    swf::Player changes(movie), fresh(movie);
+    swf::Surface first(100, 100), drawn(100, 100), full(100, 100);
+    changes.render(drawn, swf::Quality::kHigh);
+    first = drawn;
+    changes.advance();
+    changes.renderChanges(drawn, swf::Quality::kHigh);
+    fresh.advance();
+    fresh.render(full, swf::Quality::kHigh);
+    int changed = 0, differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            changed += full.pixel(x, y) != first.pixel(x, y);
+            differ += drawn.pixel(x, y) != full.pixel(x, y);
+        }
+    EXPECT_GT(changed, 100) << "the new text shows";
+    EXPECT_EQ(differ, 0);
+}

@@ -7,6 +7,7 @@
 #include "flashcontrol/createcontrol.h"
 #include "flashcontrol/interface/ShockwaveFlashObjects_TLB.h"
 #include "flashcontrol/monitorareas.h"
+#include "flashcontrol/moviedamage.h"
 #include "flashcontrol/moviefit.h"
 #include "flashcontrol/moviesound.h"
 #include "flashcontrol/playback.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 using namespace ShockwaveFlashObjects;
 using driver::TempDir;
@@ -411,6 +413,54 @@ TEST_F(HostedControlTest, StoppedMovieKeepsItsPicture) {
     // Six frames' time: a playing movie would have changed the picture three times.
     EXPECT_FALSE(paintsUntil(
         canvas, 0, 0, [&] { return canvas.at(left.x, left.y) != stoppedAt; }, 1500));
+}
+
+// What changed in the picture, as the control tells a host that copies it elsewhere: first
+// the whole picture, then, as the square moves, where it was and where it is, and nothing
+// while the movie is stopped.
+TEST_F(HostedControlTest, TellsWhereItsPictureChangedAndNothingWhileStill) {
+    const int w = 400, h = 300;  // the fixture's stage, pixel for pixel
+    loadFixture(w, h);
+    Microsoft::WRL::ComPtr<flashcontrol::IMovieDamage> damage;
+    ASSERT_HRESULT_SUCCEEDED(
+        control->QueryInterface(flashcontrol::IID_IMovieDamage, reinterpret_cast<void**>(damage.GetAddressOf())));
+    RECT rects[flashcontrol::kMaxMovieDamageRects + 4];
+    UINT count = 0;
+    EXPECT_EQ(damage->TakeDamage(nullptr, 4, &count), E_POINTER);
+    EXPECT_EQ(damage->TakeDamage(rects, 4, nullptr), E_POINTER);
+    EXPECT_EQ(damage->TakeDamage(rects, 0, &count), E_INVALIDARG);
+    auto covers = [&](const RECT& r) {
+        return std::any_of(rects, rects + count, [&](const RECT& d) {
+            return d.left <= r.left && d.top <= r.top && d.right >= r.right && d.bottom >= r.bottom;
+        });
+    };
+    // A host's paint tells the control the size its pictures are wanted at.
+    Canvas canvas(w, h);
+    auto taken = [&](UINT capacity) {
+        return [&, capacity] {
+            control->PaintTo(canvas.dc());
+            return damage->TakeDamage(rects, capacity, &count) == S_OK;
+        };
+    };
+    // The first picture is new everywhere.
+    ASSERT_TRUE(driver::waitUntil(taken(UINT(std::size(rects)))));
+    EXPECT_LE(count, flashcontrol::kMaxMovieDamageRects);
+    EXPECT_TRUE(covers(RECT{0, 0, w, h}));
+    // The next ones only where the square was and is.
+    ASSERT_TRUE(driver::waitUntil(taken(1)));
+    ASSERT_EQ(count, 1u);
+    EXPECT_TRUE(covers(RECT{50, 100, 150, 200}) && covers(RECT{250, 100, 350, 200}))
+        << rects[0].left << "," << rects[0].top << " " << rects[0].right << "," << rects[0].bottom;
+    EXPECT_LT((rects[0].right - rects[0].left) * (rects[0].bottom - rects[0].top), w * h / 2);
+    // Stopped: nothing changes any more, over six frames' time.
+    VARIANT stop;
+    VariantInit(&stop);
+    stop.vt = VT_BOOL;
+    stop.boolVal = VARIANT_FALSE;
+    control->SetProperty(DISPID_Playing, stop);
+    driver::waitUntil([] { return false; }, 300);  // what was on its way arrives
+    taken(UINT(std::size(rects)))();
+    EXPECT_FALSE(driver::waitUntil(taken(UINT(std::size(rects))), 1500));
 }
 
 }  // namespace

@@ -312,6 +312,40 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"TooLong", "", Scaled::kFit, fixtures::kBackground, {3, 0xFF, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.what); });
 
+// A still movie is copied to the screen once, and its ticks copy nothing: a window over the
+// square and gone again still leaves the square showing, not the black of the saver window's
+// erase (Wine keeps a window's pixels; a system that asks the saver to paint them again gets
+// them from the saver's paint).
+TEST_F(OmberlyTest, AStillMovieShowsAgainWhereAWindowCoveredIt) {
+    swfwriter::Movie movie(8, swfwriter::Rect{0, fixtures::kStageWidth * 20, 0, fixtures::kStageHeight * 20}, 8.0);
+    movie.setBackgroundColor(swfwriter::Rgba{0x20, 0x40, 0x80, 255});
+    swfwriter::Shape square({swfwriter::FillStyle::solid(swfwriter::Rgba{0xE0, 0x20, 0x20, 255})}, {});
+    square.fill1(1).rect(50 * 20, 100 * 20, 150 * 20, 200 * 20);
+    movie.defineShape(1, square, 1);
+    swfwriter::Place place;
+    place.depth = 1;
+    place.character = 1;
+    movie.placeObject2(place);
+    movie.doAction(swfwriter::compileScript("stop();"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    HWND window;
+    Process p = startFullScreen(&window);
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    const POINT left = fixtures::leftSquare(w, h);
+    auto squareShows = [&] { return looksLike(driver::screenPixel(left.x, left.y), fixtures::kSquare); };
+    ASSERT_TRUE(driver::waitUntil(squareShows, 10000));
+    {
+        const winapp::Window cover(CreateWindowExA(WS_EX_TOPMOST, "STATIC", "cover", WS_POPUP | WS_VISIBLE, left.x - 20,
+                                                   left.y - 20, 40, 40, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(cover);
+        EXPECT_TRUE(driver::waitUntil([&] { return !squareShows(); }, 5000)) << "the cover is on the screen";
+    }
+    EXPECT_TRUE(driver::waitUntil(squareShows, 5000)) << "the square shows again";
+    closeWithKey(p);
+}
+
 // A movie whose picture is a video: the screen shows its first picture, then its second,
 // then the first again as the movie loops.
 TEST_F(OmberlyTest, EmbeddedVideoPlaysItsPicturesInTurn) {
