@@ -221,7 +221,16 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
         }
         inst.character = p.character;  // shapes swap their character in place
     }
-    applyFields(inst, p);
+    if (inst.scripted) {
+        // A script took over its transform (a property, a Color): the timeline's moves no
+        // longer change where it stands or its colour.
+        PlaceCommand rest = p;
+        rest.matrix.reset();
+        rest.cxform.reset();
+        applyFields(inst, rest);
+    } else {
+        applyFields(inst, p);
+    }
     updateMorph(inst);
     updateTextField(inst);
     updateVideo(inst);
