@@ -430,8 +430,9 @@ Value mcPrevFrame(Vm& vm, const Value& s, Args&) {
     return Value();
 }
 
+// The initialising object of attachMovie and duplicateMovieClip; a button takes none.
 void copyInit(Vm& vm, const std::shared_ptr<Timeline>& clip, const Value& init) {
-    if (!clip || !clip->script || !init.isObject()) return;
+    if (!clip || !clip->script || clip->button || !init.isObject()) return;
     for (const std::string& name : vm.enumerate(init.o)) vm.setOf(clip->script, name, vm.get(init, name));
 }
 

@@ -44,6 +44,7 @@ Vm::Vm(Stage& stage, int version)
     installBitmapData(*this);
     installStyleSheet(*this);
     installFilterClasses(*this);
+    installButtonClass(*this);  // shares clip properties made above
 }
 
 Vm::~Vm() = default;
@@ -312,7 +313,7 @@ std::string Vm::typeOf(const Value& v) {
         return "string";
     case Type::kObject:
         if (v.o->isFunction()) return "function";
-        if (v.o->kind == Kind::kClip) return "movieclip";
+        if (v.o->kind == Kind::kClip) return isButton(v.o) ? "object" : "movieclip";
         return "object";
     }
     return "undefined";
@@ -810,7 +811,7 @@ void Vm::registerClass(const std::string& linkage, Object* ctor) {
 
 Object* Vm::bindClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage) {
     if (clip->script) return clip->script;
-    Object* proto = clipProto;
+    Object* proto = clip->button && buttonProto ? buttonProto : clipProto;
     auto it = linkage.empty() ? classes_.end() : classes_.find(foldCase(linkage));
     if (it != classes_.end()) {
         Value p = getOf(it->second, "prototype", Value::object(it->second));

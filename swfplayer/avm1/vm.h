@@ -167,6 +167,7 @@ public:
     Object* errorProto = nullptr;
     Object* dateProto = nullptr;
     Object* colorProto = nullptr;
+    Object* buttonProto = nullptr;  // buttons are clips (Kind::kClip) with this prototype
 
 private:
     struct Context;
@@ -285,6 +286,9 @@ void installBitmapData(Vm& vm);    // bitmapdata.cpp
 void installStyleSheet(Vm& vm);    // stylesheet.cpp: after installTextField
 void installBroadcaster(Vm& vm);   // broadcaster.cpp: after installEnvironment
 void installVideoClass(Vm& vm);    // videoclass.cpp
+void installButtonClass(Vm& vm);   // buttonclass.cpp
+// A button's script object (a clip whose timeline is a button's up state).
+bool isButton(const Object* o);
 // The script object of a placed video, made when a script first names it.
 Object* videoObject(Vm& vm, Instance& inst);
 

@@ -149,6 +149,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
         sprite = std::make_shared<Timeline>(def->timeline, t, t->nesting + 1);
         sprite->born = ++births_;
         sprite->depth = depth;
+        sprite->button = def->button;
         sprite->clipActions = p.clipActions;
         inst.sprite = sprite;
     }

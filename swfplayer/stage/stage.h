@@ -91,6 +91,7 @@ public:
     int32_t depth = 0;
     std::string name;  // instance name, kept after removal for the paths of its functions
     std::shared_ptr<const ClipActions> clipActions;
+    bool button = false;   // a button's up state: scripts see it as a Button
     bool loaded = false;   // its load event ran: enterFrame events run from now on
     bool removed = false;  // off the display list; only its unload handlers still run
 
