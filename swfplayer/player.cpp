@@ -14,20 +14,29 @@ std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::st
 
 namespace {
 
-// The host with this player's renderer for BitmapData.draw.
+// The host with this player's renderer for BitmapData.draw and the text metrics scripts read.
 StageHost withClipRenderer(StageHost host, Renderer& renderer) {
     host.drawClip = [&renderer](const Stage& stage, const Timeline& clip, const Matrix& toPixels,
                                 const ColorTransform& cx,
                                 Bitmap& into) { renderer.renderClip(stage, clip, toPixels, cx, into, Quality::kHigh); };
+    host.layoutText = [&renderer](const Stage& stage, TextField& field) -> const TextLayout& {
+        return renderer.layoutText(stage.movie(), field);
+    };
     return host;
 }
 
 }  // namespace
 
 Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink, StageHost host)
-    : movie_(std::move(movie)),
-      stage_(std::make_unique<Stage>(movie_, std::move(traceSink), nullptr,
-                                     withClipRenderer(std::move(host), clipRenderer_))) {}
+    : movie_(std::move(movie)) {
+    std::shared_ptr<FontSource> fonts = host.deviceFonts;
+    if (fonts) {
+        clipRenderer_.setDeviceFonts(fonts);
+        renderer_.setDeviceFonts(fonts);
+    }
+    stage_ = std::make_unique<Stage>(movie_, std::move(traceSink), nullptr,
+                                     withClipRenderer(std::move(host), clipRenderer_));
+}
 
 Player::~Player() = default;
 

@@ -40,7 +40,8 @@ class Player {
 public:
     // A player needs a movie: callers check the result of loadMovie. traceSink receives
     // each line the movie's scripts trace(), as UTF-8, from frame 1 on.
-    // `host` gives the wall clock of the movie's dates (the C library's by default).
+    // `host` gives the wall clock of the movie's dates (the C library's by default) and the
+    // device fonts (see setDeviceFonts).
     explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
                     StageHost host = {});
     ~Player();

@@ -2,6 +2,7 @@
 
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/avm2/vm.h"
+#include "swfplayer/render/renderer.h"
 #include "swfplayer/stage/stage.h"
 
 namespace swf {
@@ -64,6 +65,14 @@ TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames, StageHo
     TraceRun run;
     if (frames == 0) return run;
     if (movie->actionScript3()) return traceAs3(std::move(movie), frames);
+    // Fields are laid out in the host's device fonts, as a player lays them out to draw them.
+    Renderer renderer;
+    if (host.deviceFonts) {
+        renderer.setDeviceFonts(host.deviceFonts);
+        host.layoutText = [&renderer](const Stage& stage, TextField& field) -> const TextLayout& {
+            return renderer.layoutText(stage.movie(), field);
+        };
+    }
     Stage stage(
         std::move(movie), [&](const std::string& line) { run.lines.push_back(line); },
         [&](const std::string& command, const std::string&) {

@@ -288,6 +288,34 @@ Value textFormatCtor(Vm& vm, const Value& self, Args& a) {
     return self;
 }
 
+// getTextExtent(text[, width]): the size of the text in this format, in pixels, as a field
+// in device fonts lays it out: in lines of that width (word wrapped) when one is given,
+// else a line per paragraph; the field sizes add the 2-pixel gutter on each side.
+Value textFormatGetTextExtent(Vm& vm, const Value& self, Args& a) {
+    if (!self.isObject() || a.empty()) return Value();
+    EditTextDef def;
+    def.format.face = "Times New Roman";  // what a field without a font shows
+    FormatChange change = readTextFormat(vm, self);
+    change.chars(def.format);
+    change.paragraph(def.paragraph);
+    const double width = a.size() > 1 ? vm.toNumber(a[1]) : NAN;
+    def.wordWrap = std::isfinite(width) && width > 0;
+    def.multiline = true;
+    if (def.wordWrap) def.bounds.xmax = static_cast<int32_t>(std::min(width, 100000.0) * 20);
+    TextField field(def);
+    field.setText(vm.toString(a[0]));
+    const TextLayout& l = vm.stage().layoutText(field);
+    Object* o = vm.newObject();
+    const double w = l.textWidth / 20, h = l.textHeight / 20;
+    vm.setOf(o, "width", Value::number(w));
+    vm.setOf(o, "height", Value::number(h));
+    vm.setOf(o, "ascent", Value::number(l.ascent / 20));
+    vm.setOf(o, "descent", Value::number(l.descent / 20));
+    vm.setOf(o, "textFieldWidth", Value::number(def.wordWrap ? def.bounds.xmax / 20.0 : w + 4));
+    vm.setOf(o, "textFieldHeight", Value::number(h + 4));
+    return Value::object(o);
+}
+
 // ---------------------------------------------------------------- TextField methods
 
 Value tfGetTextFormat(Vm& vm, const Value& self, Args& a) {
@@ -380,13 +408,20 @@ enum Prop {
     kHeight,
     kTextWidth,
     kTextHeight,
+    kScroll,
+    kMaxScroll,
+    kBottomScroll,
+    kHScroll,
+    kMaxHScroll,
     kPropCount
 };
 
-const char* const kPropNames[] = {"text",      "htmlText", "html",        "textColor",  "autoSize",        "wordWrap",
-                                  "multiline", "border",   "borderColor", "background", "backgroundColor", "embedFonts",
-                                  "length",    "variable", "maxChars",    "password",   "selectable",      "type",
-                                  "_width",    "_height",  "textWidth",   "textHeight"};
+const char* const kPropNames[] = {
+    "text",         "htmlText", "html",        "textColor",  "autoSize",        "wordWrap",
+    "multiline",    "border",   "borderColor", "background", "backgroundColor", "embedFonts",
+    "length",       "variable", "maxChars",    "password",   "selectable",      "type",
+    "_width",       "_height",  "textWidth",   "textHeight", "scroll",          "maxscroll",
+    "bottomScroll", "hscroll",  "maxhscroll"};
 
 double rgbNumber(Rgba c) { return c.r << 16 | c.g << 8 | c.b; }
 
@@ -448,9 +483,24 @@ Value getProperty(Vm& vm, const Placed& p, int prop) {
     }
     case kTextWidth:
     case kTextHeight: {
-        const TextLayout& l = f.lastLayout();  // as last drawn: fonts belong to the renderer
+        const TextLayout& l = vm.stage().layoutText(f);
         return Value::number((prop == kTextWidth ? l.textWidth : l.textHeight) / 20);
     }
+    case kScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).scroll);
+    case kMaxScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).maxScroll);
+    case kBottomScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).bottomScroll);
+    case kHScroll:
+        vm.stage().layoutText(f);  // keeps it within maxhscroll
+        return Value::number(f.hscroll());
+    case kMaxHScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).maxHScroll);
     default:
         return Value();
     }
@@ -545,6 +595,16 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
         (prop == kWidth ? b.xmax : b.ymax) = (prop == kWidth ? b.xmin : b.ymin) + twips;
         break;
     }
+    case kScroll:
+    case kHScroll: {
+        // Whole lines or pixels; a value that is not a number changes nothing.
+        double d = vm.toNumber(v);
+        if (!std::isfinite(d)) return;
+        int n = static_cast<int>(clampToInt(d, 0, INT32_MAX));
+        if (prop == kScroll) f.setScroll(n);
+        else f.setHScroll(n);
+        break;
+    }
     default:
         return;
     }
@@ -578,7 +638,9 @@ template <int P>
 void defineProperty(Vm& vm, Object* proto) {
     Property& prop = proto->add(vm.key(kPropNames[P]), kPropNames[P], Value(), kDontEnum);
     prop.getter = vm.newFunction(getter<P>);
-    if (P != kLength && P != kTextWidth && P != kTextHeight) prop.setter = vm.newFunction(setter<P>);
+    if (P != kLength && P != kTextWidth && P != kTextHeight && P != kMaxScroll && P != kBottomScroll &&
+        P != kMaxHScroll)
+        prop.setter = vm.newFunction(setter<P>);
 }
 
 template <int... P>
@@ -673,6 +735,7 @@ void installTextField(Vm& vm) {
 
     Object* formatProto = vm.newObject();
     vm.define(vm.global, "TextFormat", Value::object(vm.newFunction(textFormatCtor, formatProto)));
+    vm.defineFn(formatProto, "getTextExtent", textFormatGetTextExtent);
 
     vm.defineFn(vm.clipProto, "createTextField", mcCreateTextField);
 }

@@ -440,11 +440,13 @@ void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& 
     flatness_ = kCurveFlatness;
 }
 
-const TextLayout& Renderer::layout(TextField& field) {
+const TextLayout& Renderer::layout(TextField& field) { return layoutText(*movie_, field); }
+
+const TextLayout& Renderer::layoutText(const Movie& movie, TextField& field) {
     const EditTextDef& def = field.def();
     return field.layout([&](const CharFormat& f) -> const Font* {
         if (!def.useOutlines) return deviceFonts_.find(f.face, f.bold, f.italic);
-        if (const Font* font = movie_->font(f.face, f.bold, f.italic)) return font;
+        if (const Font* font = movie.font(f.face, f.bold, f.italic)) return font;
         return f.face == def.format.face ? def.font : nullptr;
     });
 }

@@ -68,6 +68,8 @@ public:
     // mapped by toPixels (BitmapData.draw).
     void renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
                     Bitmap& into, Quality quality);
+    // A field of the movie laid out in the fonts this renderer draws it with.
+    const TextLayout& layoutText(const Movie& movie, TextField& field);
     // Where text fields without embedded fonts get their glyphs; without a source they
     // show no text.
     void setDeviceFonts(std::shared_ptr<FontSource> source) {

@@ -139,6 +139,11 @@ public:
         return true;
     }
 
+    // A field's layout as the renderer makes it (see StageHost::layoutText).
+    const TextLayout& layoutText(TextField& field) const {
+        return host_.layoutText ? host_.layoutText(*this, field) : field.lastLayout();
+    }
+
     // Asks the running script, from any thread, to end at once; scripts stay off from then
     // on. For a host that is ending the movie while a script may be running.
     void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }

@@ -25,6 +25,13 @@ struct TextLayout {
     std::vector<PlacedGlyph> glyphs;  // twips of the field
     TwipRect box;                     // the field's rectangle after auto size
     double textWidth = 0, textHeight = 0;
+    // Lines (1-based): the first shown, the last that can be first (every line after it
+    // fits below), the last shown whole (the first shown when none is whole); and how many
+    // pixels the text can be moved left (wider than the field without word wrap).
+    int scroll = 1, maxScroll = 1, bottomScroll = 1;
+    int maxHScroll = 0;
+    // The ascent and descent (twips) of the first line.
+    double ascent = 0, descent = 0;
 };
 
 // A field's border and background over the rectangle r, with borders `pixel` units wide
@@ -62,6 +69,12 @@ public:
     }
     // Grows with every change of the text.
     uint64_t version() const { return version_; }
+    // The first line shown (1-based) and how many pixels the text is moved left, as
+    // scripts set them; the layout keeps them within what the text allows.
+    int scroll() const { return scroll_; }
+    void setScroll(int line);
+    int hscroll() const { return hscroll_; }
+    void setHScroll(int pixels);
 
     // The laid-out text; computed again only after the text changed.
     const TextLayout& layout(const FontResolver& fonts);
@@ -74,6 +87,7 @@ private:
     EditTextDef def_;
     std::vector<Paragraph> paragraphs_;
     uint64_t version_ = 1, laidOut_ = 0;
+    int scroll_ = 1, hscroll_ = 0;
     TextLayout layout_;
 };
 
