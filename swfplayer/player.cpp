@@ -52,7 +52,11 @@ int Player::advanceTo(double elapsedMs) {
         lastMixMs_ = elapsedMs;
         heardMixing_ = true;
     }
+    if (!clockStarted_ && !heardMixing_) lastMixMs_ = elapsedMs;  // an audio thread may be starting
     const bool listened = heardMixing_ && elapsedMs - lastMixMs_ < kListenerTimeoutMs;
+    // Nobody mixing for as long (no audio device, a muted screensaver): the sounds move on
+    // unheard, so that they end on time all the same.
+    stage_->setSoundHeard(elapsedMs - lastMixMs_ < kListenerTimeoutMs);
     if (clockStarted_ && listened) {
         if (std::optional<StreamClock> clock = stage_->streamClock()) {
             // The frame the sound has reached; the clock takes over from now if it ends.

@@ -65,6 +65,7 @@ TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames, StageHo
     TraceRun run;
     if (frames == 0) return run;
     if (movie->actionScript3()) return traceAs3(std::move(movie), frames);
+    host.mixes = false;  // nobody hears it: sounds end by the movie's time
     // Fields are laid out in the host's device fonts, as a player lays them out to draw them.
     Renderer renderer;
     if (host.deviceFonts) {

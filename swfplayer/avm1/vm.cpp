@@ -804,6 +804,10 @@ void Vm::runIntervals() {
     }
 }
 
+void Vm::hold(Object* o) {
+    if (std::find(held_.begin(), held_.end(), o) == held_.end()) held_.push_back(o);
+}
+
 void Vm::registerClass(const std::string& linkage, Object* ctor) {
     if (ctor) classes_[foldCase(linkage)] = ctor;
     else classes_.erase(foldCase(linkage));
@@ -877,6 +881,7 @@ void Vm::collectGarbage() {
         markValue(work, i.fn);
         for (const Value& v : i.args) markValue(work, v);
     }
+    for (Object* o : held_) markObject(work, o);
     for (const Value& v : globalRegisters_) markValue(work, v);
     for (const Value& v : timelineStack_) markValue(work, v);
     markObject(work, runningFunction_);

@@ -6,6 +6,7 @@
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/base/limits.h"
 
+#include <cmath>
 #include <vector>
 
 namespace swf {
@@ -81,7 +82,8 @@ Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::s
       blankField_(std::make_unique<EditTextCharacter>()),
       traceSink_(std::move(traceSink)),
       fsCommandSink_(std::move(fsCommandSink)),
-      host_(std::move(host)) {
+      host_(std::move(host)),
+      soundHeard_(host_.mixes) {
     if (!host_.clock) host_.clock = systemWallClock();
     if (!host_.sharedObjects) host_.sharedObjects = std::make_shared<MemorySharedObjects>();
     emptySprite_->timeline.frameStarts.push_back(0);
@@ -99,6 +101,8 @@ Stage::~Stage() {
 
 void Stage::restart() {
     sounds_.stopAll();
+    sounds_.takeEnded();
+    unheardMs_ = 0;
     early_.clear();
     queue_.clear();
     root_.reset();
@@ -531,10 +535,20 @@ void Stage::runActions() {
     queue_.clear();
 }
 
+void Stage::passUnheardSound() {
+    if (soundHeard_) return;
+    unheardMs_ += 1000.0 / movie_->frameRate();
+    const double frames = std::floor(unheardMs_ * kAudioRate / 1000);
+    sounds_.skip(static_cast<size_t>(frames));
+    unheardMs_ -= frames * 1000 / kAudioRate;
+}
+
 void Stage::advance() {
     ++ticks_;
     vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
-    vm_->beginFrame();  // all the scripts of this frame share one time budget
+    passUnheardSound();
+    avm1::deliverSoundCompletions(*vm_);  // with this frame's timers
+    vm_->beginFrame();                    // all the scripts of this frame share one time budget
     // The timelines move first, so that a clip removed by this frame gets no enterFrame; the
     // enterFrame handlers of the clips still there run before the frame scripts this queued.
     advanceTimelines();

@@ -175,6 +175,10 @@ public:
 
     // The sounds playing; the mixer is safe to call from another thread.
     SoundMixer& sounds() { return sounds_; }
+    // Whether someone mixes the sounds (StageHost::mixes at first). While nobody does, each
+    // frame moves the voices on by its time, so that sounds end (and scripts hear of it)
+    // as if they were heard.
+    void setSoundHeard(bool heard) { soundHeard_ = heard; }
     std::optional<StreamClock> streamClock() const;
 
     Rgba background() const { return background_; }
@@ -209,6 +213,8 @@ private:
     void gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame);
     void rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame);
     void runActions();
+    // While nobody mixes the sounds, moves their voices on by a frame's time.
+    void passUnheardSound();
 
     std::shared_ptr<const Movie> movie_;
     // Declared before the timelines, whose voices it holds, so that it outlives them.
@@ -233,6 +239,8 @@ private:
     Rgba background_{255, 255, 255, 255};
     bool backgroundSet_ = false;
     uint64_t changes_ = 1;
+    bool soundHeard_;       // someone mixes the sounds (see setSoundHeard)
+    double unheardMs_ = 0;  // of the frames' time, what the voices have not moved on by yet
 };
 
 }  // namespace swf

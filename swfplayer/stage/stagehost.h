@@ -33,6 +33,9 @@ struct StageHost {
     // Where a Player's fields without embedded fonts get their glyphs from frame 1 on, the
     // metrics its scripts read included (Player::setDeviceFonts changes it later).
     std::shared_ptr<FontSource> deviceFonts;
+    // False for a host that never mixes the movie's sound (a trace run): its voices move on
+    // by the movie's time (see Stage::setSoundHeard).
+    bool mixes = true;
     // Drawing a clip into a bitmap (BitmapData.draw) needs the renderer, which lies above
     // the stage: the player gives it here. toPixels maps the clip's twips to the bitmap's
     // pixels. Without it nothing is drawn.
