@@ -86,7 +86,12 @@ void showText(TextField& field, const std::string& text) {
     else field.setText(text);
 }
 
-std::string fieldValue(const TextField& field) { return field.html() ? formatHtml(field.paragraphs()) : field.text(); }
+// What a field shows as its variable and htmlText read it: its HTML (the source as set while
+// a style sheet formats it), or its text.
+std::string fieldValue(const TextField& field) {
+    if (!field.html()) return field.text();
+    return field.styles() ? field.styledSource() : formatHtml(field.paragraphs());
+}
 
 // Shows the variable's value when it exists, else creates it; `convert` turns an object
 // into text (which may run script), and is null where no script may run.
@@ -439,7 +444,7 @@ Value getProperty(Vm& vm, const Placed& p, int prop) {
         return Value::string(f.text());
     case kHtmlText:
         syncField(vm, p.parent, f, true);
-        return Value::string(f.html() ? formatHtml(f.paragraphs()) : f.text());
+        return Value::string(fieldValue(f));
     case kHtml:
         return Value::boolean(d.html);
     case kTextColor:

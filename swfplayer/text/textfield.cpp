@@ -99,6 +99,8 @@ TextField::TextField(const EditTextDef& def) : source_(&def), def_(def) {
 std::string TextField::text() const { return encodeUtf8(plainText(paragraphs_)); }
 
 void TextField::setText(const std::string& utf8) {
+    // Plain text in an HTML field is HTML of that text.
+    styledSource_ = def_.html ? escapeMarkup(utf8) : std::string();
     paragraphs_ = plainParagraphs(decodeUtf8(utf8), def_.format, def_.paragraph);
     ++version_;
 }
@@ -108,8 +110,15 @@ void TextField::setHtmlText(const std::string& html) {
         setText(html);
         return;
     }
-    paragraphs_ = parseHtml(html, def_.format, def_.paragraph, std::numeric_limits<size_t>::max());
+    styledSource_ = html;
+    paragraphs_ = parseHtml(html, def_.format, def_.paragraph, std::numeric_limits<size_t>::max(), styles_.get());
     ++version_;
+}
+
+void TextField::setStyles(std::shared_ptr<const HtmlStyles> styles) {
+    styles_ = std::move(styles);
+    if (!styles_ || !def_.html) return;
+    setHtmlText(std::string(styledSource_));
 }
 
 void TextField::setScroll(int line) {

@@ -60,6 +60,11 @@ public:
     void setText(const std::string& utf8);
     // HTML source, read with the field's formats; plain text for fields without HTML.
     void setHtmlText(const std::string& html);
+    // A style sheet's rules for the HTML of the field (null: none). The HTML last set is
+    // read again with them, and while they are there it is what the field's HTML reads as.
+    void setStyles(std::shared_ptr<const HtmlStyles> styles);
+    const HtmlStyles* styles() const { return styles_.get(); }
+    const std::string& styledSource() const { return styledSource_; }  // the HTML last set
     bool html() const { return def_.html; }
     // The formatted text, for scripts that read or change formats by character range.
     const std::vector<Paragraph>& paragraphs() const { return paragraphs_; }
@@ -88,6 +93,8 @@ private:
     std::vector<Paragraph> paragraphs_;
     uint64_t version_ = 1, laidOut_ = 0;
     int scroll_ = 1, hscroll_ = 0;
+    std::shared_ptr<const HtmlStyles> styles_;
+    std::string styledSource_;  // the HTML last set (HTML fields)
     TextLayout layout_;
 };
 
