@@ -100,11 +100,6 @@ Value transparent(Vm& vm, const Value& self, Args&) {
     return bitmapOf(vm, self) ? Value::boolean(transparentOf(vm, self)) : Value::number(-1);
 }
 
-Value makeRectangle(Vm& vm, double x, double y, double w, double h) {
-    Args args{Value::number(x), Value::number(y), Value::number(w), Value::number(h)};
-    return vm.construct(vm.get(vm.get(vm.get(Value::object(vm.global), "flash"), "geom"), "Rectangle"), args);
-}
-
 Value rectangle(Vm& vm, const Value& self, Args&) {
     auto b = bitmapOf(vm, self);
     return b ? makeRectangle(vm, 0, 0, b->width, b->height) : Value::number(-1);

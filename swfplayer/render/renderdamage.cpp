@@ -70,6 +70,15 @@ void Renderer::recordTimeline(const Timeline& t, const Matrix& m, const ColorTra
     };
     std::vector<ActiveClip> clips;
     const IntRect all{0, 0, width_, height_};
+    if (t.drawing && !t.drawing->empty()) {
+        // What scripts drew, under the children: a new shape whenever it changes.
+        const std::shared_ptr<const Shape> shape = t.drawing->shape();
+        DamageEntry e;
+        e.key = Hash(key).add('d').h;
+        e.digest = Hash(context).add(shape.get()).add(m).add(cx).h;
+        e.box = shapeBounds(*shape, stage_ * m).pixels(2, all);
+        out.push_back(e);
+    }
     for (const auto& [depth, inst] : t.displayList) {
         while (!clips.empty() && depth > clips.back().clipDepth) {
             context = clips.back().outer;
@@ -99,9 +108,11 @@ void Renderer::recordInstance(const Instance& inst, const Matrix& parent, const 
     if (!inst.character) return;
     const IntRect all{0, 0, width_, height_};
     const bool filtered = inst.filters && !inst.filters->empty();
-    if (needsLayer(inst.blendMode) || filtered || inst.cacheAsBitmap) {
-        // Drawn as a whole through a layer or an image: one entry for the subtree, over
-        // what its filters spread (alpha blending acts on the whole layer below it).
+    const bool framed = inst.sprite && (inst.sprite->scrollRect || inst.sprite->opaqueBackground);
+    if (needsLayer(inst.blendMode) || filtered || inst.cacheAsBitmap || framed) {
+        // Drawn as a whole through a layer, an image or its scroll rectangle: one entry for
+        // the subtree, over what its filters spread (alpha blending acts on the whole layer
+        // below it).
         DamageEntry e;
         e.key = key;
         e.digest = Hash(context).add(contentDigest(inst)).add(parent).add(parentCx).h;

@@ -245,10 +245,8 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
     };
     std::vector<ActiveClip> clips;
     auto popClip = [&]() {
-        target_ = clips.back().saved;
-        compositor_.setTarget(target_);
+        popMask(clips.back().saved);
         clips.pop_back();
-        --maskLevel_;
     };
     if (t.drawing && !t.drawing->empty()) drawShape(*t.drawing->shape(), m, cx, maskMode);
     for (const auto& [depth, inst] : t.displayList) {
@@ -274,17 +272,82 @@ bool Renderer::drawMasked(const Instance& inst, const Matrix& m, const ColorTran
     Target saved = target_;
     if (!pushMask(*mask->placed, worldMatrix(mask->parent.lock()), ColorTransform())) return false;
     drawInstance(inst, m, cx, false);
+    popMask(saved);
+    return true;
+}
+
+void Renderer::popMask(const Target& saved) {
     target_ = saved;
     compositor_.setTarget(target_);
     --maskLevel_;
-    return true;
 }
 
 bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
     // An empty sprite masks nothing: its range is drawn unmasked.
     if (inst.sprite && inst.sprite->displayList.empty() && (!inst.sprite->drawing || inst.sprite->drawing->empty()))
         return false;
-    IntRect area = bounds(inst, m).pixels(1, target_.clip);
+    pushMaskOf(bounds(inst, m), [&] { drawInstance(inst, m, cx, true); });
+    return true;
+}
+
+namespace {
+
+// A rectangle of twips filled with one colour.
+Shape filledRect(const Bounds& r, Rgba color) {
+    FillStyle fill;
+    fill.color = color;
+    ShapeBuilder builder({fill}, {});
+    auto twips = [](double v) { return static_cast<int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+    const int32_t x0 = twips(r.x0), y0 = twips(r.y0), x1 = twips(r.x1), y1 = twips(r.y1);
+    StyleChange c;
+    c.hasMove = c.hasFill1 = true;
+    c.moveX = x0;
+    c.moveY = y0;
+    c.fill1 = 1;
+    builder.styleChange(c);
+    const int32_t xs[] = {x0, x1, x1, x0, x0};
+    const int32_t ys[] = {y0, y0, y1, y1, y0};
+    for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+    Shape out;
+    builder.finish(out);
+    return out;
+}
+
+}  // namespace
+
+void Renderer::drawSprite(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
+    if (!t.scrollRect) {
+        if (t.opaqueBackground && !maskMode) {
+            // The box of what it draws, in device space: the clip's own box for a clip that is
+            // not turned.
+            Bounds box;
+            if (t.drawing) box.add(shapeBounds(*t.drawing->shape(), stage_ * m));
+            for (const auto& [depth, child] : t.displayList)
+                if (child.clipDepth == 0) box.add(bounds(child, m));
+            Matrix fromDevice;
+            if (!box.empty() && stage_.invert(fromDevice))
+                drawShape(filledRect(box.transformed(fromDevice), *t.opaqueBackground), Matrix(), cx, false);
+        }
+        drawTimeline(t, m, cx, maskMode);
+        return;
+    }
+    const Bounds& r = *t.scrollRect;
+    const Bounds view{0, 0, r.x1 - r.x0, r.y1 - r.y0};
+    const Matrix inner = m * Matrix{1, 0, 0, 1, -r.x0, -r.y0};
+    if (maskMode) {
+        drawTimeline(t, inner, cx, true);  // a mask is not cut to its rectangle
+        return;
+    }
+    const Shape frame = filledRect(view, t.opaqueBackground.value_or(Rgba{0, 0, 0, 255}));
+    const Target saved = target_;
+    pushMaskOf(shapeBounds(frame, stage_ * m), [&] { drawShape(frame, m, ColorTransform(), true); });
+    if (t.opaqueBackground) drawShape(frame, m, cx, false);
+    drawTimeline(t, inner, cx, false);
+    popMask(saved);
+}
+
+void Renderer::pushMaskOf(const Bounds& b, const std::function<void()>& draw) {
+    IntRect area = b.pixels(1, target_.clip);
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
@@ -297,7 +360,7 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     Target outer = target_;
     target_ = Target{nullptr, buffer.data(), width_, nullptr, area};
     compositor_.setTarget(target_);
-    if (!area.empty()) drawInstance(inst, m, cx, true);
+    if (!area.empty()) draw();
     compositor_.flush();
     // Nested clip layers show only where all of them cover.
     if (outer.mask)
@@ -311,7 +374,6 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     target_.clip = area;
     compositor_.setTarget(target_);
     ++maskLevel_;
-    return true;
 }
 
 double Renderer::filterScale() const { return std::sqrt(std::fabs(stage_.determinant())) * 20; }
@@ -357,6 +419,23 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
         return b.transformed(stage_ * m);
     }
     if (inst.sprite) {
+        if (const std::optional<Bounds>& r = inst.sprite->scrollRect) {
+            // Cut to its rectangle, which its background fills.
+            const Bounds view{0, 0, r->x1 - r->x0, r->y1 - r->y0};
+            if (inst.sprite->opaqueBackground) return view.transformed(stage_ * m);
+            Bounds inside;
+            const Matrix inner = m * Matrix{1, 0, 0, 1, -r->x0, -r->y0};
+            if (inst.sprite->drawing) inside.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * inner));
+            for (const auto& [depth, child] : inst.sprite->displayList)
+                if (child.clipDepth == 0) inside.add(bounds(child, inner));
+            const Bounds cut = view.transformed(stage_ * m);
+            if (inside.empty()) return b;
+            b.x0 = std::max(inside.x0, cut.x0);
+            b.y0 = std::max(inside.y0, cut.y0);
+            b.x1 = std::min(inside.x1, cut.x1);
+            b.y1 = std::min(inside.y1, cut.y1);
+            return b.empty() ? Bounds() : b;
+        }
         if (inst.sprite->drawing) b.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * m));
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
@@ -403,7 +482,7 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
         if (inst.morph) drawShape(*inst.morph, m, cx, maskMode);
         break;
     case CharacterKind::kSprite:
-        if (inst.sprite) drawTimeline(*inst.sprite, m, cx, maskMode);
+        if (inst.sprite) drawSprite(*inst.sprite, m, cx, maskMode);
         break;
     case CharacterKind::kBitmap:
     case CharacterKind::kFont:

@@ -14,6 +14,7 @@
 #include "swfplayer/render/surface.h"
 
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <memory>
 #include <optional>
@@ -148,6 +149,13 @@ private:
     // Draws a clip that setMask gave a mask through that mask; false when it has none.
     bool drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
+    // Makes what draw() draws inside the device box b the mask of what follows, until the
+    // target saved before is put back.
+    void pushMaskOf(const Bounds& b, const std::function<void()>& draw);
+    void popMask(const Target& saved);
+    // A sprite's content, through its scroll rectangle and over its opaque background when
+    // scripts gave it those.
+    void drawSprite(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Measured against the reference images: aliased ones match even-deviation chords (the
     // pixels along curves), anti-aliased ones equal steps slightly better.
     CurveSteps curveSteps() const { return antialias_ ? CurveSteps::kEqual : CurveSteps::kEvenDeviation; }

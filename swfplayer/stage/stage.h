@@ -77,6 +77,11 @@ public:
     // mask (then it is not drawn itself).
     std::weak_ptr<Timeline> mask;
     bool masking = false;
+    // Set by scripts: the rectangle of its own coordinates (twips) it shows, at its origin
+    // and cut to it (scrollRect), and a colour filled under its content (opaqueBackground):
+    // over the scroll rectangle, or over the box of what it draws.
+    std::optional<Bounds> scrollRect;
+    std::optional<Rgba> opaqueBackground;
     // Named children by folded name, lowest depth first, for scripts' lookups: rebuilt
     // when namesVersion (moved on by each placement, removal and swap here) or the stage's
     // renames() have changed since.
