@@ -33,6 +33,11 @@
 
 namespace swf {
 
+// The host with `renderer` for what scripts have drawn into bitmaps and filtered
+// (BitmapData.draw, applyFilter) and for their fields' metrics (textWidth, maxscroll), as a
+// Player gives its stage.
+StageHost withRenderer(StageHost host, Renderer& renderer);
+
 // Movie::load with the script engines this player runs.
 std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::string* error = nullptr);
 

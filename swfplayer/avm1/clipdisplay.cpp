@@ -56,20 +56,10 @@ Value getBlendMode(Vm& vm, const Value& self, Args&) {
     return Value::string(kBlendNames[mode < 15 ? mode : 0]);
 }
 
-// A number 1 to 14 or a mode's name; anything else is normal.
 Value setBlendMode(Vm& vm, const Value& self, Args& a) {
     auto t = vm.clipOf(self);
     if (!t || !t->placed) return Value();
-    Value v = arg(a, 0);
-    uint8_t mode = 0;
-    if (v.isNumber()) {
-        if (v.n >= 1 && v.n <= 14 && v.n == static_cast<int>(v.n)) mode = static_cast<uint8_t>(v.n);
-    } else {
-        std::string name = vm.toString(v);
-        for (uint8_t i = 2; i < 15; ++i)
-            if (name == kBlendNames[i]) mode = i;
-    }
-    t->placed->blendMode = mode;
+    t->placed->blendMode = blendModeOf(vm, arg(a, 0));
     t->placed->scripted = true;
     vm.stage().markChanged();
     return Value();
@@ -130,6 +120,21 @@ Value setScrollRect(Vm& vm, const Value& self, Args& a) {
     vm.stage().markChanged();
     return Value();
 }
+
+}  // namespace
+
+uint8_t blendModeOf(Vm& vm, const Value& v) {
+    if (v.isNumber()) {
+        const double n = vm.toNumber(v);
+        return n >= 1 && n <= 14 && n == static_cast<int>(n) ? static_cast<uint8_t>(n) : 0;
+    }
+    std::string name = vm.toString(v);
+    for (uint8_t i = 2; i < 15; ++i)
+        if (name == kBlendNames[i]) return i;
+    return 0;
+}
+
+namespace {
 
 // Any move of the mouse ends a screensaver, so a dragged clip never moves; as the StartDrag
 // and EndDrag actions, these do nothing.

@@ -207,23 +207,71 @@ void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, 
     });
 }
 
-void Renderer::renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
-                          Bitmap& into, Quality quality) {
-    if (into.width <= 0 || into.height <= 0 || toPixels.determinant() == 0) return;
+namespace {
+
+FillStyle solidFill(Rgba color) {
+    FillStyle fill;
+    fill.color = color;
+    return fill;
+}
+
+// A rectangle of twips with one fill.
+Shape filledRect(const Bounds& r, const FillStyle& fill) {
+    ShapeBuilder builder({fill}, {});
+    auto twips = [](double v) { return static_cast<int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+    const int32_t x0 = twips(r.x0), y0 = twips(r.y0), x1 = twips(r.x1), y1 = twips(r.y1);
+    StyleChange c;
+    c.hasMove = c.hasFill1 = true;
+    c.moveX = x0;
+    c.moveY = y0;
+    c.fill1 = 1;
+    builder.styleChange(c);
+    const int32_t xs[] = {x0, x1, x1, x0, x0};
+    const int32_t ys[] = {y0, y0, y1, y1, y0};
+    for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+    Shape out;
+    builder.finish(out);
+    return out;
+}
+
+}  // namespace
+
+void Renderer::renderInto(const Stage& stage, const BitmapDraw& what, Bitmap& into, Quality quality) {
+    const IntRect area = what.area.intersect(IntRect{0, 0, into.width, into.height});
+    if (area.empty() || what.toPixels.determinant() == 0 || (!what.clip && !what.source)) return;
     movie_ = &stage.movie();
     antialias_ = quality == Quality::kHigh;
     Surface surface(into.width, into.height);
     std::copy(into.pixels.begin(), into.pixels.end(), surface.data());
     width_ = surface.width();
     height_ = surface.height();
-    stage_ = toPixels;
-    target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
+    // A blend other than normal: drawn alone into a clear layer first, then blended.
+    const bool layered = needsLayer(what.blendMode);
+    std::vector<uint32_t> layer(layered ? into.pixels.size() : 0, 0u);
+    target_ = Target{layered ? layer.data() : surface.data(), nullptr, width_, nullptr, area};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
     filterWorkLeft_ = kMaxFilterWorkPerFrame;
-    setDrawn(IntRect{0, 0, width_, height_});
-    drawTimeline(clip, Matrix(), cx, false);
+    setDrawn(area);
+    if (what.clip) {
+        stage_ = what.toPixels;
+        drawTimeline(*what.clip, Matrix(), what.cx, false);
+    } else {
+        // The source as a bitmap fill of its own rectangle, one pixel 20 twips.
+        stage_ = what.toPixels * Matrix::scale(1 / 20.0, 1 / 20.0);
+        FillStyle fill;
+        fill.kind = FillKind::kBitmap;
+        fill.pixels = what.source;
+        fill.repeat = false;
+        fill.matrix = Matrix::scale(20, 20);
+        fill.smooth = what.smooth;
+        Bounds box;
+        box.add(Point{0, 0});
+        box.add(Point{what.source->width * 20.0, what.source->height * 20.0});
+        drawShape(filledRect(box, fill), Matrix(), what.cx, false);
+    }
     compositor_.flush();
+    if (layered) compositeLayer(layer.data(), surface.data(), nullptr, width_, area, what.blendMode);
     std::copy(surface.data(), surface.data() + into.pixels.size(), into.pixels.begin());
 }
 
@@ -290,31 +338,6 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     return true;
 }
 
-namespace {
-
-// A rectangle of twips filled with one colour.
-Shape filledRect(const Bounds& r, Rgba color) {
-    FillStyle fill;
-    fill.color = color;
-    ShapeBuilder builder({fill}, {});
-    auto twips = [](double v) { return static_cast<int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
-    const int32_t x0 = twips(r.x0), y0 = twips(r.y0), x1 = twips(r.x1), y1 = twips(r.y1);
-    StyleChange c;
-    c.hasMove = c.hasFill1 = true;
-    c.moveX = x0;
-    c.moveY = y0;
-    c.fill1 = 1;
-    builder.styleChange(c);
-    const int32_t xs[] = {x0, x1, x1, x0, x0};
-    const int32_t ys[] = {y0, y0, y1, y1, y0};
-    for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
-    Shape out;
-    builder.finish(out);
-    return out;
-}
-
-}  // namespace
-
 void Renderer::drawSprite(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
     if (!t.scrollRect) {
         if (t.opaqueBackground && !maskMode) {
@@ -326,7 +349,7 @@ void Renderer::drawSprite(const Timeline& t, const Matrix& m, const ColorTransfo
                 if (child.clipDepth == 0) box.add(bounds(child, m));
             Matrix fromDevice;
             if (!box.empty() && stage_.invert(fromDevice))
-                drawShape(filledRect(box.transformed(fromDevice), *t.opaqueBackground), Matrix(), cx, false);
+                drawShape(filledRect(box.transformed(fromDevice), solidFill(*t.opaqueBackground)), Matrix(), cx, false);
         }
         drawTimeline(t, m, cx, maskMode);
         return;
@@ -338,7 +361,7 @@ void Renderer::drawSprite(const Timeline& t, const Matrix& m, const ColorTransfo
         drawTimeline(t, inner, cx, true);  // a mask is not cut to its rectangle
         return;
     }
-    const Shape frame = filledRect(view, t.opaqueBackground.value_or(Rgba{0, 0, 0, 255}));
+    const Shape frame = filledRect(view, solidFill(t.opaqueBackground.value_or(Rgba{0, 0, 0, 255})));
     const Target saved = target_;
     pushMaskOf(shapeBounds(frame, stage_ * m), [&] { drawShape(frame, m, ColorTransform(), true); });
     if (t.opaqueBackground) drawShape(frame, m, cx, false);

@@ -65,10 +65,9 @@ public:
     // one thread; 1 (the default) draws on the caller's thread only.
     void setThreads(int threads);
     int threads() const { return pool_ ? pool_->threads() : 1; }
-    // Draws a clip's content (not its own transform) over a bitmap's pixels, its twips
-    // mapped by toPixels (BitmapData.draw).
-    void renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
-                    Bitmap& into, Quality quality);
+    // Draws a clip's content (not its own transform) or a bitmap over a bitmap's pixels
+    // (BitmapData.draw).
+    void renderInto(const Stage& stage, const BitmapDraw& what, Bitmap& into, Quality quality);
     // A field of the movie laid out in the fonts this renderer draws it with.
     const TextLayout& layoutText(const Movie& movie, TextField& field);
     // Where text fields without embedded fonts get their glyphs; without a source they

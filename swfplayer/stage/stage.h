@@ -137,11 +137,17 @@ public:
     // The pixels of the scripts' BitmapData objects by their ids (premultiplied, as a
     // decoded bitmap's): they stay until disposed or the stage ends.
     std::map<uint64_t, std::shared_ptr<Bitmap>>& scriptBitmaps() { return scriptBitmaps_; }
-    // Draws a clip into a bitmap through the host's renderer; false when the host has none.
-    bool drawClip(const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx, Bitmap& into) const {
-        if (!host_.drawClip) return false;
-        host_.drawClip(*this, clip, toPixels, cx, into);
+    // Draws a clip or a bitmap into a bitmap through the host's renderer; false when the
+    // host has none.
+    bool drawInto(const BitmapDraw& what, Bitmap& into) const {
+        if (!host_.drawInto) return false;
+        host_.drawInto(*this, what, into);
         return true;
+    }
+    // Applies filters to a bitmap through the host (see StageHost::filterBitmap): the
+    // margin the image grew by, -1 when nothing was done.
+    int filterBitmap(const FilterList& filters, Bitmap& image) const {
+        return host_.filterBitmap ? host_.filterBitmap(filters, image) : -1;
     }
 
     // A field's layout as the renderer makes it (see StageHost::layoutText).
