@@ -165,8 +165,9 @@ bool parseNumber(const std::string& s, double& out) {
 
 class HtmlReader {
 public:
-    HtmlReader(const CharFormat& chars, const ParagraphFormat& para, size_t maxChars, const HtmlStyles* styles)
-        : para_(para), styles_(styles), maxChars_(maxChars) {
+    HtmlReader(const CharFormat& chars, const ParagraphFormat& para, size_t maxChars, const HtmlStyles* styles,
+               bool multiline)
+        : para_(para), styles_(styles), maxChars_(maxChars), multiline_(multiline) {
         stack_.push_back({"", chars});
         out_.push_back(Paragraph{para_, {}});
     }
@@ -199,6 +200,8 @@ private:
     std::map<std::string, size_t> openByName_;
     std::vector<Paragraph> out_;
     size_t maxChars_;
+    bool multiline_;
+    bool closedLast_ = false;  // the last thing read closed a block
     size_t chars_ = 0;
     bool startOfParagraph_ = true;  // nothing in the current paragraph yet
 };
@@ -310,7 +313,10 @@ void HtmlReader::endTag(const std::string& name) {
         for (size_t k = i; k < stack_.size(); ++k) --openByName_[stack_[k].name];
         const bool block = stack_[i].block;
         stack_.resize(i);
-        if (block) newParagraph();
+        if (block) {
+            newParagraph();
+            closedLast_ = true;
+        }
         return;
     }
 }
@@ -325,6 +331,7 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
             Tag t = parseTag(encodeUtf8(s.substr(i + 1, end - i - 1)));
             i = end + 1;
             if (t.name.empty()) continue;
+            closedLast_ = false;
             if (t.closing) endTag(t.name);
             else startTag(t);
             continue;
@@ -338,12 +345,14 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
             if (end < limit) {
                 char32_t e = entity(encodeUtf8(s.substr(i + 1, end - i - 1)));
                 if (e) {
+                    closedLast_ = false;
                     text(e);
                     i = end + 1;
                     continue;
                 }
             }
         }
+        closedLast_ = false;
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
             newParagraph();
@@ -352,16 +361,17 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
         }
         ++i;
     }
-    // A closing </p> at the very end leaves no empty paragraph behind.
-    if (out_.size() > 1 && out_.back().runs.empty()) out_.pop_back();
+    // A closing </p> at the very end leaves no empty paragraph behind, but in a multiline
+    // field, where it ends the text with a break.
+    if (out_.size() > 1 && out_.back().runs.empty() && !(multiline_ && closedLast_)) out_.pop_back();
     return std::move(out_);
 }
 
 }  // namespace
 
 std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars, const ParagraphFormat& para,
-                                 size_t maxChars, const HtmlStyles* styles) {
-    return HtmlReader(chars, para, maxChars, styles).read(html);
+                                 size_t maxChars, const HtmlStyles* styles, bool multiline) {
+    return HtmlReader(chars, para, maxChars, styles, multiline).read(html);
 }
 
 std::string escapeMarkup(const std::string& utf8) {

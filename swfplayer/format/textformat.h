@@ -73,9 +73,10 @@ using HtmlStyles = std::map<std::string, HtmlStyle>;
 // references. Unknown tags are ignored and their content kept; tags left open end with the
 // text; a tag cut off by the end of the text is dropped. At most maxChars characters. With
 // styles, the rules of each element's tag and class apply to it (p and li are blocks, any
-// other tag is one when its rule says so).
+// other tag is one when its rule says so). A block closed at the very end of the text ends
+// the text with a paragraph break in a multiline field only.
 std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars, const ParagraphFormat& para,
-                                 size_t maxChars, const HtmlStyles* styles = nullptr);
+                                 size_t maxChars, const HtmlStyles* styles = nullptr, bool multiline = false);
 // Paragraphs as the HTML text scripts read: a P with its alignment per paragraph, a FONT
 // with face, size, colour, letter spacing and kerning per run, and B, I and U inside it.
 std::string formatHtml(const std::vector<Paragraph>& paragraphs);

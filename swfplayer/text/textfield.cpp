@@ -111,7 +111,8 @@ void TextField::setHtmlText(const std::string& html) {
         return;
     }
     styledSource_ = html;
-    paragraphs_ = parseHtml(html, def_.format, def_.paragraph, std::numeric_limits<size_t>::max(), styles_.get());
+    paragraphs_ =
+        parseHtml(html, def_.format, def_.paragraph, std::numeric_limits<size_t>::max(), styles_.get(), def_.multiline);
     ++version_;
 }
 

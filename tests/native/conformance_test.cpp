@@ -72,6 +72,7 @@ const char* const kPassing[] = {
     "avm1.issue_1906",
     "avm1.issue_2166",
     "avm1.issue_3446",
+    "avm1.issue_3522",
     "avm1.issue_710",
     "avm1.lessthan",
     "avm1.lessthan_swf5",

@@ -256,7 +256,7 @@ TEST(StyleSheet, FormatsTheHtmlOfAField) {
         {
             {"tf.styleSheet = s; tf.htmlText = '<p>red</p><p class=\"big\">bold</p>';"
              "trace(text()); trace(fmt(0)); trace(fmt(4));",
-             "red/bold|16711680 20 false false left 0|16711680 30 true false left 0"},
+             "red/bold/|16711680 20 false false left 0|16711680 30 true false left 0"},
             // A tag of its own is a paragraph when its rule says display: block.
             {"tf.styleSheet = s; tf.htmlText = '<h1>T</h1>x'; trace(text()); trace(fmt(0)); trace(fmt(2));",
              "T/x|0 12 false false center 5|0 12 false false left 0"},
