@@ -124,6 +124,7 @@ void Stage::restart() {
     runActions();
     vm_->endFrame();
     avm1::syncTextVariables(*vm_);
+    updateMorphs();
     forEachClip([this](Timeline& t) { syncStream(t); });
     ++changes_;
 }
@@ -236,7 +237,10 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     } else {
         applyFields(inst, p);
     }
-    updateMorph(inst);
+    // A script's goto moves a morph on to its ratio as the frame is drawn: what the script
+    // measures meanwhile (getBounds, hitTest) is the shape as it was.
+    if (scriptGoto_) morphsStale_ = true;
+    else updateMorph(inst);
     updateTextField(inst);
     updateVideo(inst);
     ++changes_;
@@ -358,8 +362,18 @@ void Stage::scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool 
     size_t last = t->def.frameCommands(to - 1).second;
     if (to < t->frame) vm_->charge(last + to);
     else if (to > t->frame) vm_->charge(last - t->def.frameCommands(t->frame - 1).second + (to - t->frame));
+    scriptGoto_ = true;
     gotoFrame(t, frame);
+    scriptGoto_ = false;
     t->playing = play;
+}
+
+void Stage::updateMorphs() {
+    if (!morphsStale_) return;
+    morphsStale_ = false;
+    forEachClip([](Timeline& t) {
+        for (auto& [depth, inst] : t.displayList) updateMorph(inst);
+    });
 }
 
 void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
@@ -558,6 +572,7 @@ void Stage::advance() {
     runActions();
     vm_->endFrame();
     avm1::syncTextVariables(*vm_);
+    updateMorphs();
     forEachClip([this](Timeline& t) {
         syncStream(t);
         // A video still decoding its way to its frame needs more draws, though nothing moved.

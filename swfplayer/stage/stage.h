@@ -226,6 +226,8 @@ private:
     void runActions();
     // While nobody mixes the sounds, moves their voices on by a frame's time.
     void passUnheardSound();
+    // Morph shapes that a script's goto moved to another ratio take it (at the frame's end).
+    void updateMorphs();
 
     std::shared_ptr<const Movie> movie_;
     // Declared before the timelines, whose voices it holds, so that it outlives them.
@@ -250,8 +252,10 @@ private:
     Rgba background_{255, 255, 255, 255};
     bool backgroundSet_ = false;
     uint64_t changes_ = 1;
-    bool soundHeard_;       // someone mixes the sounds (see setSoundHeard)
-    double unheardMs_ = 0;  // of the frames' time, what the voices have not moved on by yet
+    bool soundHeard_;           // someone mixes the sounds (see setSoundHeard)
+    bool scriptGoto_ = false;   // a script's goto is being carried out
+    bool morphsStale_ = false;  // and it changed a morph's ratio
+    double unheardMs_ = 0;      // of the frames' time, what the voices have not moved on by yet
 };
 
 }  // namespace swf

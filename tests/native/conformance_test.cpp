@@ -66,6 +66,7 @@ const char* const kPassing[] = {
     "avm1.greater_swf6",
     "avm1.greater_swf7",
     "avm1.hittest_lockroot",
+    "avm1.hittest_morph",
     "avm1.is_finite",
     "avm1.is_finite_swf6",
     "avm1.issue_1086",
