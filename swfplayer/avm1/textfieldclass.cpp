@@ -719,7 +719,7 @@ void syncTextVariables(Vm& vm) {
     auto root = vm.stage().rootTimeline();
     vm.stage().forEachClip([&](Timeline& t) {
         if (t.removed) return;
-        std::shared_ptr<Timeline> self = t.placed ? t.placed->sprite : root;
+        std::shared_ptr<Timeline> self = t.placed && t.placed->sprite ? t.placed->sprite : root;
         for (auto& [depth, inst] : t.displayList)
             if (inst.textField && !inst.textField->def().variable.empty()) syncField(vm, self, *inst.textField, false);
     });

@@ -115,6 +115,8 @@ void Stage::restart() {
     if (traceSink_) vm_->setTraceSink(traceSink_);
     if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
     root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
+    rootPlacement_ = Instance();
+    root_->placed = &rootPlacement_;
     vm_->bindClip(root_, "");
     root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};

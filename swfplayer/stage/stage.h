@@ -92,7 +92,9 @@ public:
 
     // Script state.
     avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap
-    Instance* placed = nullptr;      // its entry in the parent's display list; null for the root
+    // Its entry in the parent's display list; for the root the stage's placement of it
+    // (Stage::rootPlacement), which scripts move, in no list.
+    Instance* placed = nullptr;
     int32_t depth = 0;
     std::string name;  // instance name, kept after removal for the paths of its functions
     std::shared_ptr<const ClipActions> clipActions;
@@ -132,6 +134,9 @@ public:
 
     const Movie& movie() const { return *movie_; }
     const Timeline& root() const { return *root_; }
+    // Where scripts put the main timeline (_root._x, _rotation, its colour): the transform
+    // of everything on the stage.
+    const Instance& rootPlacement() const { return rootPlacement_; }
     const WallClock& clock() const { return *host_.clock; }
     SharedObjectStore& sharedObjects() { return *host_.sharedObjects; }
     // The pixels of the scripts' BitmapData objects by their ids (premultiplied, as a
@@ -234,6 +239,7 @@ private:
     SoundMixer sounds_;
     size_t liveInstances_ = 0;  // outlives every instance lease below
     std::shared_ptr<Timeline> root_;
+    Instance rootPlacement_;
     std::deque<QueuedActions> queue_;
     std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;

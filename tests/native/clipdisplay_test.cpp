@@ -181,3 +181,22 @@ TEST(ScrollRect, RedrawsWhereItsContentMoved) {
             for (int x = 0; x < 100; ++x) ASSERT_EQ(changed.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
     }
 }
+
+// The main timeline moves, turns and colours as any clip does when a script sets its
+// properties: everything on the stage follows, drawn and measured.
+TEST(RootPlacement, MovesEverythingOnTheStage) {
+    auto s = render(viewMovie("_root._x = 20; _root._y = 10; _root._xscale = 50;"), 100, 100);
+    EXPECT_EQ(rgb(s, 25, 15), 0xFF0000u);  // the clip's (10, 10)
+    EXPECT_EQ(rgb(s, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(rgb(s, 50, 70), 0x0000FFu);  // its (60, 60)
+    EXPECT_EQ(rgb(s, 80, 70), 0xFFFFFFu);  // past its right edge, now at 70
+    EXPECT_EQ(rgb(render(viewMovie("_root._alpha = 0;"), 100, 100), 25, 25), 0xFFFFFFu);
+    EXPECT_EQ(
+        traceScript("_root._x = 20; _root._rotation = 90; var p = {x: 10, y: 0}; _root.localToGlobal(p);"
+                    "trace(Math.round(p.x) + ' ' + Math.round(p.y) + ' ' + _root._x + ' ' + _root.getDepth());"
+                    "var c = createEmptyMovieClip('c', 1); c.beginFill(0); c.moveTo(0, 0); c.lineTo(10, 0);"
+                    "c.lineTo(10, 10); c.lineTo(0, 10); c.endFill();"
+                    "trace(c.hitTest(5, 5) + ' ' + c.hitTest(15, 5) + ' ' + c.hitTest('/') + ' ' + c.hitTest(''));"
+                    "var q = {x: 1, y: '2'}; c.localToGlobal(q); trace(q.x + ' ' + q.y);"),
+        (std::vector<std::string>{"20 10 20 -16384", "true false true false", "1 2"}));
+}
