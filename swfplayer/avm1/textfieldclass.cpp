@@ -106,7 +106,8 @@ void syncField(Vm& vm, const std::shared_ptr<Timeline>& parent, TextField& field
         return;
     }
     Value v = vm.get(owner, member);
-    if (v.isObject() && !convertObjects) return;
+    if (v.isObject() && (!convertObjects || v.o == field.shownObject)) return;
+    field.shownObject = v.isObject() ? v.o : nullptr;
     std::string text = vm.toString(v);
     if (text == field.shownVariable) return;
     field.shownVariable = text;
@@ -571,11 +572,20 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
     case kEmbedFonts:
         f.edit().useOutlines = vm.toBoolean(v);
         break;
-    case kVariable:
+    case kVariable: {
         f.edit().variable = v.isNullish() ? std::string() : vm.toString(v);
         f.shownVariable.clear();
+        f.shownObject = nullptr;
+        // Bound to a variable that does not exist, the field starts again from the text of
+        // its definition, which the variable then takes.
+        Value owner;
+        std::string member;
+        if (f.source() && variableSlot(vm, p.parent, f.def().variable, owner, member) &&
+            !vm.hasProperty(owner.o, member))
+            showText(f, f.source()->initialText);
         syncField(vm, p.parent, f, true);
         break;
+    }
     case kMaxChars: {
         double n = vm.toNumber(v);
         if (n >= 0 && n <= 65535) f.edit().maxLength = static_cast<uint16_t>(n);

@@ -46,6 +46,9 @@ public:
     avm1::Object* script = nullptr;
     // The value of its variable it shows, so that an unchanged value is not laid out again.
     std::string shownVariable;
+    // The object its variable held when it was last shown (compared, never followed): an
+    // object shows as it converted then until the variable holds another.
+    const void* shownObject = nullptr;
 
     // The definition the field was made from, and its current properties (a copy of the
     // definition that scripts change through edit()).

@@ -119,6 +119,7 @@ const char* const kPassing[] = {
     "avm1.variable_args",
     "avm1.with_return",
     "avm1.with_variable_scopes",
+    "gnash.misc-ming.all.DefineEditTextVariableNameTest2",
     "gnash.misc-ming.all.VarAndCharClashTest",
     "gnash.misc-ming.all.action_order.action_execution_order_test1",
     "gnash.misc-ming.all.action_order.action_execution_order_test2",
