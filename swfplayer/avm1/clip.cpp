@@ -525,9 +525,10 @@ void movePointObject(Vm& vm, const Value& point, const Matrix& m) {
     if (!point.isObject() || !vm.hasOwn(point.o, "x") || !vm.hasOwn(point.o, "y")) return;
     const Value x = vm.get(point, "x"), y = vm.get(point, "y");
     if (!x.isNumber() || !y.isNumber()) return;
+    // The point lands on whole twips, as positions do.
     Point q = m.apply(Point{vm.toNumber(x) * 20, vm.toNumber(y) * 20});
-    vm.set(point, "x", Value::number(q.x / 20));
-    vm.set(point, "y", Value::number(q.y / 20));
+    vm.set(point, "x", Value::number(std::round(q.x) / 20));
+    vm.set(point, "y", Value::number(std::round(q.y) / 20));
 }
 
 Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
