@@ -197,6 +197,9 @@ TEST(RootPlacement, MovesEverythingOnTheStage) {
                     "var c = createEmptyMovieClip('c', 1); c.beginFill(0); c.moveTo(0, 0); c.lineTo(10, 0);"
                     "c.lineTo(10, 10); c.lineTo(0, 10); c.endFill();"
                     "trace(c.hitTest(5, 5) + ' ' + c.hitTest(15, 5) + ' ' + c.hitTest('/') + ' ' + c.hitTest(''));"
-                    "var q = {x: 1, y: '2'}; c.localToGlobal(q); trace(q.x + ' ' + q.y);"),
-        (std::vector<std::string>{"20 10 20 -16384", "true false true false", "1 2"}));
+                    "var q = {x: 1, y: '2'}; c.localToGlobal(q); trace(q.x + ' ' + q.y);"
+                    // Points land on whole twips: 7 * 1.01 is 141.4 twips.
+                    "_root._rotation = 0; _root._x = 0; c._xscale = 101; var r = {x: 7, y: 0};"
+                    "c.localToGlobal(r); trace(r.x);"),
+        (std::vector<std::string>{"20 10 20 -16384", "true false true false", "1 2", "7.05"}));
 }
