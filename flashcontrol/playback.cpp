@@ -75,13 +75,14 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const st
     if (parsed) parsed();
     // The old movie ends (its shared objects written) before the new one starts.
     Unload(publish);
-    // Frame 1 runs here, its scripts included.
-    auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine, WindowsHost(dataFolder));
+    // Frame 1 runs here, its scripts included. Each player reads the families its text
+    // fields use once.
+    swf::StageHost host = WindowsHost(dataFolder);
+    host.deviceFonts = std::make_shared<winapp::GdiFonts>();
+    auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine, std::move(host));
     player->setFit(fit_);
     if (publish) publish(player.get());
     player_ = std::move(player);
-    // Each player reads the families its text fields use once.
-    player_->setDeviceFonts(std::make_shared<winapp::GdiFonts>());
     MarkStale();
     renders_ = 0;
     threads_ = 1;

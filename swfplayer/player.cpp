@@ -1,6 +1,8 @@
 #include "swfplayer/player.h"
 
 #include "swfplayer/avm1/program.h"
+#include "swfplayer/base/limits.h"
+#include "swfplayer/render/filters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,22 +14,46 @@ std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::st
     return Movie::load(data, size, avm1::actionDecoder(), error);
 }
 
-namespace {
-
-// The host with this player's renderer for BitmapData.draw.
-StageHost withClipRenderer(StageHost host, Renderer& renderer) {
-    host.drawClip = [&renderer](const Stage& stage, const Timeline& clip, const Matrix& toPixels,
-                                const ColorTransform& cx,
-                                Bitmap& into) { renderer.renderClip(stage, clip, toPixels, cx, into, Quality::kHigh); };
+StageHost withRenderer(StageHost host, Renderer& renderer) {
+    host.drawInto = [&renderer](const Stage& stage, const BitmapDraw& what, Bitmap& into) {
+        renderer.renderInto(stage, what, into, Quality::kHigh);
+    };
+    host.filterBitmap = [](const FilterList& filters, Bitmap& image) {
+        const int margin = filterMargin(filters, 1);
+        const int64_t width = int64_t(image.width) + 2 * int64_t(margin);
+        const int64_t height = int64_t(image.height) + 2 * int64_t(margin);
+        if (margin < 0 || width * height > int64_t(kMaxOffscreenPixels)) return -1;
+        const uint64_t pixels = uint64_t(width * height);
+        if (filterWork(filters) > kMaxFilterWorkPerFrame / std::max<uint64_t>(pixels, 1)) return -1;
+        FilterImage f;
+        f.width = static_cast<int>(width);
+        f.height = static_cast<int>(height);
+        f.pixels.assign(pixels, 0u);
+        for (int y = 0; y < image.height; ++y)
+            std::copy_n(image.pixels.begin() + size_t(y) * image.width, image.width,
+                        f.pixels.begin() + size_t(y + margin) * f.width + margin);
+        applyFilters(filters, 1, f);
+        image.width = f.width;
+        image.height = f.height;
+        image.pixels.swap(f.pixels);
+        return margin;
+    };
+    host.layoutText = [&renderer](const Stage& stage, TextField& field) -> const TextLayout& {
+        return renderer.layoutText(stage.movie(), field);
+    };
     return host;
 }
 
-}  // namespace
-
 Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink, StageHost host)
-    : movie_(std::move(movie)),
-      stage_(std::make_unique<Stage>(movie_, std::move(traceSink), nullptr,
-                                     withClipRenderer(std::move(host), clipRenderer_))) {}
+    : movie_(std::move(movie)) {
+    std::shared_ptr<FontSource> fonts = host.deviceFonts;
+    if (fonts) {
+        clipRenderer_.setDeviceFonts(fonts);
+        renderer_.setDeviceFonts(fonts);
+    }
+    stage_ =
+        std::make_unique<Stage>(movie_, std::move(traceSink), nullptr, withRenderer(std::move(host), clipRenderer_));
+}
 
 Player::~Player() = default;
 
@@ -43,7 +69,11 @@ int Player::advanceTo(double elapsedMs) {
         lastMixMs_ = elapsedMs;
         heardMixing_ = true;
     }
+    if (!clockStarted_ && !heardMixing_) lastMixMs_ = elapsedMs;  // an audio thread may be starting
     const bool listened = heardMixing_ && elapsedMs - lastMixMs_ < kListenerTimeoutMs;
+    // Nobody mixing for as long (no audio device, a muted screensaver): the sounds move on
+    // unheard, so that they end on time all the same.
+    stage_->setSoundHeard(elapsedMs - lastMixMs_ < kListenerTimeoutMs);
     if (clockStarted_ && listened) {
         if (std::optional<StreamClock> clock = stage_->streamClock()) {
             // The frame the sound has reached; the clock takes over from now if it ends.

@@ -34,6 +34,11 @@
 
 namespace swf {
 
+// The host with `renderer` for what scripts have drawn into bitmaps and filtered
+// (BitmapData.draw, applyFilter) and for their fields' metrics (textWidth, maxscroll), as a
+// Player gives its stage.
+StageHost withRenderer(StageHost host, Renderer& renderer);
+
 // Movie::load with the script engines this player runs.
 std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::string* error = nullptr);
 
@@ -41,7 +46,8 @@ class Player {
 public:
     // A player needs a movie: callers check the result of loadMovie. traceSink receives
     // each line the movie's scripts trace(), as UTF-8, from frame 1 on.
-    // `host` gives the wall clock of the movie's dates (the C library's by default).
+    // `host` gives the wall clock of the movie's dates (the C library's by default) and the
+    // device fonts (see setDeviceFonts).
     explicit Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
                     StageHost host = {});
     ~Player();

@@ -2,6 +2,7 @@
 
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/avm2/vm.h"
+#include "swfplayer/player.h"
 #include "swfplayer/stage/stage.h"
 
 namespace swf {
@@ -64,6 +65,11 @@ TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames, StageHo
     TraceRun run;
     if (frames == 0) return run;
     if (movie->actionScript3()) return traceAs3(std::move(movie), frames);
+    host.mixes = false;  // nobody hears it: sounds end by the movie's time
+    // Bitmaps are drawn and fields laid out (in the host's device fonts) as by a player.
+    Renderer renderer;
+    if (host.deviceFonts) renderer.setDeviceFonts(host.deviceFonts);
+    host = withRenderer(std::move(host), renderer);
     Stage stage(
         std::move(movie), [&](const std::string& line) { run.lines.push_back(line); },
         [&](const std::string& command, const std::string&) {

@@ -19,7 +19,8 @@ struct TraceRun {
     std::string scriptsStopped;  // why scripts were switched off, if they were
 };
 
-// `host` as for a Player: the C library's clock by default.
+// `host` as for a Player: the C library's clock by default; without device fonts the
+// fields' metrics that scripts read are those of no text.
 TraceRun traceMovie(std::shared_ptr<const Movie> movie, uint32_t frames, StageHost host = {});
 
 }  // namespace swf

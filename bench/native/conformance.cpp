@@ -75,7 +75,7 @@ std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
     for (char c : text) {
-        if (c == '\r') continue;
+        if (c == '\r') continue;  // files written with CR LF
         if (c == '\n') {
             lines.push_back(line);
             line.clear();
@@ -153,7 +153,13 @@ SampleResult runSample(const std::string& folder) {
     }
     swf::TraceRun run = swf::traceMovie(movie, settings.frames);
     std::string actualText;
-    for (const std::string& line : run.lines) actualText += line + "\n";
+    for (const std::string& line : run.lines) {
+        // Each traced text is a line; the CRs it holds (alone or before an LF) break it.
+        for (size_t i = 0; i < line.size(); ++i)
+            if (line[i] == '\r') actualText += i + 1 < line.size() && line[i + 1] == '\n' ? "" : "\n";
+            else actualText += line[i];
+        actualText += "\n";
+    }
     std::vector<std::string> expected = splitLines(expectedText), actual = splitLines(actualText);
     r.expectedLines = expected.size();
     r.actualLines = actual.size();

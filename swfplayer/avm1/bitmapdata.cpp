@@ -6,6 +6,7 @@
 // pixels in all for later ones; a bitmap of another size is invalid (its width and height
 // read -1 and its methods do nothing), as is a disposed one. Drawing a clip into a bitmap
 // (draw) needs the renderer, which lies above this layer: the host gives the stage a hook.
+#include "swfplayer/avm1/filterclasses.h"
 #include "swfplayer/avm1/library.h"
 
 #include "swfplayer/base/limits.h"
@@ -98,11 +99,6 @@ Value height(Vm& vm, const Value& self, Args&) {
 }
 Value transparent(Vm& vm, const Value& self, Args&) {
     return bitmapOf(vm, self) ? Value::boolean(transparentOf(vm, self)) : Value::number(-1);
-}
-
-Value makeRectangle(Vm& vm, double x, double y, double w, double h) {
-    Args args{Value::number(x), Value::number(y), Value::number(w), Value::number(h)};
-    return vm.construct(vm.get(vm.get(vm.get(Value::object(vm.global), "flash"), "geom"), "Rectangle"), args);
 }
 
 Value rectangle(Vm& vm, const Value& self, Args&) {
@@ -599,17 +595,33 @@ Value loadBitmap(Vm& vm, const Value&, Args& a) {
 // draw(clip[, matrix, colorTransform]): the clip's content (without its own transform) over
 // the pixels, through the host's renderer. Other sources (bitmaps, text fields), blend modes
 // and clip rectangles are not drawn.
+// draw(source[, matrix, colorTransform, blendMode, clipRect, smoothing]): a clip's content
+// (without its own transform) or another bitmap, drawn by the player's renderer.
 Value draw(Vm& vm, const Value& self, Args& a) {
     auto b = bitmapOf(vm, self);
     auto clip = a.empty() ? nullptr : vm.clipOf(a[0]);
-    if (!b || !clip) return Value();
-    Matrix toPixels = Matrix::scale(1 / 20.0, 1 / 20.0);
+    auto source = clip || a.empty() ? nullptr : bitmapOf(vm, a[0]);
+    if (!b || (!clip && !source)) return Value();
+    BitmapDraw what;
+    what.clip = clip.get();
+    what.source = source;
+    // A clip's twips (a bitmap's pixels) to this bitmap's pixels.
+    const double unit = clip ? 1 / 20.0 : 1;
+    Matrix toPixels = Matrix::scale(unit, unit);
     if (a.size() > 1 && a[1].isObject()) {
         auto f = [&](const char* n) { return vm.toNumber(vm.get(a[1], n)); };
-        toPixels = Matrix{f("a") / 20, f("b") / 20, f("c") / 20, f("d") / 20, f("tx"), f("ty")};
+        toPixels = Matrix{f("a") * unit, f("b") * unit, f("c") * unit, f("d") * unit, f("tx"), f("ty")};
         for (double v : {toPixels.a, toPixels.b, toPixels.c, toPixels.d, toPixels.tx, toPixels.ty})
             if (!std::isfinite(v)) return Value();
     }
+    what.toPixels = toPixels;
+    what.blendMode = a.size() > 3 ? blendModeOf(vm, a[3]) : 0;
+    what.area = IntRect{0, 0, b->width, b->height};
+    if (a.size() > 4 && a[4].isObject()) {
+        const Area r = areaOf(vm, a[4], *b);
+        what.area = IntRect{r.x0, r.y0, r.x1, r.y1};
+    }
+    what.smooth = a.size() > 5 && vm.toBoolean(a[5]);
     ColorTransform cx;
     if (a.size() > 2 && a[2].isObject()) {
         const char* names[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
@@ -619,11 +631,58 @@ Value draw(Vm& vm, const Value& self, Args& a) {
             cx.add[i] = static_cast<float>(vm.toNumber(vm.get(a[2], names[4 + i])));
         }
     }
-    if (!vm.stage().drawClip(*clip, toPixels, cx, *b)) return Value();
+    what.cx = cx;
+    if (!vm.stage().drawInto(what, *b)) return Value();
     if (!transparentOf(vm, self))
         for (uint32_t& p : b->pixels) p = toStored(toArgb(p) | 0xFF000000, false);
     vm.stage().markChanged();
     return Value();
+}
+
+// applyFilter(source, sourceRect, destPoint, filter): the filter applied to the source's
+// rectangle, written at destPoint together with what the filter spreads around it (the
+// rectangle generateFilterRect answers), replacing those pixels. 0 when it was applied; -1
+// for arguments it cannot take, -2 for a filter beyond the work the player allows.
+Value applyFilter(Vm& vm, const Value& self, Args& a) {
+    auto b = bitmapOf(vm, self);
+    auto src = a.empty() ? nullptr : bitmapOf(vm, a[0]);
+    Filter filter;
+    if (!b || !src || a.size() < 4 || !a[1].isObject() || !a[2].isObject() || !filterFromObject(vm, a[3], filter))
+        return Value::number(-1);
+    const Area r = areaOf(vm, a[1], *src);
+    const int dx = clampInt(std::floor(vm.toNumber(vm.get(a[2], "x")))),
+              dy = clampInt(std::floor(vm.toNumber(vm.get(a[2], "y"))));
+    Bitmap image;
+    image.width = std::max(0, r.x1 - r.x0);
+    image.height = std::max(0, r.y1 - r.y0);
+    image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) image.pixels.push_back(at(*src, x, y));
+    vm.charge(image.pixels.size());
+    const int margin = vm.stage().filterBitmap(FilterList{filter}, image);
+    if (margin < 0) return Value::number(-2);
+    const bool opaque = !transparentOf(vm, self);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const int64_t tx = int64_t(dx) + x - margin, ty = int64_t(dy) + y - margin;
+            if (tx < 0 || ty < 0 || tx >= b->width || ty >= b->height) continue;
+            const uint32_t s = image.pixels[static_cast<size_t>(y) * image.width + x];
+            at(*b, int(tx), int(ty)) = opaque ? toStored(toArgb(s) | 0xFF000000, false) : s;
+        }
+    vm.stage().markChanged();
+    return Value::number(0);
+}
+
+// generateFilterRect(sourceRect, filter): the rectangle applyFilter changes for it.
+Value generateFilterRect(Vm& vm, const Value& self, Args& a) {
+    auto b = bitmapOf(vm, self);
+    Filter filter;
+    if (!b || a.size() < 2 || !a[0].isObject() || !filterFromObject(vm, a[1], filter)) return Value();
+    auto field = [&](const char* n) { return vm.toNumber(vm.get(a[0], n)); };
+    Bitmap none;
+    const int margin = vm.stage().filterBitmap(FilterList{filter}, none);
+    const double m = margin < 0 ? 0 : margin;
+    return makeRectangle(vm, field("x") - m, field("y") - m, field("width") + 2 * m, field("height") + 2 * m);
 }
 
 // A fill of the bitmap's pixels with a matrix in pixels (flash.geom.Matrix or any object
@@ -710,6 +769,8 @@ void installBitmapData(Vm& vm) {
                             {"getColorBoundsRect", getColorBoundsRect},
                             {"dispose", dispose},
                             {"draw", draw},
+                            {"applyFilter", applyFilter},
+                            {"generateFilterRect", generateFilterRect},
                             {"threshold", threshold},
                             {"merge", merge},
                             {"copyChannel", copyChannel},

@@ -430,8 +430,9 @@ Value mcPrevFrame(Vm& vm, const Value& s, Args&) {
     return Value();
 }
 
+// The initialising object of attachMovie and duplicateMovieClip; a button takes none.
 void copyInit(Vm& vm, const std::shared_ptr<Timeline>& clip, const Value& init) {
-    if (!clip || !clip->script || !init.isObject()) return;
+    if (!clip || !clip->script || clip->button || !init.isObject()) return;
     for (const std::string& name : vm.enumerate(init.asObject())) vm.setOf(clip->script, name, vm.get(init, name));
 }
 
@@ -518,11 +519,16 @@ Value mcToString(Vm& vm, const Value& s, Args&) { return Value::string(vm.dotPat
 
 Value mcGetBytes(Vm& vm, const Value& s, Args&) { return self(vm, s) ? Value::number(1) : Value(); }
 
-// Moves a point object's x and y, in pixels, through m, which maps twips.
+// Moves a point object's x and y, in pixels, through m, which maps twips. A point without
+// both as numbers of its own (missing, inherited, a string, null) stays as it is.
 void movePointObject(Vm& vm, const Value& point, const Matrix& m) {
-    Point q = m.apply(Point{vm.toNumber(vm.get(point, "x")) * 20, vm.toNumber(vm.get(point, "y")) * 20});
-    vm.set(point, "x", Value::number(q.x / 20));
-    vm.set(point, "y", Value::number(q.y / 20));
+    if (!point.isObject() || !vm.hasOwn(point.asObject(), "x") || !vm.hasOwn(point.asObject(), "y")) return;
+    const Value x = vm.get(point, "x"), y = vm.get(point, "y");
+    if (!x.isNumber() || !y.isNumber()) return;
+    // The point lands on whole twips, as positions do.
+    Point q = m.apply(Point{vm.toNumber(x) * 20, vm.toNumber(y) * 20});
+    vm.set(point, "x", Value::number(std::round(q.x) / 20));
+    vm.set(point, "y", Value::number(std::round(q.y) / 20));
 }
 
 Value mcLocalToGlobal(Vm& vm, const Value& s, Args& a) {
@@ -562,18 +568,21 @@ Value mcGetBounds(Vm& vm, const Value& s, Args& a) {
     return Value::object(o);
 }
 
-// hitTest(x, y[, shapeFlag]) with a stage point, or hitTest(target) by overlapping boxes;
-// shapes count by their boxes.
+// hitTest(x, y[, shapeFlag]) with a point of the root, or hitTest(target) (a clip or a path
+// from this one) by overlapping boxes on the stage; shapes count by their boxes.
 Value mcHitTest(Vm& vm, const Value& s, Args& a) {
     auto t = self(vm, s);
     if (!t || a.empty()) return Value::boolean(false);
     Bounds mine = contentBounds(*t).transformed(toStage(t));
     if (mine.empty()) return Value::boolean(false);
     if (a.size() >= 2) {
-        double x = vm.toNumber(a[0]) * 20, y = vm.toNumber(a[1]) * 20;
-        return Value::boolean(x >= mine.x0 && x <= mine.x1 && y >= mine.y0 && y <= mine.y1);
+        Point p{vm.toNumber(a[0]) * 20, vm.toNumber(a[1]) * 20};
+        const Timeline& root = *vm.stage().rootTimeline();
+        if (root.placed) p = root.placed->matrix.apply(p);
+        return Value::boolean(p.x >= mine.x0 && p.x <= mine.x1 && p.y >= mine.y0 && p.y <= mine.y1);
     }
     auto other = vm.clipOf(a[0]);
+    if (!other && a[0].isString() && !a[0].str().empty()) other = vm.resolvePath(t, a[0].str());
     if (!other) return Value::boolean(false);
     Bounds theirs = contentBounds(*other).transformed(toStage(other));
     return Value::boolean(!theirs.empty() && mine.x0 <= theirs.x1 && theirs.x0 <= mine.x1 && mine.y0 <= theirs.y1 &&

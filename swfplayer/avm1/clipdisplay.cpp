@@ -1,10 +1,12 @@
 // How a clip shows beyond its own properties: setMask, another clip whose shapes it is
-// seen through; blendMode; and dragging, which never happens in a screensaver.
+// seen through; blendMode; scrollRect and opaqueBackground; and dragging, which never
+// happens in a screensaver.
 #include "swfplayer/avm1/library.h"
 
 #include "swfplayer/stage/stage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace swf::avm1 {
 
@@ -68,25 +70,85 @@ Value getBlendMode(Vm& vm, const Value& self, Args&) {
     return Value::string(kBlendNames[mode < 15 ? mode : 0]);
 }
 
-// A number 1 to 14 or a mode's name; anything else is normal.
 Value setBlendMode(Vm& vm, const Value& self, Args& a) {
     auto t = vm.clipOf(self);
     if (!t || !t->placed) return Value();
-    Value v = arg(a, 0);
-    uint8_t mode = 0;
-    if (v.isNumber()) {
-        if (v.asNumber() >= 1 && v.asNumber() <= 14 && v.asNumber() == static_cast<int>(v.asNumber()))
-            mode = static_cast<uint8_t>(v.asNumber());
-    } else {
-        std::string name = vm.toString(v);
-        for (uint8_t i = 2; i < 15; ++i)
-            if (name == kBlendNames[i]) mode = i;
-    }
-    t->placed->blendMode = mode;
+    t->placed->blendMode = blendModeOf(vm, arg(a, 0));
     t->placed->scripted = true;
     vm.stage().markChanged();
     return Value();
 }
+
+// opaqueBackground: an RGB number, or undefined for none (what null and undefined set).
+Value getOpaqueBackground(Vm& vm, const Value& self, Args&) {
+    auto t = vm.clipOf(self);
+    if (!t || !t->opaqueBackground) return Value();
+    const Rgba& c = *t->opaqueBackground;
+    return Value::number(c.r << 16 | c.g << 8 | c.b);
+}
+
+Value setOpaqueBackground(Vm& vm, const Value& self, Args& a) {
+    auto t = vm.clipOf(self);
+    if (!t) return Value();
+    Value v = arg(a, 0);
+    if (v.isNullish()) {
+        t->opaqueBackground.reset();
+    } else {
+        uint32_t rgb = toUint32(vm.toNumber(v));
+        t->opaqueBackground = Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+    }
+    vm.stage().markChanged();
+    return Value();
+}
+
+// scrollRect: a Rectangle of the clip's own pixels that it shows at its origin, cut to it;
+// a copy is read, undefined for none. Anything but an object with finite x, y and a size
+// not below zero removes it.
+Value getScrollRect(Vm& vm, const Value& self, Args&) {
+    auto t = vm.clipOf(self);
+    if (!t || !t->scrollRect) return Value();
+    const Bounds& r = *t->scrollRect;
+    return makeRectangle(vm, r.x0 / 20, r.y0 / 20, (r.x1 - r.x0) / 20, (r.y1 - r.y0) / 20);
+}
+
+Value setScrollRect(Vm& vm, const Value& self, Args& a) {
+    auto t = vm.clipOf(self);
+    if (!t) return Value();
+    Value v = arg(a, 0);
+    t->scrollRect.reset();
+    if (v.isObject()) {
+        double n[4];
+        const char* names[4] = {"x", "y", "width", "height"};
+        bool valid = true;
+        for (int i = 0; i < 4; ++i) {
+            n[i] = vm.toNumber(vm.get(v, names[i]));
+            valid = valid && std::isfinite(n[i]) && std::fabs(n[i]) <= 1e7;
+        }
+        if (valid && n[2] >= 0 && n[3] >= 0) {
+            Bounds r;
+            r.add(Point{n[0] * 20, n[1] * 20});
+            r.add(Point{(n[0] + n[2]) * 20, (n[1] + n[3]) * 20});
+            t->scrollRect = r;
+        }
+    }
+    vm.stage().markChanged();
+    return Value();
+}
+
+}  // namespace
+
+uint8_t blendModeOf(Vm& vm, const Value& v) {
+    if (v.isNumber()) {
+        const double n = vm.toNumber(v);
+        return n >= 1 && n <= 14 && n == static_cast<int>(n) ? static_cast<uint8_t>(n) : 0;
+    }
+    std::string name = vm.toString(v);
+    for (uint8_t i = 2; i < 15; ++i)
+        if (name == kBlendNames[i]) return i;
+    return 0;
+}
+
+namespace {
 
 // Any move of the mouse ends a screensaver, so a dragged clip never moves; as the StartDrag
 // and EndDrag actions, these do nothing.
@@ -99,6 +161,8 @@ void installClipDisplay(Vm& vm) {
     vm.defineFn(vm.clipProto, "startDrag", noDrag);
     vm.defineFn(vm.clipProto, "stopDrag", noDrag);
     defineAccessor(vm, vm.clipProto, "blendMode", getBlendMode, setBlendMode);
+    defineAccessor(vm, vm.clipProto, "opaqueBackground", getOpaqueBackground, setOpaqueBackground);
+    defineAccessor(vm, vm.clipProto, "scrollRect", getScrollRect, setScrollRect);
     // Button-like settings a clip answers before a script sets them; nothing acts on them, as
     // no pointer or key ever reaches a screensaver's clips.
     vm.define(vm.clipProto, "enabled", Value::boolean(true), kDontEnum | kOnlySwf6);

@@ -67,6 +67,7 @@ Value colorSetRGB(Vm& vm, const Value& self, Args& a) {
         cx.mult[i] = 0;
         cx.add[i] = static_cast<float>(rgb >> (16 - 8 * i) & 0xFF);
     }
+    t->placed->scripted = true;
     vm.stage().markChanged();
     return Value();
 }
@@ -97,6 +98,7 @@ Value colorSetTransform(Vm& vm, const Value& self, Args& a) {
             if (std::isfinite(add)) cx.add[i] = static_cast<float>(add);
         }
     }
+    t->placed->scripted = true;
     vm.stage().markChanged();
     return Value();
 }

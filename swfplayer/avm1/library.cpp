@@ -9,6 +9,11 @@ Value packageOf(Vm& vm, Object* parent, const char* name) {
     return Value::object(o);
 }
 
+Value makeRectangle(Vm& vm, double x, double y, double w, double h) {
+    Args args{Value::number(x), Value::number(y), Value::number(w), Value::number(h)};
+    return vm.construct(vm.get(vm.get(vm.get(Value::object(vm.global), "flash"), "geom"), "Rectangle"), args);
+}
+
 void defineAccessor(Vm& vm, Object* o, const char* name, Native getter, Native setter, uint32_t flags) {
     vm.define(o, name, Value(), flags);
     Property* p = o->find(vm.key(name));

@@ -13,6 +13,11 @@ Value packageOf(Vm& vm, Object* parent, const char* name);
 // then writes are ignored).
 void defineAccessor(Vm& vm, Object* o, const char* name, Native getter, Native setter,
                     uint32_t flags = kDontEnum | kDontDelete | kOnlySwf8);
+// A blend mode as scripts give one: a number 1 to 14 or a mode's name; anything else is
+// normal (0).
+uint8_t blendModeOf(Vm& vm, const Value& v);
+// A new flash.geom.Rectangle.
+Value makeRectangle(Vm& vm, double x, double y, double w, double h);
 // The argument i, undefined when there are fewer.
 inline Value arg(Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 

@@ -76,6 +76,7 @@ Value start(Vm& vm, const Value& self, Args& a) {
     double frames = std::isfinite(offset) && offset > 0 ? offset * c->attached->rate : 0;
     c->voice = vm.stage().sounds().startEvent(c->attached, info, owner, static_cast<uint32_t>(std::min(frames, 4e9)));
     c->started = true;
+    if (c->voice) vm.hold(self.asObject());  // for its onSoundComplete
     return Value();
 }
 
@@ -192,6 +193,29 @@ void getter(Vm& vm, Object* o, const char* name, Native fn) {
 }
 
 }  // namespace
+
+void deliverSoundCompletions(Vm& vm) {
+    if (vm.held().empty()) return;
+    SoundMixer& mixer = vm.stage().sounds();
+    // Which voices are gone first, then which of them ended by themselves: a voice that ends
+    // in between is in both, one that ends later is still playing.
+    std::vector<Object*> gone;
+    for (Object* o : vm.held())
+        if (o->kind == Kind::kSound && o->sound && !mixer.voicePosition(o->sound->voice)) gone.push_back(o);
+    if (gone.empty()) return;
+    const std::vector<SoundMixer::VoiceId> ended = mixer.takeEnded();
+    for (SoundMixer::VoiceId id : ended) {
+        for (Object* o : gone) {
+            if (o->sound->voice != id) continue;
+            Interval i;
+            i.fn = Value::object(o);
+            i.method = "onSoundComplete";
+            i.once = true;
+            vm.addInterval(std::move(i));
+        }
+    }
+    for (Object* o : gone) vm.release(o);
+}
 
 void installSoundClass(Vm& vm) {
     Object* proto = vm.newObject();

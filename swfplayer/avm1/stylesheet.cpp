@@ -5,7 +5,11 @@
 #include "swfplayer/avm1/library.h"
 #include "swfplayer/avm1/loaders.h"
 
+#include "swfplayer/stage/stage.h"
+
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace swf::avm1 {
 
@@ -138,19 +142,31 @@ Value clear(Vm& vm, const Value& self, Args&) {
     return Value();
 }
 
+// A CSS property of a style as written, in lower case; empty when it is not there.
+std::string cssText(Vm& vm, const Value& style, const char* name) {
+    Value v = vm.get(style, name);
+    return v.isUndefined() ? std::string() : foldCase(vm.toString(v));
+}
+
+// "#RRGGBB" as a number; false for any other form.
+bool cssColor(const std::string& c, double& rgb) {
+    if (c.size() != 7 || c[0] != '#') return false;
+    rgb = parseIntPrefix(c.substr(1), 16);
+    return std::isfinite(rgb);
+}
+
+// A length in pixels ("12px", "12"): its whole number.
+double cssPixels(const std::string& s) { return parseIntPrefix(s, 10); }
+
 // transform(style): the TextFormat the style stands for.
 Value transform(Vm& vm, const Value&, Args& a) {
     Value style = arg(a, 0);
     if (!style.isObject()) return Value::null();
     Args none;
     Value format = vm.construct(vm.get(Value::object(vm.global), "TextFormat"), none);
-    auto text = [&](const char* n) {
-        Value v = vm.get(style, n);
-        return v.isUndefined() ? std::string() : foldCase(vm.toString(v));
-    };
-    auto pixels = [&](const std::string& s) { return Value::number(parseIntPrefix(s, 10)); };
-    if (std::string c = text("color"); c.size() == 7 && c[0] == '#')
-        vm.set(format, "color", Value::number(parseIntPrefix(c.substr(1), 16)));
+    auto text = [&](const char* n) { return cssText(vm, style, n); };
+    auto pixels = [&](const std::string& s) { return Value::number(cssPixels(s)); };
+    if (double rgb; cssColor(text("color"), rgb)) vm.set(format, "color", Value::number(rgb));
     if (Value f = vm.get(style, "fontFamily"); !f.isUndefined()) vm.set(format, "font", Value::string(vm.toString(f)));
     if (std::string s = text("fontSize"); !s.empty()) vm.set(format, "size", pixels(s));
     if (std::string s = text("fontWeight"); !s.empty()) vm.set(format, "bold", Value::boolean(s == "bold"));
@@ -164,6 +180,77 @@ Value transform(Vm& vm, const Value&, Args& a) {
     if (std::string s = text("leading"); !s.empty()) vm.set(format, "leading", pixels(s));
     if (std::string s = text("letterSpacing"); !s.empty()) vm.set(format, "letterSpacing", pixels(s));
     return format;
+}
+
+// The rule a style object stands for in a field's HTML: the properties transform() reads,
+// where they hold a value the field can show, and display.
+HtmlStyle htmlStyle(Vm& vm, const Value& style) {
+    HtmlStyle h;
+    auto text = [&](const char* n) { return cssText(vm, style, n); };
+    auto twips = [&](const char* n) -> std::optional<double> {
+        std::string s = text(n);
+        double px = s.empty() ? NAN : cssPixels(s);
+        if (!std::isfinite(px)) return std::nullopt;
+        return std::clamp(px, -10000.0, 10000.0) * 20;
+    };
+    if (double rgb; cssColor(text("color"), rgb)) {
+        uint32_t c = toUint32(rgb);
+        h.color = Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+    }
+    if (Value f = vm.get(style, "fontFamily"); !f.isUndefined()) h.face = vm.toString(f);
+    if (auto size = twips("fontSize"); size && *size > 0) h.size = std::min(*size, 20000.0);
+    if (std::string s = text("fontWeight"); !s.empty()) h.bold = s == "bold";
+    if (std::string s = text("fontStyle"); !s.empty()) h.italic = s == "italic";
+    if (std::string s = text("textDecoration"); !s.empty()) h.underline = s == "underline";
+    if (std::string s = text("kerning"); !s.empty()) h.kerning = s == "true";
+    const std::string align = text("textAlign");
+    if (align == "left") h.align = Align::kLeft;
+    if (align == "right") h.align = Align::kRight;
+    if (align == "center") h.align = Align::kCenter;
+    if (align == "justify") h.align = Align::kJustify;
+    for (auto [name, field] : {std::pair{"marginLeft", &HtmlStyle::leftMargin},
+                               {"marginRight", &HtmlStyle::rightMargin},
+                               {"textIndent", &HtmlStyle::indent},
+                               {"leading", &HtmlStyle::leading}})
+        if (auto v = twips(name); v && (*v >= 0 || field == &HtmlStyle::leading)) h.*field = *v;
+    const std::string display = text("display");
+    if (display == "inline") h.display = HtmlStyle::Display::kInline;
+    if (display == "block") h.display = HtmlStyle::Display::kBlock;
+    if (display == "none") h.display = HtmlStyle::Display::kNone;
+    return h;
+}
+
+constexpr const char* kSheet = "$styleSheet";
+
+// TextField.styleSheet: the StyleSheet object set, whose rules as they are then format the
+// field's HTML (set it again after changing them); anything that is not an object removes it.
+Value fieldStyleSheet(Vm& vm, const Value& self, Args&) {
+    if (!self.isObject() || self.asObject()->kind != Kind::kTextField) return Value();
+    Value sheet = vm.get(self, kSheet);
+    return sheet.isObject() ? sheet : Value();
+}
+
+Value setFieldStyleSheet(Vm& vm, const Value& self, Args& a) {
+    if (!self.isObject() || self.asObject()->kind != Kind::kTextField) return Value();
+    auto field = self.asObject()->field.lock();
+    if (!field) return Value();
+    Value sheet = arg(a, 0);
+    if (!sheet.isObject()) {
+        vm.deleteProperty(self.asObject(), kSheet);
+        field->setStyles(nullptr);
+    } else {
+        vm.define(self.asObject(), kSheet, sheet, kDontEnum);
+        auto styles = std::make_shared<HtmlStyles>();
+        Value rules = vm.get(sheet, kRules);
+        if (rules.isObject())
+            for (const std::string& name : vm.enumerate(rules.asObject())) {
+                Value style = vm.get(rules, name);
+                if (style.isObject()) (*styles)[foldCase(name)] = htmlStyle(vm, style);
+            }
+        field->setStyles(std::move(styles));
+    }
+    vm.stage().markChanged();
+    return Value();
 }
 
 Value load(Vm& vm, const Value& self, Args& a) {
@@ -192,6 +279,10 @@ void installStyleSheet(Vm& vm) {
                             {"transform", transform},
                             {"load", load}})
         vm.defineFn(proto, m.name, m.fn);
+    Value fieldProto = vm.get(textField, "prototype");
+    if (fieldProto.isObject())
+        defineAccessor(vm, fieldProto.asObject(), "styleSheet", fieldStyleSheet, setFieldStyleSheet,
+                       kDontEnum | kOnlySwf7);
 }
 
 }  // namespace swf::avm1

@@ -86,7 +86,12 @@ void showText(TextField& field, const std::string& text) {
     else field.setText(text);
 }
 
-std::string fieldValue(const TextField& field) { return field.html() ? formatHtml(field.paragraphs()) : field.text(); }
+// What a field shows as its variable and htmlText read it: its HTML (the source as set while
+// a style sheet formats it), or its text.
+std::string fieldValue(const TextField& field) {
+    if (!field.html()) return field.text();
+    return field.styles() ? field.styledSource() : formatHtml(field.paragraphs());
+}
 
 // Shows the variable's value when it exists, else creates it; `convert` turns an object
 // into text (which may run script), and is null where no script may run.
@@ -101,7 +106,8 @@ void syncField(Vm& vm, const std::shared_ptr<Timeline>& parent, TextField& field
         return;
     }
     Value v = vm.get(owner, member);
-    if (v.isObject() && !convertObjects) return;
+    if (v.isObject() && (!convertObjects || v.asObject() == field.shownObject)) return;
+    field.shownObject = v.isObject() ? v.asObject() : nullptr;
     std::string text = vm.toString(v);
     if (text == field.shownVariable) return;
     field.shownVariable = text;
@@ -288,6 +294,34 @@ Value textFormatCtor(Vm& vm, const Value& self, Args& a) {
     return self;
 }
 
+// getTextExtent(text[, width]): the size of the text in this format, in pixels, as a field
+// in device fonts lays it out: in lines of that width (word wrapped) when one is given,
+// else a line per paragraph; the field sizes add the 2-pixel gutter on each side.
+Value textFormatGetTextExtent(Vm& vm, const Value& self, Args& a) {
+    if (!self.isObject() || a.empty()) return Value();
+    EditTextDef def;
+    def.format.face = "Times New Roman";  // what a field without a font shows
+    FormatChange change = readTextFormat(vm, self);
+    change.chars(def.format);
+    change.paragraph(def.paragraph);
+    const double width = a.size() > 1 ? vm.toNumber(a[1]) : NAN;
+    def.wordWrap = std::isfinite(width) && width > 0;
+    def.multiline = true;
+    if (def.wordWrap) def.bounds.xmax = static_cast<int32_t>(std::min(width, 100000.0) * 20);
+    TextField field(def);
+    field.setText(vm.toString(a[0]));
+    const TextLayout& l = vm.stage().layoutText(field);
+    Object* o = vm.newObject();
+    const double w = l.textWidth / 20, h = l.textHeight / 20;
+    vm.setOf(o, "width", Value::number(w));
+    vm.setOf(o, "height", Value::number(h));
+    vm.setOf(o, "ascent", Value::number(l.ascent / 20));
+    vm.setOf(o, "descent", Value::number(l.descent / 20));
+    vm.setOf(o, "textFieldWidth", Value::number(def.wordWrap ? def.bounds.xmax / 20.0 : w + 4));
+    vm.setOf(o, "textFieldHeight", Value::number(h + 4));
+    return Value::object(o);
+}
+
 // ---------------------------------------------------------------- TextField methods
 
 Value tfGetTextFormat(Vm& vm, const Value& self, Args& a) {
@@ -380,13 +414,20 @@ enum Prop {
     kHeight,
     kTextWidth,
     kTextHeight,
+    kScroll,
+    kMaxScroll,
+    kBottomScroll,
+    kHScroll,
+    kMaxHScroll,
     kPropCount
 };
 
-const char* const kPropNames[] = {"text",      "htmlText", "html",        "textColor",  "autoSize",        "wordWrap",
-                                  "multiline", "border",   "borderColor", "background", "backgroundColor", "embedFonts",
-                                  "length",    "variable", "maxChars",    "password",   "selectable",      "type",
-                                  "_width",    "_height",  "textWidth",   "textHeight"};
+const char* const kPropNames[] = {
+    "text",         "htmlText", "html",        "textColor",  "autoSize",        "wordWrap",
+    "multiline",    "border",   "borderColor", "background", "backgroundColor", "embedFonts",
+    "length",       "variable", "maxChars",    "password",   "selectable",      "type",
+    "_width",       "_height",  "textWidth",   "textHeight", "scroll",          "maxscroll",
+    "bottomScroll", "hscroll",  "maxhscroll"};
 
 double rgbNumber(Rgba c) { return c.r << 16 | c.g << 8 | c.b; }
 
@@ -404,7 +445,7 @@ Value getProperty(Vm& vm, const Placed& p, int prop) {
         return Value::string(f.text());
     case kHtmlText:
         syncField(vm, p.parent, f, true);
-        return Value::string(f.html() ? formatHtml(f.paragraphs()) : f.text());
+        return Value::string(fieldValue(f));
     case kHtml:
         return Value::boolean(d.html);
     case kTextColor:
@@ -448,9 +489,24 @@ Value getProperty(Vm& vm, const Placed& p, int prop) {
     }
     case kTextWidth:
     case kTextHeight: {
-        const TextLayout& l = f.lastLayout();  // as last drawn: fonts belong to the renderer
+        const TextLayout& l = vm.stage().layoutText(f);
         return Value::number((prop == kTextWidth ? l.textWidth : l.textHeight) / 20);
     }
+    case kScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).scroll);
+    case kMaxScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).maxScroll);
+    case kBottomScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).bottomScroll);
+    case kHScroll:
+        vm.stage().layoutText(f);  // keeps it within maxhscroll
+        return Value::number(f.hscroll());
+    case kMaxHScroll:
+        syncField(vm, p.parent, f, true);
+        return Value::number(vm.stage().layoutText(f).maxHScroll);
     default:
         return Value();
     }
@@ -516,11 +572,20 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
     case kEmbedFonts:
         f.edit().useOutlines = vm.toBoolean(v);
         break;
-    case kVariable:
+    case kVariable: {
         f.edit().variable = v.isNullish() ? std::string() : vm.toString(v);
         f.shownVariable.clear();
+        f.shownObject = nullptr;
+        // Bound to a variable that does not exist, the field starts again from the text of
+        // its definition, which the variable then takes.
+        Value owner;
+        std::string member;
+        if (f.source() && variableSlot(vm, p.parent, f.def().variable, owner, member) &&
+            !vm.hasProperty(owner.asObject(), member))
+            showText(f, f.source()->initialText);
         syncField(vm, p.parent, f, true);
         break;
+    }
     case kMaxChars: {
         double n = vm.toNumber(v);
         if (n >= 0 && n <= 65535) f.edit().maxLength = static_cast<uint16_t>(n);
@@ -543,6 +608,16 @@ void setProperty(Vm& vm, const Placed& p, int prop, const Value& v) {
         int32_t twips = static_cast<int32_t>(std::min(px, 100000.0) * 20);
         TwipRect& b = f.edit().bounds;
         (prop == kWidth ? b.xmax : b.ymax) = (prop == kWidth ? b.xmin : b.ymin) + twips;
+        break;
+    }
+    case kScroll:
+    case kHScroll: {
+        // Whole lines or pixels; a value that is not a number changes nothing.
+        double d = vm.toNumber(v);
+        if (!std::isfinite(d)) return;
+        int n = static_cast<int>(clampToInt(d, 0, INT32_MAX));
+        if (prop == kScroll) f.setScroll(n);
+        else f.setHScroll(n);
         break;
     }
     default:
@@ -578,7 +653,9 @@ template <int P>
 void defineProperty(Vm& vm, Object* proto) {
     Property& prop = proto->add(vm.key(kPropNames[P]), kPropNames[P], Value(), kDontEnum);
     prop.getter = vm.newFunction(getter<P>);
-    if (P != kLength && P != kTextWidth && P != kTextHeight) prop.setter = vm.newFunction(setter<P>);
+    if (P != kLength && P != kTextWidth && P != kTextHeight && P != kMaxScroll && P != kBottomScroll &&
+        P != kMaxHScroll)
+        prop.setter = vm.newFunction(setter<P>);
 }
 
 template <int... P>
@@ -652,7 +729,7 @@ void syncTextVariables(Vm& vm) {
     auto root = vm.stage().rootTimeline();
     vm.stage().forEachClip([&](Timeline& t) {
         if (t.removed) return;
-        std::shared_ptr<Timeline> self = t.placed ? t.placed->sprite : root;
+        std::shared_ptr<Timeline> self = t.placed && t.placed->sprite ? t.placed->sprite : root;
         for (auto& [depth, inst] : t.displayList)
             if (inst.textField && !inst.textField->def().variable.empty()) syncField(vm, self, *inst.textField, false);
     });
@@ -673,6 +750,7 @@ void installTextField(Vm& vm) {
 
     Object* formatProto = vm.newObject();
     vm.define(vm.global, "TextFormat", Value::object(vm.newFunction(textFormatCtor, formatProto)));
+    vm.defineFn(formatProto, "getTextExtent", textFormatGetTextExtent);
 
     vm.defineFn(vm.clipProto, "createTextField", mcCreateTextField);
 }

@@ -44,6 +44,7 @@ Vm::Vm(Stage& stage, int version)
     installBitmapData(*this);
     installStyleSheet(*this);
     installFilterClasses(*this);
+    installButtonClass(*this);  // shares clip properties made above
 }
 
 Vm::~Vm() = default;
@@ -312,7 +313,7 @@ std::string Vm::typeOf(const Value& v) {
         return "string";
     case Type::kObject:
         if (v.asObject()->isFunction()) return "function";
-        if (v.asObject()->kind == Kind::kClip) return "movieclip";
+        if (v.asObject()->kind == Kind::kClip) return isButton(v.asObject()) ? "object" : "movieclip";
         return "object";
     }
     return "undefined";
@@ -834,6 +835,10 @@ void Vm::runIntervals() {
     }
 }
 
+void Vm::hold(Object* o) {
+    if (std::find(held_.begin(), held_.end(), o) == held_.end()) held_.push_back(o);
+}
+
 void Vm::registerClass(const std::string& linkage, Object* ctor) {
     if (ctor) classes_[foldCase(linkage)] = ctor;
     else classes_.erase(foldCase(linkage));
@@ -841,7 +846,7 @@ void Vm::registerClass(const std::string& linkage, Object* ctor) {
 
 Object* Vm::bindClip(const std::shared_ptr<Timeline>& clip, const std::string& linkage) {
     if (clip->script) return clip->script;
-    Object* proto = clipProto;
+    Object* proto = clip->button && buttonProto ? buttonProto : clipProto;
     auto it = linkage.empty() ? classes_.end() : classes_.find(foldCase(linkage));
     if (it != classes_.end()) {
         Value p = getOf(it->second, "prototype", Value::object(it->second));
@@ -907,6 +912,7 @@ void Vm::collectGarbage() {
         markValue(work, i.fn);
         for (const Value& v : i.args) markValue(work, v);
     }
+    for (Object* o : held_) markObject(work, o);
     for (const Value& v : globalRegisters_) markValue(work, v);
     for (const Value& v : timelineStack_) markValue(work, v);
     markObject(work, runningFunction_);

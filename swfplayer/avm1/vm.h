@@ -9,6 +9,7 @@
 
 #include "swfplayer/base/limits.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -151,6 +152,11 @@ public:
     int addInterval(Interval i);
     void clearInterval(int id) { intervals_.erase(id); }
     void registerClass(const std::string& linkage, Object* ctor);
+    // Objects the host will call back later (a Sound until its sound has played), kept from
+    // the collector until released.
+    void hold(Object* o);
+    void release(Object* o) { held_.erase(std::remove(held_.begin(), held_.end(), o), held_.end()); }
+    const std::vector<Object*>& held() const { return held_; }
     // Throws ScriptAbort when a string or array would outgrow its bound (a count as a
     // double, so that script numbers past the range of size_t are caught too).
     void checkLength(double n) const;
@@ -167,6 +173,7 @@ public:
     Object* errorProto = nullptr;
     Object* dateProto = nullptr;
     Object* colorProto = nullptr;
+    Object* buttonProto = nullptr;  // buttons are clips (Kind::kClip) with this prototype
 
 private:
     struct Context;
@@ -291,6 +298,7 @@ private:
     bool enabled_ = true;
     bool constructing_ = false;
     std::string stopReason_;
+    std::vector<Object*> held_;
     std::vector<Value> globalRegisters_;
     std::vector<Value> timelineStack_;
     Object* runningFunction_ = nullptr;  // the innermost script function being run
@@ -305,8 +313,11 @@ private:
 void installBuiltins(Vm& vm);
 void installClip(Vm& vm);
 void installEnvironment(Vm& vm);
-void installTextField(Vm& vm);     // textfieldclass.cpp
-void installSoundClass(Vm& vm);    // soundclass.cpp
+void installTextField(Vm& vm);   // textfieldclass.cpp
+void installSoundClass(Vm& vm);  // soundclass.cpp
+// Queues onSoundComplete for the Sound objects whose sound has played to its end, to run
+// with the timers of the frame (soundclass.cpp).
+void deliverSoundCompletions(Vm& vm);
 void installDateClass(Vm& vm);     // dateclass.cpp
 void installDrawingApi(Vm& vm);    // drawingapi.cpp
 void installClipDisplay(Vm& vm);   // clipdisplay.cpp
@@ -316,6 +327,9 @@ void installBitmapData(Vm& vm);    // bitmapdata.cpp
 void installStyleSheet(Vm& vm);    // stylesheet.cpp: after installTextField
 void installBroadcaster(Vm& vm);   // broadcaster.cpp: after installEnvironment
 void installVideoClass(Vm& vm);    // videoclass.cpp
+void installButtonClass(Vm& vm);   // buttonclass.cpp
+// A button's script object (a clip whose timeline is a button's up state).
+bool isButton(const Object* o);
 // The script object of a placed video, made when a script first names it.
 Object* videoObject(Vm& vm, Instance& inst);
 

@@ -51,6 +51,7 @@ struct BitmapCharacter : Character {
 struct SpriteCharacter : Character {
     SpriteCharacter() : Character(CharacterKind::kSprite) {}
     TimelineDef timeline;
+    bool button = false;  // a button's up state (see MovieParser::readButton)
 };
 
 struct FontCharacter : Character {

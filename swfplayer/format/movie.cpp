@@ -79,8 +79,8 @@ void MovieParser::unsupported(const char* what) {
 }
 
 // A button is shown in its up state only (any input ends the screensaver), so it becomes a
-// one-frame sprite placing the up-state records; actions, sounds and the other states are
-// not kept.
+// one-frame sprite placing the up-state records, marked as a button for scripts; actions,
+// sounds and the other states are not kept.
 void MovieParser::readButton(Tag& tag) {
     BitReader& r = tag.body;
     bool v2 = tag.code == kTagDefineButton2;
@@ -91,6 +91,7 @@ void MovieParser::readButton(Tag& tag) {
     }
     if (!r.ok() || character(id)) return;
     auto c = std::make_unique<SpriteCharacter>();
+    c->button = true;
     TimelineDef& t = c->timeline;
     while (r.ok()) {
         uint8_t flags = r.ui8();

@@ -165,8 +165,9 @@ bool parseNumber(const std::string& s, double& out) {
 
 class HtmlReader {
 public:
-    HtmlReader(const CharFormat& chars, const ParagraphFormat& para, size_t maxChars)
-        : para_(para), maxChars_(maxChars) {
+    HtmlReader(const CharFormat& chars, const ParagraphFormat& para, size_t maxChars, const HtmlStyles* styles,
+               bool multiline)
+        : para_(para), styles_(styles), maxChars_(maxChars), multiline_(multiline) {
         stack_.push_back({"", chars});
         out_.push_back(Paragraph{para_, {}});
     }
@@ -176,8 +177,12 @@ public:
 private:
     struct Open {
         std::string name;
-        CharFormat format;  // the format inside this element
+        CharFormat format;    // the format inside this element
+        bool block = false;   // a paragraph of its own
+        bool hidden = false;  // its text is not shown (display: none, here or outside)
     };
+    // The rules of the tag's name and class, in that order.
+    std::vector<const HtmlStyle*> rulesOf(const Tag& t) const;
 
     void text(char32_t c);
     void startTag(const Tag& t);
@@ -188,24 +193,36 @@ private:
     }
 
     ParagraphFormat para_;  // for paragraphs that start from now on
+    const HtmlStyles* styles_;
     std::vector<Open> stack_;
     // How many elements of each name stack_ holds: a closing tag that matches none is dropped
     // without a walk through the stack, which would make a run of them quadratic.
     std::map<std::string, size_t> openByName_;
     std::vector<Paragraph> out_;
     size_t maxChars_;
+    bool multiline_;
+    bool closedLast_ = false;  // the last thing read closed a block
     size_t chars_ = 0;
     bool startOfParagraph_ = true;  // nothing in the current paragraph yet
 };
 
 void HtmlReader::text(char32_t c) {
-    if (chars_ >= maxChars_) return;
+    if (chars_ >= maxChars_ || stack_.back().hidden) return;
     ++chars_;
     Paragraph& p = out_.back();
     const CharFormat& f = stack_.back().format;
     if (p.runs.empty() || !(p.runs.back().format == f)) p.runs.push_back(TextRun{f, {}});
     p.runs.back().text.push_back(c);
     startOfParagraph_ = false;
+}
+
+std::vector<const HtmlStyle*> HtmlReader::rulesOf(const Tag& t) const {
+    std::vector<const HtmlStyle*> rules;
+    if (!styles_) return rules;
+    if (auto it = styles_->find(t.name); it != styles_->end()) rules.push_back(&it->second);
+    if (auto c = t.attributes.find("class"); c != t.attributes.end())
+        if (auto it = styles_->find("." + lower(c->second)); it != styles_->end()) rules.push_back(&it->second);
+    return rules;
 }
 
 void HtmlReader::startTag(const Tag& t) {
@@ -218,7 +235,15 @@ void HtmlReader::startTag(const Tag& t) {
         auto it = t.attributes.find(name);
         return it == t.attributes.end() ? nullptr : &it->second;
     };
-    if (t.name == "p" || t.name == "li") {
+    const std::vector<const HtmlStyle*> rules = rulesOf(t);
+    bool block = t.name == "p" || t.name == "li", hidden = stack_.back().hidden;
+    for (const HtmlStyle* r : rules) {
+        if (r->display) {
+            block = *r->display == HtmlStyle::Display::kBlock;
+            hidden = hidden || *r->display == HtmlStyle::Display::kNone;
+        }
+    }
+    if (block) {
         if (!startOfParagraph_) newParagraph();
         ParagraphFormat& pf = out_.back().format;
         if (const std::string* a = attr("align")) {
@@ -258,7 +283,23 @@ void HtmlReader::startTag(const Tag& t) {
             if (points > 0) f.size = points * 20;
         }
     }
-    stack_.push_back({t.name, f});
+    for (const HtmlStyle* r : rules) {
+        if (r->face) f.face = *r->face;
+        if (r->size) f.size = *r->size;
+        if (r->color) f.color = *r->color;
+        if (r->bold) f.bold = *r->bold;
+        if (r->italic) f.italic = *r->italic;
+        if (r->underline) f.underline = *r->underline;
+        if (r->kerning) f.kerning = *r->kerning;
+        if (!block) continue;
+        ParagraphFormat& pf = out_.back().format;
+        if (r->align) pf.align = *r->align;
+        if (r->leftMargin) pf.leftMargin = *r->leftMargin;
+        if (r->rightMargin) pf.rightMargin = *r->rightMargin;
+        if (r->indent) pf.indent = *r->indent;
+        if (r->leading) pf.leading = *r->leading;
+    }
+    stack_.push_back({t.name, f, block, hidden});
     ++openByName_[t.name];
 }
 
@@ -270,8 +311,12 @@ void HtmlReader::endTag(const std::string& name) {
         if (stack_[i].name != name) continue;
         // Every element walked past is closed here, so the walks add up to the tags read.
         for (size_t k = i; k < stack_.size(); ++k) --openByName_[stack_[k].name];
+        const bool block = stack_[i].block;
         stack_.resize(i);
-        if (name == "p" || name == "li") newParagraph();
+        if (block) {
+            newParagraph();
+            closedLast_ = true;
+        }
         return;
     }
 }
@@ -286,6 +331,7 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
             Tag t = parseTag(encodeUtf8(s.substr(i + 1, end - i - 1)));
             i = end + 1;
             if (t.name.empty()) continue;
+            closedLast_ = false;
             if (t.closing) endTag(t.name);
             else startTag(t);
             continue;
@@ -299,12 +345,14 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
             if (end < limit) {
                 char32_t e = entity(encodeUtf8(s.substr(i + 1, end - i - 1)));
                 if (e) {
+                    closedLast_ = false;
                     text(e);
                     i = end + 1;
                     continue;
                 }
             }
         }
+        closedLast_ = false;
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
             newParagraph();
@@ -313,16 +361,17 @@ std::vector<Paragraph> HtmlReader::read(const std::string& html) {
         }
         ++i;
     }
-    // A closing </p> at the very end leaves no empty paragraph behind.
-    if (out_.size() > 1 && out_.back().runs.empty()) out_.pop_back();
+    // A closing </p> at the very end leaves no empty paragraph behind, but in a multiline
+    // field, where it ends the text with a break.
+    if (out_.size() > 1 && out_.back().runs.empty() && !(multiline_ && closedLast_)) out_.pop_back();
     return std::move(out_);
 }
 
 }  // namespace
 
 std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars, const ParagraphFormat& para,
-                                 size_t maxChars) {
-    return HtmlReader(chars, para, maxChars).read(html);
+                                 size_t maxChars, const HtmlStyles* styles, bool multiline) {
+    return HtmlReader(chars, para, maxChars, styles, multiline).read(html);
 }
 
 std::string escapeMarkup(const std::string& utf8) {

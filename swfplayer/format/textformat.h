@@ -5,6 +5,8 @@
 #include "swfplayer/base/geometry.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,13 +52,31 @@ std::string escapeMarkup(const std::string& utf8);
 // Plain text: paragraphs end at CR, LF or CR LF.
 std::vector<Paragraph> plainParagraphs(const std::u32string& text, const CharFormat& chars,
                                        const ParagraphFormat& para);
+// What a style sheet rule sets on the elements it selects (absent: left as it is).
+struct HtmlStyle {
+    std::optional<std::string> face;
+    std::optional<double> size;  // twips
+    std::optional<Rgba> color;
+    std::optional<bool> bold, italic, underline, kerning;
+    std::optional<Align> align;
+    std::optional<double> leftMargin, rightMargin, indent, leading;  // twips
+    enum class Display : uint8_t { kInline, kBlock, kNone };
+    std::optional<Display> display;  // block: a paragraph of its own; none: not shown
+};
+// Rules by selector in lower case: a tag name ("p", "h1"), or a class (".note") that
+// elements name in their class attribute. A class's rule applies after its tag's.
+using HtmlStyles = std::map<std::string, HtmlStyle>;
+
 // The HTML subset: p (align), br, b, i, u, font (face, size in points, color #RRGGBB,
 // kerning),
 // textformat (leftmargin, rightmargin, indent, leading), li; entities and numeric
 // references. Unknown tags are ignored and their content kept; tags left open end with the
-// text; a tag cut off by the end of the text is dropped. At most maxChars characters.
+// text; a tag cut off by the end of the text is dropped. At most maxChars characters. With
+// styles, the rules of each element's tag and class apply to it (p and li are blocks, any
+// other tag is one when its rule says so). A block closed at the very end of the text ends
+// the text with a paragraph break in a multiline field only.
 std::vector<Paragraph> parseHtml(const std::string& html, const CharFormat& chars, const ParagraphFormat& para,
-                                 size_t maxChars);
+                                 size_t maxChars, const HtmlStyles* styles = nullptr, bool multiline = false);
 // Paragraphs as the HTML text scripts read: a P with its alignment per paragraph, a FONT
 // with face, size, colour, letter spacing and kerning per run, and B, I and U inside it.
 std::string formatHtml(const std::vector<Paragraph>& paragraphs);

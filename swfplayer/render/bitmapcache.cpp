@@ -32,6 +32,19 @@ void digestFilter(Digest& d, const Filter& f) {
     for (float v : f.matrix) d.add(v);
 }
 
+// What scripts set on a clip that changes how its content shows.
+void digestView(Digest& d, const Timeline& t) {
+    d.add(t.scrollRect.has_value());
+    if (t.scrollRect) {
+        d.add(t.scrollRect->x0);
+        d.add(t.scrollRect->y0);
+        d.add(t.scrollRect->x1);
+        d.add(t.scrollRect->y1);
+    }
+    d.add(t.opaqueBackground.has_value());
+    if (t.opaqueBackground) d.add(*t.opaqueBackground);
+}
+
 void digestInstance(Digest& d, const Instance& inst) {
     d.add(inst.character);
     d.add(inst.matrix.a);
@@ -55,6 +68,7 @@ void digestInstance(Digest& d, const Instance& inst) {
     d.add(inst.cacheAsBitmap);
     if (!inst.sprite) return;
     if (inst.sprite->drawing) d.add(inst.sprite->drawing->version());
+    digestView(d, *inst.sprite);
     d.add(inst.sprite->displayList.size());
     for (const auto& [depth, child] : inst.sprite->displayList) {
         d.add(depth);
@@ -80,6 +94,7 @@ uint64_t contentDigest(const Instance& inst) {
     if (inst.textField) d.add(inst.textField->version());
     if (inst.sprite) {
         if (inst.sprite->drawing) d.add(inst.sprite->drawing->version());
+        digestView(d, *inst.sprite);
         d.add(inst.sprite->displayList.size());
         for (const auto& [depth, child] : inst.sprite->displayList) {
             d.add(depth);

@@ -71,7 +71,7 @@ void Renderer::recordTimeline(const Timeline& t, const Matrix& m, const ColorTra
     std::vector<ActiveClip> clips;
     const IntRect all{0, 0, width_, height_};
     if (t.drawing && !t.drawing->empty()) {
-        // What scripts drew, below the children.
+        // What scripts drew, under the children.
         DamageEntry e;
         e.key = Hash(key).add('d').h;
         e.digest = Hash(context).add(t.drawing->version()).add(m).add(cx).h;
@@ -112,9 +112,11 @@ void Renderer::recordInstance(const Instance& inst, const Matrix& parent, const 
     if (!inst.character) return;
     const IntRect all{0, 0, width_, height_};
     const bool filtered = inst.filters && !inst.filters->empty();
-    if (needsLayer(inst.blendMode) || filtered || inst.cacheAsBitmap) {
-        // Drawn as a whole through a layer or an image: one entry for the subtree, over
-        // what its filters spread (alpha blending acts on the whole layer below it).
+    const bool framed = inst.sprite && (inst.sprite->scrollRect || inst.sprite->opaqueBackground);
+    if (needsLayer(inst.blendMode) || filtered || inst.cacheAsBitmap || framed) {
+        // Drawn as a whole through a layer, an image or its scroll rectangle: one entry for
+        // the subtree, over what its filters spread (alpha blending acts on the whole layer
+        // below it).
         DamageEntry e;
         e.key = key;
         e.digest = Hash(context).add(contentDigest(inst)).add(parent).add(parentCx).h;

@@ -131,7 +131,7 @@ void Renderer::drawArea(const Stage& stage, Surface& surface, const IntRect& are
         else std::fill_n(surface.row(y) + area.x0, area.x1 - area.x0, background);
     }
     setDrawn(area);
-    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
+    drawTimeline(stage.root(), stage.rootPlacement().matrix, stage.rootPlacement().cxform, false);
     compositor_.flush();
     if (!fit_.bars) return;
     // The bars of the area: the rows above and below the stage, and beside it.
@@ -159,7 +159,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     if (!begin(stage, surface, quality)) {
         surface.fill(drawn.background);
     } else {
-        recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn.record);
+        recordTimeline(stage.root(), stage.rootPlacement().matrix, stage.rootPlacement().cxform, 0, 0, drawn.record);
         drawBands(stage, surface, quality, {IntRect{0, 0, width_, height_}});
         cache_.endFrame();
     }
@@ -182,7 +182,7 @@ void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quali
     }
     std::vector<DamageEntry> record;
     std::vector<ListEnd> ends;
-    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, record, &ends);
+    recordTimeline(stage.root(), stage.rootPlacement().matrix, stage.rootPlacement().cxform, 0, 0, record, &ends);
     std::vector<IntRect> damage = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
     if (!damage.empty()) {
         drawn_.surface = nullptr;  // partly drawn until done
@@ -291,7 +291,7 @@ void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, 
     // the cache), the text layouts. No pixel is drawn.
     preparing_ = all;
     setDrawn(IntRect{});
-    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
+    drawTimeline(stage.root(), stage.rootPlacement().matrix, stage.rootPlacement().cxform, false);
     compositor_.flush();
     preparing_.reset();
     // Equal shares of the pixels, in bands of whole rows of each area.
@@ -319,9 +319,38 @@ void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, 
     });
 }
 
-void Renderer::renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
-                          Bitmap& into, Quality quality) {
-    if (into.width <= 0 || into.height <= 0 || toPixels.determinant() == 0) return;
+namespace {
+
+FillStyle solidFill(Rgba color) {
+    FillStyle fill;
+    fill.color = color;
+    return fill;
+}
+
+// A rectangle of twips with one fill.
+Shape filledRect(const Bounds& r, const FillStyle& fill) {
+    ShapeBuilder builder({fill}, {});
+    auto twips = [](double v) { return static_cast<int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+    const int32_t x0 = twips(r.x0), y0 = twips(r.y0), x1 = twips(r.x1), y1 = twips(r.y1);
+    StyleChange c;
+    c.hasMove = c.hasFill1 = true;
+    c.moveX = x0;
+    c.moveY = y0;
+    c.fill1 = 1;
+    builder.styleChange(c);
+    const int32_t xs[] = {x0, x1, x1, x0, x0};
+    const int32_t ys[] = {y0, y0, y1, y1, y0};
+    for (int i = 0; i < 4; ++i) builder.edge(Edge{xs[i], ys[i], 0, 0, xs[i + 1], ys[i + 1], false});
+    Shape out;
+    builder.finish(out);
+    return out;
+}
+
+}  // namespace
+
+void Renderer::renderInto(const Stage& stage, const BitmapDraw& what, Bitmap& into, Quality quality) {
+    const IntRect area = what.area.intersect(IntRect{0, 0, into.width, into.height});
+    if (area.empty() || what.toPixels.determinant() == 0 || (!what.clip && !what.source)) return;
     movie_ = &stage.movie();
     root_ = nullptr;  // the clip is drawn whole, whichever it is
     antialias_ = quality == Quality::kHigh;
@@ -329,14 +358,33 @@ void Renderer::renderClip(const Stage& stage, const Timeline& clip, const Matrix
     std::copy(into.pixels.begin(), into.pixels.end(), surface.data());
     width_ = surface.width();
     height_ = surface.height();
-    stage_ = toPixels;
-    target_ = Target{surface.data(), nullptr, width_, nullptr, IntRect{0, 0, width_, height_}};
+    // A blend other than normal: drawn alone into a clear layer first, then blended.
+    const bool layered = needsLayer(what.blendMode);
+    std::vector<uint32_t> layer(layered ? into.pixels.size() : 0, 0u);
+    target_ = Target{layered ? layer.data() : surface.data(), nullptr, width_, nullptr, area};
     compositor_.setTarget(target_);
     maskLevel_ = 0;
     filterWorkLeft_ = kMaxFilterWorkPerFrame;
-    setDrawn(IntRect{0, 0, width_, height_});
-    drawTimeline(clip, Matrix(), cx, false);
+    setDrawn(area);
+    if (what.clip) {
+        stage_ = what.toPixels;
+        drawTimeline(*what.clip, Matrix(), what.cx, false);
+    } else {
+        // The source as a bitmap fill of its own rectangle, one pixel 20 twips.
+        stage_ = what.toPixels * Matrix::scale(1 / 20.0, 1 / 20.0);
+        FillStyle fill;
+        fill.kind = FillKind::kBitmap;
+        fill.pixels = what.source;
+        fill.repeat = false;
+        fill.matrix = Matrix::scale(20, 20);
+        fill.smooth = what.smooth;
+        Bounds box;
+        box.add(Point{0, 0});
+        box.add(Point{what.source->width * 20.0, what.source->height * 20.0});
+        drawShape(filledRect(box, fill), Matrix(), what.cx, false);
+    }
     compositor_.flush();
+    if (layered) compositeLayer(layer.data(), surface.data(), nullptr, width_, area, what.blendMode);
     std::copy(surface.data(), surface.data() + into.pixels.size(), into.pixels.begin());
 }
 
@@ -358,10 +406,8 @@ void Renderer::drawTimeline(const Timeline& t, const Matrix& m, const ColorTrans
     };
     std::vector<ActiveClip> clips;
     auto popClip = [&]() {
-        target_ = clips.back().saved;
-        compositor_.setTarget(target_);
+        popMask(clips.back().saved);
         clips.pop_back();
-        --maskLevel_;
     };
     // Of the main timeline, the entries in the still bottom (under_) are drawn apart.
     const bool top = &t == root_;
@@ -407,17 +453,57 @@ bool Renderer::drawMasked(const Instance& inst, const Matrix& m, const ColorTran
     Target saved = target_;
     if (!pushMask(*placed, worldMatrix(parent), ColorTransform())) return false;
     drawInstance(inst, m, cx, false);
+    popMask(saved);
+    return true;
+}
+
+void Renderer::popMask(const Target& saved) {
     target_ = saved;
     compositor_.setTarget(target_);
     --maskLevel_;
-    return true;
 }
 
 bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx) {
     // An empty sprite masks nothing: its range is drawn unmasked.
     if (inst.sprite && inst.sprite->displayList.empty() && (!inst.sprite->drawing || inst.sprite->drawing->empty()))
         return false;
-    IntRect area = bounds(inst, m).pixels(1, target_.clip);
+    pushMaskOf(bounds(inst, m), [&] { drawInstance(inst, m, cx, true); });
+    return true;
+}
+
+void Renderer::drawSprite(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode) {
+    if (!t.scrollRect) {
+        if (t.opaqueBackground && !maskMode) {
+            // The box of what it draws, in device space: the clip's own box for a clip that is
+            // not turned.
+            Bounds box;
+            if (t.drawing) box.add(shapeBounds(*t.drawing->shape(), stage_ * m));
+            for (const auto& [depth, child] : t.displayList)
+                if (child.clipDepth == 0) box.add(bounds(child, m));
+            Matrix fromDevice;
+            if (!box.empty() && stage_.invert(fromDevice))
+                drawShape(filledRect(box.transformed(fromDevice), solidFill(*t.opaqueBackground)), Matrix(), cx, false);
+        }
+        drawTimeline(t, m, cx, maskMode);
+        return;
+    }
+    const Bounds& r = *t.scrollRect;
+    const Bounds view{0, 0, r.x1 - r.x0, r.y1 - r.y0};
+    const Matrix inner = m * Matrix{1, 0, 0, 1, -r.x0, -r.y0};
+    if (maskMode) {
+        drawTimeline(t, inner, cx, true);  // a mask is not cut to its rectangle
+        return;
+    }
+    const Shape frame = filledRect(view, solidFill(t.opaqueBackground.value_or(Rgba{0, 0, 0, 255})));
+    const Target saved = target_;
+    pushMaskOf(shapeBounds(frame, stage_ * m), [&] { drawShape(frame, m, ColorTransform(), true); });
+    if (t.opaqueBackground) drawShape(frame, m, cx, false);
+    drawTimeline(t, inner, cx, false);
+    popMask(saved);
+}
+
+void Renderer::pushMaskOf(const Bounds& b, const std::function<void()>& draw) {
+    IntRect area = b.pixels(1, target_.clip);
     if (masks_.size() <= maskLevel_) masks_.resize(maskLevel_ + 1);
     std::vector<uint8_t>& buffer = masks_[maskLevel_];
     buffer.resize(static_cast<size_t>(width_) * height_);
@@ -430,7 +516,7 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     Target outer = target_;
     target_ = Target{nullptr, buffer.data(), width_, nullptr, area};
     compositor_.setTarget(target_);
-    if (!area.empty()) drawInstance(inst, m, cx, true);
+    if (!area.empty()) draw();
     compositor_.flush();
     // Nested clip layers show only where all of them cover.
     if (outer.mask)
@@ -444,7 +530,6 @@ bool Renderer::pushMask(const Instance& inst, const Matrix& m, const ColorTransf
     target_.clip = area;
     compositor_.setTarget(target_);
     ++maskLevel_;
-    return true;
 }
 
 double Renderer::filterScale() const { return std::sqrt(std::fabs(stage_.determinant())) * 20; }
@@ -494,6 +579,23 @@ Bounds Renderer::contentBounds(const Instance& inst, const Matrix& parent) {
         return b;
     }
     if (inst.sprite) {
+        if (const std::optional<Bounds>& r = inst.sprite->scrollRect) {
+            // Cut to its rectangle, which its background fills.
+            const Bounds view{0, 0, r->x1 - r->x0, r->y1 - r->y0};
+            if (inst.sprite->opaqueBackground) return view.transformed(stage_ * m);
+            Bounds inside;
+            const Matrix inner = m * Matrix{1, 0, 0, 1, -r->x0, -r->y0};
+            if (inst.sprite->drawing) inside.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * inner));
+            for (const auto& [depth, child] : inst.sprite->displayList)
+                if (child.clipDepth == 0) inside.add(bounds(child, inner));
+            const Bounds cut = view.transformed(stage_ * m);
+            if (inside.empty()) return b;
+            b.x0 = std::max(inside.x0, cut.x0);
+            b.y0 = std::max(inside.y0, cut.y0);
+            b.x1 = std::min(inside.x1, cut.x1);
+            b.y1 = std::min(inside.y1, cut.y1);
+            return b.empty() ? Bounds() : b;
+        }
         if (inst.sprite->drawing) b.add(inst.sprite->drawing->shape()->bounds.transformed(stage_ * m));
         for (const auto& [depth, child] : inst.sprite->displayList)
             if (child.clipDepth == 0) b.add(bounds(child, m));
@@ -540,7 +642,7 @@ void Renderer::drawInstance(const Instance& inst, const Matrix& parent, const Co
         if (inst.morph) drawShape(*inst.morph, m, cx, maskMode);
         break;
     case CharacterKind::kSprite:
-        if (inst.sprite) drawTimeline(*inst.sprite, m, cx, maskMode);
+        if (inst.sprite) drawSprite(*inst.sprite, m, cx, maskMode);
         break;
     case CharacterKind::kBitmap:
     case CharacterKind::kFont:
@@ -563,11 +665,13 @@ void Renderer::drawGlyphs(const std::vector<PlacedGlyph>& glyphs, const Matrix& 
     for (const PlacedGlyph& g : glyphs) drawShape(*g.shape, m * g.matrix, glyphColor(cx.apply(g.color)), maskMode);
 }
 
-const TextLayout& Renderer::layout(TextField& field) {
+const TextLayout& Renderer::layout(TextField& field) { return layoutText(*movie_, field); }
+
+const TextLayout& Renderer::layoutText(const Movie& movie, TextField& field) {
     const EditTextDef& def = field.def();
     return field.layout([&](const CharFormat& f) -> const Font* {
         if (!def.useOutlines) return deviceFonts_.find(f.face, f.bold, f.italic);
-        if (const Font* font = movie_->font(f.face, f.bold, f.italic)) return font;
+        if (const Font* font = movie.font(f.face, f.bold, f.italic)) return font;
         return f.face == def.format.face ? def.font : nullptr;
     });
 }

@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <memory>
 #include <optional>
@@ -83,10 +84,11 @@ public:
     // one thread; 1 (the default) draws on the caller's thread only.
     void setThreads(int threads);
     int threads() const { return pool_ ? pool_->threads() : 1; }
-    // Draws a clip's content (not its own transform) over a bitmap's pixels, its twips
-    // mapped by toPixels (BitmapData.draw).
-    void renderClip(const Stage& stage, const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx,
-                    Bitmap& into, Quality quality);
+    // Draws a clip's content (not its own transform) or a bitmap over a bitmap's pixels
+    // (BitmapData.draw).
+    void renderInto(const Stage& stage, const BitmapDraw& what, Bitmap& into, Quality quality);
+    // A field of the movie laid out in the fonts this renderer draws it with.
+    const TextLayout& layoutText(const Movie& movie, TextField& field);
     // How the stage is placed on the surfaces drawn from now on (show all by default).
     void setFit(const StageFit& fit) { fit_ = fit; }
     const StageFit& fit() const { return fit_; }
@@ -183,6 +185,13 @@ private:
     // Draws a clip that setMask gave a mask through that mask; false when it has none.
     bool drawMasked(const Instance& inst, const Matrix& m, const ColorTransform& cx);
     bool pushMask(const Instance& inst, const Matrix& m, const ColorTransform& cx);
+    // Makes what draw() draws inside the device box b the mask of what follows, until the
+    // target saved before is put back.
+    void pushMaskOf(const Bounds& b, const std::function<void()>& draw);
+    void popMask(const Target& saved);
+    // A sprite's content, through its scroll rectangle and over its opaque background when
+    // scripts gave it those.
+    void drawSprite(const Timeline& t, const Matrix& m, const ColorTransform& cx, bool maskMode);
     // Measured against the reference images: aliased ones match even-deviation chords (the
     // pixels along curves), anti-aliased ones equal steps slightly better.
     CurveSteps curveSteps() const { return antialias_ ? CurveSteps::kEqual : CurveSteps::kEvenDeviation; }

@@ -192,6 +192,14 @@ bool SoundMixer::render(Voice& v, const SoundTransform& t, float* acc, size_t fr
     return v.pos < v.end || v.loopsLeft > 1;
 }
 
+std::vector<SoundMixer::Voice>::iterator SoundMixer::retire(std::vector<Voice>::iterator it) {
+    if (!it->stream) {
+        if (ended_.size() >= 4 * kMaxSoundVoices) ended_.erase(ended_.begin());
+        ended_.push_back(it->id);
+    }
+    return voices_.erase(it);
+}
+
 void SoundMixer::mix(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> lock(mutex_);
     mixed_.fetch_add(frames, std::memory_order_relaxed);
@@ -203,10 +211,44 @@ void SoundMixer::mix(int16_t* out, size_t frames) {
     acc_.assign(frames * 2, 0.0f);
     for (auto it = voices_.begin(); it != voices_.end();) {
         if (render(*it, transformOf(it->owner), acc_.data(), frames)) ++it;
-        else it = voices_.erase(it);
+        else it = retire(it);
     }
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = static_cast<int16_t>(std::lrint(std::clamp(acc_[i], -32768.0f, 32767.0f)));
+}
+
+void SoundMixer::skip(size_t frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        // As render() moves it: the loops it finishes, then its end. Streams stay: their
+        // timelines start them again where they are when someone listens.
+        Voice& v = *it;
+        if (v.stream) {
+            ++it;
+            continue;
+        }
+        const double length = double(v.end) - v.begin;
+        v.pos += static_cast<double>(v.sound->rate) / kAudioRate * double(frames);
+        v.elapsed44 += frames;
+        if (v.pos >= v.end && length > 0) {
+            const double loops = std::floor((v.pos - v.end) / length) + 1;  // loops finished now
+            if (loops < v.loopsLeft) {
+                v.loopsLeft -= static_cast<uint32_t>(loops);
+                v.pos = v.begin + std::fmod(v.pos - v.end, length);
+            } else {
+                v.loopsLeft = 1;
+            }
+        }
+        if (v.pos < v.end || v.loopsLeft > 1) ++it;
+        else it = retire(it);
+    }
+}
+
+std::vector<SoundMixer::VoiceId> SoundMixer::takeEnded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<VoiceId> out;
+    out.swap(ended_);
+    return out;
 }
 
 }  // namespace swf

@@ -60,6 +60,13 @@ public:
     // Overwrites `frames` stereo frames with the next stretch of every voice mixed; silence
     // when nothing plays. Ended voices are removed.
     void mix(int16_t* out, size_t frames);
+    // Moves every event voice on by `frames` output frames without mixing them, for a host
+    // that plays silently (no audio device, a trace run): sounds end on the movie's time all
+    // the same. Not counted in framesMixed.
+    void skip(size_t frames);
+    // The event voices that played to their end (not those stopped or pushed out) since the
+    // last call, in the order they ended.
+    std::vector<VoiceId> takeEnded();
     // Stereo frames mixed so far: whether someone is listening.
     uint64_t framesMixed() const { return mixed_.load(std::memory_order_relaxed); }
 
@@ -80,6 +87,8 @@ private:
     void add(Voice v);
     // Mixes one voice into acc; false once it has ended.
     bool render(Voice& v, const SoundTransform& t, float* acc, size_t frames);
+    // Removes a voice that ended, noting an event voice's end.
+    std::vector<Voice>::iterator retire(std::vector<Voice>::iterator it);
     SoundTransform transformOf(Owner owner) const;
 
     mutable std::mutex mutex_;
@@ -87,6 +96,7 @@ private:
     std::map<Owner, SoundTransform> transforms_;
     VoiceId nextId_ = 1;
     std::vector<float> acc_;
+    std::vector<VoiceId> ended_;  // bounded: the oldest go when nobody takes them
     std::atomic<uint64_t> mixed_{0};
 };
 

@@ -6,6 +6,7 @@
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/base/limits.h"
 
+#include <cmath>
 #include <vector>
 
 namespace swf {
@@ -81,7 +82,8 @@ Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::s
       blankField_(std::make_unique<EditTextCharacter>()),
       traceSink_(std::move(traceSink)),
       fsCommandSink_(std::move(fsCommandSink)),
-      host_(std::move(host)) {
+      host_(std::move(host)),
+      soundHeard_(host_.mixes) {
     if (!host_.clock) host_.clock = systemWallClock();
     if (!host_.sharedObjects) host_.sharedObjects = std::make_shared<MemorySharedObjects>();
     emptySprite_->timeline.frameStarts.push_back(0);
@@ -99,6 +101,8 @@ Stage::~Stage() {
 
 void Stage::restart() {
     sounds_.stopAll();
+    sounds_.takeEnded();
+    unheardMs_ = 0;
     early_.clear();
     queue_.clear();
     root_.reset();
@@ -116,6 +120,8 @@ void Stage::restart() {
         if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
     }
     root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
+    rootPlacement_ = Instance();
+    root_->placed = &rootPlacement_;
     if (vm_) vm_->bindClip(root_, "");
     root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};
@@ -127,6 +133,7 @@ void Stage::restart() {
         vm_->endFrame();
         avm1::syncTextVariables(*vm_);
     }
+    updateMorphs();
     forEachClip([this](Timeline& t) { syncStream(t); });
     ++changes_;
 }
@@ -156,6 +163,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
         sprite = std::make_shared<Timeline>(def->timeline, t, t->nesting + 1);
         sprite->born = ++births_;
         sprite->depth = depth;
+        sprite->button = def->button;
         sprite->clipActions = p.clipActions;
         inst.sprite = sprite;
     }
@@ -228,8 +236,20 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
         }
         inst.character = p.character;  // shapes swap their character in place
     }
-    applyFields(inst, p);
-    updateMorph(inst);
+    if (inst.scripted) {
+        // A script took over its transform (a property, a Color): the timeline's moves no
+        // longer change where it stands or its colour.
+        PlaceCommand rest = p;
+        rest.matrix.reset();
+        rest.cxform.reset();
+        applyFields(inst, rest);
+    } else {
+        applyFields(inst, p);
+    }
+    // A script's goto moves a morph on to its ratio as the frame is drawn: what the script
+    // measures meanwhile (getBounds, hitTest) is the shape as it was.
+    if (scriptGoto_) morphsStale_ = true;
+    else updateMorph(inst);
     updateTextField(inst);
     updateVideo(inst);
     ++changes_;
@@ -351,8 +371,18 @@ void Stage::scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool 
     size_t last = t->def.frameCommands(to - 1).second;
     if (to < t->frame) vm_->charge(last + to);
     else if (to > t->frame) vm_->charge(last - t->def.frameCommands(t->frame - 1).second + (to - t->frame));
+    scriptGoto_ = true;
     gotoFrame(t, frame);
+    scriptGoto_ = false;
     t->playing = play;
+}
+
+void Stage::updateMorphs() {
+    if (!morphsStale_) return;
+    morphsStale_ = false;
+    forEachClip([](Timeline& t) {
+        for (auto& [depth, inst] : t.displayList) updateMorph(inst);
+    });
 }
 
 void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
@@ -529,11 +559,21 @@ void Stage::runActions() {
     queue_.clear();
 }
 
+void Stage::passUnheardSound() {
+    if (soundHeard_) return;
+    unheardMs_ += 1000.0 / movie_->frameRate();
+    const double frames = std::floor(unheardMs_ * kAudioRate / 1000);
+    sounds_.skip(static_cast<size_t>(frames));
+    unheardMs_ -= frames * 1000 / kAudioRate;
+}
+
 void Stage::advance() {
     ++ticks_;
+    passUnheardSound();
     if (vm_) {
         vm_->setClock(ticks_ * 1000.0 / movie_->frameRate());
-        vm_->beginFrame();  // all the scripts of this frame share one time budget
+        avm1::deliverSoundCompletions(*vm_);  // with this frame's timers
+        vm_->beginFrame();                    // all the scripts of this frame share one time budget
     }
     // The timelines move first, so that a clip removed by this frame gets no enterFrame; the
     // enterFrame handlers of the clips still there run before the frame scripts this queued.
@@ -546,6 +586,7 @@ void Stage::advance() {
         vm_->endFrame();
         avm1::syncTextVariables(*vm_);
     }
+    updateMorphs();
     forEachClip([this](Timeline& t) {
         syncStream(t);
         // A video still decoding its way to its frame needs more draws, though nothing moved.

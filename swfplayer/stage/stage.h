@@ -80,6 +80,11 @@ public:
     std::weak_ptr<TextField> maskField;
     std::weak_ptr<Timeline> maskFieldParent;
     bool masking = false;
+    // Set by scripts: the rectangle of its own coordinates (twips) it shows, at its origin
+    // and cut to it (scrollRect), and a colour filled under its content (opaqueBackground):
+    // over the scroll rectangle, or over the box of what it draws.
+    std::optional<Bounds> scrollRect;
+    std::optional<Rgba> opaqueBackground;
     // Named children by folded name, lowest depth first, for scripts' lookups: rebuilt
     // when namesVersion (moved on by each placement, removal and swap here) or the stage's
     // renames() have changed since.
@@ -90,10 +95,13 @@ public:
 
     // Script state.
     avm1::Object* script = nullptr;  // its MovieClip object, owned by the interpreter's heap
-    Instance* placed = nullptr;      // its entry in the parent's display list; null for the root
+    // Its entry in the parent's display list; for the root the stage's placement of it
+    // (Stage::rootPlacement), which scripts move, in no list.
+    Instance* placed = nullptr;
     int32_t depth = 0;
     std::string name;  // instance name, kept after removal for the paths of its functions
     std::shared_ptr<const ClipActions> clipActions;
+    bool button = false;   // a button's up state: scripts see it as a Button
     bool loaded = false;   // its load event ran: enterFrame events run from now on
     bool removed = false;  // off the display list; only its unload handlers still run
 
@@ -129,16 +137,30 @@ public:
 
     const Movie& movie() const { return *movie_; }
     const Timeline& root() const { return *root_; }
+    // Where scripts put the main timeline (_root._x, _rotation, its colour): the transform
+    // of everything on the stage.
+    const Instance& rootPlacement() const { return rootPlacement_; }
     const WallClock& clock() const { return *host_.clock; }
     SharedObjectStore& sharedObjects() { return *host_.sharedObjects; }
     // The pixels of the scripts' BitmapData objects by their ids (premultiplied, as a
     // decoded bitmap's): they stay until disposed or the stage ends.
     std::map<uint64_t, std::shared_ptr<Bitmap>>& scriptBitmaps() { return scriptBitmaps_; }
-    // Draws a clip into a bitmap through the host's renderer; false when the host has none.
-    bool drawClip(const Timeline& clip, const Matrix& toPixels, const ColorTransform& cx, Bitmap& into) const {
-        if (!host_.drawClip) return false;
-        host_.drawClip(*this, clip, toPixels, cx, into);
+    // Draws a clip or a bitmap into a bitmap through the host's renderer; false when the
+    // host has none.
+    bool drawInto(const BitmapDraw& what, Bitmap& into) const {
+        if (!host_.drawInto) return false;
+        host_.drawInto(*this, what, into);
         return true;
+    }
+    // Applies filters to a bitmap through the host (see StageHost::filterBitmap): the
+    // margin the image grew by, -1 when nothing was done.
+    int filterBitmap(const FilterList& filters, Bitmap& image) const {
+        return host_.filterBitmap ? host_.filterBitmap(filters, image) : -1;
+    }
+
+    // A field's layout as the renderer makes it (see StageHost::layoutText).
+    const TextLayout& layoutText(TextField& field) const {
+        return host_.layoutText ? host_.layoutText(*this, field) : field.lastLayout();
     }
 
     // Asks the running script, from any thread, to end at once; scripts stay off from then
@@ -172,6 +194,10 @@ public:
 
     // The sounds playing; the mixer is safe to call from another thread.
     SoundMixer& sounds() { return sounds_; }
+    // Whether someone mixes the sounds (StageHost::mixes at first). While nobody does, each
+    // frame moves the voices on by its time, so that sounds end (and scripts hear of it)
+    // as if they were heard.
+    void setSoundHeard(bool heard) { soundHeard_ = heard; }
     std::optional<StreamClock> streamClock() const;
 
     Rgba background() const { return background_; }
@@ -206,12 +232,17 @@ private:
     void gotoFrame(const std::shared_ptr<Timeline>& t, uint32_t frame);
     void rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame);
     void runActions();
+    // While nobody mixes the sounds, moves their voices on by a frame's time.
+    void passUnheardSound();
+    // Morph shapes that a script's goto moved to another ratio take it (at the frame's end).
+    void updateMorphs();
 
     std::shared_ptr<const Movie> movie_;
     // Declared before the timelines, whose voices it holds, so that it outlives them.
     SoundMixer sounds_;
     size_t liveInstances_ = 0;  // outlives every instance lease below
     std::shared_ptr<Timeline> root_;
+    Instance rootPlacement_;
     std::deque<QueuedActions> queue_;
     std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
@@ -230,6 +261,10 @@ private:
     Rgba background_{255, 255, 255, 255};
     bool backgroundSet_ = false;
     uint64_t changes_ = 1;
+    bool soundHeard_;           // someone mixes the sounds (see setSoundHeard)
+    bool scriptGoto_ = false;   // a script's goto is being carried out
+    bool morphsStale_ = false;  // and it changed a morph's ratio
+    double unheardMs_ = 0;      // of the frames' time, what the voices have not moved on by yet
 };
 
 }  // namespace swf

@@ -99,6 +99,8 @@ TextField::TextField(const EditTextDef& def) : source_(&def), def_(def) {
 std::string TextField::text() const { return encodeUtf8(plainText(paragraphs_)); }
 
 void TextField::setText(const std::string& utf8) {
+    // Plain text in an HTML field is HTML of that text.
+    styledSource_ = def_.html ? escapeMarkup(utf8) : std::string();
     paragraphs_ = plainParagraphs(decodeUtf8(utf8), def_.format, def_.paragraph);
     ++version_;
 }
@@ -108,7 +110,29 @@ void TextField::setHtmlText(const std::string& html) {
         setText(html);
         return;
     }
-    paragraphs_ = parseHtml(html, def_.format, def_.paragraph, std::numeric_limits<size_t>::max());
+    styledSource_ = html;
+    paragraphs_ =
+        parseHtml(html, def_.format, def_.paragraph, std::numeric_limits<size_t>::max(), styles_.get(), def_.multiline);
+    ++version_;
+}
+
+void TextField::setStyles(std::shared_ptr<const HtmlStyles> styles) {
+    styles_ = std::move(styles);
+    if (!styles_ || !def_.html) return;
+    setHtmlText(std::string(styledSource_));
+}
+
+void TextField::setScroll(int line) {
+    line = std::max(line, 1);
+    if (line == scroll_) return;
+    scroll_ = line;
+    ++version_;
+}
+
+void TextField::setHScroll(int pixels) {
+    pixels = std::max(pixels, 0);
+    if (pixels == hscroll_) return;
+    hscroll_ = pixels;
     ++version_;
 }
 
@@ -185,33 +209,67 @@ void TextField::relayout(const FontResolver& fonts) {
         lines.push_back(line);
     }
 
-    // Positions: baselines from the top of the gutter, alignment within the margins.
-    double baseline = box.ymin + kGutter, textWidth = 0;
-    double bottom = box.ymax - kGutter;
+    // Each line's top and bottom below the top of the text: the format's leading only lies
+    // between lines (the font's own, FontLeading, is not added, as fields of one font stored
+    // with a leading of 0 and of 100 units show the same spacing in the reference images,
+    // and the font's ascent and descent already make its em).
+    std::vector<double> tops(lines.size()), bottoms(lines.size());
+    double textWidth = 0;
     for (size_t n = 0; n < lines.size(); ++n) {
         Line& line = lines[n];
         size_t end = line.end;
         while (end > line.begin && items[end - 1].space) --end;
         for (size_t i = line.begin; i < end; ++i) line.width += items[i].advance;
         const ParagraphFormat& pf = *line.paragraph;
+        textWidth = std::max(textWidth, line.width + pf.leftMargin + pf.rightMargin + (line.first ? pf.indent : 0));
+        tops[n] = n == 0 ? 0 : bottoms[n - 1] + lines[n - 1].paragraph->leading;
+        bottoms[n] = tops[n] + line.ascent + line.descent;
+    }
+    layout_.textHeight = lines.empty() ? 0 : bottoms.back();
+    if (!lines.empty()) {
+        layout_.ascent = lines.front().ascent;
+        layout_.descent = lines.front().descent;
+    }
+
+    // Scrolling: a field that auto-sizes shows every line. Otherwise the first line shown
+    // is the one scripts set, no later than the last from which the rest fits.
+    const bool clipped = def_.autoSize == AutoSize::kNone;
+    const double room = double(box.ymax) - box.ymin - 2 * kGutter;
+    size_t last = 0;  // 0-based: the last line that can be the first shown
+    if (clipped && !lines.empty()) {
+        last = lines.size() - 1;
+        while (last > 0 && bottoms.back() - tops[last - 1] <= room) --last;
+    }
+    const size_t first = std::min<size_t>(static_cast<size_t>(scroll_) - 1, last);
+    scroll_ = static_cast<int>(first + 1);
+    const double shift = lines.empty() ? 0 : tops[first];
+    size_t whole = first;
+    while (clipped && whole + 1 < lines.size() && bottoms[whole + 1] - shift <= room) ++whole;
+    if (!clipped && !lines.empty()) whole = lines.size() - 1;
+    const auto lineNumber = [](size_t n) { return static_cast<int>(std::min<size_t>(n + 1, INT32_MAX)); };
+    layout_.scroll = scroll_;
+    layout_.maxScroll = lineNumber(last);
+    layout_.bottomScroll = lineNumber(whole);
+    const double width = double(box.xmax) - box.xmin - 2 * kGutter;
+    const double over = def_.wordWrap ? 0 : std::ceil((textWidth - width) / 20);
+    layout_.maxHScroll = static_cast<int>(std::clamp(over, 0.0, 1e9));
+    hscroll_ = std::min(hscroll_, layout_.maxHScroll);
+    const double left0 = -20.0 * hscroll_;
+
+    // Positions: baselines from the top of the gutter, alignment within the margins.
+    double bottom = box.ymax - kGutter;
+    for (size_t n = first; n < lines.size(); ++n) {
+        Line& line = lines[n];
+        const ParagraphFormat& pf = *line.paragraph;
         double indent = line.first ? pf.indent : 0;
-        textWidth = std::max(textWidth, line.width + pf.leftMargin + pf.rightMargin + indent);
-        baseline += line.ascent;
-        if (n > 0) {
-            const Line& previous = lines[n - 1];
-            // The format's leading only: the font's own (FontLeading) is not added, as fields
-            // of one font stored with a leading of 0 and of 100 units show the same spacing in
-            // the reference images (and the font's ascent and descent already make its em).
-            baseline += previous.descent + previous.paragraph->leading;
-        }
-        layout_.textHeight = baseline + line.descent - (box.ymin + kGutter);
-        if (def_.autoSize == AutoSize::kNone && n > 0 && baseline - line.ascent >= bottom) continue;
+        double baseline = box.ymin + kGutter + tops[n] - shift + line.ascent;
+        if (clipped && n > first && baseline - line.ascent >= bottom) continue;
         double lineLeft = left + pf.leftMargin + indent, lineRight = right - pf.rightMargin;
-        double x = lineLeft;
-        if (pf.align == Align::kRight) x = lineRight - line.width;
+        double x = lineLeft + left0;
+        if (pf.align == Align::kRight) x = lineRight - line.width + left0;
         // Positions are whole twips, as every advance is: a centred line's room is halved as
         // whole twips are, towards zero (as an auto-sized field's shift is below).
-        if (pf.align == Align::kCenter) x = lineLeft + std::trunc((lineRight - lineLeft - line.width) / 2);
+        if (pf.align == Align::kCenter) x = lineLeft + std::trunc((lineRight - lineLeft - line.width) / 2) + left0;
         for (size_t i = line.begin; i < line.end; ++i) {
             const Item& it = items[i];
             if (it.glyph >= 0 && !it.font->glyphs[it.glyph].layers.empty()) {

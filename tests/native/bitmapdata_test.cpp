@@ -189,8 +189,78 @@ TEST(BitmapData, DrawRendersAClipIntoTheBitmap) {
     auto s = render(movie, 100, 100);
     EXPECT_EQ(rgb(s, 30, 30), 0x00FF00u);
     EXPECT_EQ(rgb(s, 10, 10), 0xFFFF00u);
-    // Without a renderer (the trace run) nothing is drawn.
-    EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"16776960 16776960"});
+    // A trace run draws as the player does.
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"65280 16776960"});
+}
+
+// draw() with a bitmap for source, a blend mode, a clip rectangle and a colour transform:
+// a 10x10 bitmap of 0x804020 over a 20x20 one of 0x406080.
+TEST(BitmapData, DrawsBitmapsWithBlendModesAndClipRectangles) {
+    const struct {
+        const char* draw;
+        const char* read;  // getPixel at (2, 2), (15, 15), (12, 2)
+    } cases[] = {
+        {"b.draw(s);", "804020 406080 406080"},
+        {"b.draw(s, new Matrix(1, 0, 0, 1, 10, 10));", "406080 804020 406080"},
+        {"b.draw(s, new Matrix(2, 0, 0, 1, 0, 0));", "804020 406080 804020"},
+        {"b.draw(s, null, null, 'add');", "c0a0a0 406080 406080"},
+        {"b.draw(s, null, null, 'multiply');", "201810 406080 406080"},
+        {"b.draw(s, null, null, 'difference');", "402060 406080 406080"},
+        {"b.draw(s, null, null, 3);", "201810 406080 406080"},
+        {"b.draw(s, new Matrix(2, 0, 0, 2, 0, 0), null, null, new Rectangle(10, 0, 10, 10));", "406080 406080 804020"},
+        {"b.draw(s, null, new ColorTransform(0, 1, 1, 1, 255, 0, 0, 0));", "ff4020 406080 406080"},
+        {"b.draw(b, new Matrix(1, 0, 0, 1, 10, 10)); b.draw(s);", "804020 406080 406080"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.draw);
+        EXPECT_EQ(
+            fixtures::traceScript(std::string(kPrelude) +
+                                  "var Matrix = flash.geom.Matrix, Rectangle = flash.geom.Rectangle;"
+                                  "var ColorTransform = flash.geom.ColorTransform;"
+                                  "var s = new B(10, 10, false, 0x804020); var b = new B(20, 20, false, 0x406080);" +
+                                  c.draw +
+                                  "trace(b.getPixel(2, 2).toString(16) + ' ' + b.getPixel(15, 15).toString(16) +"
+                                  "' ' + b.getPixel(12, 2).toString(16));"),
+            std::vector<std::string>{c.read});
+    }
+}
+
+// applyFilter: the filter applied to the source rectangle and written at the destination
+// point with what it spreads around it.
+TEST(BitmapData, AppliesFilters) {
+    const struct {
+        const char* script;
+        const char* read;
+    } cases[] = {
+        // A colour matrix that swaps red and blue, on a rectangle of the source.
+        {"var m = [0,0,1,0,0, 0,1,0,0,0, 1,0,0,0,0, 0,0,0,1,0];"
+         "trace(b.applyFilter(s, new Rectangle(0, 0, 5, 5), new Point(10, 10), new ColorMatrixFilter(m)));"
+         "trace(b.getPixel(12, 12).toString(16) + ' ' + b.getPixel(16, 16).toString(16));",
+         "0|204080 406080"},
+        // A blur spreads past the rectangle: the rectangle it changes is the source's grown.
+        {"var f = new BlurFilter(4, 4, 1); var r = b.generateFilterRect(new Rectangle(0, 0, 10, 10), f);"
+         "trace(r.x < 0 && r.width > 10); b.applyFilter(s, s.rectangle, new Point(0, 0), f);"
+         "trace(b.getPixel(11, 5) != 0x406080);",
+         "true|true"},
+        {"trace(b.applyFilter(s, s.rectangle, new Point(0, 0), {}) + ' ' + b.applyFilter(s));", "-1 -1"},
+        // Past the work a frame allows nothing changes.
+        {"var big = new B(2880, 2880, true, 0); trace(big.applyFilter(big, big.rectangle, new Point(0, 0),"
+         "new BlurFilter(255, 255, 15)));",
+         "-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string traced;
+        for (const std::string& line :
+             fixtures::traceScript(std::string(kPrelude) +
+                                   "var Rectangle = flash.geom.Rectangle, Point = flash.geom.Point;"
+                                   "var ColorMatrixFilter = flash.filters.ColorMatrixFilter;"
+                                   "var BlurFilter = flash.filters.BlurFilter;"
+                                   "var s = new B(10, 10, false, 0x804020); var b = new B(20, 20, false, 0x406080);" +
+                                   c.script))
+            traced += (traced.empty() ? "" : "|") + line;
+        EXPECT_EQ(traced, c.read);
+    }
 }
 
 TEST(BitmapData, TheBitmapsOfAStageShareItsPixelAllowance) {

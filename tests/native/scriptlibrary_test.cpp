@@ -241,6 +241,42 @@ TEST(StyleSheet, ParsesSetsAndTransformsRules) {
                   "0"}});
 }
 
+// A field's style sheet: the rules of each element's tag, then of its class, format its HTML.
+TEST(StyleSheet, FormatsTheHtmlOfAField) {
+    const char* const prelude =
+        "var tf = createTextField('tf', 1, 0, 0, 100, 100); tf.html = true; tf.multiline = true;"
+        "var s = new TextField.StyleSheet();"
+        "s.parseCSS('p { color: #FF0000; font-size: 20px; } .big { font-weight: bold; font-size: 30px }"
+        " h1 { display: block; text-align: center; margin-left: 5px } .gone { display: none }"
+        " span { font-style: italic }');"
+        "function fmt(i) { var f = tf.getTextFormat(i); return f.color + ' ' + f.size + ' ' + f.bold + ' ' +"
+        " f.italic + ' ' + f.align + ' ' + f.leftMargin; }"
+        "function text() { return tf.text.split('\\r').join('/'); }";
+    expectCases(
+        {
+            {"tf.styleSheet = s; tf.htmlText = '<p>red</p><p class=\"big\">bold</p>';"
+             "trace(text()); trace(fmt(0)); trace(fmt(4));",
+             "red/bold/|16711680 20 false false left 0|16711680 30 true false left 0"},
+            // A tag of its own is a paragraph when its rule says display: block.
+            {"tf.styleSheet = s; tf.htmlText = '<h1>T</h1>x'; trace(text()); trace(fmt(0)); trace(fmt(2));",
+             "T/x|0 12 false false center 5|0 12 false false left 0"},
+            {"tf.styleSheet = s; tf.htmlText = 'a<span class=\"gone\">b</span>c<span>d</span>';"
+             "trace(text()); trace(fmt(2));",
+             "acd|0 12 false true left 0"},
+            {"tf.styleSheet = s; tf.htmlText = '<p>x</p>'; trace(tf.htmlText); trace(tf.styleSheet == s);",
+             "<p>x</p>|true"},
+            // Set afterwards, it formats the HTML already there; removed, the formats stay.
+            {"tf.htmlText = '<p>x</p>'; tf.styleSheet = s; trace(fmt(0)); tf.styleSheet = null;"
+             "trace(tf.styleSheet); trace(fmt(0)); trace(tf.htmlText.indexOf('FF0000') > 0);",
+             "16711680 20 false false left 0|undefined|16711680 20 false false left 0|true"},
+            // Rules as they were when the sheet was set.
+            {"tf.styleSheet = s; s.setStyle('p', {color: '#0000FF'}); tf.htmlText = '<p>x</p>'; trace(fmt(0));",
+             "16711680 20 false false left 0"},
+            {"tf.styleSheet = 'not a sheet'; tf.htmlText = '<p>x</p>'; trace(fmt(0));", "0 12 false false left 0"},
+        },
+        prelude);
+}
+
 TEST(PlayerInfo, VersionAndCapabilitiesOfAWindowsPlayer) {
     expectCases(
         {{"trace($version == getVersion());", "true"},

@@ -390,3 +390,87 @@ TEST(AudioRun, WavHeaderDescribes44kStereo16Bit) {
     EXPECT_EQ(wav[46], 0xFE);
     EXPECT_EQ(wav[47], 0xFF);
 }
+
+// A voice that plays to its end is reported once, whether it was mixed or moved on
+// silently; stopped ones are not.
+TEST(Mixer, ReportsTheVoicesThatPlayToTheirEnd) {
+    const swf::SoundSamples sound = constant(1000, 100, 44100);
+    int owner = 0;
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "skipped" : "mixed");
+        swf::SoundMixer mixer;
+        auto pass = [&](size_t frames) {
+            if (silent) mixer.skip(frames);
+            else mixed(mixer, frames);
+        };
+        swf::SoundInfo thrice;
+        thrice.loops = 3;
+        const swf::SoundMixer::VoiceId once = mixer.startEvent(&sound, {}, nullptr);
+        const swf::SoundMixer::VoiceId looped = mixer.startEvent(&sound, thrice, nullptr);
+        mixer.startEvent(&sound, {}, &owner);
+        mixer.stopEvents(nullptr, &owner);
+        pass(150);
+        EXPECT_EQ(mixer.takeEnded(), std::vector<swf::SoundMixer::VoiceId>{once});
+        EXPECT_EQ(mixer.voicePosition(looped), std::optional<uint32_t>(50)) << "in its second loop";
+        pass(149);
+        EXPECT_TRUE(mixer.takeEnded().empty());
+        pass(1);
+        EXPECT_EQ(mixer.takeEnded(), std::vector<swf::SoundMixer::VoiceId>{looped});
+        pass(1000);
+        EXPECT_TRUE(mixer.takeEnded().empty()) << "each end is reported once";
+        EXPECT_EQ(mixer.framesMixed(), silent ? 0u : 1300u);
+    }
+}
+
+namespace {
+
+// A 0.1 s sound exported as "beep" in a 10 fps movie whose frames count themselves in f
+// (from 1); `script` runs in frame 1, and the movie plays 8 frames.
+std::shared_ptr<const swf::Movie> beepMovie(const std::string& script) {
+    return movieOf([&](Movie& w) {
+        w.defineSound(7, soundFormat(swf::kCodecPcmLittle, swf::kRate22k, true, false), 2205, pcm16(kLevel, 2205));
+        w.exportAssets({{7, "beep"}});
+        w.doAction(
+            swfwriter::compileScript("var f = 1; _root.onEnterFrame = function() { f = f + 1; };"
+                                     "var s = new Sound(); s.attachSound('beep');" +
+                                     script));
+        for (int i = 0; i < 8; ++i) w.showFrame();
+        w.end();
+    });
+}
+
+}  // namespace
+
+TEST(SoundObject, OnSoundCompleteWhenTheSoundHasPlayed) {
+    const char* const handler = "s.onSoundComplete = function() { trace(f + ' ' + this.position); };";
+    const struct {
+        const char* script;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"s.start();", {"2 100"}},                 // with the timers of the first frame after its end
+        {"s.start(0, 3);", {"4 100"}},             // after its last loop
+        {"s.start(0.05);", {"2 100"}},             // from an offset
+        {"s.start(); s.stop();", {}},              // a stopped sound does not complete
+        {"s.start(); new Sound().stop();", {}},    // every sound stopped
+        {"new Sound().start();", {}},              // nothing attached, nothing played
+        {"s.start(0, 3); s.start();", {"2 100"}},  // the last start counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto movie = beepMovie(std::string(handler) + c.script);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(swf::traceMovie(movie, 8).lines, c.lines);
+    }
+}
+
+TEST(SoundObject, OnSoundCompleteFollowsTheMixerWhileSomeoneListens) {
+    auto movie = beepMovie("s.onSoundComplete = function() { trace('done at ' + f); }; s.start(0, 4);");
+    ASSERT_TRUE(movie);
+    std::vector<std::string> lines;
+    swf::Player player(movie, [&](const std::string& l) { lines.push_back(l); });
+    std::vector<int16_t> out(441 * 2);
+    // The mixer runs ahead of the frames: the 0.4 s of sound are heard by frame 2.
+    for (int i = 0; i < 41; ++i) player.mixAudio(out.data(), 441);
+    player.advance();
+    EXPECT_EQ(lines, std::vector<std::string>{"done at 2"});
+}

@@ -593,6 +593,7 @@ TEST(Html, ParagraphsRunsAndEntities) {
     struct Case {
         const char* html;
         const char* text;  // paragraphs joined with '|'
+        bool multiline = false;
     } cases[] = {
         {"a&lt;b&gt;&amp;&quot;&apos;", "a<b>&\"'"},
         {"&#65;&#x42;&bogus;&", "AB&bogus;&"},
@@ -601,11 +602,18 @@ TEST(Html, ParagraphsRunsAndEntities) {
         {"cut <font", "cut "},
         {"<unknown attr=1>kept</unknown>", "kept"},
         {"l1\r\nl2\nl3", "l1|l2|l3"},
+        // A block closed at the end breaks the text after it in a multiline field only.
+        {"<p>a</p>", "a"},
+        {"<p>a</p>", "a|", true},
+        {"<p>a</p><p>b</p>", "a|b|", true},
+        {"<p>a</p>\n", "a|", true},
+        {"<p>a</p>b", "a|b", true},
+        {"a<br>", "a", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html);
         std::u32string joined;
-        auto paragraphs = swf::parseHtml(c.html, base, para, SIZE_MAX);
+        auto paragraphs = swf::parseHtml(c.html, base, para, SIZE_MAX, nullptr, c.multiline);
         for (size_t i = 0; i < paragraphs.size(); ++i) {
             if (i) joined.push_back('|');
             for (const auto& run : paragraphs[i].runs) joined += run.text;

@@ -475,6 +475,40 @@ TEST_F(OmberlyTest, AMovieAtTheLibrarysBoundsPlaysOn) {
     closeWithKey(p);
 }
 
+// The bounds of what scripts ask of the display and text (a scroll rectangle at the largest
+// size taken and one past it, a filter past the work a frame allows, a field scrolled past
+// its end, a text measured at an immense width): the movie draws them, plays on and traces.
+TEST_F(OmberlyTest, AMovieAtTheDisplaysBoundsPlaysOn) {
+    swfwriter::Movie movie(10, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
+    movie.doAction(swfwriter::compileScript(
+        "stop(); var R = flash.geom.Rectangle; var c = createEmptyMovieClip('c', 1);"
+        "c.beginFill(0xFF0000); c.moveTo(0, 0); c.lineTo(100, 0); c.lineTo(100, 100); c.endFill();"
+        "c.scrollRect = new R(-10000000, 0, 10000000, 10000000); c.opaqueBackground = 0x00FF00;"
+        "var d = createEmptyMovieClip('d', 2); d.scrollRect = new R(0, 0, 10000001, 5);"
+        "var b = new flash.display.BitmapData(2880, 2880, true, 0);"
+        "var f = b.applyFilter(b, b.rectangle, new flash.geom.Point(0, 0), new flash.filters.BlurFilter(255, 255, 15));"
+        "var tf = createTextField('tf', 3, 0, 0, 100, 20); tf.multiline = true; tf.text = 'a\\rb\\rc';"
+        "tf.scroll = 2147483647; var e = new TextFormat().getTextExtent('abc', 1e9);"
+        "var frames = 0; onEnterFrame = function() { frames++; if (frames == 3) {"
+        "  trace('survived ' + c.scrollRect.width + ' ' + d.scrollRect + ' ' + f + ' ' +"
+        "  (tf.scroll == tf.maxscroll) + ' ' + e.textFieldWidth); delete onEnterFrame; } };"));
+    movie.showFrame();
+    movie.end();
+    makeSaver(movie.finish());
+    driver::TraceViewer viewer;
+    HWND window;
+    Process p = startFullScreen(&window);
+    EXPECT_TRUE(driver::waitUntil(
+        [&] {
+            const auto records = viewer.records();
+            return std::any_of(records.begin(), records.end(), [](const driver::TraceViewer::Record& r) {
+                return r.text() == L"survived 10000000 undefined -2 true 100000";
+            });
+        },
+        30000));
+    closeWithKey(p);
+}
+
 // A movie's shared object outlives the run, in the user's application data under the
 // screensaver's title; another screensaver starts without it.
 TEST_F(OmberlyTest, SharedObjectsStayWithTheirScreensaverBetweenRuns) {

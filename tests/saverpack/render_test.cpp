@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "saverpackrun.h"
 #include "swfwriter/bitwriter.h"
+#include "swfwriter/scriptcompiler.h"
 #include "swfwriter/textwriter.h"
 
 #include <gtest/gtest.h>
@@ -254,3 +255,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadRender>& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+// A clip seen through its scroll rectangle over its opaque background: a red square (0, 0)
+// to (50, 50) and a blue one (50, 50) to (100, 100) of the clip, its rectangle (40, 40, 40,
+// 30) shown at (10, 10) over green.
+TEST_F(RenderTest, DrawsScrollRectanglesAndOpaqueBackgrounds) {
+    swfwriter::Movie m(8, swfwriter::Rect{0, 2000, 0, 2000}, 10.0);
+    m.setBackgroundColor(swfwriter::Rgba{255, 255, 255, 255});
+    m.doAction(swfwriter::compileScript(
+        "var c = createEmptyMovieClip('c', 1);"
+        "c.beginFill(0xFF0000); c.moveTo(0, 0); c.lineTo(50, 0); c.lineTo(50, 50); c.lineTo(0, 50); c.endFill();"
+        "c.beginFill(0x0000FF); c.moveTo(50, 50); c.lineTo(100, 50); c.lineTo(100, 60); c.lineTo(50, 60);"
+        "c.endFill(); c.scrollRect = new flash.geom.Rectangle(40, 40, 40, 30); c.opaqueBackground = 0x00FF00;"
+        "c._x = 10; c._y = 10;"));
+    m.showFrame();
+    m.end();
+    driver::writeFile(dir.file("movie.swf"), m.finish());
+    const Picture p = render(L"--frame 1 --width 100 --height 100 --quality low");
+    ASSERT_EQ(p.width, 100);
+    EXPECT_EQ(p.at(POINT{15, 15}), 0xFF0000u);  // (45, 45) of the clip
+    EXPECT_EQ(p.at(POINT{35, 25}), 0x0000FFu);  // (65, 55)
+    EXPECT_EQ(p.at(POINT{35, 15}), 0x00FF00u);  // (65, 45): nothing drawn, the background
+    EXPECT_EQ(p.at(POINT{15, 35}), 0x00FF00u);  // (45, 65)
+    EXPECT_EQ(p.at(POINT{5, 5}), 0xFFFFFFu);    // outside the rectangle
+    EXPECT_EQ(p.at(POINT{55, 25}), 0xFFFFFFu);  // the blue square past it is cut
+}

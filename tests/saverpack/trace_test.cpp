@@ -4,6 +4,7 @@
 #include "saverpackrun.h"
 #include "swfwriter/abcwriter.h"
 #include "swfwriter/moviewriter.h"
+#include "swfwriter/scriptcompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -159,3 +160,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, TraceBadInput,
                          [](const ::testing::TestParamInfo<BadTrace>& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+// Text fields measure in the system's fonts, as the screensaver draws them, from frame 1:
+// ten lines of 12-pixel Arial in a field three lines high, a line of which is wider than it.
+TEST_F(TraceTest, TextFieldsMeasureInTheSystemsFonts) {
+    swfwriter::Movie m(8, swfwriter::Rect{0, 2000, 0, 2000}, 10.0);
+    m.doAction(swfwriter::compileScript(
+        "var tf = createTextField('tf', 1, 0, 0, 100, 46); tf.multiline = true;"
+        "tf.setNewTextFormat(new TextFormat('Arial', 12));"
+        "tf.text = '1\\r2\\r3\\r4\\r5\\r6\\r7\\r8\\r9\\ra line wider than the field is';"
+        "trace(tf.maxscroll + ' ' + tf.bottomScroll + ' ' + (tf.textWidth > 96) + ' ' + (tf.maxhscroll > 0));"
+        "var e = new TextFormat('Arial', 12).getTextExtent('abc'); trace((e.width > 10) + ' ' + e.height);"));
+    m.showFrame();
+    m.end();
+    driver::writeFile(dir.file("text.swf"), m.finish());
+    const auto r = saverpack(L"trace " + inQuotes(driver::widen(dir.file("text.swf"))) + L" --frames 1");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "8 3 true true\ntrue 14\n");
+}

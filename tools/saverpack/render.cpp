@@ -42,8 +42,9 @@ std::vector<uint8_t> EncodePng(const swf::Surface& picture) {
 }  // namespace
 
 void RenderMovie(const std::shared_ptr<const swf::Movie>& movie, const RenderRequest& request) {
-    swf::Player player(movie);
-    player.setDeviceFonts(std::make_shared<winapp::GdiFonts>());
+    swf::StageHost host;
+    host.deviceFonts = std::make_shared<winapp::GdiFonts>();
+    swf::Player player(movie, {}, std::move(host));
     player.setFit(request.fit);
     for (int frame = 1; frame < request.frame; ++frame) player.advance();
     std::vector<uint8_t> png;

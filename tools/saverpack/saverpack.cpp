@@ -16,6 +16,7 @@
 #include "resources/payload.h"
 #include "resources/version.h"
 #include "winapp/dllsearch.h"
+#include "winapp/gdifonts.h"
 #include "winapp/errors.h"
 #include "winapp/handles.h"
 #include "winapp/systemtext.h"
@@ -600,7 +601,10 @@ void TraceMovie(const std::wstring& command, std::vector<std::wstring> args) {
     const Options o(command, args, {L"frames"}, {});
     const int frames = WholeNumber(o, L"frames", 1, saverpack::kMaxRenderFrame);
     const auto movie = ReadMovie(file);
-    const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames));
+    // The system's fonts, so that scripts read the text metrics the screensaver has.
+    swf::StageHost host;
+    host.deviceFonts = std::make_shared<winapp::GdiFonts>();
+    const swf::TraceRun run = swf::traceMovie(movie, static_cast<uint32_t>(frames), std::move(host));
     // Bytes as they are: the lines are UTF-8 already.
     _setmode(_fileno(stdout), _O_BINARY);
     for (const std::string& line : run.lines) {

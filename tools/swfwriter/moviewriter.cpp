@@ -287,6 +287,22 @@ void Movie::defineSprite(uint16_t id, const TagStream& timeline) {
     tag(swf::kTagDefineSprite, w.data());
 }
 
+void Movie::defineButton2(uint16_t id, const std::vector<ButtonRecord>& records, bool trackAsMenu) {
+    BitWriter w;
+    w.ui16(id);
+    w.ui8(trackAsMenu ? 1 : 0);
+    w.ui16(0);  // no actions
+    for (const ButtonRecord& r : records) {
+        w.ui8(r.states & 0x0F);
+        w.ui16(r.character);
+        w.ui16(r.depth);
+        writeMatrix(w, r.matrix);
+        writeCxForm(w, CxForm{}, true);
+    }
+    w.ui8(0);
+    tag(swf::kTagDefineButton2, w.data());
+}
+
 void Movie::defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fills,
                              const std::vector<MorphLineStyle>& lines, const Shape& start, const Shape& end) {
     BitWriter w;

@@ -107,6 +107,15 @@ struct Place {
     std::vector<std::pair<uint32_t, Actions>> clipActions;
 };
 
+// One character of a DefineButton2 button and the states it shows in (bits: 1 up, 2 over,
+// 4 down, 8 hit test).
+struct ButtonRecord {
+    uint16_t character = 0;
+    uint16_t depth = 1;
+    Matrix matrix;
+    uint8_t states = 0x0F;
+};
+
 // Start and end values of a morph style.
 struct MorphFillStyle {
     uint8_t type = swf::kFillSolid;
@@ -165,6 +174,8 @@ public:
     // shapeVersion 1–4 gives DefineShape … DefineShape4.
     void defineShape(uint16_t id, const Shape& shape, int shapeVersion = 3);
     void defineSprite(uint16_t id, const TagStream& timeline);
+    // DefineButton2 without actions.
+    void defineButton2(uint16_t id, const std::vector<ButtonRecord>& records, bool trackAsMenu = false);
     void defineMorphShape(uint16_t id, const std::vector<MorphFillStyle>& fills,
                           const std::vector<MorphLineStyle>& lines, const Shape& start, const Shape& end);
     // format 3 (colour-mapped, colorTable given), 4 (15-bit, Lossless only) or 5; pixels are
