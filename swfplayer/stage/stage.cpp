@@ -27,7 +27,12 @@ void applyFields(Instance& inst, const PlaceCommand& p) {
 struct Placement {
     const Character* character = nullptr;
     PlaceCommand fields;  // the latest value of every field that was ever given
+    uint32_t frame = 0;   // 1-based frame of the placement
 };
+
+// Depths from here on (script depth 0 and up) are the scripts': going back in a timeline
+// leaves them alone.
+constexpr int32_t kFirstScriptDepth = 16384;
 
 void merge(PlaceCommand& into, const PlaceCommand& p) {
     if (p.matrix) into.matrix = p.matrix;
@@ -125,7 +130,7 @@ void Stage::restart() {
 }
 
 Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
-                        bool byScript) {
+                        bool byScript, uint32_t frame) {
     if (!p.character || liveInstances_ >= kMaxInstances) return nullptr;
     if (isSprite(p.character) && t->nesting + 1 >= kMaxNesting) return nullptr;
     Instance inst;
@@ -138,6 +143,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (p.name) inst.name = *p.name;
     if (p.clipDepth) inst.clipDepth = *p.clipDepth;
     inst.scripted = byScript;
+    inst.placeFrame = frame;
     updateMorph(inst);
     updateTextField(inst);
     updateVideo(inst);
@@ -201,22 +207,22 @@ void Stage::unload(const std::shared_ptr<Timeline>& t) {
     if (handler || t->script) early_.push_back({t, nullptr, kEventUnload, t});
 }
 
-void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
+void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p, uint32_t frame) {
     auto it = t->displayList.find(p.depth);
     if (!p.move) {
-        if (it == t->displayList.end()) create(t, p.depth, p, nullptr, false);
+        if (it == t->displayList.end()) create(t, p.depth, p, nullptr, false, frame);
         // Placing over an occupied depth is ignored, with the debug player's warning.
         else if (traceSink_) traceSink_("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
         return;
     }
     if (it == t->displayList.end()) {
-        if (p.hasCharacter) create(t, p.depth, p, nullptr, false);
+        if (p.hasCharacter) create(t, p.depth, p, nullptr, false, frame);
         return;  // modifying an empty depth is ignored
     }
     Instance& inst = it->second;
     if (p.hasCharacter && p.character && p.character != inst.character && !inst.sprite) {
         if (isSprite(p.character)) {
-            create(t, p.depth, p, &inst, false);  // a fresh sprite that takes over the placement
+            create(t, p.depth, p, &inst, false, frame);  // a fresh sprite that takes over the placement
             return;
         }
         inst.character = p.character;  // shapes swap their character in place
@@ -228,11 +234,11 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     ++changes_;
 }
 
-void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live) {
+void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live, uint32_t frame) {
     if (const auto* s = std::get_if<StartSoundCommand>(&c)) {
         if (live) startSound(*t, *s);
     } else if (const auto* p = std::get_if<PlaceCommand>(&c)) {
-        place(t, *p);
+        place(t, *p, frame);
     } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
         auto it = t->displayList.find(r->depth);
         if (it != t->displayList.end()) erase(t, it);
@@ -257,7 +263,7 @@ void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool qu
     // The frame's actions go ahead of the first frames of the sprites it places.
     if (queueActions) queueFrameActions(t, frame);
     auto [begin, end] = t->def.frameCommands(frame);
-    for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i], queueActions);
+    for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i], queueActions, frame + 1);
     t->frame = frame + 1;
 }
 
@@ -351,37 +357,46 @@ void Stage::scriptGoto(const std::shared_ptr<Timeline>& t, uint32_t frame, bool 
 void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     // Timelines store changes only: replay frames 1..frame into placements per depth.
     std::map<int32_t, Placement> target;
-    size_t end = t->def.frameCommands(frame - 1).second;
-    for (size_t i = 0; i < end; ++i) {
-        const Command& c = t->def.commands[i];
-        if (const auto* p = std::get_if<PlaceCommand>(&c)) {
-            auto it = target.find(p->depth);
-            if (it == target.end()) {
-                if (p->character && (!p->move || p->hasCharacter)) target[p->depth] = Placement{p->character, *p};
-                continue;
+    for (uint32_t f = 0; f < frame; ++f) {
+        auto [begin, end] = t->def.frameCommands(f);
+        for (size_t i = begin; i < end; ++i) {
+            const Command& c = t->def.commands[i];
+            if (const auto* p = std::get_if<PlaceCommand>(&c)) {
+                auto it = target.find(p->depth);
+                if (it == target.end()) {
+                    if (p->character && (!p->move || p->hasCharacter))
+                        target[p->depth] = Placement{p->character, *p, f + 1};
+                    continue;
+                }
+                if (!p->move) continue;
+                if (p->hasCharacter && p->character && !isSprite(it->second.character))
+                    it->second.character = p->character;
+                merge(it->second.fields, *p);
+            } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
+                target.erase(r->depth);
             }
-            if (!p->move) continue;
-            if (p->hasCharacter && p->character && !isSprite(it->second.character)) it->second.character = p->character;
-            merge(it->second.fields, *p);
-        } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
-            target.erase(r->depth);
         }
     }
-    // Objects that are still there (same depth, same character) are kept, sprites keep
-    // playing; the rest go, and missing ones are created. Clips made by scripts stay.
+    // The timeline's depths (below 16384) become what the frame has. An instance the frame
+    // places at its depth with the same ratio (the authoring tool's instance id) is kept, and
+    // sprites keep playing; the rest go, clips that scripts made there later too, and the
+    // frame's placements that are missing are made as new instances. Clips that scripts made
+    // earlier or moved by swapDepths stay, and so does everything at the scripts' depths.
     for (auto it = t->displayList.begin(); it != t->displayList.end();) {
-        if (it->second.scripted) {
+        Instance& inst = it->second;
+        if (it->first >= kFirstScriptDepth || (inst.scripted && inst.placeFrame <= frame)) {
             ++it;
             continue;
         }
         auto found = target.find(it->first);
-        if (found == target.end() || found->second.character != it->second.character) {
+        if (inst.scripted || found == target.end() || found->second.fields.ratio.value_or(0) != inst.ratio ||
+            isSprite(found->second.character) != isSprite(inst.character)) {
             auto next = std::next(it);
             erase(t, it);
             it = next;
             continue;
         }
-        Instance& inst = it->second;
+        if (!inst.sprite) inst.character = found->second.character;
         const PlaceCommand& f = found->second.fields;
         inst.matrix = f.matrix.value_or(Matrix());
         inst.cxform = f.cxform.value_or(ColorTransform());
@@ -393,7 +408,6 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         updateMorph(inst);
         updateTextField(inst);
         updateVideo(inst);
-        updateVideo(inst);
         target.erase(found);
         ++it;
     }
@@ -401,7 +415,7 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         if (t->displayList.count(depth)) continue;
         PlaceCommand p = placement.fields;
         p.character = placement.character;
-        create(t, depth, p, nullptr, false);
+        create(t, depth, p, nullptr, false, placement.frame);
     }
     t->frame = frame;
     queueFrameActions(t, frame - 1);
@@ -420,7 +434,7 @@ std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& par
         p.cxform = copyFrom->cxform;
         if (copyFrom->sprite) p.clipActions = copyFrom->sprite->clipActions;
     }
-    Instance* inst = create(parent, depth, p, nullptr, true);
+    Instance* inst = create(parent, depth, p, nullptr, true, parent->frame);
     return inst ? inst->sprite : nullptr;
 }
 
@@ -431,7 +445,7 @@ Instance* Stage::createTextField(const std::shared_ptr<Timeline>& parent, int32_
     p.character = blankField_.get();
     p.name = name;
     p.matrix = Matrix{1, 0, 0, 1, double(box.xmin), double(box.ymin)};
-    Instance* inst = create(parent, depth, p, nullptr, true);
+    Instance* inst = create(parent, depth, p, nullptr, true, parent->frame);
     if (inst) inst->textField->edit().bounds = TwipRect{0, box.xmax - box.xmin, 0, box.ymax - box.ymin};
     return inst;
 }
@@ -462,6 +476,7 @@ void Stage::moveClip(const std::shared_ptr<Timeline>& t, int32_t depth) {
         }
     }
     moving.scripted = true;  // swapped clips leave timeline control
+    moving.placeFrame = 0;   // and stay when the timeline goes back
     Instance& placed = parent->displayList.emplace(depth, std::move(moving)).first->second;
     t->depth = depth;
     t->placed = &placed;

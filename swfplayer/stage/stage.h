@@ -44,6 +44,7 @@ struct Instance {
     uint8_t blendMode = 0;
     bool visible = true;
     bool scripted = false;                      // created by a script: timeline rebuilds leave it alone
+    uint32_t placeFrame = 0;                    // the parent's frame (1-based) it was placed on
     std::shared_ptr<const FilterList> filters;  // null or empty: none
     bool cacheAsBitmap = false;
     std::shared_ptr<Timeline> sprite;  // the own timeline of a sprite instance
@@ -187,12 +188,13 @@ private:
     void queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame);
     // live: the frame is played, not passed on the way to a goto's destination (whose
     // sounds do not start).
-    void execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live);
+    void execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live, uint32_t frame);
     void startSound(Timeline& t, const StartSoundCommand& s);
     void syncStream(Timeline& t);
-    void place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p);
+    // frame: the 1-based frame of t that the placement belongs to.
+    void place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p, uint32_t frame);
     Instance* create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
-                     bool byScript);
+                     bool byScript, uint32_t frame);
     void erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it);
     void unload(const std::shared_ptr<Timeline>& t);
     void runEvent(const std::shared_ptr<Timeline>& t, uint32_t event);
