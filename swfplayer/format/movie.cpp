@@ -327,7 +327,9 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             if (movie_.as3_) continue;
             if (tag.code == kTagDoInitAction) r.ui16();  // the sprite it initialises
             auto program = scripts_.decodeActions(r.sub(r.remaining()), commandBudget_);
-            if (program) frameActions(timeline, tag.code == kTagDoInitAction).push_back(program);
+            if (!program) continue;
+            frameActions(timeline, tag.code == kTagDoInitAction).push_back(program);
+            if (tag.code == kTagDoAction) timeline.actions.back().positions.push_back(timeline.commands.size());
             continue;
         }
         case kTagExportAssets: {

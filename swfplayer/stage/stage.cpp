@@ -189,22 +189,55 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     return &placed;
 }
 
+bool Stage::hasUnloadHandler(const Timeline& t) {
+    if (t.clipActions)
+        for (const ClipAction& a : *t.clipActions)
+            if (a.events & kEventUnload) return true;
+    return t.script && vm_->hasProperty(t.script, "onUnload");
+}
+
 void Stage::erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it) {
-    if (it->second.sprite) unload(it->second.sprite);
-    t->displayList.erase(it);
+    std::shared_ptr<Timeline> sprite = it->second.sprite;
+    // A clip with an unload handler stays in its parent, at script depth -16385 - depth,
+    // until the handler has run after the frame's actions: until then scripts still find it.
+    const int64_t parked = -1 - int64_t(it->first);
+    if (sprite && it->first >= 0 && !t->displayList.count(int32_t(parked)) && hasUnloadHandler(*sprite)) {
+        Instance inst = std::move(it->second);
+        t->displayList.erase(it);
+        Instance& kept = t->displayList.emplace(int32_t(parked), std::move(inst)).first->second;
+        sprite->depth = int32_t(parked);
+        sprite->placed = &kept;
+        unload(sprite, true);
+    } else {
+        if (sprite) unload(sprite, false);
+        t->displayList.erase(it);
+    }
     ++t->namesVersion;
     ++changes_;
 }
 
-void Stage::unload(const std::shared_ptr<Timeline>& t) {
+void Stage::unload(const std::shared_ptr<Timeline>& t, bool parked) {
     for (auto& [depth, inst] : t->displayList)
-        if (inst.sprite) unload(inst.sprite);
+        if (inst.sprite) unload(inst.sprite, false);
     t->removed = true;
-    t->placed = nullptr;
+    if (!parked) t->placed = nullptr;
     sounds_.forget(t.get());
     t->streamFrame = 0;
-    bool handler = t->clipActions != nullptr;
-    if (handler || t->script) early_.push_back({t, nullptr, kEventUnload, t});
+    // Queued as the clip goes: between the actions of the frame that removes it, or after
+    // the actions queued so far when a script removes it.
+    if (t->clipActions || t->script) queue_.push_back({t, nullptr, kEventUnload, t});
+}
+
+void Stage::dropParked(const std::shared_ptr<Timeline>& t) {
+    if (!t->removed || !t->placed) return;
+    t->placed = nullptr;
+    auto parent = t->parent.lock();
+    if (!parent) return;
+    auto it = parent->displayList.find(t->depth);
+    if (it == parent->displayList.end() || it->second.sprite != t) return;
+    parent->displayList.erase(it);
+    ++parent->namesVersion;
+    ++changes_;
 }
 
 void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p, uint32_t frame) {
@@ -251,19 +284,35 @@ void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool l
     }
 }
 
-void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+void Stage::queueInitActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     if (const ActionList* init = t->def.initActionsOf(frame))
         for (const auto& program : *init)
             if (initDone_.insert(program.get()).second) queue_.push_back({t, program, 0, nullptr});
+}
+
+void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+    queueInitActions(t, frame);
     if (const ActionList* a = t->def.actionsOf(frame))
         for (const auto& program : *a) queue_.push_back({t, program, 0, nullptr});
 }
 
 void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions) {
-    // The frame's actions go ahead of the first frames of the sprites it places.
-    if (queueActions) queueFrameActions(t, frame);
+    // The frame's tags in their order: its actions join the queue among the unload events of
+    // the clips it removes and the first frames of the sprites it places.
+    const ActionList* actions = queueActions ? t->def.actionsOf(frame) : nullptr;
+    const std::vector<size_t>* positions = actions ? t->def.actionPositionsOf(frame) : nullptr;
+    size_t next = 0;
+    auto queueUpTo = [&](size_t command) {
+        for (; actions && next < actions->size() && (*positions)[next] <= command; ++next)
+            queue_.push_back({t, (*actions)[next], 0, nullptr});
+    };
+    if (queueActions) queueInitActions(t, frame);
     auto [begin, end] = t->def.frameCommands(frame);
-    for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i], queueActions, frame + 1);
+    for (size_t i = begin; i < end; ++i) {
+        queueUpTo(i);
+        execute(t, t->def.commands[i], queueActions, frame + 1);
+    }
+    queueUpTo(SIZE_MAX);
     t->frame = frame + 1;
 }
 
@@ -531,7 +580,11 @@ void Stage::runActions() {
         if (q.event == kEventConstruct)
             vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
         runEvent(owner, q.event);
+        if (q.event == kEventUnload) dropParked(owner);
     }
+    for (const auto* queue : {&early_, &queue_})
+        for (const QueuedActions& q : *queue)
+            if (q.keep) dropParked(q.keep);
     early_.clear();
     queue_.clear();
 }

@@ -185,6 +185,7 @@ private:
     };
 
     void runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions);
+    void queueInitActions(const std::shared_ptr<Timeline>& t, uint32_t frame);
     void queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame);
     // live: the frame is played, not passed on the way to a goto's destination (whose
     // sounds do not start).
@@ -196,7 +197,11 @@ private:
     Instance* create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
                      bool byScript, uint32_t frame);
     void erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it);
-    void unload(const std::shared_ptr<Timeline>& t);
+    // parked: the clip stays in its parent until its unload handlers ran (see erase()).
+    void unload(const std::shared_ptr<Timeline>& t, bool parked);
+    bool hasUnloadHandler(const Timeline& t);
+    // Takes a clip that waited for its unload handlers off its parent's display list.
+    void dropParked(const std::shared_ptr<Timeline>& t);
     void runEvent(const std::shared_ptr<Timeline>& t, uint32_t event);
     void runEnterFrames();
     std::vector<std::shared_ptr<Timeline>> clipsNewestFirst() const;
