@@ -10,7 +10,10 @@ struct Vm::Context {
     std::shared_ptr<const Program> program;
     std::shared_ptr<const std::vector<Value>> pool;  // the constant pool in force
     std::vector<Object*> scope;                      // [0] the timeline's clip, innermost last; _global follows
-    Value self;
+    Value self;  // `this`: a local of the block, which assigning to the name changes
+    // A DefineFunction2 that preloads or suppresses `this` has no such local: the name finds
+    // the timeline's clip from SWF 6 on, nothing before.
+    bool thisHidden = false;
     std::shared_ptr<Timeline> original, target;
     std::vector<Value>* registers = nullptr;
     Object* locals = nullptr;  // where DefineLocal puts variables; made on demand in a call

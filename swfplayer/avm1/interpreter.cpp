@@ -21,7 +21,10 @@ Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
         return Value();
     }
     auto is = [&](const char* special) { return caseless() ? equalsFolded(name, special) : name == special; };
-    if (is("this")) return c.self;
+    if (is("this")) {
+        if (!c.thisHidden) return c.self;
+        return version_ >= 6 && c.original ? Value::object(clipObject(c.original)) : Value();
+    }
     if (is("_root") || is("_level0")) return Value::object(clipObject(stage_.rootTimeline()));
     if (is("_global") && version_ >= 6) return Value::object(global);
     if (is("_parent")) {
@@ -103,6 +106,11 @@ void Vm::setVariable(Context& c, const std::string& name, const Value& v) {
         if (t && t->script) setOf(t->script, name.substr(colon + 1), v);
         return;
     }
+    if (isName(name, "this")) {
+        c.self = v;
+        c.thisHidden = false;
+        return;
+    }
     for (size_t i = c.scope.size(); i-- > 1;) {
         if (hasOwn(c.scope[i], name)) {
             setOf(c.scope[i], name, v);
@@ -154,17 +162,21 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
             if ((def.flags & flag) && r < registers.size()) registers[r++] = v;
         };
         auto rootValue = [&] { return Value::object(clipObject(stage_.rootTimeline())); };
-        preload(0x01, c.self);
+        // A preload that is suppressed as well takes its register and leaves it undefined,
+        // except for the arguments.
+        preload(0x01, def.flags & 0x02 ? Value() : c.self);
+        c.thisHidden = def.flags & 0x03;
         if (def.flags & 0x04) preload(0x04, argumentsObject());
-        if (def.flags & 0x10) preload(0x10, superObject());
+        if (def.flags & 0x10) preload(0x10, def.flags & 0x20 ? Value() : superObject());
         preload(0x40, rootValue());
         if (def.flags & 0x80) {
             auto parent = base ? base->parent.lock() : nullptr;
             if (parent) preload(0x80, Value::object(clipObject(parent)));
         }
         preload(0x100, Value::object(global));
-        if (!(def.flags & 0x08)) define(localsOf(c), "arguments", argumentsObject(), 0);
-        if (!(def.flags & 0x20) && version_ >= 6) define(localsOf(c), "super", superObject(), 0);
+        // What goes into a register is not a variable as well.
+        if (!(def.flags & 0x0c)) define(localsOf(c), "arguments", argumentsObject(), 0);
+        if (!(def.flags & 0x30) && version_ >= 6) define(localsOf(c), "super", superObject(), 0);
         for (size_t i = 0; i < def.params.size(); ++i) {
             Value v = i < args.size() ? args[i] : Value();
             uint8_t reg = def.paramRegs[i];
