@@ -148,17 +148,27 @@ Value functionCtor(Vm& vm, const Value& self, Args& a) {
     return Value::object(o);
 }
 
+// call and apply with a null or undefined `this` run the function on the global object.
 Value functionCall(Vm& vm, const Value& self, Args& a) {
     Value thisArg = arg(a, 0);
     Args rest(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
-    return vm.call(self, thisArg.isNullish() ? Value() : thisArg, rest);
+    return vm.call(self, thisArg.isNullish() ? Value::object(vm.global) : thisArg, rest);
 }
 
 Value functionApply(Vm& vm, const Value& self, Args& a) {
     Value thisArg = arg(a, 0);
     Args rest;
-    if (a.size() > 1 && a[1].isObject() && a[1].o->kind == Kind::kArray) rest = a[1].o->elements;
-    return vm.call(self, thisArg.isNullish() ? Value() : thisArg, rest);
+    if (a.size() > 1 && a[1].isObject() && a[1].o->kind == Kind::kArray) {
+        rest = a[1].o->elements;
+    } else if (a.size() > 1 && a[1].isObject()) {
+        // Any object with a length and indexed members serves as the arguments.
+        double n = vm.toNumber(vm.get(a[1], "length"));
+        if (n > 0 && std::isfinite(n)) {
+            vm.checkLength(n);
+            for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) rest.push_back(vm.get(a[1], std::to_string(i)));
+        }
+    }
+    return vm.call(self, thisArg.isNullish() ? Value::object(vm.global) : thisArg, rest);
 }
 
 // ---------------------------------------------------------------- Array

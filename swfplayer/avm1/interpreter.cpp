@@ -195,7 +195,7 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
     }
 }
 
-Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript) {
+Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis) {
     const ScriptFunction& sf = *fn->script;
     if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
     Pin pin(*this, !fromScript);
@@ -228,7 +228,7 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     // everything in registers never needs one (see localsOf).
     c.localsAt = c.scope.size();
     c.self = self;
-    if (self.isUndefined() && base) c.self = Value::object(base->script);
+    if (self.isUndefined() && base && baseThis) c.self = Value::object(base->script);
 
     std::vector<Value> registers;
     Spare<Value> keepRegisters(spares_, registers);
@@ -454,7 +454,7 @@ void Vm::callOp(Context& c, const Op& op) {
             break;
         }
         if (noName) {
-            c.push(invoke(object, Value(), args, nullptr, true));
+            c.push(invoke(object, Value(), args, nullptr, true, false));
             break;
         }
         std::string n = toString(nameValue);

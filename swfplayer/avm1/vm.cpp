@@ -614,7 +614,7 @@ Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
     return invoke(fn, self, args, home, false);
 }
 
-Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript) {
+Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis) {
     if (!fn.isObject() || !fn.o->isFunction()) return Value();
     Object* f = fn.o;
     if (f->native) {
@@ -628,7 +628,7 @@ Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, b
         constructing_ = false;
         return f->native(*this, self, args);
     }
-    return callScript(f, self, args, home, fromScript);
+    return callScript(f, self, args, home, fromScript, baseThis);
 }
 
 Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {

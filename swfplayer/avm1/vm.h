@@ -179,7 +179,9 @@ private:
     // over), so the collector may run inside them. Every other call (from a native, a
     // getter, a watcher, a conversion) comes from native code that holds script values in
     // its locals: until it returns the heap is pinned and nothing is collected.
-    Value invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript);
+    // baseThis: an undefined `this` becomes the function's own clip; a function value called
+    // without a method name (CallMethod with an empty name) keeps it undefined.
+    Value invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis = true);
     Value construct(const Value& ctor, Args& args, bool fromScript);
     // A backward branch or the start of a block: a stop request ends the script here, and
     // the collector runs here when the heap has grown and nothing pins it.
@@ -215,7 +217,7 @@ private:
     // The call-method fast path: false leaves f and home to get() and the general walk.
     bool findMethod(const Value& object, const std::string& name, Value& f, Object*& home);
     Object* localsOf(Context& c);
-    Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
+    Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis = true);
     [[gnu::noinline]] void bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
                                     std::vector<Value>& registers);
     void runGuarded(const std::function<void()>& body);
