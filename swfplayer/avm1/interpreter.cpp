@@ -64,8 +64,12 @@ Value Vm::getPathValue(Context& c, const std::string& path) {
         return getOf(t->script, path.substr(colon + 1), Value::object(t->script));
     }
     if (path.find('/') != std::string::npos) {
-        auto t = resolvePath(c.target, path);
-        return t ? Value::object(clipObject(t)) : Value();
+        if (auto t = resolvePath(c.target, path)) return Value::object(clipObject(t));
+        // "/a/b.name": a member of the clip that the slash part names.
+        size_t dot = path.rfind('.');
+        if (dot == std::string::npos || dot < path.rfind('/') || path.compare(dot - 1, 2, "..") == 0) return Value();
+        auto t = resolvePath(c.target, path.substr(0, dot));
+        return t && t->script ? get(Value::object(t->script), path.substr(dot + 1)) : Value();
     }
     // Dotted: the first segment by normal lookup, the rest as members.
     size_t dot = path.find('.');
@@ -408,9 +412,22 @@ void Vm::callOp(Context& c, const Op& op) {
         Spare<Value> spareArgs(spares_, args);
         popArgs(args);
         Value f = getVariable(c, name);
-        // Built-in clip methods called as functions act on the current target.
+        // Built-in clip methods called as functions act on the current target; a function
+        // named by a path runs on the object the path leads to, and one found on the object
+        // of a with block on that object.
         Value self;
         if (f.isObject() && f.o->native && c.target && c.target->script) self = Value::object(c.target->script);
+        size_t member = name.find_last_of(".:");
+        if (member != std::string::npos && member > 0 && f.isObject()) {
+            Value owner = getVariable(c, name.substr(0, member));
+            if (owner.isObject()) self = owner;
+        }
+        for (size_t i = c.scope.size(); i-- > c.scope.size() - size_t(c.withDepth);) {
+            if (hasProperty(c.scope[i], name)) {
+                self = Value::object(c.scope[i]);
+                break;
+            }
+        }
         c.push(invoke(f, self, args, nullptr, true));
         break;
     }
