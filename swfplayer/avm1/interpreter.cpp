@@ -357,6 +357,14 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
     }
 }
 
+Value Vm::callSuperConstructor(Object* s, Args& args) {
+    // The constructor runs with the super object's prototype as its home, so that a super()
+    // inside it reaches one class further up.
+    Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
+    return invoke(Value::object(s->superCtor), Value::object(s->superThis), args,
+                  ctorProto.isObject() ? ctorProto.o : nullptr, true);
+}
+
 bool Vm::findMethod(const Value& object, const std::string& name, Value& f, Object*& home) {
     // Plain objects and prototypes, a plain value: one walk finds the method and the
     // prototype that holds it (for super). Anything else takes the general path.
@@ -412,6 +420,10 @@ void Vm::callOp(Context& c, const Op& op) {
         Spare<Value> spareArgs(spares_, args);
         popArgs(args);
         Value f = getVariable(c, name);
+        if (f.isObject() && f.o->kind == Kind::kSuper) {  // super(...)
+            c.push(callSuperConstructor(f.o, args));
+            break;
+        }
         // Built-in clip methods called as functions act on the current target; a function
         // named by a path runs on the object the path leads to, and one found on the object
         // of a with block on that object.
@@ -456,9 +468,7 @@ void Vm::callOp(Context& c, const Op& op) {
             Object* s = object.o;
             Value self = Value::object(s->superThis);
             if (noName) {
-                Value ctorProto = s->superCtor ? get(Value::object(s->superCtor), "prototype") : Value();
-                c.push(invoke(Value::object(s->superCtor), self, args, ctorProto.isObject() ? ctorProto.o : nullptr,
-                              true));
+                c.push(callSuperConstructor(s, args));
                 break;
             }
             // Find the prototype that holds the method, for a further super inside it.

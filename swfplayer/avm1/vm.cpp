@@ -393,7 +393,7 @@ Value Vm::getOf(Object* o, const std::string& name, const Value& self) {
         if (p && visible(*p)) {
             if (p->getter) {
                 Args none;
-                return call(Value::object(p->getter), self, none);
+                return call(Value::object(p->getter), self, none, at);  // super from where it was found
             }
             return p->value;
         }
@@ -458,7 +458,7 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
     if (p && p->live) {
         if (p->setter) {
             Args args{stored};
-            call(Value::object(p->setter), Value::object(o), args);
+            call(Value::object(p->setter), Value::object(o), args, o);
             return;
         }
         if (p->getter || (p->flags & kReadOnly)) return;
@@ -472,7 +472,7 @@ void Vm::setOf(Object* o, const std::string& name, const Value& v) {
         if (!q || !visible(*q)) continue;
         if (q->setter) {
             Args args{stored};
-            call(Value::object(q->setter), Value::object(o), args);
+            call(Value::object(q->setter), Value::object(o), args, at);
             return;
         }
         if (q->getter) return;
