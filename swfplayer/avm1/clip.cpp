@@ -305,11 +305,13 @@ bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v) {
 
 namespace {
 
-// The script object of a named child: a clip's, a text field's or a video's.
+// The script object of a named child: a clip's, a text field's or a video's; a named shape
+// (or another object without one of its own) stands for the clip that holds it.
 Value childObject(Vm& vm, const std::shared_ptr<Timeline>& t, Instance& inst) {
-    return Value::object(inst.sprite  ? inst.sprite->script
-                         : inst.video ? videoObject(vm, inst)
-                                      : textFieldObject(vm, t, inst));
+    return Value::object(inst.sprite      ? inst.sprite->script
+                         : inst.video     ? videoObject(vm, inst)
+                         : inst.textField ? textFieldObject(vm, t, inst)
+                                          : t->script);
 }
 
 }  // namespace
@@ -322,7 +324,7 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     // A short list is scanned faster than an index is kept.
     if (t->displayList.size() <= 32) {
         for (auto& [depth, inst] : t->displayList) {
-            if ((!inst.sprite && !inst.textField && !inst.video) || inst.name.empty() || !matches(inst)) continue;
+            if (inst.name.empty() || !matches(inst)) continue;
             out = childObject(vm, t, inst);
             return true;
         }
@@ -331,8 +333,7 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     if (t->indexedVersion != t->namesVersion || t->indexedRenames != vm.stage().renames()) {
         t->nameIndex.clear();
         for (auto& [depth, inst] : t->displayList)
-            if ((inst.sprite || inst.textField || inst.video) && !inst.name.empty())
-                t->nameIndex[foldCase(inst.name)].push_back(depth);
+            if (!inst.name.empty()) t->nameIndex[foldCase(inst.name)].push_back(depth);
         t->indexedVersion = t->namesVersion;
         t->indexedRenames = vm.stage().renames();
     }
