@@ -286,6 +286,10 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
 
 bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out) {
     int i = propIndex(name);
+    if (i < 0 && vm.version() >= 6 && vm.isName(name, "_global")) {
+        out = Value::object(vm.global);  // every clip reaches the globals as a member too
+        return true;
+    }
     if (i < 0) return false;
     auto t = clip->clip.lock();
     if (!t) {
