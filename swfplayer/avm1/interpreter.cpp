@@ -588,7 +588,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kEquals: {
         Value bv = c.pop(), av = c.pop();
-        double a = num(av), b = num(bv);
+        double b = num(bv), a = num(av);  // the right operand converts first
         c.push(Value::boolean(a == b));
         break;
     }

@@ -202,7 +202,6 @@ double Vm::toNumber(const Value& v) {
     case Type::kString:
         return version_ <= 4 ? parseNumberSwf4(v.str()) : parseNumber(v.str(), version_);
     case Type::kObject: {
-        if (version_ <= 4) return 0;
         Value p = toPrimitive(v);
         if (p.isObject()) return NAN;
         return toNumber(p);
