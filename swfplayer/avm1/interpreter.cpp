@@ -48,6 +48,8 @@ bool Vm::lookup(Context& c, const std::string& name, Value& out) {
             return true;
         }
     }
+    // SWF 4 has no NaN and Infinity: the names are plain undefined variables there.
+    if (version_ <= 4 && (isName(name, "NaN") || isName(name, "Infinity"))) return false;
     if (hasProperty(global, name)) {
         out = getOf(global, name, Value::object(global));
         return true;
