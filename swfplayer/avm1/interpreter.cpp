@@ -895,8 +895,26 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kLess2:
     case kGreater: {
         Value bv = c.pop(), av = c.pop();
-        Value a = toPrimitive(av);
-        Value b = toPrimitive(bv);
+        // An object whose valueOf gives an object (other than a clip, which is NaN then)
+        // compares as false, before the other operand is converted.
+        auto operand = [&](const Value& v) {
+            if (!v.isObject()) return v;
+            Value f = get(v, "valueOf");
+            if (!f.isObject() || !f.o->isFunction()) return toPrimitive(v);
+            Args none;
+            Value r = call(f, v, none);
+            return r.isObject() && r.o->kind == Kind::kClip ? Value::number(NAN) : r;
+        };
+        Value a = operand(av);
+        if (a.isObject()) {
+            c.push(Value::boolean(false));
+            break;
+        }
+        Value b = operand(bv);
+        if (b.isObject()) {
+            c.push(Value::boolean(false));
+            break;
+        }
         if (op.code == kGreater) std::swap(a, b);
         if (a.isString() && b.isString()) {
             c.push(Value::boolean(a.str() < b.str()));
