@@ -937,6 +937,9 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             else if (a.isString() && b.isNumber()) a = Value::number(num(a));
             else if (a.isObject() && (b.isNumber() || b.isString())) a = toPrimitive(a);
             else if (b.isObject() && (a.isNumber() || a.isString())) b = toPrimitive(b);
+            // An object without valueOf and toString (_global) converts to undefined.
+            else if (a.isObject() && b.isNullish()) a = toPrimitive(a);
+            else if (b.isObject() && a.isNullish()) b = toPrimitive(b);
             else break;
         }
         bool eq;
