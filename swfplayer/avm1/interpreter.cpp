@@ -511,6 +511,10 @@ namespace {
 // GetProperty/SetProperty index; one that is not a number in range names no property.
 int propertyIndex(double d) { return d > -1 && d < 2147483648.0 ? static_cast<int>(d) : -1; }
 
+// Number equality of StrictEquals and Equals2: NaN equals NaN there, but not a string that
+// converts to NaN.
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 }  // namespace
 
 void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
@@ -927,6 +931,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kEquals2: {
         Value b = c.pop(), a = c.pop();
+        const bool fromString = a.isString() || b.isString();
         // ECMA-262 11.9.3, with objects converted for comparisons against primitives.
         for (int round = 0; round < 4; ++round) {
             if (a.type == b.type) break;
@@ -945,7 +950,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         bool eq;
         if (a.isNullish() && b.isNullish()) eq = true;
         else if (a.type != b.type) eq = false;
-        else if (a.isNumber()) eq = a.n == b.n;
+        else if (a.isNumber()) eq = fromString ? a.n == b.n : sameNumber(a.n, b.n);
         else if (a.isString()) eq = a.str() == b.str();
         else if (a.type == Type::kBool) eq = a.b == b.b;
         else eq = a.o == b.o;
@@ -955,7 +960,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     case kStrictEquals: {
         Value b = c.pop(), a = c.pop();
         bool eq = a.type == b.type &&
-                  (a.isNullish() || (a.isNumber() && a.n == b.n) || (a.isString() && a.str() == b.str()) ||
+                  (a.isNullish() || (a.isNumber() && sameNumber(a.n, b.n)) || (a.isString() && a.str() == b.str()) ||
                    (a.type == Type::kBool && a.b == b.b) || (a.isObject() && a.o == b.o));
         c.push(Value::boolean(eq));
         break;
