@@ -511,6 +511,16 @@ namespace {
 // GetProperty/SetProperty index; one that is not a number in range names no property.
 int propertyIndex(double d) { return d > -1 && d < 2147483648.0 ? static_cast<int>(d) : -1; }
 
+// What comparisons make of an object: its valueOf's result, whatever that is; without a
+// callable valueOf, its primitive value.
+Value valueOfOrPrimitive(Vm& vm, const Value& v) {
+    if (!v.isObject()) return v;
+    Value f = vm.get(v, "valueOf");
+    if (!f.isObject() || !f.o->isFunction()) return vm.toPrimitive(v);
+    Args none;
+    return vm.call(f, v, none);
+}
+
 // Number equality of StrictEquals and Equals2: NaN equals NaN there, but not a string that
 // converts to NaN.
 bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -883,8 +893,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kAdd2: {
         Value bv = c.pop(), av = c.pop();
-        Value a = toPrimitive(av);
-        Value b = toPrimitive(bv);
+        // An operand whose valueOf gives an object is its toString beside a string, NaN
+        // beside anything else.
+        Value a = valueOfOrPrimitive(*this, av);
+        Value b = valueOfOrPrimitive(*this, bv);
         if (a.isString() || b.isString()) {
             std::string s = toString(a);
             std::string t = toString(b);
@@ -892,7 +904,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             noteGrowth(s.size() + t.size());
             c.push(Value::string(s + t));
         } else {
-            c.push(Value::number(num(a) + num(b)));
+            c.push(Value::number((a.isObject() ? NAN : num(a)) + (b.isObject() ? NAN : num(b))));
         }
         break;
     }
@@ -902,11 +914,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         // An object whose valueOf gives an object (other than a clip, which is NaN then)
         // compares as false, before the other operand is converted.
         auto operand = [&](const Value& v) {
-            if (!v.isObject()) return v;
-            Value f = get(v, "valueOf");
-            if (!f.isObject() || !f.o->isFunction()) return toPrimitive(v);
-            Args none;
-            Value r = call(f, v, none);
+            Value r = valueOfOrPrimitive(*this, v);
             return r.isObject() && r.o->kind == Kind::kClip ? Value::number(NAN) : r;
         };
         Value a = operand(av);
@@ -940,12 +948,13 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             else if (b.type == Type::kBool) b = Value::number(b.b ? 1 : 0);
             else if (a.isNumber() && b.isString()) b = Value::number(num(b));
             else if (a.isString() && b.isNumber()) a = Value::number(num(a));
-            else if (a.isObject() && (b.isNumber() || b.isString())) a = toPrimitive(a);
-            else if (b.isObject() && (a.isNumber() || a.isString())) b = toPrimitive(b);
-            // An object without valueOf and toString (_global) converts to undefined.
-            else if (a.isObject() && b.isNullish()) a = toPrimitive(a);
-            else if (b.isObject() && a.isNullish()) b = toPrimitive(b);
+            // An object against a primitive is its valueOf (no toString after it: what is
+            // still an object equals no primitive); one without valueOf and toString
+            // (_global) is undefined.
+            else if (a.isObject() && !b.isObject()) a = valueOfOrPrimitive(*this, a);
+            else if (b.isObject() && !a.isObject()) b = valueOfOrPrimitive(*this, b);
             else break;
+            if (a.isObject() != b.isObject()) break;
         }
         bool eq;
         if (a.isNullish() && b.isNullish()) eq = true;

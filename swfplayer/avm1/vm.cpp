@@ -224,9 +224,15 @@ std::string Vm::toString(const Value& v) {
     case Type::kString:
         return v.str();
     case Type::kObject: {
-        Value p = toPrimitive(v, true);
-        if (p.isObject()) return p.o->isFunction() ? "[type Function]" : "[type Object]";
-        return toString(p);
+        // Only a toString method that gives a string names the object; anything else (no
+        // method, a value that is no string) gives its type.
+        Value f = getOf(v.o, "toString", v);
+        if (f.isObject() && f.o->isFunction()) {
+            Args none;
+            Value r = call(f, v, none);
+            if (r.isString()) return r.str();
+        }
+        return v.o->isFunction() ? "[type Function]" : "[type Object]";
     }
     }
     return "";
