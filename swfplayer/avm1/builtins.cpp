@@ -598,18 +598,28 @@ Value stringValueOf(Vm& vm, const Value& self, Args&) { return Value::string(thi
 
 // ---------------------------------------------------------------- Math
 
+// Math's functions convert the arguments they use and, up to the second, the ones they do
+// not (a valueOf of each runs), in order.
+std::vector<double> mathArgs(Vm& vm, Args& a, size_t used) {
+    std::vector<double> n;
+    for (size_t i = 0; i < std::max(used, std::min<size_t>(a.size(), 2)); ++i) n.push_back(vm.toNumber(arg(a, i)));
+    return n;
+}
+
 template <double (*F)(double)>
 Value math1(Vm& vm, const Value&, Args& a) {
-    return Value::number(F(vm.toNumber(arg(a, 0))));
+    return Value::number(F(mathArgs(vm, a, 1)[0]));
 }
 
 double roundHalfUp(double d) { return std::floor(d + 0.5); }
 
 Value mathAtan2(Vm& vm, const Value&, Args& a) {
-    return Value::number(std::atan2(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    std::vector<double> n = mathArgs(vm, a, 2);
+    return Value::number(std::atan2(n[0], n[1]));
 }
 Value mathPow(Vm& vm, const Value&, Args& a) {
-    return Value::number(std::pow(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    std::vector<double> n = mathArgs(vm, a, 2);
+    return Value::number(std::pow(n[0], n[1]));
 }
 // Math.max and Math.min compare two numbers: a missing second one is NaN.
 Value minOrMax(Vm& vm, Args& a, bool max) {
@@ -620,7 +630,8 @@ Value minOrMax(Vm& vm, Args& a, bool max) {
 }
 Value mathMax(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, true); }
 Value mathMin(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, false); }
-Value mathRandom(Vm&, const Value&, Args&) {
+Value mathRandom(Vm& vm, const Value&, Args& a) {
+    mathArgs(vm, a, 0);
     return Value::number(static_cast<double>(std::rand()) / (static_cast<double>(RAND_MAX) + 1));
 }
 
