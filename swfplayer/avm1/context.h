@@ -22,6 +22,9 @@ struct Vm::Context {
     Object* callee = nullptr;
     std::vector<Value> stack;
     bool returned = false;
+    // Whether the block started while its base clip was on the stage: a block stops once a
+    // script has removed its clip (see Vm::callOp).
+    int8_t baseWasLive = -1;
     Value result;
     int withDepth = 0;
 

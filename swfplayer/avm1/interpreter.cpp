@@ -351,6 +351,7 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
             ++pc;
             callOp(c, op);
             if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+            if (c.returned) return;
             continue;
         default:
             return;
@@ -395,16 +396,21 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
         ~Leave() { frames.pop_back(); }
     } leave{frames_};
     safePoint();
+    if (c.baseWasLive < 0) c.baseWasLive = c.original && !c.original->removed;
     uint32_t pc = begin;
     end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
     while (pc < end && !c.returned) {
         quickRun(c, pc, end);
-        if (pc >= end) break;
+        if (pc >= end || c.returned) break;
         if (++opsSinceCheck_ >= 4096) checkTime();
         step(c, pc, end);
         if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
     }
     return c.result;
+}
+
+void Vm::haltIfRemoved(Context& c) {
+    if (c.baseWasLive > 0 && c.original->removed) c.returned = true;
 }
 
 // The call and construct actions, apart from step() and reached from quickRun() directly:
@@ -415,6 +421,18 @@ void Vm::callOp(Context& c, const Op& op) {
         args.reserve(static_cast<size_t>(clampToInt(count, 0, static_cast<int64_t>(c.stack.size()))));
         for (double i = 0; i < count && i < kMaxScriptStack; ++i) args.push_back(c.pop());
     };
+    // A block whose clip a script has removed stops at its next call that looks a function
+    // up (by name, or on an object; a call on undefined looks nothing up), once it returns.
+    bool looksUp = (op.code != kCallMethod && op.code != kNewMethod) ||
+                   (c.stack.size() >= 2 && c.stack[c.stack.size() - 2].isObject());
+    struct Check {
+        Vm& vm;
+        Context& c;
+        bool on;
+        ~Check() {
+            if (on) vm.haltIfRemoved(c);
+        }
+    } check{*this, c, looksUp};
     switch (op.code) {
     case kCallFunction: {
         std::string name = toString(c.pop());

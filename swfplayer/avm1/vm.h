@@ -214,6 +214,8 @@ private:
     void step(Context& c, uint32_t& pc, uint32_t end);
     void quickRun(Context& c, uint32_t& pc, uint32_t end);
     [[gnu::noinline]] void callOp(Context& c, const Op& op);
+    // Ends the block (as a return does) when a script has removed the clip it started on.
+    void haltIfRemoved(Context& c);
     // super(...): the constructor of the class above the running method's.
     Value callSuperConstructor(Object* superObject, Args& args);
     // The call-method fast path: false leaves f and home to get() and the general walk.
