@@ -229,6 +229,17 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     c.callee = fn;
     c.home = home;
     auto base = sf.base.lock();
+    if (version_ <= 5) {
+        // SWF 5 functions have no closure: they run on the clip they are called on, or else
+        // on the caller's target, with that clip's variables as their scope.
+        auto on = clipOf(self);
+        if (!on && !frames_.empty() && frames_.back()->target && frames_.back()->target->script)
+            on = frames_.back()->target;
+        if (on && on->script) {
+            base = on;
+            c.scope.assign(1, on->script);
+        }
+    }
     c.original = c.target = base;
     // The activation object holds the function's local variables; a function that keeps
     // everything in registers never needs one (see localsOf).
