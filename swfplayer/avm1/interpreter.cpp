@@ -729,7 +729,11 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value target = op.code == kSetTarget ? Value::string(p.strings[op.a]) : c.pop();
         std::shared_ptr<Timeline> t;
         if (auto clip = clipOf(target)) {
+            // From SWF 6 on a clip names its target by its path: the first clip of that name.
             t = clip;
+            if (version_ >= 6 && clip->parent.lock())
+                if (auto byPath = resolvePath(stage_.rootTimeline(), dotPath(clip).substr(sizeof("_level0") - 1)))
+                    t = byPath;
         } else {
             std::string path = toString(target);
             t = path.empty() ? c.original : resolvePath(c.original, path);
