@@ -291,7 +291,7 @@ bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out) {
         return true;
     }
     if (i < 0) return false;
-    auto t = clip->clip.lock();
+    auto t = vm.liveClip(clip);
     if (!t) {
         out = Value();
         return true;
@@ -303,7 +303,7 @@ bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out) {
 bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v) {
     int i = propIndex(name);
     if (i < 0 || i == kParent || i == kRoot) return false;
-    if (auto t = clip->clip.lock()) setClipPropertyByIndex(vm, t, i, v);
+    if (auto t = vm.liveClip(clip)) setClipPropertyByIndex(vm, t, i, v);
     return true;
 }
 
@@ -321,7 +321,7 @@ Value childObject(Vm& vm, const std::shared_ptr<Timeline>& t, Instance& inst) {
 }  // namespace
 
 bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool anyCase) {
-    auto t = clip->clip.lock();
+    auto t = vm.liveClip(clip);
     if (!t) return false;
     bool fold = anyCase || vm.caseless();
     auto matches = [&](const Instance& inst) { return fold ? equalsFolded(inst.name, name) : inst.name == name; };

@@ -669,9 +669,19 @@ Value Vm::construct(const Value& ctor, Args& args, bool fromScript) {
 
 Object* Vm::clipObject(const std::shared_ptr<Timeline>& t) { return t ? t->script : nullptr; }
 
-std::shared_ptr<Timeline> Vm::clipOf(const Value& v) const {
+std::shared_ptr<Timeline> Vm::clipOf(const Value& v) {
     if (!v.isObject() || v.o->kind != Kind::kClip) return nullptr;
-    return v.o->clip.lock();
+    return liveClip(v.o);
+}
+
+std::shared_ptr<Timeline> Vm::liveClip(Object* clip) {
+    auto t = clip->clip.lock();
+    // Removed and its unload handlers done: look its path up again.
+    if (!t || !t->gone) return t;
+    auto parent = t->parent.lock();
+    if (!parent) return nullptr;
+    std::string path = dotPath(t);
+    return resolvePath(stage_.rootTimeline(), path.substr(std::min(path.size(), sizeof("_level0") - 1)));
 }
 
 std::string Vm::dotPath(const std::shared_ptr<Timeline>& t) {
@@ -733,12 +743,15 @@ std::shared_ptr<Timeline> Vm::resolvePath(const std::shared_ptr<Timeline>& from,
         Value child;
         Object* obj = at->script;
         if (obj && clipChild(*this, obj, part, child, true)) {  // path segments ignore case
-            found = clipOf(child);
+            found = child.isObject() && child.o->kind == Kind::kClip ? child.o->clip.lock() : nullptr;
         } else if (obj) {
             // A variable that holds a clip also works as a path segment.
             Property* p = obj->find(key(part));
-            if (p && p->live) found = clipOf(p->value);
+            if (p && p->live && p->value.isObject() && p->value.o->kind == Kind::kClip) found = p->value.o->clip.lock();
         }
+        // The clips themselves, not looked up again (see liveClip); one that has left the
+        // stage ends the path.
+        if (found && found->gone) found = nullptr;
         at = found;
     }
     return at;

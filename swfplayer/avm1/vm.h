@@ -136,7 +136,10 @@ public:
 
     // Clips.
     Object* clipObject(const std::shared_ptr<Timeline>& t);
-    std::shared_ptr<Timeline> clipOf(const Value& v) const;
+    // A reference to a clip that has left the stage stands for the clip now at its path
+    // (none when nothing is there).
+    std::shared_ptr<Timeline> clipOf(const Value& v);
+    std::shared_ptr<Timeline> liveClip(Object* clip);
     // Resolves a target path (slash or dot form) from a clip.
     std::shared_ptr<Timeline> resolvePath(const std::shared_ptr<Timeline>& from, const std::string& path);
     std::string dotPath(const std::shared_ptr<Timeline>& t);

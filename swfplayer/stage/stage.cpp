@@ -226,6 +226,7 @@ void Stage::unload(const std::shared_ptr<Timeline>& t, bool parked) {
     // Queued as the clip goes: between the actions of the frame that removes it, or after
     // the actions queued so far when a script removes it.
     if (t->clipActions || t->script) queue_.push_back({t, nullptr, kEventUnload, t});
+    t->gone = !hasUnloadHandler(*t);  // else once the handlers ran
 }
 
 void Stage::dropParked(const std::shared_ptr<Timeline>& t) {
@@ -580,11 +581,17 @@ void Stage::runActions() {
         if (q.event == kEventConstruct)
             vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
         runEvent(owner, q.event);
-        if (q.event == kEventUnload) dropParked(owner);
+        if (q.event == kEventUnload) {
+            dropParked(owner);
+            owner->gone = true;
+        }
     }
     for (const auto* queue : {&early_, &queue_})
         for (const QueuedActions& q : *queue)
-            if (q.keep) dropParked(q.keep);
+            if (q.keep) {
+                dropParked(q.keep);
+                q.keep->gone = true;
+            }
     early_.clear();
     queue_.clear();
 }

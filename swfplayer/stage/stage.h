@@ -94,6 +94,7 @@ public:
     std::shared_ptr<const ClipActions> clipActions;
     bool loaded = false;   // its load event ran: enterFrame events run from now on
     bool removed = false;  // off the display list; only its unload handlers still run
+    bool gone = false;     // removed and its unload handlers ran: references to it look its path up
 
     // Its stream sound: the frame the stream voice was last matched to (0: none) and the
     // frame it started on.
