@@ -251,6 +251,13 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     Spare<Value> keepRegisters(spares_, registers);
     bindCall(c, fn, self, args, caller, registers);
     execute(c, sf.begin, sf.end);
+    // The operand stack is one: what a function called by an action leaves on it stays for
+    // the caller, below the result.
+    if (fromScript && !frames_.empty() && !c.stack.empty()) {
+        std::vector<Value>& to = frames_.back()->stack;
+        if (to.size() + c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+        to.insert(to.end(), c.stack.begin(), c.stack.end());
+    }
     return c.result;
 }
 
@@ -1128,8 +1135,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kConstantPool:
-        c.pool = std::make_shared<const std::vector<Value>>(p.stringValues.begin() + op.a,
-                                                            p.stringValues.begin() + op.a + op.b);
+        c.pool = lastPool_ = std::make_shared<const std::vector<Value>>(p.stringValues.begin() + op.a,
+                                                                        p.stringValues.begin() + op.a + op.b);
         break;
     case kWaitForFrame:
     case kWaitForFrame2:
@@ -1260,6 +1267,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         for (const auto& prog : *list) {
             Context frameContext;
             frameContext.program = prog;
+            frameContext.pool = lastPool_;
             frameContext.original = frameContext.target = t;
             frameContext.scope.push_back(t->script);
             frameContext.self = Value::object(t->script);

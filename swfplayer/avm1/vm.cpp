@@ -764,6 +764,7 @@ void Vm::runTimelineScript(const std::shared_ptr<const Program>& p, const std::s
     runGuarded([&] {
         Context c;
         c.program = p;
+        c.pool = lastPool_;
         c.original = c.target = clip;
         c.scope.push_back(clip->script);
         c.self = Value::object(clip->script);

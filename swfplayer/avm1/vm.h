@@ -276,6 +276,9 @@ private:
     std::string stopReason_;
     std::vector<Value> globalRegisters_;
     std::vector<Value> timelineStack_;
+    // The constant pool last set: a timeline block or event handler starts with it (a function
+    // keeps the one it was defined with).
+    std::shared_ptr<const std::vector<Value>> lastPool_;
     Object* runningFunction_ = nullptr;  // the innermost script function being run
 };
 
