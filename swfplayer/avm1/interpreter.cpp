@@ -991,10 +991,13 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             // An object against a primitive is its valueOf (no toString after it: what is
             // still an object equals no primitive); one without valueOf and toString
             // (_global) is undefined.
-            else if (a.isObject() && !b.isObject()) a = valueOfOrPrimitive(*this, a);
-            else if (b.isObject() && !a.isObject()) b = valueOfOrPrimitive(*this, b);
-            else break;
-            if (a.isObject() != b.isObject()) break;
+            else if (a.isObject() && !b.isObject()) {
+                if ((a = valueOfOrPrimitive(*this, a)).isObject()) break;
+            } else if (b.isObject() && !a.isObject()) {
+                if ((b = valueOfOrPrimitive(*this, b)).isObject()) break;
+            } else {
+                break;
+            }
         }
         bool eq;
         if (a.isNullish() && b.isNullish()) eq = true;

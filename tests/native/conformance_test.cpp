@@ -173,6 +173,7 @@ const char* const kPassing[] = {
     "shumway.avm1.haxe.flocons2",
     "shumway.avm1.label",
     "shumway.avm1.nativeinheritance",
+    "shumway.avm1.operations",
     "shumway.avm1.super",
     "shumway.avm1.target",
     "shumway.avm1.textfield.textfield-html",

@@ -305,6 +305,8 @@ TEST(ScriptConversions, ObjectsBecomePrimitivesAsTheReferenceDoes) {
         {"var v = {valueOf: function () { trace('vo'); return 1; }}; trace({} < v); trace(v < 2);",
          {"false", "vo", "true"}},
         {"var n = 0 / 0; trace(n == n); trace(n === n); trace('x' == n);", {"true", "true", "false"}},
+        {"var o = {valueOf: function () { return false; }}; trace(false == o); trace(o == 0); trace({} == 's');",
+         {"true", "true", "false"}},
         {"var v = {valueOf: function () { trace('vo'); return -3; }}; trace(Math.abs(v, v, v));", {"vo", "vo", "3"}},
     };
     for (const Case& c : cases) {
