@@ -118,6 +118,8 @@ void Vm::setVariable(Context& c, const std::string& name, const Value& v) {
         return;
     }
     for (size_t i = c.scope.size(); i-- > 1;) {
+        // A clip in the chain (a with block's) takes its own properties (_x, ...) too.
+        if (c.scope[i]->kind == Kind::kClip && clipSet(*this, c.scope[i], name, v)) return;
         if (hasOwn(c.scope[i], name)) {
             setOf(c.scope[i], name, v);
             return;

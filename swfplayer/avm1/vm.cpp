@@ -506,6 +506,7 @@ bool Vm::hasProperty(Object* o, const std::string& name) {
     int hops = 0;
     for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (hasOwn(at, name)) return true;
+        if (at->kind == Kind::kString && isName(name, "length")) return true;  // with ("text") { length }
         if (at->kind == Kind::kClip) {
             Value out;
             if (clipGet(*this, at, name, out) || clipChild(*this, at, name, out)) return true;

@@ -139,6 +139,7 @@ const char* const kPassing[] = {
     "avm1.undefined_to_string_swf6",
     "avm1.unload_clip_event",
     "avm1.variable_args",
+    "avm1.with",
     "avm1.with_return",
     "avm1.with_variable_scopes",
     "gnash.misc-ming.all.VarAndCharClashTest",
