@@ -60,7 +60,11 @@ public:
     // The scripts run between these share one time budget (a frame's); scripts run outside
     // them get a budget each.
     void beginFrame();
-    void endFrame() { frameBudget_ = false; }
+    // The timeline scripts' shared operand stack lasts one frame.
+    void endFrame() {
+        frameBudget_ = false;
+        timelineStack_.clear();
+    }
     // Counts `work` steps of a long native operation (a sort, a listing, a goto that replays
     // frames) against the time budget; throws ScriptAbort when the budget is spent or a stop
     // was requested. Does nothing while no script runs.
