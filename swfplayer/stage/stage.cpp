@@ -439,14 +439,15 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
             continue;
         }
         auto found = target.find(it->first);
+        // (A shape, text or video keeps its place only with the same character.)
         if (inst.scripted || found == target.end() || found->second.fields.ratio.value_or(0) != inst.ratio ||
-            isSprite(found->second.character) != isSprite(inst.character)) {
+            isSprite(found->second.character) != isSprite(inst.character) ||
+            (!inst.sprite && found->second.character != inst.character)) {
             auto next = std::next(it);
             erase(t, it);
             it = next;
             continue;
         }
-        if (!inst.sprite) inst.character = found->second.character;
         const PlaceCommand& f = found->second.fields;
         inst.matrix = f.matrix.value_or(Matrix());
         inst.cxform = f.cxform.value_or(ColorTransform());

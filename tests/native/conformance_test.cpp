@@ -161,6 +161,7 @@ const char* const kPassing[] = {
     "gnash.misc-ming.all.loop.loop_test8",
     "gnash.misc-ming.all.loop.loop_test9",
     "gnash.misc-ming.all.multi_doactions_and_goto_frame_test",
+    "gnash.misc-ming.all.place_and_remove_object_test",
     "gnash.misc-ming.all.timeline_var_test",
     "gnash.misc-mtasc.all.enum",
     "gnash.misc-swfc.all.gotoFrameLabelAsFunction",
