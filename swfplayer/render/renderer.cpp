@@ -102,7 +102,7 @@ void Renderer::drawArea(const Stage& stage, Surface& surface, const IntRect& are
     const uint32_t background = packPremultiplied(bg);
     for (int y = area.y0; y < area.y1; ++y) std::fill_n(surface.row(y) + area.x0, area.x1 - area.x0, background);
     setDrawn(area);
-    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
+    drawTimeline(stage.root(), stage.rootMatrix(), stage.rootColor(), false);
     compositor_.flush();
 }
 
@@ -117,7 +117,7 @@ void Renderer::render(const Stage& stage, Surface& surface, Quality quality) {
     if (!begin(stage, surface, quality)) {
         surface.fill(drawn.background);
     } else {
-        recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, drawn.record);
+        recordTimeline(stage.root(), stage.rootMatrix(), stage.rootColor(), 0, 0, drawn.record);
         drawBands(stage, surface, quality, {IntRect{0, 0, width_, height_}});
         cache_.endFrame();
     }
@@ -139,7 +139,7 @@ void Renderer::renderChanges(const Stage& stage, Surface& surface, Quality quali
         return;
     }
     std::vector<DamageEntry> record;
-    recordTimeline(stage.root(), Matrix(), ColorTransform(), 0, 0, record);
+    recordTimeline(stage.root(), stage.rootMatrix(), stage.rootColor(), 0, 0, record);
     std::vector<IntRect> damage = damageBetween(drawn_.record, record, IntRect{0, 0, width_, height_});
     if (!damage.empty()) {
         drawn_.surface = nullptr;  // partly drawn until done
@@ -182,7 +182,7 @@ void Renderer::drawBands(const Stage& stage, Surface& surface, Quality quality, 
     // the cache), the text layouts. No pixel is drawn.
     preparing_ = all;
     setDrawn(IntRect{});
-    drawTimeline(stage.root(), Matrix(), ColorTransform(), false);
+    drawTimeline(stage.root(), stage.rootMatrix(), stage.rootColor(), false);
     compositor_.flush();
     preparing_.reset();
     // Equal shares of the pixels, in bands of whole rows of each area.

@@ -99,6 +99,7 @@ Stage::~Stage() {
     // Instances hold leases on liveInstances_: drop them while it still exists.
     early_.clear();
     queue_.clear();
+    rootPlacement_ = Instance();
     root_.reset();
 }
 
@@ -106,6 +107,7 @@ void Stage::restart() {
     sounds_.stopAll();
     early_.clear();
     queue_.clear();
+    rootPlacement_ = Instance();
     root_.reset();
     initDone_.clear();
     ticks_ = 0;
@@ -116,6 +118,9 @@ void Stage::restart() {
     if (traceSink_) vm_->setTraceSink(traceSink_);
     if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
     root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
+    // _level0 has a placement of its own (identity at first) that scripts can move.
+    rootPlacement_.sprite = root_;
+    root_->placed = &rootPlacement_;
     vm_->bindClip(root_, "");
     root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};

@@ -128,6 +128,9 @@ public:
 
     const Movie& movie() const { return *movie_; }
     const Timeline& root() const { return *root_; }
+    // Where scripts have moved _level0 (its _x, _xscale, ...; the identity by default).
+    const Matrix& rootMatrix() const { return rootPlacement_.matrix; }
+    const ColorTransform& rootColor() const { return rootPlacement_.cxform; }
     const WallClock& clock() const { return *host_.clock; }
     SharedObjectStore& sharedObjects() { return *host_.sharedObjects; }
     // The pixels of the scripts' BitmapData objects by their ids (premultiplied, as a
@@ -217,6 +220,7 @@ private:
     SoundMixer sounds_;
     size_t liveInstances_ = 0;  // outlives every instance lease below
     std::shared_ptr<Timeline> root_;
+    Instance rootPlacement_;  // the main timeline's own transform (its `placed`)
     std::deque<QueuedActions> queue_;
     std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;

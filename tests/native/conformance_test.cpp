@@ -115,6 +115,7 @@ const char* const kPassing[] = {
     "avm1.set_variable_scope",
     "avm1.shared_stack",
     "avm1.single_frame",
+    "avm1.stage_object_properties_get_var",
     "avm1.strictequals_swf6",
     "avm1.string_coercion",
     "avm1.string_methods_negative_args",

@@ -547,3 +547,24 @@ TEST(TimelineRewind, AReferenceToARemovedClipFindsTheClipNowAtItsPath) {
                                     "trace(r._x); var n = createEmptyMovieClip('x', 2); n._x = 50; trace(r._x);"),
               (std::vector<std::string>{"undefined", "50"}));
 }
+
+// _level0 has a transform of its own: scripts move and scale it, localToGlobal goes through
+// it, and the picture moves with it.
+TEST(MainTimeline, HasATransformOfItsOwn) {
+    auto movie = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+        w.placeObject2(placeNew(1, 1));
+        w.doAction(
+            compileScript("_root._x = 40; _root._xscale = 50; var p = {x: 10, y: 0};"
+                          "createEmptyMovieClip('c', 1).localToGlobal(p);"
+                          "trace(_root._x + ' ' + _root._xscale + ' ' + p.x);"));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"40 50 45"});
+    swf::Surface s = render(movie, 100, 100);
+    EXPECT_EQ(rgb(s, 2, 5), 0xFFFFFFu);   // where the square was
+    EXPECT_EQ(rgb(s, 42, 5), 0xFF0000u);  // moved by 40 px and half as wide
+    EXPECT_EQ(rgb(s, 47, 5), 0xFFFFFFu);
+}
