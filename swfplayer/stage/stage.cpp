@@ -204,7 +204,8 @@ bool Stage::hasUnloadHandler(const Timeline& t) {
 void Stage::erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it) {
     std::shared_ptr<Timeline> sprite = it->second.sprite;
     // A clip with an unload handler stays in its parent, at script depth -16385 - depth,
-    // until the handler has run after the frame's actions: until then scripts still find it.
+    // until its handlers have run (queued in the order of the frame's tags): until then
+    // scripts still find it.
     const int64_t parked = -1 - int64_t(it->first);
     if (sprite && it->first >= 0 && !t->displayList.count(int32_t(parked)) && hasUnloadHandler(*sprite)) {
         Instance inst = std::move(it->second);

@@ -222,7 +222,7 @@ private:
     std::shared_ptr<Timeline> root_;
     Instance rootPlacement_;  // the main timeline's own transform (its `placed`)
     std::deque<QueuedActions> queue_;
-    std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
+    std::deque<QueuedActions> early_;  // construct events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
     uint64_t renames_ = 0;
     std::atomic<bool> stopRequested_{false};
