@@ -148,17 +148,27 @@ Value functionCtor(Vm& vm, const Value& self, Args& a) {
     return Value::object(o);
 }
 
+// call and apply with a null or undefined `this` run the function on the global object.
 Value functionCall(Vm& vm, const Value& self, Args& a) {
     Value thisArg = arg(a, 0);
     Args rest(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
-    return vm.call(self, thisArg.isNullish() ? Value() : thisArg, rest);
+    return vm.call(self, thisArg.isNullish() ? Value::object(vm.global) : thisArg, rest);
 }
 
 Value functionApply(Vm& vm, const Value& self, Args& a) {
     Value thisArg = arg(a, 0);
     Args rest;
-    if (a.size() > 1 && a[1].isObject() && a[1].asObject()->kind == Kind::kArray) rest = a[1].asObject()->elements;
-    return vm.call(self, thisArg.isNullish() ? Value() : thisArg, rest);
+    if (a.size() > 1 && a[1].isObject() && a[1].asObject()->kind == Kind::kArray) {
+        rest = a[1].asObject()->elements;
+    } else if (a.size() > 1 && a[1].isObject()) {
+        // Any object with a length and indexed members serves as the arguments.
+        double n = vm.toNumber(vm.get(a[1], "length"));
+        if (n > 0 && std::isfinite(n)) {
+            vm.checkLength(n);
+            for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) rest.push_back(vm.get(a[1], std::to_string(i)));
+        }
+    }
+    return vm.call(self, thisArg.isNullish() ? Value::object(vm.global) : thisArg, rest);
 }
 
 // ---------------------------------------------------------------- Array
@@ -590,18 +600,28 @@ Value stringValueOf(Vm& vm, const Value& self, Args&) { return Value::string(thi
 
 // ---------------------------------------------------------------- Math
 
+// Math's functions convert the arguments they use and, up to the second, the ones they do
+// not (a valueOf of each runs), in order.
+std::vector<double> mathArgs(Vm& vm, Args& a, size_t used) {
+    std::vector<double> n;
+    for (size_t i = 0; i < std::max(used, std::min<size_t>(a.size(), 2)); ++i) n.push_back(vm.toNumber(arg(a, i)));
+    return n;
+}
+
 template <double (*F)(double)>
 Value math1(Vm& vm, const Value&, Args& a) {
-    return Value::number(F(vm.toNumber(arg(a, 0))));
+    return Value::number(F(mathArgs(vm, a, 1)[0]));
 }
 
 double roundHalfUp(double d) { return std::floor(d + 0.5); }
 
 Value mathAtan2(Vm& vm, const Value&, Args& a) {
-    return Value::number(std::atan2(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    std::vector<double> n = mathArgs(vm, a, 2);
+    return Value::number(std::atan2(n[0], n[1]));
 }
 Value mathPow(Vm& vm, const Value&, Args& a) {
-    return Value::number(std::pow(vm.toNumber(arg(a, 0)), vm.toNumber(arg(a, 1))));
+    std::vector<double> n = mathArgs(vm, a, 2);
+    return Value::number(std::pow(n[0], n[1]));
 }
 // Math.max and Math.min compare two numbers: a missing second one is NaN.
 Value minOrMax(Vm& vm, Args& a, bool max) {
@@ -612,7 +632,8 @@ Value minOrMax(Vm& vm, Args& a, bool max) {
 }
 Value mathMax(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, true); }
 Value mathMin(Vm& vm, const Value&, Args& a) { return minOrMax(vm, a, false); }
-Value mathRandom(Vm&, const Value&, Args&) {
+Value mathRandom(Vm& vm, const Value&, Args& a) {
+    mathArgs(vm, a, 0);
     return Value::number(static_cast<double>(std::rand()) / (static_cast<double>(RAND_MAX) + 1));
 }
 

@@ -286,8 +286,12 @@ void setClipPropertyByIndex(Vm& vm, const std::shared_ptr<Timeline>& t, int inde
 
 bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out) {
     int i = propIndex(name);
+    if (i < 0 && vm.version() >= 6 && vm.isName(name, "_global")) {
+        out = Value::object(vm.global);  // every clip reaches the globals as a member too
+        return true;
+    }
     if (i < 0) return false;
-    auto t = clip->clip.lock();
+    auto t = vm.liveClip(clip);
     if (!t) {
         out = Value();
         return true;
@@ -299,30 +303,32 @@ bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out) {
 bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v) {
     int i = propIndex(name);
     if (i < 0 || i == kParent || i == kRoot) return false;
-    if (auto t = clip->clip.lock()) setClipPropertyByIndex(vm, t, i, v);
+    if (auto t = vm.liveClip(clip)) setClipPropertyByIndex(vm, t, i, v);
     return true;
 }
 
 namespace {
 
-// The script object of a named child: a clip's, a text field's or a video's.
+// The script object of a named child: a clip's, a text field's or a video's; a named shape
+// (or another object without one of its own) stands for the clip that holds it.
 Value childObject(Vm& vm, const std::shared_ptr<Timeline>& t, Instance& inst) {
-    return Value::object(inst.sprite  ? inst.sprite->script
-                         : inst.video ? videoObject(vm, inst)
-                                      : textFieldObject(vm, t, inst));
+    return Value::object(inst.sprite      ? inst.sprite->script
+                         : inst.video     ? videoObject(vm, inst)
+                         : inst.textField ? textFieldObject(vm, t, inst)
+                                          : t->script);
 }
 
 }  // namespace
 
 bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool anyCase) {
-    auto t = clip->clip.lock();
+    auto t = vm.liveClip(clip);
     if (!t) return false;
     bool fold = anyCase || vm.caseless();
     auto matches = [&](const Instance& inst) { return fold ? equalsFolded(inst.name, name) : inst.name == name; };
     // A short list is scanned faster than an index is kept.
     if (t->displayList.size() <= 32) {
         for (auto& [depth, inst] : t->displayList) {
-            if ((!inst.sprite && !inst.textField && !inst.video) || inst.name.empty() || !matches(inst)) continue;
+            if (inst.name.empty() || !matches(inst)) continue;
             out = childObject(vm, t, inst);
             return true;
         }
@@ -331,8 +337,7 @@ bool clipChild(Vm& vm, Object* clip, const std::string& name, Value& out, bool a
     if (t->indexedVersion != t->namesVersion || t->indexedRenames != vm.stage().renames()) {
         t->nameIndex.clear();
         for (auto& [depth, inst] : t->displayList)
-            if ((inst.sprite || inst.textField || inst.video) && !inst.name.empty())
-                t->nameIndex[foldCase(inst.name)].push_back(depth);
+            if (!inst.name.empty()) t->nameIndex[foldCase(inst.name)].push_back(depth);
         t->indexedVersion = t->namesVersion;
         t->indexedRenames = vm.stage().renames();
     }

@@ -10,7 +10,10 @@ struct Vm::Context {
     std::shared_ptr<const Program> program;
     std::shared_ptr<const std::vector<Value>> pool;  // the constant pool in force
     std::vector<Object*> scope;                      // [0] the timeline's clip, innermost last; _global follows
-    Value self;
+    Value self;  // `this`: a local of the block, which assigning to the name changes
+    // A DefineFunction2 that preloads or suppresses `this` has no such local: the name finds
+    // the timeline's clip from SWF 6 on, nothing before.
+    bool thisHidden = false;
     std::shared_ptr<Timeline> original, target;
     std::vector<Value>* registers = nullptr;
     Object* locals = nullptr;  // where DefineLocal puts variables; made on demand in a call
@@ -19,6 +22,9 @@ struct Vm::Context {
     Object* callee = nullptr;
     std::vector<Value> stack;
     bool returned = false;
+    // Whether the block started while its base clip was on the stage: a block stops once a
+    // script has removed its clip (see Vm::callOp).
+    int8_t baseWasLive = -1;
     Value result;
     int withDepth = 0;
 

@@ -21,7 +21,10 @@ Value Vm::resolveSpecial(Context& c, const std::string& name, bool& found) {
         return Value();
     }
     auto is = [&](const char* special) { return caseless() ? equalsFolded(name, special) : name == special; };
-    if (is("this")) return c.self;
+    if (is("this")) {
+        if (!c.thisHidden) return c.self;
+        return version_ >= 6 && c.original ? Value::object(clipObject(c.original)) : Value();
+    }
     if (is("_root") || is("_level0")) return Value::object(clipObject(stage_.rootTimeline()));
     if (is("_global") && version_ >= 6) return Value::object(global);
     if (is("_parent")) {
@@ -46,6 +49,8 @@ bool Vm::lookup(Context& c, const std::string& name, Value& out, const StringDat
             return true;
         }
     }
+    // SWF 4 has no NaN and Infinity: the names are plain undefined variables there.
+    if (version_ <= 4 && (isName(name, "NaN") || isName(name, "Infinity"))) return false;
     if (hasPropertyKeyed(global, name, key)) {
         out = getKeyed(global, name, key, Value::object(global));
         return true;
@@ -62,8 +67,12 @@ Value Vm::getPathValue(Context& c, const std::string& path) {
         return getOf(t->script, path.substr(colon + 1), Value::object(t->script));
     }
     if (path.find('/') != std::string::npos) {
-        auto t = resolvePath(c.target, path);
-        return t ? Value::object(clipObject(t)) : Value();
+        if (auto t = resolvePath(c.target, path)) return Value::object(clipObject(t));
+        // "/a/b.name": a member of the clip that the slash part names.
+        size_t dot = path.rfind('.');
+        if (dot == std::string::npos || dot < path.rfind('/') || path.compare(dot - 1, 2, "..") == 0) return Value();
+        auto t = resolvePath(c.target, path.substr(0, dot));
+        return t && t->script ? get(Value::object(t->script), path.substr(dot + 1)) : Value();
     }
     // Dotted: the first segment by normal lookup, the rest as members.
     size_t dot = path.find('.');
@@ -104,7 +113,14 @@ void Vm::setVariable(Context& c, const std::string& name, const Value& v) {
         if (t && t->script) setOf(t->script, name.substr(colon + 1), v);
         return;
     }
+    if (isName(name, "this")) {
+        c.self = v;
+        c.thisHidden = false;
+        return;
+    }
     for (size_t i = c.scope.size(); i-- > 1;) {
+        // A clip in the chain (a with block's) takes its own properties (_x, ...) too.
+        if (c.scope[i]->kind == Kind::kClip && clipSet(*this, c.scope[i], name, v)) return;
         if (hasOwn(c.scope[i], name)) {
             setOf(c.scope[i], name, v);
             return;
@@ -155,17 +171,21 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
             if ((def.flags & flag) && r < registers.size()) registers[r++] = v;
         };
         auto rootValue = [&] { return Value::object(clipObject(stage_.rootTimeline())); };
-        preload(0x01, c.self);
+        // A preload that is suppressed as well takes its register and leaves it undefined,
+        // except for the arguments.
+        preload(0x01, def.flags & 0x02 ? Value() : c.self);
+        c.thisHidden = def.flags & 0x03;
         if (def.flags & 0x04) preload(0x04, argumentsObject());
-        if (def.flags & 0x10) preload(0x10, superObject());
+        if (def.flags & 0x10) preload(0x10, def.flags & 0x20 ? Value() : superObject());
         if (def.flags & 0x40) preload(0x40, rootValue());
         if (def.flags & 0x80) {
             auto parent = base ? base->parent.lock() : nullptr;
             if (parent) preload(0x80, Value::object(clipObject(parent)));
         }
         preload(0x100, Value::object(global));
-        if (!(def.flags & 0x08)) define(localsOf(c), "arguments", argumentsObject(), 0);
-        if (!(def.flags & 0x20) && version_ >= 6) define(localsOf(c), "super", superObject(), 0);
+        // What goes into a register is not a variable as well.
+        if (!(def.flags & 0x0c)) define(localsOf(c), "arguments", argumentsObject(), 0);
+        if (!(def.flags & 0x30) && version_ >= 6) define(localsOf(c), "super", superObject(), 0);
         for (size_t i = 0; i < def.params.size(); ++i) {
             Value v = i < args.size() ? args[i] : Value();
             uint8_t reg = def.paramRegs[i];
@@ -184,7 +204,7 @@ void Vm::bindCall(Context& c, Object* fn, const Value& self, Args& args, Object*
     }
 }
 
-Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript) {
+Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis) {
     const ScriptFunction& sf = *fn->script;
     if (depth_ >= maxDepth_) throw ScriptAbort{"script recursion too deep"};
     Pin pin(*this, !fromScript);
@@ -215,6 +235,8 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
             c.pool.reset();
             c.scope.clear();
             c.self = Value();
+            c.thisHidden = false;
+            c.baseWasLive = -1;
             c.original.reset();
             c.target.reset();
             c.registers = nullptr;
@@ -235,16 +257,34 @@ Value Vm::callScript(Object* fn, const Value& self, Args& args, Object* home, bo
     c.scope = sf.scope;
     c.callee = fn;
     c.home = home;
-    c.original = sf.base.lock();
-    c.target = c.original;
+    auto base = sf.base.lock();
+    if (version_ <= 5) {
+        // SWF 5 functions have no closure: they run on the clip they are called on, or else
+        // on the caller's target, with that clip's variables as their scope.
+        auto on = clipOf(self);
+        if (!on && !frames_.empty() && frames_.back()->target && frames_.back()->target->script)
+            on = frames_.back()->target;
+        if (on && on->script) {
+            base = on;
+            c.scope.assign(1, on->script);
+        }
+    }
+    c.original = c.target = base;
     // The activation object holds the function's local variables; a function that keeps
     // everything in registers never needs one (see localsOf).
     c.localsAt = c.scope.size();
     c.self = self;
-    if (self.isUndefined() && c.original) c.self = Value::object(c.original->script);
+    if (self.isUndefined() && base && baseThis) c.self = Value::object(base->script);
 
     bindCall(c, fn, self, args, caller, frame.registers);
     execute(c, sf.begin, sf.end);
+    // The operand stack is one: what a function called by an action leaves on it stays for
+    // the caller, below the result.
+    if (fromScript && !frames_.empty() && !c.stack.empty()) {
+        std::vector<Value>& to = frames_.back()->stack;
+        if (to.size() + c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+        to.insert(to.end(), c.stack.begin(), c.stack.end());
+    }
     return std::move(c.result);
 }
 
@@ -356,6 +396,7 @@ void Vm::quickRun(Context& c, uint32_t& pc, uint32_t end) {
             ++pc;
             callOp(c, op);
             if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
+            if (c.returned) return;
             continue;
         default:
             return;
@@ -390,11 +431,12 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
         ~Leave() { frames.pop_back(); }
     } leave{frames_};
     safePoint();
+    if (c.baseWasLive < 0) c.baseWasLive = c.original && !c.original->removed;
     uint32_t pc = begin;
     end = std::min<uint32_t>(end, static_cast<uint32_t>(c.program->ops.size()));
     while (pc < end && !c.returned) {
         quickRun(c, pc, end);
-        if (pc >= end) break;
+        if (pc >= end || c.returned) break;
         if (++opsSinceCheck_ >= 4096) checkTime();
         step(c, pc, end);
         if (c.stack.size() > kMaxScriptStack) throw ScriptAbort{"operand stack overflow"};
@@ -402,9 +444,25 @@ Value Vm::execute(Context& c, uint32_t begin, uint32_t end) {
     return c.result;
 }
 
+void Vm::haltIfRemoved(Context& c) {
+    if (c.baseWasLive > 0 && c.original->removed) c.returned = true;
+}
+
 // The call and construct actions, apart from step() and reached from quickRun() directly:
 // a recursion through them keeps only these small frames on the native stack.
 void Vm::callOp(Context& c, const Op& op) {
+    // A block whose clip a script has removed stops at its next call that looks a function
+    // up (by name, or on an object; a call on undefined looks nothing up), once it returns.
+    bool looksUp = (op.code != kCallMethod && op.code != kNewMethod) ||
+                   (c.stack.size() >= 2 && c.stack[c.stack.size() - 2].isObject());
+    struct Check {
+        Vm& vm;
+        Context& c;
+        bool on;
+        ~Check() {
+            if (on) vm.haltIfRemoved(c);
+        }
+    } check{*this, c, looksUp};
     switch (op.code) {
     case kCallFunction:
         callFunctionOp(c);
@@ -435,10 +493,28 @@ void Vm::callFunctionOp(Context& c) {
     Args args;
     Spare<Value> spareArgs(spares_, args);
     popArgs(c, args);
-    Value f = getVariable(c, s->text(), keyOf(s));
-    // Built-in clip methods called as functions act on the current target.
+    const std::string& text = s->text();
+    Value f = getVariable(c, text, keyOf(s));
+    if (f.isObject() && f.asObject()->kind == Kind::kSuper) {  // super(...)
+        c.push(callSuper(f.asObject(), Value(), args));
+        return;
+    }
+    // Built-in clip methods called as functions act on the current target; a function
+    // named by a path runs on the object the path leads to, and one found on the object
+    // of a with block on that object.
     Value self;
     if (f.isObject() && f.asObject()->native && c.target && c.target->script) self = Value::object(c.target->script);
+    size_t member = text.find_last_of(".:");
+    if (member != std::string::npos && member > 0 && f.isObject()) {
+        Value owner = getVariable(c, text.substr(0, member));
+        if (owner.isObject()) self = owner;
+    }
+    for (size_t i = c.scope.size(); i-- > c.scope.size() - size_t(c.withDepth);) {
+        if (hasProperty(c.scope[i], text)) {
+            self = Value::object(c.scope[i]);
+            break;
+        }
+    }
     c.push(invoke(f, self, args, nullptr, true));
 }
 
@@ -467,7 +543,7 @@ void Vm::callMethodOp(Context& c, bool isNew) {
         return;
     }
     if (noName) {
-        c.push(invoke(object, Value(), args, nullptr, true));
+        c.push(invoke(object, Value(), args, nullptr, true, false));
         return;
     }
     if (!nameValue.isString()) nameValue = Value::string(toString(nameValue));
@@ -509,6 +585,20 @@ namespace {
 
 // GetProperty/SetProperty index; one that is not a number in range names no property.
 int propertyIndex(double d) { return d > -1 && d < 2147483648.0 ? static_cast<int>(d) : -1; }
+
+// What comparisons make of an object: its valueOf's result, whatever that is; without a
+// callable valueOf, its primitive value.
+Value valueOfOrPrimitive(Vm& vm, const Value& v) {
+    if (!v.isObject()) return v;
+    Value f = vm.get(v, "valueOf");
+    if (!f.isObject() || !f.asObject()->isFunction()) return vm.toPrimitive(v);
+    Args none;
+    return vm.call(f, v, none);
+}
+
+// Number equality of StrictEquals and Equals2: NaN equals NaN there, but not a string that
+// converts to NaN.
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 }  // namespace
 
@@ -589,7 +679,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kEquals: {
         Value bv = c.pop(), av = c.pop();
-        double a = num(av), b = num(bv);
+        double b = num(bv), a = num(av);  // the right operand converts first
         c.push(Value::boolean(a == b));
         break;
     }
@@ -686,7 +776,11 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         Value target = op.code == kSetTarget ? Value::string(p.strings[op.a]) : c.pop();
         std::shared_ptr<Timeline> t;
         if (auto clip = clipOf(target)) {
+            // From SWF 6 on a clip names its target by its path: the first clip of that name.
             t = clip;
+            if (version_ >= 6 && clip->parent.lock())
+                if (auto byPath = resolvePath(stage_.rootTimeline(), dotPath(clip).substr(sizeof("_level0") - 1)))
+                    t = byPath;
         } else {
             std::string path = toString(target);
             t = path.empty() ? c.original : resolvePath(c.original, path);
@@ -879,8 +973,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kAdd2: {
         Value bv = c.pop(), av = c.pop();
-        Value a = toPrimitive(av);
-        Value b = toPrimitive(bv);
+        // An operand whose valueOf gives an object is its toString beside a string, NaN
+        // beside anything else.
+        Value a = valueOfOrPrimitive(*this, av);
+        Value b = valueOfOrPrimitive(*this, bv);
         if (a.isString() || b.isString()) {
             std::string s = toString(a);
             std::string t = toString(b);
@@ -888,15 +984,29 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             noteGrowth(s.size() + t.size());
             c.push(Value::string(s + t));
         } else {
-            c.push(Value::number(num(a) + num(b)));
+            c.push(Value::number((a.isObject() ? NAN : num(a)) + (b.isObject() ? NAN : num(b))));
         }
         break;
     }
     case kLess2:
     case kGreater: {
         Value bv = c.pop(), av = c.pop();
-        Value a = toPrimitive(av);
-        Value b = toPrimitive(bv);
+        // An object whose valueOf gives an object (other than a clip, which is NaN then)
+        // compares as false, before the other operand is converted.
+        auto operand = [&](const Value& v) {
+            Value r = valueOfOrPrimitive(*this, v);
+            return r.isObject() && r.asObject()->kind == Kind::kClip ? Value::number(NAN) : r;
+        };
+        Value a = operand(av);
+        if (a.isObject()) {
+            c.push(Value::boolean(false));
+            break;
+        }
+        Value b = operand(bv);
+        if (b.isObject()) {
+            c.push(Value::boolean(false));
+            break;
+        }
         if (op.code == kGreater) std::swap(a, b);
         if (a.isString() && b.isString()) {
             c.push(Value::boolean(a.str() < b.str()));
@@ -909,6 +1019,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kEquals2: {
         Value b = c.pop(), a = c.pop();
+        const bool fromString = a.isString() || b.isString();
         // ECMA-262 11.9.3, with objects converted for comparisons against primitives.
         for (int round = 0; round < 4; ++round) {
             if (a.type() == b.type()) break;
@@ -917,14 +1028,21 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
             else if (b.type() == Type::kBool) b = Value::number(b.asBool() ? 1 : 0);
             else if (a.isNumber() && b.isString()) b = Value::number(num(b));
             else if (a.isString() && b.isNumber()) a = Value::number(num(a));
-            else if (a.isObject() && (b.isNumber() || b.isString())) a = toPrimitive(a);
-            else if (b.isObject() && (a.isNumber() || a.isString())) b = toPrimitive(b);
-            else break;
+            // An object against a primitive is its valueOf (no toString after it: what is
+            // still an object equals no primitive); one without valueOf and toString
+            // (_global) is undefined.
+            else if (a.isObject() && !b.isObject()) {
+                if ((a = valueOfOrPrimitive(*this, a)).isObject()) break;
+            } else if (b.isObject() && !a.isObject()) {
+                if ((b = valueOfOrPrimitive(*this, b)).isObject()) break;
+            } else {
+                break;
+            }
         }
         bool eq;
         if (a.isNullish() && b.isNullish()) eq = true;
         else if (a.type() != b.type()) eq = false;
-        else if (a.isNumber()) eq = a.asNumber() == b.asNumber();
+        else if (a.isNumber()) eq = fromString ? a.asNumber() == b.asNumber() : sameNumber(a.asNumber(), b.asNumber());
         else if (a.isString()) eq = a.str() == b.str();
         else if (a.type() == Type::kBool) eq = a.asBool() == b.asBool();
         else eq = a.asObject() == b.asObject();
@@ -933,10 +1051,10 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
     }
     case kStrictEquals: {
         Value b = c.pop(), a = c.pop();
-        bool eq =
-            a.type() == b.type() &&
-            (a.isNullish() || (a.isNumber() && a.asNumber() == b.asNumber()) || (a.isString() && a.str() == b.str()) ||
-             (a.type() == Type::kBool && a.asBool() == b.asBool()) || (a.isObject() && a.asObject() == b.asObject()));
+        bool eq = a.type() == b.type() &&
+                  (a.isNullish() || (a.isNumber() && sameNumber(a.asNumber(), b.asNumber())) ||
+                   (a.isString() && a.str() == b.str()) || (a.type() == Type::kBool && a.asBool() == b.asBool()) ||
+                   (a.isObject() && a.asObject() == b.asObject()));
         c.push(Value::boolean(eq));
         break;
     }
@@ -1060,8 +1178,8 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         break;
     }
     case kConstantPool:
-        c.pool = std::make_shared<const std::vector<Value>>(p.stringValues.begin() + op.a,
-                                                            p.stringValues.begin() + op.a + op.b);
+        c.pool = lastPool_ = std::make_shared<const std::vector<Value>>(p.stringValues.begin() + op.a,
+                                                                        p.stringValues.begin() + op.a + op.b);
         break;
     case kWaitForFrame:
     case kWaitForFrame2:
@@ -1192,6 +1310,7 @@ void Vm::step(Context& c, uint32_t& pc, uint32_t end) {
         for (const auto& prog : *list) {
             Context frameContext;
             frameContext.program = prog;
+            frameContext.pool = lastPool_;
             frameContext.original = frameContext.target = t;
             frameContext.scope.push_back(t->script);
             frameContext.self = Value::object(t->script);

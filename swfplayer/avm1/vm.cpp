@@ -203,7 +203,6 @@ double Vm::toNumber(const Value& v) {
     case Type::kString:
         return version_ <= 4 ? parseNumberSwf4(v.str()) : parseNumber(v.str(), version_);
     case Type::kObject: {
-        if (version_ <= 4) return 0;
         Value p = toPrimitive(v);
         if (p.isObject()) return NAN;
         return toNumber(p);
@@ -226,9 +225,15 @@ std::string Vm::toString(const Value& v) {
     case Type::kString:
         return v.str();
     case Type::kObject: {
-        Value p = toPrimitive(v, true);
-        if (p.isObject()) return p.asObject()->isFunction() ? "[type Function]" : "[type Object]";
-        return toString(p);
+        // Only a toString method that gives a string names the object; anything else (no
+        // method, a value that is no string) gives its type.
+        Value f = getOf(v.asObject(), "toString", v);
+        if (f.isObject() && f.asObject()->isFunction()) {
+            Args none;
+            Value r = call(f, v, none);
+            if (r.isString()) return r.str();
+        }
+        return v.asObject()->isFunction() ? "[type Function]" : "[type Object]";
     }
     }
     return "";
@@ -411,7 +416,7 @@ Value Vm::getKeyed(Object* o, const std::string& name, const StringData* key, co
         if (p && visible(*p)) {
             if (p->getter) {
                 Args none;
-                return call(Value::object(p->getter), self, none);
+                return call(Value::object(p->getter), self, none, at);  // super from where it was found
             }
             return p->value;
         }
@@ -485,7 +490,7 @@ void Vm::setKeyed(Object* o, const std::string& name, const StringData* key, con
     if (p && p->live) {
         if (p->setter) {
             Args args{stored};
-            call(Value::object(p->setter), Value::object(o), args);
+            call(Value::object(p->setter), Value::object(o), args, o);
             return;
         }
         if (p->getter || (p->flags & kReadOnly)) return;
@@ -499,7 +504,7 @@ void Vm::setKeyed(Object* o, const std::string& name, const StringData* key, con
         if (!q || !visible(*q)) continue;
         if (q->setter) {
             Args args{stored};
-            call(Value::object(q->setter), Value::object(o), args);
+            call(Value::object(q->setter), Value::object(o), args, at);
             return;
         }
         if (q->getter) return;
@@ -532,6 +537,7 @@ bool Vm::hasPropertyKeyed(Object* o, const std::string& name, const StringData* 
     int hops = 0;
     for (Object* at = o; at && hops < kMaxProtoChain; at = at->proto, ++hops) {
         if (hasOwnKeyed(at, name, key)) return true;
+        if (at->kind == Kind::kString && isName(name, "length")) return true;  // with ("text") { length }
         if (at->kind == Kind::kClip) {
             Value out;
             if (clipGet(*this, at, name, out) || clipChild(*this, at, name, out)) return true;
@@ -646,7 +652,7 @@ Value Vm::call(const Value& fn, const Value& self, Args& args, Object* home) {
     return invoke(fn, self, args, home, false);
 }
 
-Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript) {
+Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis) {
     if (!fn.isObject() || !fn.asObject()->isFunction()) return Value();
     Object* f = fn.asObject();
     if (f->native) {
@@ -660,7 +666,7 @@ Value Vm::invoke(const Value& fn, const Value& self, Args& args, Object* home, b
         constructing_ = false;
         return f->native(*this, self, args);
     }
-    return callScript(f, self, args, home, fromScript);
+    return callScript(f, self, args, home, fromScript, baseThis);
 }
 
 Value Vm::callMethod(const Value& object, const std::string& name, Args& args) {
@@ -696,9 +702,19 @@ Value Vm::construct(const Value& ctor, Args& args, bool fromScript) {
 
 Object* Vm::clipObject(const std::shared_ptr<Timeline>& t) { return t ? t->script : nullptr; }
 
-std::shared_ptr<Timeline> Vm::clipOf(const Value& v) const {
+std::shared_ptr<Timeline> Vm::clipOf(const Value& v) {
     if (!v.isObject() || v.asObject()->kind != Kind::kClip) return nullptr;
-    return v.asObject()->clip.lock();
+    return liveClip(v.asObject());
+}
+
+std::shared_ptr<Timeline> Vm::liveClip(Object* clip) {
+    auto t = clip->clip.lock();
+    // Removed and its unload handlers done: look its path up again.
+    if (!t || !t->gone) return t;
+    auto parent = t->parent.lock();
+    if (!parent) return nullptr;
+    std::string path = dotPath(t);
+    return resolvePath(stage_.rootTimeline(), path.substr(std::min(path.size(), sizeof("_level0") - 1)));
 }
 
 std::string Vm::dotPath(const std::shared_ptr<Timeline>& t) {
@@ -760,12 +776,16 @@ std::shared_ptr<Timeline> Vm::resolvePath(const std::shared_ptr<Timeline>& from,
         Value child;
         Object* obj = at->script;
         if (obj && clipChild(*this, obj, part, child, true)) {  // path segments ignore case
-            found = clipOf(child);
+            found = child.isObject() && child.asObject()->kind == Kind::kClip ? child.asObject()->clip.lock() : nullptr;
         } else if (obj) {
             // A variable that holds a clip also works as a path segment.
             Property* p = obj->find(key(part));
-            if (p && p->live) found = clipOf(p->value);
+            if (p && p->live && p->value.isObject() && p->value.asObject()->kind == Kind::kClip)
+                found = p->value.asObject()->clip.lock();
         }
+        // The clips themselves, not looked up again (see liveClip); one that has left the
+        // stage ends the path.
+        if (found && found->gone) found = nullptr;
         at = found;
     }
     return at;
@@ -778,6 +798,7 @@ void Vm::runTimelineScript(const std::shared_ptr<const Program>& p, const std::s
     runGuarded([&] {
         Context c;
         c.program = p;
+        c.pool = lastPool_;
         c.original = c.target = clip;
         c.scope.push_back(clip->script);
         c.self = Value::object(clip->script);

@@ -61,7 +61,11 @@ public:
     // The scripts run between these share one time budget (a frame's); scripts run outside
     // them get a budget each.
     void beginFrame();
-    void endFrame() { frameBudget_ = false; }
+    // The timeline scripts' shared operand stack lasts one frame.
+    void endFrame() {
+        frameBudget_ = false;
+        timelineStack_.clear();
+    }
     // Counts `work` steps of a long native operation (a sort, a listing, a goto that replays
     // frames) against the time budget; throws ScriptAbort when the budget is spent or a stop
     // was requested. Does nothing while no script runs.
@@ -137,7 +141,10 @@ public:
 
     // Clips.
     Object* clipObject(const std::shared_ptr<Timeline>& t);
-    std::shared_ptr<Timeline> clipOf(const Value& v) const;
+    // A reference to a clip that has left the stage stands for the clip now at its path
+    // (none when nothing is there).
+    std::shared_ptr<Timeline> clipOf(const Value& v);
+    std::shared_ptr<Timeline> liveClip(Object* clip);
     // Resolves a target path (slash or dot form) from a clip.
     std::shared_ptr<Timeline> resolvePath(const std::shared_ptr<Timeline>& from, const std::string& path);
     std::string dotPath(const std::shared_ptr<Timeline>& t);
@@ -187,7 +194,9 @@ private:
     // over), so the collector may run inside them. Every other call (from a native, a
     // getter, a watcher, a conversion) comes from native code that holds script values in
     // its locals: until it returns the heap is pinned and nothing is collected.
-    Value invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript);
+    // baseThis: an undefined `this` becomes the function's own clip; a function value called
+    // without a method name (CallMethod with an empty name) keeps it undefined.
+    Value invoke(const Value& fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis = true);
     Value construct(const Value& ctor, Args& args, bool fromScript);
     // A backward branch or the start of a block: a stop request ends the script here, and
     // the collector runs here when the heap has grown and nothing pins it.
@@ -225,10 +234,12 @@ private:
     [[gnu::noinline]] void newObjectOp(Context& c);
     [[gnu::noinline]] void callMethodOp(Context& c, bool isNew);
     [[gnu::noinline]] Value callSuper(Object* super, const Value& name, Args& args);
+    // Ends the block (as a return does) when a script has removed the clip it started on.
+    void haltIfRemoved(Context& c);
     // The call-method fast path: false leaves f and home to get() and the general walk.
     bool findMethod(const Value& object, const StringData* key, Value& f, Object*& home);
     Object* localsOf(Context& c);
-    Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript);
+    Value callScript(Object* fn, const Value& self, Args& args, Object* home, bool fromScript, bool baseThis = true);
     [[gnu::noinline]] void bindCall(Context& c, Object* fn, const Value& self, Args& args, Object* caller,
                                     std::vector<Value>& registers);
     void runGuarded(const std::function<void()>& body);
@@ -301,6 +312,9 @@ private:
     std::vector<Object*> held_;
     std::vector<Value> globalRegisters_;
     std::vector<Value> timelineStack_;
+    // The constant pool last set: a timeline block or event handler starts with it (a function
+    // keeps the one it was defined with).
+    std::shared_ptr<const std::vector<Value>> lastPool_;
     Object* runningFunction_ = nullptr;  // the innermost script function being run
     // The names that lookups treat apart, held so that their keys stay interned.
     Value protoName_ = Value::string("__proto__");

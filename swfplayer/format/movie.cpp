@@ -311,7 +311,9 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             if (movie_.as3_) continue;
             if (tag.code == kTagDoInitAction) r.ui16();  // the sprite it initialises
             auto program = decodeActions(r.sub(r.remaining()));
-            if (program) frameActions(timeline, tag.code == kTagDoInitAction).push_back(program);
+            if (!program) continue;
+            frameActions(timeline, tag.code == kTagDoInitAction).push_back(program);
+            if (tag.code == kTagDoAction) timeline.actions.back().positions.push_back(timeline.commands.size());
             continue;
         }
         case kTagExportAssets: {
@@ -525,9 +527,17 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
         }
         break;  // End, or no frames left
     }
-    // Tags after the last ShowFrame never run; a stream without ShowFrame is one frame.
+    // A stream without ShowFrame is one frame. Tags after the last ShowFrame of the main
+    // timeline never run; in a sprite they make a last frame that plays once: a timeline whose
+    // last frame no ShowFrame closed does not loop.
+    const bool trailing = frameStart < timeline.commands.size() ||
+                          (!timeline.actions.empty() && timeline.actions.back().frame >= timeline.frameCount());
     if (timeline.frameStarts.empty()) {
         timeline.frameStarts.push_back(0);
+    } else if (nesting > 0 && trailing && frameBudget_ > 0) {
+        --frameBudget_;
+        timeline.frameStarts.push_back(static_cast<uint32_t>(frameStart));
+        timeline.hasEnd = false;
     } else {
         timeline.commands.resize(frameStart);
         while (!timeline.actions.empty() && timeline.actions.back().frame >= timeline.frameCount())

@@ -25,6 +25,11 @@ const ActionList* TimelineDef::actionsOf(uint32_t frame) const {
     return a && !a->actions.empty() ? &a->actions : nullptr;
 }
 
+const std::vector<size_t>* TimelineDef::actionPositionsOf(uint32_t frame) const {
+    const FrameActions* a = frameActions(actions, frame);
+    return a && !a->actions.empty() ? &a->positions : nullptr;
+}
+
 const ActionList* TimelineDef::initActionsOf(uint32_t frame) const {
     const FrameActions* a = frameActions(actions, frame);
     return a && !a->initActions.empty() ? &a->initActions : nullptr;

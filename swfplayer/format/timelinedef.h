@@ -72,7 +72,8 @@ using Command = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand, Sta
 struct FrameActions {
     uint32_t frame = 0;  // zero-based
     ActionList actions;
-    ActionList initActions;  // DoInitAction: run once, before the frame's actions
+    std::vector<size_t> positions;  // per action: the index in commands of the first command after it
+    ActionList initActions;         // DoInitAction: run once, before the frame's actions
 };
 
 struct FrameLabel {
@@ -92,6 +93,8 @@ struct TimelineDef {
     // Commands of a zero-based frame as [begin, end) indices into commands.
     std::pair<size_t, size_t> frameCommands(uint32_t frame) const;
     const ActionList* actionsOf(uint32_t frame) const;
+    // The positions of actionsOf(frame) among the commands (see FrameActions).
+    const std::vector<size_t>* actionPositionsOf(uint32_t frame) const;
     const ActionList* initActionsOf(uint32_t frame) const;
     // Zero-based frame of a label (any case), or -1.
     int64_t findLabel(const std::string& name) const;

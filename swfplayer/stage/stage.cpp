@@ -28,7 +28,12 @@ void applyFields(Instance& inst, const PlaceCommand& p) {
 struct Placement {
     const Character* character = nullptr;
     PlaceCommand fields;  // the latest value of every field that was ever given
+    uint32_t frame = 0;   // 1-based frame of the placement
 };
+
+// Depths from here on (script depth 0 and up) are the scripts': going back in a timeline
+// leaves them alone.
+constexpr int32_t kFirstScriptDepth = 16384;
 
 void merge(PlaceCommand& into, const PlaceCommand& p) {
     if (p.matrix) into.matrix = p.matrix;
@@ -96,6 +101,7 @@ Stage::~Stage() {
     // Instances hold leases on liveInstances_: drop them while it still exists.
     early_.clear();
     queue_.clear();
+    rootPlacement_ = Instance();
     root_.reset();
 }
 
@@ -105,6 +111,7 @@ void Stage::restart() {
     unheardMs_ = 0;
     early_.clear();
     queue_.clear();
+    rootPlacement_ = Instance();
     root_.reset();
     initDone_.clear();
     ticks_ = 0;
@@ -120,7 +127,8 @@ void Stage::restart() {
         if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
     }
     root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
-    rootPlacement_ = Instance();
+    // _level0 has a placement of its own (identity at first) that scripts can move.
+    rootPlacement_.sprite = root_;
     root_->placed = &rootPlacement_;
     if (vm_) vm_->bindClip(root_, "");
     root_->loaded = true;
@@ -139,7 +147,7 @@ void Stage::restart() {
 }
 
 Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
-                        bool byScript) {
+                        bool byScript, uint32_t frame) {
     if (!p.character || liveInstances_ >= kMaxInstances) return nullptr;
     if (isSprite(p.character) && t->nesting + 1 >= kMaxNesting) return nullptr;
     Instance inst;
@@ -152,6 +160,7 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     if (p.name) inst.name = *p.name;
     if (p.clipDepth) inst.clipDepth = *p.clipDepth;
     inst.scripted = byScript;
+    inst.placeFrame = frame;
     updateMorph(inst);
     updateTextField(inst);
     updateVideo(inst);
@@ -198,40 +207,75 @@ Instance* Stage::create(const std::shared_ptr<Timeline>& t, int32_t depth, const
     return &placed;
 }
 
+bool Stage::hasUnloadHandler(const Timeline& t) {
+    if (t.clipActions)
+        for (const ClipAction& a : *t.clipActions)
+            if (a.events & kEventUnload) return true;
+    return t.script && vm_->hasProperty(t.script, "onUnload");
+}
+
 void Stage::erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it) {
-    if (it->second.sprite) unload(it->second.sprite);
-    t->displayList.erase(it);
+    std::shared_ptr<Timeline> sprite = it->second.sprite;
+    // A clip with an unload handler stays in its parent, at script depth -16385 - depth,
+    // until its handlers have run (queued in the order of the frame's tags): until then
+    // scripts still find it.
+    const int64_t parked = -1 - int64_t(it->first);
+    if (sprite && it->first >= 0 && !t->displayList.count(int32_t(parked)) && hasUnloadHandler(*sprite)) {
+        Instance inst = std::move(it->second);
+        t->displayList.erase(it);
+        Instance& kept = t->displayList.emplace(int32_t(parked), std::move(inst)).first->second;
+        sprite->depth = int32_t(parked);
+        sprite->placed = &kept;
+        unload(sprite, true);
+    } else {
+        if (sprite) unload(sprite, false);
+        t->displayList.erase(it);
+    }
     ++t->namesVersion;
     ++changes_;
 }
 
-void Stage::unload(const std::shared_ptr<Timeline>& t) {
+void Stage::unload(const std::shared_ptr<Timeline>& t, bool parked) {
     for (auto& [depth, inst] : t->displayList)
-        if (inst.sprite) unload(inst.sprite);
+        if (inst.sprite) unload(inst.sprite, false);
     t->removed = true;
-    t->placed = nullptr;
+    if (!parked) t->placed = nullptr;
     sounds_.forget(t.get());
     t->streamFrame = 0;
-    bool handler = t->clipActions != nullptr;
-    if (handler || t->script) early_.push_back({t, nullptr, kEventUnload, t});
+    // Queued as the clip goes: between the actions of the frame that removes it, or after
+    // the actions queued so far when a script removes it.
+    if (t->clipActions || t->script) queue_.push_back({t, nullptr, kEventUnload, t});
+    t->gone = !hasUnloadHandler(*t);  // else once the handlers ran
 }
 
-void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
+void Stage::dropParked(const std::shared_ptr<Timeline>& t) {
+    if (!t->removed || !t->placed) return;
+    t->placed = nullptr;
+    auto parent = t->parent.lock();
+    if (!parent) return;
+    auto it = parent->displayList.find(t->depth);
+    if (it == parent->displayList.end() || it->second.sprite != t) return;
+    parent->displayList.erase(it);
+    ++parent->namesVersion;
+    ++changes_;
+}
+
+void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p, uint32_t frame) {
     auto it = t->displayList.find(p.depth);
     if (!p.move) {
-        if (it == t->displayList.end()) create(t, p.depth, p, nullptr, false);
+        if (it == t->displayList.end()) create(t, p.depth, p, nullptr, false, frame);
         // Placing over an occupied depth is ignored, with the debug player's warning.
         else if (traceSink_) traceSink_("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
         return;
     }
     if (it == t->displayList.end()) {
-        if (p.hasCharacter) create(t, p.depth, p, nullptr, false);
+        if (p.hasCharacter) create(t, p.depth, p, nullptr, false, frame);
         return;  // modifying an empty depth is ignored
     }
     Instance& inst = it->second;
     if (p.hasCharacter && p.character && p.character != inst.character && !inst.sprite) {
         if (isSprite(p.character)) {
-            create(t, p.depth, p, &inst, false);  // a fresh sprite that takes over the placement
+            create(t, p.depth, p, &inst, false, frame);  // a fresh sprite that takes over the placement
             return;
         }
         inst.character = p.character;  // shapes swap their character in place
@@ -255,11 +299,11 @@ void Stage::place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p) {
     ++changes_;
 }
 
-void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live) {
+void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live, uint32_t frame) {
     if (const auto* s = std::get_if<StartSoundCommand>(&c)) {
         if (live) startSound(*t, *s);
     } else if (const auto* p = std::get_if<PlaceCommand>(&c)) {
-        place(t, *p);
+        place(t, *p, frame);
     } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
         auto it = t->displayList.find(r->depth);
         if (it != t->displayList.end()) erase(t, it);
@@ -272,19 +316,35 @@ void Stage::execute(const std::shared_ptr<Timeline>& t, const Command& c, bool l
     }
 }
 
-void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+void Stage::queueInitActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     if (const ActionList* init = t->def.initActionsOf(frame))
         for (const auto& program : *init)
             if (initDone_.insert(program.get()).second) queue_.push_back({t, program, 0, nullptr});
+}
+
+void Stage::queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame) {
+    queueInitActions(t, frame);
     if (const ActionList* a = t->def.actionsOf(frame))
         for (const auto& program : *a) queue_.push_back({t, program, 0, nullptr});
 }
 
 void Stage::runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions) {
-    // The frame's actions go ahead of the first frames of the sprites it places.
-    if (queueActions) queueFrameActions(t, frame);
+    // The frame's tags in their order: its actions join the queue among the unload events of
+    // the clips it removes and the first frames of the sprites it places.
+    const ActionList* actions = queueActions ? t->def.actionsOf(frame) : nullptr;
+    const std::vector<size_t>* positions = actions ? t->def.actionPositionsOf(frame) : nullptr;
+    size_t next = 0;
+    auto queueUpTo = [&](size_t command) {
+        for (; actions && next < actions->size() && (*positions)[next] <= command; ++next)
+            queue_.push_back({t, (*actions)[next], 0, nullptr});
+    };
+    if (queueActions) queueInitActions(t, frame);
     auto [begin, end] = t->def.frameCommands(frame);
-    for (size_t i = begin; i < end; ++i) execute(t, t->def.commands[i], queueActions);
+    for (size_t i = begin; i < end; ++i) {
+        queueUpTo(i);
+        execute(t, t->def.commands[i], queueActions, frame + 1);
+    }
+    queueUpTo(SIZE_MAX);
     t->frame = frame + 1;
 }
 
@@ -388,37 +448,47 @@ void Stage::updateMorphs() {
 void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
     // Timelines store changes only: replay frames 1..frame into placements per depth.
     std::map<int32_t, Placement> target;
-    size_t end = t->def.frameCommands(frame - 1).second;
-    for (size_t i = 0; i < end; ++i) {
-        const Command& c = t->def.commands[i];
-        if (const auto* p = std::get_if<PlaceCommand>(&c)) {
-            auto it = target.find(p->depth);
-            if (it == target.end()) {
-                if (p->character && (!p->move || p->hasCharacter)) target[p->depth] = Placement{p->character, *p};
-                continue;
+    for (uint32_t f = 0; f < frame; ++f) {
+        auto [begin, end] = t->def.frameCommands(f);
+        for (size_t i = begin; i < end; ++i) {
+            const Command& c = t->def.commands[i];
+            if (const auto* p = std::get_if<PlaceCommand>(&c)) {
+                auto it = target.find(p->depth);
+                if (it == target.end()) {
+                    if (p->character && (!p->move || p->hasCharacter))
+                        target[p->depth] = Placement{p->character, *p, f + 1};
+                    continue;
+                }
+                if (!p->move) continue;
+                if (p->hasCharacter && p->character && !isSprite(it->second.character))
+                    it->second.character = p->character;
+                merge(it->second.fields, *p);
+            } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
+                target.erase(r->depth);
             }
-            if (!p->move) continue;
-            if (p->hasCharacter && p->character && !isSprite(it->second.character)) it->second.character = p->character;
-            merge(it->second.fields, *p);
-        } else if (const auto* r = std::get_if<RemoveCommand>(&c)) {
-            target.erase(r->depth);
         }
     }
-    // Objects that are still there (same depth, same character) are kept, sprites keep
-    // playing; the rest go, and missing ones are created. Clips made by scripts stay.
+    // The timeline's depths (below 16384) become what the frame has. An instance the frame
+    // places at its depth with the same ratio (the authoring tool's instance id) is kept, and
+    // sprites keep playing; the rest go, clips that scripts made there later too, and the
+    // frame's placements that are missing are made as new instances. Clips that scripts made
+    // earlier or moved by swapDepths stay, and so does everything at the scripts' depths.
     for (auto it = t->displayList.begin(); it != t->displayList.end();) {
-        if (it->second.scripted) {
+        Instance& inst = it->second;
+        if (it->first >= kFirstScriptDepth || (inst.scripted && inst.placeFrame <= frame)) {
             ++it;
             continue;
         }
         auto found = target.find(it->first);
-        if (found == target.end() || found->second.character != it->second.character) {
+        // (A shape, text or video keeps its place only with the same character.)
+        if (inst.scripted || found == target.end() || found->second.fields.ratio.value_or(0) != inst.ratio ||
+            isSprite(found->second.character) != isSprite(inst.character) ||
+            (!inst.sprite && found->second.character != inst.character)) {
             auto next = std::next(it);
             erase(t, it);
             it = next;
             continue;
         }
-        Instance& inst = it->second;
         const PlaceCommand& f = found->second.fields;
         inst.matrix = f.matrix.value_or(Matrix());
         inst.cxform = f.cxform.value_or(ColorTransform());
@@ -430,7 +500,6 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         updateMorph(inst);
         updateTextField(inst);
         updateVideo(inst);
-        updateVideo(inst);
         target.erase(found);
         ++it;
     }
@@ -438,7 +507,7 @@ void Stage::rebuild(const std::shared_ptr<Timeline>& t, uint32_t frame) {
         if (t->displayList.count(depth)) continue;
         PlaceCommand p = placement.fields;
         p.character = placement.character;
-        create(t, depth, p, nullptr, false);
+        create(t, depth, p, nullptr, false, placement.frame);
     }
     t->frame = frame;
     queueFrameActions(t, frame - 1);
@@ -457,7 +526,7 @@ std::shared_ptr<Timeline> Stage::createClip(const std::shared_ptr<Timeline>& par
         p.cxform = copyFrom->cxform;
         if (copyFrom->sprite) p.clipActions = copyFrom->sprite->clipActions;
     }
-    Instance* inst = create(parent, depth, p, nullptr, true);
+    Instance* inst = create(parent, depth, p, nullptr, true, parent->frame);
     return inst ? inst->sprite : nullptr;
 }
 
@@ -468,7 +537,7 @@ Instance* Stage::createTextField(const std::shared_ptr<Timeline>& parent, int32_
     p.character = blankField_.get();
     p.name = name;
     p.matrix = Matrix{1, 0, 0, 1, double(box.xmin), double(box.ymin)};
-    Instance* inst = create(parent, depth, p, nullptr, true);
+    Instance* inst = create(parent, depth, p, nullptr, true, parent->frame);
     if (inst) inst->textField->edit().bounds = TwipRect{0, box.xmax - box.xmin, 0, box.ymax - box.ymin};
     return inst;
 }
@@ -499,6 +568,7 @@ void Stage::moveClip(const std::shared_ptr<Timeline>& t, int32_t depth) {
         }
     }
     moving.scripted = true;  // swapped clips leave timeline control
+    moving.placeFrame = 0;   // and stay when the timeline goes back
     Instance& placed = parent->displayList.emplace(depth, std::move(moving)).first->second;
     t->depth = depth;
     t->placed = &placed;
@@ -554,7 +624,17 @@ void Stage::runActions() {
         if (q.event == kEventConstruct && vm_)
             vm_->constructClip(owner, movie_->exportName(owner->placed ? owner->placed->character : nullptr));
         runEvent(owner, q.event);
+        if (q.event == kEventUnload) {
+            dropParked(owner);
+            owner->gone = true;
+        }
     }
+    for (const auto* queue : {&early_, &queue_})
+        for (const QueuedActions& q : *queue)
+            if (q.keep) {
+                dropParked(q.keep);
+                q.keep->gone = true;
+            }
     early_.clear();
     queue_.clear();
 }

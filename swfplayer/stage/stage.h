@@ -44,6 +44,7 @@ struct Instance {
     uint8_t blendMode = 0;
     bool visible = true;
     bool scripted = false;                      // created by a script: timeline rebuilds leave it alone
+    uint32_t placeFrame = 0;                    // the parent's frame (1-based) it was placed on
     std::shared_ptr<const FilterList> filters;  // null or empty: none
     bool cacheAsBitmap = false;
     std::shared_ptr<Timeline> sprite;  // the own timeline of a sprite instance
@@ -104,6 +105,7 @@ public:
     bool button = false;   // a button's up state: scripts see it as a Button
     bool loaded = false;   // its load event ran: enterFrame events run from now on
     bool removed = false;  // off the display list; only its unload handlers still run
+    bool gone = false;     // removed and its unload handlers ran: references to it look its path up
 
     // Its stream sound: the frame the stream voice was last matched to (0: none) and the
     // frame it started on.
@@ -213,17 +215,23 @@ private:
     };
 
     void runFrame(const std::shared_ptr<Timeline>& t, uint32_t frame, bool queueActions);
+    void queueInitActions(const std::shared_ptr<Timeline>& t, uint32_t frame);
     void queueFrameActions(const std::shared_ptr<Timeline>& t, uint32_t frame);
     // live: the frame is played, not passed on the way to a goto's destination (whose
     // sounds do not start).
-    void execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live);
+    void execute(const std::shared_ptr<Timeline>& t, const Command& c, bool live, uint32_t frame);
     void startSound(Timeline& t, const StartSoundCommand& s);
     void syncStream(Timeline& t);
-    void place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p);
+    // frame: the 1-based frame of t that the placement belongs to.
+    void place(const std::shared_ptr<Timeline>& t, const PlaceCommand& p, uint32_t frame);
     Instance* create(const std::shared_ptr<Timeline>& t, int32_t depth, const PlaceCommand& p, Instance* inheritFrom,
-                     bool byScript);
+                     bool byScript, uint32_t frame);
     void erase(const std::shared_ptr<Timeline>& t, std::map<int32_t, Instance>::iterator it);
-    void unload(const std::shared_ptr<Timeline>& t);
+    // parked: the clip stays in its parent until its unload handlers ran (see erase()).
+    void unload(const std::shared_ptr<Timeline>& t, bool parked);
+    bool hasUnloadHandler(const Timeline& t);
+    // Takes a clip that waited for its unload handlers off its parent's display list.
+    void dropParked(const std::shared_ptr<Timeline>& t);
     void runEvent(const std::shared_ptr<Timeline>& t, uint32_t event);
     void runEnterFrames();
     std::vector<std::shared_ptr<Timeline>> clipsNewestFirst() const;
@@ -242,9 +250,9 @@ private:
     SoundMixer sounds_;
     size_t liveInstances_ = 0;  // outlives every instance lease below
     std::shared_ptr<Timeline> root_;
-    Instance rootPlacement_;
+    Instance rootPlacement_;  // the main timeline's own transform (its `placed`)
     std::deque<QueuedActions> queue_;
-    std::deque<QueuedActions> early_;  // construct and unload events: ahead of frame actions
+    std::deque<QueuedActions> early_;  // construct events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
     uint64_t renames_ = 0;
     std::atomic<bool> stopRequested_{false};

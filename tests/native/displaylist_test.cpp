@@ -473,3 +473,125 @@ TEST(ScriptGoto, AFrameTheTimelineLacksLeavesThePlayhead) {
         EXPECT_EQ(swf::traceMovie(movie, 3).lines, c.lines);
     }
 }
+
+// A sprite's tags after its last ShowFrame make one more frame: it plays once, and the sprite
+// does not loop from it; a sprite whose frames all end in ShowFrame loops.
+TEST(TimelineOrder, ASpritesTagsAfterItsLastShowFrameMakeALastFrameThatPlaysOnce) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream open;
+        open.doAction(traceOf("open 1"));
+        open.showFrame();
+        open.doAction(traceOf("open 2"));
+        open.end();
+        w.defineSprite(10, open);
+        TagStream closed;
+        closed.doAction(traceOf("closed 1"));
+        closed.showFrame();
+        closed.doAction(traceOf("closed 2"));
+        closed.showFrame();
+        closed.end();
+        w.defineSprite(11, closed);
+        w.placeObject2(placeNew(1, 10));
+        w.placeObject2(placeNew(2, 11));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 4).lines,
+              (std::vector<std::string>{"open 1", "closed 1", "closed 2", "open 2", "closed 1", "closed 2"}));
+}
+
+// Going back, a timeline keeps an instance that the frame places at its depth with the same
+// ratio (the authoring tool's instance id), whatever its character, and makes the rest anew
+// (constructed again, their first frame run again); what it placed later goes, a clip that a
+// script made at a timeline depth later too, and everything at the scripts' depths stays.
+TEST(TimelineRewind, KeepsTheInstancesWithTheFramesRatioAndReplacesTheRest) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream sprite;
+        sprite.doAction(compileScript("trace('made ' + this._name);"));
+        sprite.showFrame();
+        sprite.end();
+        w.defineSprite(10, sprite);
+        auto named = [](uint16_t depth, uint16_t ratio, const char* name) {
+            Place p = placeNew(depth, 10);
+            p.ratio = ratio;
+            p.name = name;
+            return p;
+        };
+        w.placeObject2(named(1, 1, "kept"));
+        w.placeObject2(named(2, 2, "again"));
+        w.doAction(compileScript("kept.mark = 1; again.mark = 1;"));
+        w.showFrame();
+        w.removeObject2(2);
+        w.placeObject2(named(2, 7, "later"));
+        w.placeObject2(named(3, 3, "after"));
+        w.placeObject2(named(20000, 4, "high"));
+        w.doAction(
+            compileScript("createEmptyMovieClip('scripted', -16380); createEmptyMovieClip('dynamic', 5);"
+                          "gotoAndStop(1);"
+                          "trace(kept.mark + ' ' + again.mark + ' ' + typeof(later) + ' ' + typeof(after));"
+                          "trace(typeof(scripted) + ' ' + typeof(dynamic) + ' ' + typeof(high));"));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(
+        swf::traceMovie(movie, 2).lines,
+        (std::vector<std::string>{"made kept", "made again", "made later", "made after", "made high",
+                                  "1 undefined undefined undefined", "undefined movieclip movieclip", "made again"}));
+}
+
+// A clip with an unload handler that leaves the stage waits at script depth -16385 - depth
+// (the script that removed it still finds it by name there) until its handler has run, in
+// the order of the frame's tags; then it is gone.
+TEST(TimelineRewind, AClipWithAnUnloadHandlerWaitsBelowTheTimelineUntilTheHandlerRan) {
+    auto movie = movieOf([](Movie& w) {
+        TagStream sprite;
+        sprite.showFrame();
+        sprite.end();
+        w.defineSprite(10, sprite);
+        Place p = placeNew(3, 10);
+        p.name = "c";
+        w.placeObject2(p);
+        w.doAction(
+            compileScript("c.onUnload = function () { trace('unload ' + this.getDepth()); };"
+                          "trace(c.getDepth()); gotoAndStop(2); trace(typeof(c) + ' ' + c.getDepth());"));
+        w.showFrame();
+        w.removeObject2(3);
+        w.doAction(compileScript("trace('frame 2 ' + typeof(c));"));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines,
+              (std::vector<std::string>{"-16381", "movieclip -16388", "unload -16388", "frame 2 undefined"}));
+}
+
+// A reference to a clip that has left the stage stands for the clip now at its path: none
+// while nothing is there, a new clip of that name once there is one.
+TEST(TimelineRewind, AReferenceToARemovedClipFindsTheClipNowAtItsPath) {
+    EXPECT_EQ(fixtures::traceScript("var r = createEmptyMovieClip('x', 1); r._x = 10; r.removeMovieClip();"
+                                    "trace(r._x); var n = createEmptyMovieClip('x', 2); n._x = 50; trace(r._x);"),
+              (std::vector<std::string>{"undefined", "50"}));
+}
+
+// _level0 has a transform of its own: scripts move and scale it, localToGlobal goes through
+// it, and the picture moves with it.
+TEST(MainTimeline, HasATransformOfItsOwn) {
+    auto movie = movieOf([](Movie& w) {
+        w.defineShape(1, rectShape(0, 0, 10, 10, {255, 0, 0, 255}));
+        w.placeObject2(placeNew(1, 1));
+        w.doAction(
+            compileScript("_root._x = 40; _root._xscale = 50; var p = {x: 10, y: 0};"
+                          "createEmptyMovieClip('c', 1).localToGlobal(p);"
+                          "trace(_root._x + ' ' + _root._xscale + ' ' + p.x);"));
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(swf::traceMovie(movie, 1).lines, std::vector<std::string>{"40 50 45"});
+    swf::Surface s = render(movie, 100, 100);
+    EXPECT_EQ(rgb(s, 2, 5), 0xFFFFFFu);   // where the square was
+    EXPECT_EQ(rgb(s, 42, 5), 0xFF0000u);  // moved by 40 px and half as wide
+    EXPECT_EQ(rgb(s, 47, 5), 0xFFFFFFu);
+}

@@ -341,3 +341,31 @@ TEST(ScriptClips, ChildrenAreFoundByNameAmongManyAsTheyArePlacedRenamedAndRemove
 }
 
 }  // namespace
+
+// How objects become primitives: toString names an object only when it gives a string;
+// Add2 takes valueOf's result (an object left beside a string is its toString, else NaN);
+// Less2 is false for an object whose valueOf gives an object, before the other operand
+// converts; NaN equals NaN unless a string converted to it; Math's functions convert their
+// arguments up to the second, used or not.
+TEST(ScriptConversions, ObjectsBecomePrimitivesAsTheReferenceDoes) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> traced;
+    };
+    const Case cases[] = {
+        {"var o = {toString: function () { return 4; }}; trace(String(o)); trace(o + 'x');",
+         {"[type Object]", "[type Object]x"}},
+        {"var o = {toString: function () { trace('ts'); return 'X'; }}; trace(o + 's'); trace(1 + o);",
+         {"ts", "Xs", "NaN"}},
+        {"var v = {valueOf: function () { trace('vo'); return 1; }}; trace({} < v); trace(v < 2);",
+         {"false", "vo", "true"}},
+        {"var n = 0 / 0; trace(n == n); trace(n === n); trace('x' == n);", {"true", "true", "false"}},
+        {"var o = {valueOf: function () { return false; }}; trace(false == o); trace(o == 0); trace({} == 's');",
+         {"true", "true", "false"}},
+        {"var v = {valueOf: function () { trace('vo'); return -3; }}; trace(Math.abs(v, v, v));", {"vo", "vo", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(fixtures::traceScript(c.script, 7), c.traced);
+    }
+}

@@ -97,7 +97,7 @@ TEST(GeomClasses, Matrix) {
          {"var m = new Matrix(); m.createGradientBox(1638.4, 819.2, 0, 10, 20); trace(m);",
           "(a=1, b=0, c=0, d=0.5, tx=829.2, ty=429.6)"},
          {"var m = new Matrix(0, 0, 0, 0, 1, 2); m.invert(); trace(m);", "(a=1, b=0, c=0, d=1, tx=0, ty=0)"},
-         {"var m = new Matrix(1, 2, 3, 4, 5, 6); var n = m.clone(); n.a = 9; m.identity(); trace(m.a + n);",
+         {"var m = new Matrix(1, 2, 3, 4, 5, 6); var n = m.clone(); n.a = 9; m.identity(); trace(m.a + String(n));",
           "1(a=9, b=2, c=3, d=4, tx=5, ty=6)"}},
         kGeom);
 }
