@@ -33,6 +33,10 @@
 
 namespace swf {
 
+namespace avm2 {
+class Runtime;
+}
+
 // Movie::load with the script engines this player runs.
 std::shared_ptr<const Movie> loadMovie(const uint8_t* data, size_t size, std::string* error = nullptr);
 
@@ -108,6 +112,8 @@ private:
     // frame may use it.
     Renderer clipRenderer_;
     std::unique_ptr<Stage> stage_;
+    std::unique_ptr<avm2::Runtime> as3_;  // an ActionScript 3 movie's scripts and display tree
+    std::function<void(const std::string&)> traceSink_;
     Renderer renderer_;
     bool clockStarted_ = false;
     double nextFrameMs_ = 0;

@@ -1,6 +1,7 @@
 // How a clip shows beyond its own properties: setMask, another clip whose shapes it is
 // seen through; blendMode; and dragging, which never happens in a screensaver.
 #include "swfplayer/avm1/library.h"
+#include "swfplayer/base/swfcodes.h"
 
 #include "swfplayer/stage/stage.h"
 
@@ -42,16 +43,11 @@ Value setMask(Vm& vm, const Value& self, Args& a) {
     return Value::boolean(true);
 }
 
-// The blend modes by their numbers in the file (0 and 1 are both normal).
-const char* const kBlendNames[15] = {"normal",  "normal", "layer",      "multiply", "screen",
-                                     "lighten", "darken", "difference", "add",      "subtract",
-                                     "invert",  "alpha",  "erase",      "overlay",  "hardlight"};
-
 Value getBlendMode(Vm& vm, const Value& self, Args&) {
     auto t = vm.clipOf(self);
     if (!t || !t->placed) return Value();
     uint8_t mode = t->placed->blendMode;
-    return Value::string(kBlendNames[mode < 15 ? mode : 0]);
+    return Value::string(blendModeName(mode));
 }
 
 // A number 1 to 14 or a mode's name; anything else is normal.
@@ -63,9 +59,8 @@ Value setBlendMode(Vm& vm, const Value& self, Args& a) {
     if (v.isNumber()) {
         if (v.n >= 1 && v.n <= 14 && v.n == static_cast<int>(v.n)) mode = static_cast<uint8_t>(v.n);
     } else {
-        std::string name = vm.toString(v);
-        for (uint8_t i = 2; i < 15; ++i)
-            if (name == kBlendNames[i]) mode = i;
+        int named = blendModeOf(vm.toString(v));
+        if (named >= 2) mode = static_cast<uint8_t>(named);
     }
     t->placed->blendMode = mode;
     t->placed->scripted = true;

@@ -110,7 +110,8 @@ void Stage::restart() {
     vm_->setLimits(movie_->maxRecursion(), movie_->scriptTimeout());
     if (traceSink_) vm_->setTraceSink(traceSink_);
     if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
-    root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
+    root_ = std::make_shared<Timeline>(movie_->actionScript3() ? emptySprite_->timeline : movie_->timeline(),
+                                       std::weak_ptr<Timeline>(), 0);
     vm_->bindClip(root_, "");
     root_->loaded = true;
     background_ = Rgba{255, 255, 255, 255};

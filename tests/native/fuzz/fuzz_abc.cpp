@@ -1,7 +1,7 @@
 // libFuzzer target for the ActionScript 3 engine: a movie (FWS, CWS, ZWS) has its ABC blocks
-// run in order as a trace run would; any other input is one ABC block, read, checked and run.
+// run by the ActionScript 3 runtime for three frames; any other input is one ABC block, read, checked and run.
 // The shared AS3 sample movies seed it.
-#include "swfplayer/avm2/vm.h"
+#include "swfplayer/avm2/runtime.h"
 #include "swfplayer/player.h"
 
 #include <cstddef>
@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     auto m = swf::loadMovie(data, size, &why);
-    if (!m) return 0;
-    for (const swf::Movie::AbcBlock& block : m->abcBlocks())
-        vm.loadAbc(block.bytes.data(), block.bytes.size(), block.lazy, &why);
-    for (const swf::Movie::SymbolClass& link : m->symbolClasses())
-        if (link.id == 0) vm.constructDocument(link.className);
-    for (uint32_t frame = 0; frame < 3; ++frame) vm.runFrameScript(frame);
+    if (!m || !m->actionScript3()) return 0;
+    // Three frames of the movie's runtime: frame 1 with the document class, then two more.
+    swf::Stage stage(m);
+    swf::avm2::Runtime runtime(m, stage, [](const std::string&) {});
+    runtime.advance();
+    runtime.advance();
     return 0;
 }
