@@ -451,7 +451,7 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                 block.lazy = r.ui32() & 1;
                 block.name = r.string();
             }
-            unsupported("ActionScript 3 (DoABC): its scripts run without the display API (trace output only)");
+            unsupported("ActionScript 3 (DoABC): its display list, drawing, events and timers play; BitmapData, Bitmap, Sound, text formats and filters set by scripts do not");
             if (!r.ok() || movie_.abc_.size() >= kMaxAbcBlocks) continue;
             block.bytes.assign(r.current(), r.current() + r.remaining());
             movie_.abc_.push_back(std::move(block));
