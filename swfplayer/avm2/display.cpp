@@ -34,7 +34,7 @@ double number(Vm& vm, Value* a, int argc, int i, double fallback = 0) {
 double toTwips(double px) { return std::isfinite(px) ? std::trunc(px * 20) : 0; }
 
 void composeMatrix(DisplayNode& n) {
-    double r = n.rotation * M_PI / 180;
+    double r = n.rotation * kPi / 180;
     double cr = std::cos(r), sr = std::sin(r);
     n.matrix.a = n.scaleX * cr;
     n.matrix.b = n.scaleX * sr;
@@ -186,7 +186,7 @@ bool gradientArgs(Vm& vm, Value* a, int argc, FillStyle& fill) {
                         textArg(vm, a, argc, 6), number(vm, a, argc, 7, 0), fill);
 }
 
-void installGraphics(Vm& vm, Lib& lib, ClassObject* object) {
+void installGraphics(Vm&, Lib& lib, ClassObject* object) {
     ClassObject* g = lib.defClass("flash.display", "Graphics", object, ObjKind::Boxed, true, nullptr);
     g->instancesSealed = true;
     lib.method(g, "clear", [](Vm& vm, Value s, Value*, int) {
@@ -293,7 +293,7 @@ void installGraphics(Vm& vm, Lib& lib, ClassObject* object) {
 
 // --- The classes ---
 
-void installDisplayObject(Vm& vm, Lib& lib, ClassObject* display) {
+void installDisplayObject(Vm&, Lib& lib, ClassObject* display) {
     lib.accessor(
         display, "x", [](Vm& vm, Value s, Value*, int) { return Value::number(node(vm, s).matrix.tx / 20); },
         [](Vm& vm, Value s, Value* a, int argc) {
@@ -315,8 +315,6 @@ void installDisplayObject(Vm& vm, Lib& lib, ClassObject* display) {
     lib.accessor(
         display, "z", [](Vm&, Value, Value*, int) { return Value::integer(0); },
         [](Vm&, Value, Value*, int) { return Value(); });
-    auto setter = [](double DisplayNode::*field) { return field; };
-    (void)setter;
     lib.accessor(
         display, "scaleX", [](Vm& vm, Value s, Value*, int) { return Value::number(node(vm, s).scaleX); },
         [](Vm& vm, Value s, Value* a, int argc) {
@@ -382,7 +380,7 @@ void installDisplayObject(Vm& vm, Lib& lib, ClassObject* display) {
         },
         [](Vm& vm, Value s, Value* a, int argc) {
             DisplayNode& n = node(vm, s);
-            if (n.placedByTimeline) vm.throwError("IllegalOperationError", 2078);
+            if (n.placedByTimeline) vm.throwError("Error", 2078);
             n.name = arg(a, argc, 0).isNull() ? nullptr : vm.intern(vm.toU16(arg(a, argc, 0)));
             return Value();
         });
@@ -507,7 +505,7 @@ void installDisplayObject(Vm& vm, Lib& lib, ClassObject* display) {
     });
 }
 
-void installContainer(Vm& vm, Lib& lib, ClassObject* c) {
+void installContainer(Vm&, Lib& lib, ClassObject* c) {
     lib.accessor(c, "numChildren",
                  [](Vm& vm, Value s, Value*, int) { return Value::uinteger(container(vm, s).children.size()); });
     lib.method(c, "addChild", [](Vm& vm, Value s, Value* a, int argc) {
@@ -577,12 +575,6 @@ void installContainer(Vm& vm, Lib& lib, ClassObject* c) {
         changed(vm);
         return Value();
     });
-    auto swap = [](Vm& vm, DisplayNode& n, size_t i, size_t j) {
-        std::swap(n.children[i], n.children[j]);
-        std::swap(n.children[i]->display->depth, n.children[j]->display->depth);
-        changed(vm);
-    };
-    (void)swap;
     lib.method(c, "swapChildrenAt", [](Vm& vm, Value s, Value* a, int argc) {
         DisplayNode& n = container(vm, s);
         int64_t i = indexArg(vm, a, argc, 0), j = indexArg(vm, a, argc, 1);
@@ -647,7 +639,7 @@ DisplayNode& clip(Vm& vm, Value v) {
     return n;
 }
 
-void installMovieClip(Vm& vm, Lib& lib, ClassObject* mc) {
+void installMovieClip(Vm&, Lib& lib, ClassObject* mc) {
     lib.method(mc, "addFrameScript", [](Vm& vm, Value s, Value* a, int argc) {
         DisplayNode& n = clip(vm, s);
         for (int i = 0; i + 1 < argc; i += 2) {
@@ -739,11 +731,6 @@ void installStage(Vm& vm, Lib& lib, ClassObject* stage) {
             world(vm).frameRate = std::clamp(r, 0.01, 1000.0);
             return Value();
         });
-    struct Choice {
-        const char* name;
-        std::string DisplayWorld::*field;
-        std::vector<std::string> allowed;
-    };
     lib.accessor(
         stage, "scaleMode", [](Vm& vm, Value, Value*, int) { return str(vm, world(vm).scaleMode); },
         [](Vm& vm, Value, Value* a, int argc) {
@@ -839,7 +826,14 @@ void installDisplay(Vm& vm) {
             [](Vm&, Value, Value*, int) { return Value(); });
     for (const char* noop : {"startDrag", "stopDrag"})
         lib.method(sprite, noop, [](Vm&, Value, Value*, int) { return Value(); });
-    ClassObject* mc = lib.defClass("flash.display", "MovieClip", sprite, ObjKind::Dispatcher, false, nullptr);
+    // A timeline's first frame is constructed by the MovieClip constructor (the super() call
+    // of a linked class), so its children exist before the rest of the subclass' constructor.
+    ClassObject* mc = lib.defClass("flash.display", "MovieClip", sprite, ObjKind::Dispatcher, false,
+                                   [](Vm& vm, Value s, Value*, int) {
+                                       DisplayNode& n = node(vm, s);
+                                       if (n.timeline && n.frame == 0) enterTimelineFrame(vm, self(vm, s), 1);
+                                       return Value();
+                                   });
     installMovieClip(vm, lib, mc);
     ClassObject* shape = lib.defClass("flash.display", "Shape", display, ObjKind::Dispatcher, true, nullptr);
     lib.accessor(shape, "graphics", [](Vm& vm, Value s, Value*, int) { return graphicsOf(vm, s); });

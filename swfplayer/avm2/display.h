@@ -105,6 +105,7 @@ struct DisplayWorld {
     Runtime* runtime = nullptr;                                       // null when the engine runs without a player
     std::vector<DispatcherObject*> pendingScripts;                    // clips whose frame script is due
     std::unordered_map<const Character*, std::string> linkedClasses;  // SymbolClass
+    std::unordered_map<std::string, const Character*> symbolOfClass;  // its inverse
     uint64_t version = 0;                                             // grows with every change of what the tree shows
     size_t liveObjects = 0;
     uint64_t instanceNames = 0;  // unnamed timeline objects are "instanceN"

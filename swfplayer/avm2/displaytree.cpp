@@ -156,7 +156,7 @@ void takeMatrix(DisplayNode& n, const Matrix& m) {
     n.scaleX = std::sqrt(m.a * m.a + m.b * m.b);
     n.scaleY = std::sqrt(m.c * m.c + m.d * m.d);
     if (m.determinant() < 0) n.scaleY = -n.scaleY;
-    n.rotation = std::atan2(m.b, m.a) * 180 / M_PI;
+    n.rotation = std::atan2(m.b, m.a) * 180 / kPi;
 }
 
 void applyPlace(Vm& vm, DispatcherObject* o, const PlaceCommand& p) {
@@ -176,6 +176,17 @@ void applyPlace(Vm& vm, DispatcherObject* o, const PlaceCommand& p) {
 
 }  // namespace
 
+void showCharacter(DisplayNode& n, const Character* character) {
+    if (character->kind == CharacterKind::kSprite) {
+        n.timeline = &static_cast<const SpriteCharacter*>(character)->timeline;
+        return;
+    }
+    n.character = character;
+    if (character->kind == CharacterKind::kEditText)
+        n.textField = std::make_shared<TextField>(static_cast<const EditTextCharacter*>(character)->def);
+    updateMorph(n);
+}
+
 DispatcherObject* instantiate(Vm& vm, const Character* character, ClassObject* cls, bool construct) {
     DisplayWorld& w = world(vm);
     if (!cls) {
@@ -193,20 +204,8 @@ DispatcherObject* instantiate(Vm& vm, const Character* character, ClassObject* c
     if (!o->display) return nullptr;
     Value keep = Value::object(o);
     vm.pinned().push_back(keep);
-    DisplayNode& n = *o->display;
-    if (character->kind == CharacterKind::kSprite) {
-        n.timeline = &static_cast<const SpriteCharacter*>(character)->timeline;
-    } else {
-        n.character = character;
-        if (character->kind == CharacterKind::kEditText)
-            n.textField = std::make_shared<TextField>(static_cast<const EditTextCharacter*>(character)->def);
-        updateMorph(n);
-    }
-    if (construct) {
-        // The children of its first frame exist before its constructor runs.
-        if (n.timeline) enterTimelineFrame(vm, o, 1);
-        if (cls->init) vm.invoke(cls->init, cls->init->scope, keep, nullptr, 0);
-    }
+    showCharacter(*o->display, character);
+    if (construct && cls->init) vm.invoke(cls->init, cls->init->scope, keep, nullptr, 0);
     vm.pinned().pop_back();
     return o;
 }
@@ -256,14 +255,13 @@ void placeNew(Vm& vm, DispatcherObject* clip, const PlaceCommand& p) {
     c.depth = p.depth;
     c.nesting = n.nesting + 1;
     if (p.name) c.name = vm.intern(p.name->c_str());
-    else c.name = vm.intern(("instance" + std::to_string(++world(vm).instanceNames)).c_str());
     applyPlace(vm, child, p);
     ++world(vm).liveObjects;
-    // The child's own first frame and constructor come before it joins the parent.
-    if (c.timeline) enterTimelineFrame(vm, child, 1);
+    // Its constructor (which shows its first frame) runs before it joins the parent.
     setNameOnParent(vm, clip, child, false);
     ClassObject* cls = child->cls;
     if (cls->init) vm.invoke(cls->init, cls->init->scope, keep, nullptr, 0);
+    if (c.timeline && c.frame == 0) enterTimelineFrame(vm, child, 1);
     if (!c.parent) attach(vm, clip, child, slotForDepth(n, p.depth));
     vm.pinned().pop_back();
 }

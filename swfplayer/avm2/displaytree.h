@@ -14,6 +14,8 @@ void detach(Vm& vm, DispatcherObject* child, bool events);
 void attach(Vm& vm, DispatcherObject* parent, DispatcherObject* child, size_t index);
 // addChildAt with the checks and errors of the reference.
 void addChildChecked(Vm& vm, DispatcherObject* parent, Value child, int64_t index);
+// What a display object shows of a character: a sprite's timeline, or the character itself.
+void showCharacter(DisplayNode& n, const Character* character);
 // The object of a placed character: its linked class (SymbolClass), else the class of its
 // kind; with construct, its first frame and constructor run. Null when nothing displays it.
 DispatcherObject* instantiate(Vm& vm, const Character* character, ClassObject* cls, bool construct);

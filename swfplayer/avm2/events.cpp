@@ -1,6 +1,6 @@
 // flash.events: EventDispatcher (listeners by priority, the capture, target and bubble
 // phases through display ancestors), Event and the event classes scripts construct.
-#include "swfplayer/avm2/display.h"
+#include "swfplayer/avm2/displaytree.h"
 #include "swfplayer/avm2/library.h"
 
 #include "swfplayer/base/limits.h"
@@ -102,7 +102,7 @@ Value eventInit(Vm& vm, Value self, Value* a, int argc) {
 Value formatEvent(Vm& vm, Value self, Value* a, int argc) {
     std::u16string out = u"[" + vm.toU16(arg(a, argc, 0));
     for (int i = 1; i < argc; ++i) {
-        Str* name = vm.toString(a[i]);
+        Str* name = vm.intern(vm.toU16(a[i]));
         Value v = vm.getProperty(self, nullptr, name, vm.publicNs());
         out += u" " + name->s + u"=";
         out += v.isString() ? u"\"" + v.s->s + u"\"" : vm.toU16(v);
@@ -126,9 +126,21 @@ Object* newNativeInstance(Vm& vm, ClassObject* c) {
         auto it = vm.builtins_.find(name);
         if (it == vm.builtins_.end() || !derives(c, it->second)) continue;
         o->display = std::make_unique<DisplayNode>();
-        o->display->type = type;
+        DisplayNode& n = *o->display;
+        n.type = type;
         if (type == DisplayType::kShape || type == DisplayType::kSprite || type == DisplayType::kMovieClip)
-            o->display->graphics = std::make_shared<Drawing>();
+            n.graphics = std::make_shared<Drawing>();
+        DisplayWorld& w = world(vm);
+        if (type == DisplayType::kStage) break;
+        // Every display object is named when it is made; a timeline may rename it.
+        n.name = vm.intern(("instance" + std::to_string(++w.instanceNames)).c_str());
+        // A class linked to a symbol shows that symbol, also when a script makes it.
+        for (const ClassObject* k = c; k; k = k->base) {
+            auto symbol = w.symbolOfClass.find(k->dottedName);
+            if (symbol == w.symbolOfClass.end()) continue;
+            showCharacter(n, symbol->second);
+            break;
+        }
         break;
     }
     return o;
@@ -169,7 +181,7 @@ bool dispatchEvent(Vm& vm, DispatcherObject* target, EventObject* e) {
         e->phase = 3;
         for (size_t i = 0; i < chain.size() && !e->stopped; ++i) deliver(vm, chain[i], e, false);
     }
-    e->phase = 0;
+    // The phase stays as the last listener saw it, as the reference leaves it.
     e->currentTarget = Value::null();
     vm.pinned().resize(vm.pinned().size() - chain.size() - 1);
     return !e->prevented;

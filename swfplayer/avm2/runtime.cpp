@@ -60,11 +60,14 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie, Stage& stage, std::function
     w.background = [this](Rgba c) { stage_.setBackground(c); };
     w.stageWidth = static_cast<int32_t>(std::lround(movie_->width()));
     w.stageHeight = static_cast<int32_t>(std::lround(movie_->height()));
-    w.frameRate = movie_->frameRate() > 0 ? movie_->frameRate() : Movie::kFallbackFrameRate;
+    w.frameRate = movie_->frameRate();
     std::string document;
     for (const Movie::SymbolClass& link : movie_->symbolClasses()) {
         if (link.id == 0) document = link.className;
-        else if (const Character* c = movie_->character(link.id)) w.linkedClasses[c] = link.className;
+        else if (const Character* c = movie_->character(link.id)) {
+            w.linkedClasses[c] = link.className;
+            w.symbolOfClass[link.className] = c;
+        }
     }
     loadFrame(1);
     vm.runTopLevel([&] {
@@ -87,12 +90,12 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie, Stage& stage, std::function
         DisplayNode& r = *root->display;
         r.timeline = &movie_->timeline();
         r.name = vm.intern("root1");
+        w.instanceNames = 0;  // the root takes no instanceN name
         r.parent = stageObj;
         r.onStage = true;
         stageObj->display->children.push_back(root);
-        // The children of frame 1 are there when the document's constructor runs.
-        enterTimelineFrame(vm, root, 1);
         if (cls->init) vm.invoke(cls->init, cls->init->scope, Value::object(root), nullptr, 0);
+        if (r.frame == 0) enterTimelineFrame(vm, root, 1);
         if (other) vm.constructClass(other, nullptr, 0);
     });
     broadcast(vm, "frameConstructed");

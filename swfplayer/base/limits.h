@@ -92,7 +92,7 @@ constexpr size_t kMaxScriptStack = 1u << 16;
 // Listeners one ActionScript 3 event dispatcher keeps (adding more throws), and display
 // objects one container holds (addChild past it throws); trees deeper than kMaxNesting are
 // kept but not drawn nor played below that level.
-constexpr size_t kMaxScriptListeners = 1u << 16;
+constexpr size_t kMaxScriptListeners = 4096;
 constexpr size_t kMaxScriptChildren = 1u << 16;
 constexpr int kMaxProtoChain = 256;
 constexpr int kMaxPathSegments = 256;

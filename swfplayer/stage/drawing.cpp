@@ -177,10 +177,10 @@ void Drawing::drawRect(double x, double y, double w, double h) {
 void Drawing::drawEllipse(double x, double y, double w, double h) {
     // Eight quadratic arcs of 45 degrees from the right end, as the reference draws them.
     const double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
-    const double k = 1 / std::cos(M_PI / 8);
+    const double k = 1 / std::cos(kPi / 8);
     moveTo(cx + rx, cy);
     for (int i = 1; i <= 8; ++i) {
-        double a = i * M_PI / 4, m = a - M_PI / 8;
+        double a = i * kPi / 4, m = a - kPi / 8;
         curveTo(cx + rx * k * std::cos(m), cy + ry * k * std::sin(m), cx + rx * std::cos(a), cy + ry * std::sin(a));
     }
 }
@@ -193,21 +193,21 @@ void Drawing::drawRoundRect(double x, double y, double w, double h, double ellip
         return;
     }
     // Each corner a quarter ellipse of two 45-degree arcs.
-    const double k = 1 / std::cos(M_PI / 8);
+    const double k = 1 / std::cos(kPi / 8);
     auto corner = [&](double cx, double cy, double from) {
         for (int i = 1; i <= 2; ++i) {
-            double a = from + i * M_PI / 4, m = a - M_PI / 8;
+            double a = from + i * kPi / 4, m = a - kPi / 8;
             curveTo(cx + rx * k * std::cos(m), cy + ry * k * std::sin(m), cx + rx * std::cos(a), cy + ry * std::sin(a));
         }
     };
     moveTo(x + w, y + h - ry);
     corner(x + w - rx, y + h - ry, 0);
     lineTo(x + rx, y + h);
-    corner(x + rx, y + h - ry, M_PI / 2);
+    corner(x + rx, y + h - ry, kPi / 2);
     lineTo(x, y + ry);
-    corner(x + rx, y + ry, M_PI);
+    corner(x + rx, y + ry, kPi);
     lineTo(x + w - rx, y);
-    corner(x + w - rx, y + ry, 3 * M_PI / 2);
+    corner(x + w - rx, y + ry, 3 * kPi / 2);
     lineTo(x + w, y + h - ry);
 }
 
