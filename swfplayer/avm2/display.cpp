@@ -30,8 +30,10 @@ double number(Vm& vm, Value* a, int argc, int i, double fallback = 0) {
     return i < argc && !a[i].isUndefined() ? vm.toNumber(a[i]) : fallback;
 }
 
-// Positions are kept in whole twips, as the reference keeps them.
-double toTwips(double px) { return std::isfinite(px) ? std::trunc(px * 20) : 0; }
+// Positions are whole twips within an int's range, as the reference keeps them.
+double toTwips(double px) {
+    return std::isfinite(px) ? std::clamp(std::trunc(px * 20), -2147483648.0, 2147483647.0) : 0;
+}
 
 void composeMatrix(DisplayNode& n) {
     double r = n.rotation * kPi / 180;
@@ -463,6 +465,27 @@ void installDisplayObject(Vm&, Lib& lib, ClassObject* display) {
             changed(vm);
             return Value();
         });
+    lib.accessor(
+        display, "transform",
+        [](Vm& vm, Value s, Value*, int) {
+            node(vm, s);
+            return vm.construct(Value::object(vm.builtin("flash.geom.Transform")), &s, 1);
+        },
+        [](Vm& vm, Value s, Value* a, int argc) {
+            Value t = arg(a, argc, 0);
+            if (t.isNullish()) vm.throwError("TypeError", 2007, {"value"});
+            vm.setPublic(vm.construct(Value::object(vm.builtin("flash.geom.Transform")), &s, 1), "matrix",
+                         vm.getPublic(t, "matrix"));
+            return Value();
+        });
+    lib.accessor(display, "loaderInfo", [](Vm& vm, Value s, Value*, int) {
+        node(vm, s);
+        DisplayWorld& w = world(vm);
+        if (!w.loaderInfo) {
+            w.loaderInfo = static_cast<DispatcherObject*>(vm.newInstance(vm.builtin("flash.display.LoaderInfo")));
+        }
+        return Value::object(w.loaderInfo);
+    });
     for (const char* unset : {"mask", "scrollRect", "opaqueBackground"})
         lib.accessor(
             display, unset, [](Vm&, Value, Value*, int) { return Value::null(); },
@@ -609,10 +632,42 @@ void installContainer(Vm&, Lib& lib, ClassObject* c) {
             if (o == me) return Value::boolean(true);
         return Value::boolean(false);
     });
+    lib.method(c, "stopAllMovieClips", [](Vm& vm, Value s, Value*, int) {
+        container(vm, s);
+        forEachClip(vm, self(vm, s), [](DispatcherObject* o) { o->display->playing = false; });
+        return Value();
+    });
     for (const char* flag : {"mouseChildren", "tabChildren"})
         lib.accessor(
             c, flag, [](Vm&, Value, Value*, int) { return Value::boolean(true); },
             [](Vm&, Value, Value*, int) { return Value(); });
+}
+
+// The movie as its scripts see it loaded: all of it, from the screensaver's own file.
+void installLoaderInfo(Vm&, Lib& lib, ClassObject* dispatcher) {
+    ClassObject* info = lib.defClass("flash.display", "LoaderInfo", dispatcher, ObjKind::Dispatcher, true, nullptr);
+    lib.accessor(info, "bytesLoaded",
+                 [](Vm& vm, Value, Value*, int) { return Value::number(static_cast<double>(world(vm).movieBytes)); });
+    lib.accessor(info, "bytesTotal",
+                 [](Vm& vm, Value, Value*, int) { return Value::number(static_cast<double>(world(vm).movieBytes)); });
+    lib.accessor(info, "content", [](Vm& vm, Value, Value*, int) { return Value::object(world(vm).root); });
+    lib.accessor(info, "width", [](Vm& vm, Value, Value*, int) { return Value::integer(world(vm).stageWidth); });
+    lib.accessor(info, "height", [](Vm& vm, Value, Value*, int) { return Value::integer(world(vm).stageHeight); });
+    lib.accessor(info, "frameRate", [](Vm& vm, Value, Value*, int) { return Value::number(world(vm).movieFrameRate); });
+    lib.accessor(info, "swfVersion", [](Vm& vm, Value, Value*, int) { return Value::integer(vm.swfVersion()); });
+    lib.accessor(info, "actionScriptVersion", [](Vm&, Value, Value*, int) { return Value::integer(3); });
+    lib.accessor(info, "loader", [](Vm&, Value, Value*, int) { return Value::null(); });
+    lib.accessor(info, "contentType",
+                 [](Vm& vm, Value, Value*, int) { return str(vm, "application/x-shockwave-flash"); });
+    for (const char* truth : {"childAllowsParent", "parentAllowsChild", "sameDomain"})
+        lib.accessor(info, truth, [](Vm&, Value, Value*, int) { return Value::boolean(true); });
+    lib.accessor(info, "isURLInaccessible", [](Vm&, Value, Value*, int) { return Value::boolean(false); });
+    lib.accessor(info, "url", [](Vm& vm, Value, Value*, int) { return str(vm, "file:///movie.swf"); });
+    lib.accessor(info, "loaderURL", [](Vm& vm, Value, Value*, int) { return str(vm, "file:///movie.swf"); });
+    lib.accessor(info, "parameters", [](Vm& vm, Value, Value*, int) { return Value::object(vm.newObject()); });
+    lib.accessor(info, "applicationDomain", [](Vm& vm, Value, Value*, int) {
+        return vm.getPublic(Value::object(vm.builtin("flash.system.ApplicationDomain")), "currentDomain");
+    });
 }
 
 // A frame argument: a 1-based number, or a label of the clip's timeline.
@@ -630,6 +685,36 @@ uint32_t frameArg(Vm& vm, DisplayNode& n, Value v) {
         vm.throwError("ArgumentError", 2109, {label, "Scene 1"});
     }
     return static_cast<uint32_t>(f) + 1;
+}
+
+// The labels of a clip's timeline as FrameLabel objects, in frame order.
+Value frameLabels(Vm& vm, DisplayNode& n) {
+    ArrayObject* a = vm.newArray();
+    Value keep = Value::object(a);
+    vm.pinned().push_back(keep);
+    if (n.timeline) {
+        std::vector<FrameLabel> labels = n.timeline->labels;
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const FrameLabel& x, const FrameLabel& y) { return x.frame < y.frame; });
+        for (const FrameLabel& l : labels) {
+            Value args[] = {str(vm, l.name), Value::uinteger(l.frame + 1)};
+            a->items.push_back(vm.construct(Value::object(vm.builtin("flash.display.FrameLabel")), args, 2));
+        }
+    }
+    a->length = static_cast<uint32_t>(a->items.size());
+    vm.pinned().pop_back();
+    return keep;
+}
+
+// The one scene of a timeline ("Scene 1").
+Value sceneOf(Vm& vm, DisplayNode& n) {
+    Value labels = frameLabels(vm, n);
+    vm.pinned().push_back(labels);
+    Value args[] = {str(vm, "Scene 1"), labels,
+                    Value::uinteger(n.timeline ? std::max(n.timeline->frameCount(), 1u) : 1)};
+    Value scene = vm.construct(Value::object(vm.builtin("flash.display.Scene")), args, 3);
+    vm.pinned().pop_back();
+    return scene;
 }
 
 DisplayNode& clip(Vm& vm, Value v) {
@@ -685,8 +770,7 @@ void installMovieClip(Vm&, Lib& lib, ClassObject* mc) {
         runPendingScripts(vm);
         return Value();
     });
-    lib.accessor(mc, "currentFrame",
-                 [](Vm& vm, Value s, Value*, int) { return Value::uinteger(std::max(clip(vm, s).frame, 1u)); });
+    lib.accessor(mc, "currentFrame", [](Vm& vm, Value s, Value*, int) { return Value::uinteger(clip(vm, s).frame); });
     lib.accessor(mc, "totalFrames", [](Vm& vm, Value s, Value*, int) {
         DisplayNode& n = clip(vm, s);
         return Value::uinteger(n.timeline ? std::max(n.timeline->frameCount(), 1u) : 1);
@@ -711,6 +795,19 @@ void installMovieClip(Vm&, Lib& lib, ClassObject* mc) {
                 if (l.frame + 1 == n.frame) return str(vm, l.name);
         return Value::null();
     });
+    lib.accessor(mc, "currentLabels", [](Vm& vm, Value s, Value*, int) { return frameLabels(vm, clip(vm, s)); });
+    lib.accessor(mc, "currentScene", [](Vm& vm, Value s, Value*, int) { return sceneOf(vm, clip(vm, s)); });
+    lib.accessor(mc, "scenes", [](Vm& vm, Value s, Value*, int) {
+        ArrayObject* a = vm.newArray();
+        a->items.push_back(sceneOf(vm, clip(vm, s)));
+        a->length = 1;
+        return Value::object(a);
+    });
+    for (const char* sceneStep : {"nextScene", "prevScene"})
+        lib.method(mc, sceneStep, [](Vm& vm, Value s, Value*, int) {
+            clip(vm, s);
+            return Value();
+        });
     lib.accessor(
         mc, "enabled", [](Vm&, Value, Value*, int) { return Value::boolean(true); },
         [](Vm&, Value, Value*, int) { return Value(); });
@@ -802,6 +899,17 @@ void installStage(Vm& vm, Lib& lib, ClassObject* stage) {
 
 }  // namespace
 
+void setDisplayMatrix(Vm& vm, Value v, const Matrix& m) {
+    DisplayNode& n = node(vm, v);
+    n.matrix = m;
+    n.scaleX = std::sqrt(m.a * m.a + m.b * m.b);
+    n.scaleY = std::sqrt(m.c * m.c + m.d * m.d);
+    if (m.determinant() < 0) n.scaleY = -n.scaleY;
+    n.rotation = std::atan2(m.b, m.a) * 180 / kPi;
+    n.transformedByScript = true;
+    changed(vm);
+}
+
 void installDisplay(Vm& vm) {
     Lib lib{vm};
     ClassObject* object = vm.builtin("Object");
@@ -872,6 +980,21 @@ void installDisplay(Vm& vm) {
     ClassObject* stage = lib.defClass("flash.display", "Stage", containerCls, ObjKind::Dispatcher, true, nullptr);
     installStage(vm, lib, stage);
     installGraphics(vm, lib, object);
+    installLoaderInfo(vm, lib, dispatcher);
+    // FrameLabel and Scene keep their values as properties that scripts read.
+    lib.defClass("flash.display", "FrameLabel", dispatcher, ObjKind::Dispatcher, false,
+                 [](Vm& vm, Value s, Value* a, int argc) {
+                     Object* o = s.o;
+                     o->props().set(vm.intern("name"), Value::string(vm.toString(arg(a, argc, 0))));
+                     o->props().set(vm.intern("frame"), Value::integer(vm.toInt32(arg(a, argc, 1))));
+                     return Value();
+                 });
+    lib.defClass("flash.display", "Scene", object, ObjKind::Plain, false, [](Vm& vm, Value s, Value* a, int argc) {
+        s.o->props().set(vm.intern("name"), Value::string(vm.toString(arg(a, argc, 0))));
+        s.o->props().set(vm.intern("labels"), arg(a, argc, 1));
+        s.o->props().set(vm.intern("numFrames"), Value::integer(vm.toInt32(arg(a, argc, 2))));
+        return Value();
+    });
 }
 
 }  // namespace swf::avm2

@@ -117,6 +117,10 @@ struct DisplayWorld {
     double frameRate = 24;
     std::string scaleMode = "showAll", align, quality = "HIGH";
     bool invalidated = false;  // stage.invalidate(): a render event before the next picture
+    // LoaderInfo: the movie's size in bytes and the frame rate of its header.
+    DispatcherObject* loaderInfo = nullptr;
+    size_t movieBytes = 0;
+    double movieFrameRate = 0;
 };
 DisplayWorld& world(Vm& vm);
 
@@ -136,6 +140,8 @@ bool hasListener(const DispatcherObject* o, Str* type);
 DispatcherObject* dispatcherOf(Vm& vm, Value v);
 DisplayNode* displayOf(Vm& vm, Value v);  // throws #1009 for null, #1034 for other objects
 bool isDisplay(Value v);
+// Sets an object's matrix (translation in twips) as scripts do, scale and rotation following.
+void setDisplayMatrix(Vm& vm, Value v, const Matrix& m);
 // Whether cls is base or derives from it.
 bool derives(const ClassObject* cls, const ClassObject* base);
 

@@ -221,6 +221,7 @@ DisplayWorld& world(Vm& vm) {
             for (DispatcherObject* o : w.pendingScripts) gc.mark(static_cast<Cell*>(o));
             gc.mark(static_cast<Cell*>(w.stage));
             gc.mark(static_cast<Cell*>(w.root));
+            gc.mark(static_cast<Cell*>(w.loaderInfo));
         };
     }
     return *std::static_pointer_cast<DisplayWorld>(vm.displayWorld);
@@ -292,9 +293,6 @@ void installEvents(Vm& vm) {
             e = eventOf(vm, c);
         }
         return Value::boolean(dispatchEvent(vm, d, e));
-    });
-    lib.method(dispatcher, "toString", [](Vm& vm, Value self, Value*, int) {
-        return str(vm, "[object " + utf16ToUtf8(vm.classOf(self)->name->s) + "]");
     });
 
     ClassObject* event = lib.defClass("flash.events", "Event", object, ObjKind::Event, false, eventInit);

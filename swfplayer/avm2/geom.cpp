@@ -1,6 +1,7 @@
-// flash.geom: Point, Rectangle and Matrix as classes with public variables, as the
-// reference declares them, and the methods scripts call on them.
+// flash.geom: Point, Rectangle, Matrix and ColorTransform as classes with public variables,
+// as the reference declares them, the methods scripts call on them, and Transform.
 #include "swfplayer/avm2/display.h"
+#include "swfplayer/base/limits.h"
 #include "swfplayer/avm2/library.h"
 
 #include <cmath>
@@ -261,6 +262,202 @@ void installMatrix(Vm& vm, Lib& lib, ClassObject* object) {
     });
 }
 
+const char* const kColorFields[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                                     "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
+
+void installColorTransform(Vm& vm, Lib& lib, ClassObject* object) {
+    ClassObject* c = lib.defClass("flash.geom", "ColorTransform", object, ObjKind::Plain, true,
+                                  [](Vm& vm, Value s, Value* a, int argc) {
+                                      for (int i = 0; i < 8; ++i)
+                                          put(vm, s, kColorFields[i], num(vm, a, argc, i, i < 4 ? 1 : 0));
+                                      return Value();
+                                  });
+    for (int i = 0; i < 8; ++i) field(vm, c, kColorFields[i], Value::integer(i < 4 ? 1 : 0));
+    lib.accessor(
+        c, "color",
+        [](Vm& vm, Value s, Value*, int) {
+            auto part = [&](const char* f) { return static_cast<uint32_t>(vm.toInt32(vm.getPublic(s, f))) & 0xFF; };
+            return Value::uinteger(part("redOffset") << 16 | part("greenOffset") << 8 | part("blueOffset"));
+        },
+        [](Vm& vm, Value s, Value* a, int argc) {
+            uint32_t rgb = vm.toUint32(arg(a, argc, 0));
+            for (int i = 0; i < 3; ++i) put(vm, s, kColorFields[i], 0);
+            put(vm, s, "redOffset", rgb >> 16 & 0xFF);
+            put(vm, s, "greenOffset", rgb >> 8 & 0xFF);
+            put(vm, s, "blueOffset", rgb & 0xFF);
+            return Value();
+        });
+    lib.method(c, "concat", [](Vm& vm, Value s, Value* a, int argc) {
+        Value o = arg(a, argc, 0);
+        double m[8], n[8];
+        for (int i = 0; i < 8; ++i) {
+            m[i] = get(vm, s, kColorFields[i]);
+            n[i] = get(vm, o, kColorFields[i]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            put(vm, s, kColorFields[i + 4], m[i + 4] + m[i] * n[i + 4]);
+            put(vm, s, kColorFields[i], m[i] * n[i]);
+        }
+        return Value();
+    });
+    lib.method(c, "toString", [](Vm& vm, Value s, Value*, int) {
+        std::string out = "(";
+        for (int i = 0; i < 8; ++i)
+            out += std::string(i ? ", " : "") + kColorFields[i] + "=" + n(vm, get(vm, s, kColorFields[i]));
+        return str(vm, out + ")");
+    });
+}
+
+void installRectangleExtras(Vm& vm, Lib& lib) {
+    ClassObject* r = vm.builtin("flash.geom.Rectangle");
+    lib.accessor(
+        r, "topLeft", [](Vm& vm, Value s, Value*, int) { return point(vm, get(vm, s, "x"), get(vm, s, "y")); },
+        [](Vm& vm, Value s, Value* a, int argc) {
+            Value p = arg(a, argc, 0);
+            put(vm, s, "width", get(vm, s, "width") + get(vm, s, "x") - get(vm, p, "x"));
+            put(vm, s, "height", get(vm, s, "height") + get(vm, s, "y") - get(vm, p, "y"));
+            put(vm, s, "x", get(vm, p, "x"));
+            put(vm, s, "y", get(vm, p, "y"));
+            return Value();
+        });
+    lib.accessor(
+        r, "bottomRight",
+        [](Vm& vm, Value s, Value*, int) {
+            return point(vm, get(vm, s, "x") + get(vm, s, "width"), get(vm, s, "y") + get(vm, s, "height"));
+        },
+        [](Vm& vm, Value s, Value* a, int argc) {
+            Value p = arg(a, argc, 0);
+            put(vm, s, "width", get(vm, p, "x") - get(vm, s, "x"));
+            put(vm, s, "height", get(vm, p, "y") - get(vm, s, "y"));
+            return Value();
+        });
+    lib.accessor(
+        r, "size", [](Vm& vm, Value s, Value*, int) { return point(vm, get(vm, s, "width"), get(vm, s, "height")); },
+        [](Vm& vm, Value s, Value* a, int argc) {
+            Value p = arg(a, argc, 0);
+            put(vm, s, "width", get(vm, p, "x"));
+            put(vm, s, "height", get(vm, p, "y"));
+            return Value();
+        });
+    lib.method(r, "containsPoint", [](Vm& vm, Value s, Value* a, int argc) {
+        Value p = arg(a, argc, 0);
+        double x = get(vm, p, "x"), y = get(vm, p, "y"), rx = get(vm, s, "x"), ry = get(vm, s, "y");
+        return Value::boolean(x >= rx && y >= ry && x < rx + get(vm, s, "width") && y < ry + get(vm, s, "height"));
+    });
+    lib.method(r, "containsRect", [](Vm& vm, Value s, Value* a, int argc) {
+        Value o = arg(a, argc, 0);
+        double x = get(vm, s, "x"), y = get(vm, s, "y"), w = get(vm, s, "width"), h = get(vm, s, "height");
+        double ox = get(vm, o, "x"), oy = get(vm, o, "y"), ow = get(vm, o, "width"), oh = get(vm, o, "height");
+        if (!(ow > 0 && oh > 0)) return Value::boolean(ox > x && oy > y && ox < x + w && oy < y + h);
+        return Value::boolean(ox >= x && oy >= y && ox + ow <= x + w && oy + oh <= y + h);
+    });
+    lib.method(r, "equals", [](Vm& vm, Value s, Value* a, int argc) {
+        Value o = arg(a, argc, 0);
+        for (const char* f : {"x", "y", "width", "height"})
+            if (get(vm, s, f) != get(vm, o, f)) return Value::boolean(false);
+        return Value::boolean(true);
+    });
+    lib.method(r, "offsetPoint", [](Vm& vm, Value s, Value* a, int argc) {
+        Value p = arg(a, argc, 0);
+        put(vm, s, "x", get(vm, s, "x") + get(vm, p, "x"));
+        put(vm, s, "y", get(vm, s, "y") + get(vm, p, "y"));
+        return Value();
+    });
+    lib.method(r, "inflatePoint", [](Vm& vm, Value s, Value* a, int argc) {
+        Value p = arg(a, argc, 0);
+        double dx = get(vm, p, "x"), dy = get(vm, p, "y");
+        put(vm, s, "x", get(vm, s, "x") - dx);
+        put(vm, s, "y", get(vm, s, "y") - dy);
+        put(vm, s, "width", get(vm, s, "width") + 2 * dx);
+        put(vm, s, "height", get(vm, s, "height") + 2 * dy);
+        return Value();
+    });
+    lib.method(r, "intersection", [](Vm& vm, Value s, Value* a, int argc) {
+        Value o = arg(a, argc, 0);
+        double x0 = std::max(get(vm, s, "x"), get(vm, o, "x"));
+        double y0 = std::max(get(vm, s, "y"), get(vm, o, "y"));
+        double x1 = std::min(get(vm, s, "x") + get(vm, s, "width"), get(vm, o, "x") + get(vm, o, "width"));
+        double y1 = std::min(get(vm, s, "y") + get(vm, s, "height"), get(vm, o, "y") + get(vm, o, "height"));
+        if (!(x0 < x1 && y0 < y1)) return rect(vm, 0, 0, 0, 0);
+        return rect(vm, x0, y0, x1 - x0, y1 - y0);
+    });
+    lib.method(r, "union", [](Vm& vm, Value s, Value* a, int argc) {
+        Value o = arg(a, argc, 0);
+        auto empty = [&](Value v) { return !(get(vm, v, "width") > 0) || !(get(vm, v, "height") > 0); };
+        if (empty(s)) return rect(vm, get(vm, o, "x"), get(vm, o, "y"), get(vm, o, "width"), get(vm, o, "height"));
+        if (empty(o)) return rect(vm, get(vm, s, "x"), get(vm, s, "y"), get(vm, s, "width"), get(vm, s, "height"));
+        double x0 = std::min(get(vm, s, "x"), get(vm, o, "x"));
+        double y0 = std::min(get(vm, s, "y"), get(vm, o, "y"));
+        double x1 = std::max(get(vm, s, "x") + get(vm, s, "width"), get(vm, o, "x") + get(vm, o, "width"));
+        double y1 = std::max(get(vm, s, "y") + get(vm, s, "height"), get(vm, o, "y") + get(vm, o, "height"));
+        return rect(vm, x0, y0, x1 - x0, y1 - y0);
+    });
+}
+
+// flash.geom.Transform of a display object: each read makes new Matrix and ColorTransform
+// objects; setting them changes the object.
+void installTransform(Vm&, Lib& lib, ClassObject* object) {
+    ClassObject* t =
+        lib.defClass("flash.geom", "Transform", object, ObjKind::Boxed, true, [](Vm& vm, Value s, Value* a, int argc) {
+            displayOf(vm, arg(a, argc, 0));
+            static_cast<BoxObject*>(s.o)->a = a[0];
+            return Value();
+        });
+    lib.accessor(
+        t, "matrix",
+        [](Vm& vm, Value s, Value*, int) {
+            const Matrix& m = displayOf(vm, static_cast<BoxObject*>(s.o)->a)->matrix;
+            return make(vm, "flash.geom.Matrix",
+                        {Value::number(m.a), Value::number(m.b), Value::number(m.c), Value::number(m.d),
+                         Value::number(m.tx / 20), Value::number(m.ty / 20)});
+        },
+        [](Vm& vm, Value s, Value* a, int argc) {
+            Value m = arg(a, argc, 0);
+            if (m.isNullish()) vm.throwError("TypeError", 2007, {"value"});
+            Matrix x = matrixOf(vm, m);
+            x.tx = std::trunc(x.tx * 20);
+            x.ty = std::trunc(x.ty * 20);
+            setDisplayMatrix(vm, static_cast<BoxObject*>(s.o)->a, x);
+            return Value();
+        });
+    lib.accessor(
+        t, "colorTransform",
+        [](Vm& vm, Value s, Value*, int) {
+            const ColorTransform& c = displayOf(vm, static_cast<BoxObject*>(s.o)->a)->cxform;
+            std::vector<Value> args;
+            for (int i = 0; i < 4; ++i) args.push_back(Value::number(c.mult[i]));
+            for (int i = 0; i < 4; ++i) args.push_back(Value::number(c.add[i]));
+            return make(vm, "flash.geom.ColorTransform", args);
+        },
+        [](Vm& vm, Value s, Value* a, int argc) {
+            Value c = arg(a, argc, 0);
+            if (c.isNullish()) vm.throwError("TypeError", 2007, {"value"});
+            DisplayNode* n = displayOf(vm, static_cast<BoxObject*>(s.o)->a);
+            for (int i = 0; i < 4; ++i) {
+                n->cxform.mult[i] = static_cast<float>(get(vm, c, kColorFields[i]));
+                n->cxform.add[i] = static_cast<float>(get(vm, c, kColorFields[i + 4]));
+            }
+            n->transformedByScript = true;
+            ++world(vm).version;
+            return Value();
+        });
+    lib.accessor(t, "concatenatedMatrix", [](Vm& vm, Value s, Value*, int) {
+        Matrix m;
+        const DisplayNode* n = displayOf(vm, static_cast<BoxObject*>(s.o)->a);
+        for (int level = 0; n && level < 4 * kMaxNesting; ++level) {
+            m = n->matrix * m;
+            n = n->parent ? n->parent->display.get() : nullptr;
+        }
+        return make(vm, "flash.geom.Matrix",
+                    {Value::number(m.a), Value::number(m.b), Value::number(m.c), Value::number(m.d),
+                     Value::number(m.tx / 20), Value::number(m.ty / 20)});
+    });
+    for (const char* none : {"matrix3D", "perspectiveProjection"})
+        lib.accessor(
+            t, none, [](Vm&, Value, Value*, int) { return Value::null(); },
+            [](Vm&, Value, Value*, int) { return Value(); });
+}
+
 }  // namespace
 
 void installGeom(Vm& vm) {
@@ -269,6 +466,9 @@ void installGeom(Vm& vm) {
     installPoint(vm, lib, object);
     installRectangle(vm, lib, object);
     installMatrix(vm, lib, object);
+    installColorTransform(vm, lib, object);
+    installRectangleExtras(vm, lib);
+    installTransform(vm, lib, object);
 }
 
 }  // namespace swf::avm2

@@ -60,7 +60,8 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie, Stage& stage, std::function
     w.background = [this](Rgba c) { stage_.setBackground(c); };
     w.stageWidth = static_cast<int32_t>(std::lround(movie_->width()));
     w.stageHeight = static_cast<int32_t>(std::lround(movie_->height()));
-    w.frameRate = movie_->frameRate();
+    w.frameRate = w.movieFrameRate = movie_->frameRate();
+    w.movieBytes = movie_->fileLength();
     std::string document;
     for (const Movie::SymbolClass& link : movie_->symbolClasses()) {
         if (link.id == 0) document = link.className;

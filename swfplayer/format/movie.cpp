@@ -451,7 +451,9 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                 block.lazy = r.ui32() & 1;
                 block.name = r.string();
             }
-            unsupported("ActionScript 3 (DoABC): its display list, drawing, events and timers play; BitmapData, Bitmap, Sound, text formats and filters set by scripts do not");
+            unsupported(
+                "ActionScript 3 (DoABC): its display list, drawing, events and timers play; BitmapData, Bitmap, Sound, "
+                "text formats and filters set by scripts do not");
             if (!r.ok() || movie_.abc_.size() >= kMaxAbcBlocks) continue;
             block.bytes.assign(r.current(), r.current() + r.remaining());
             movie_.abc_.push_back(std::move(block));
@@ -603,6 +605,7 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, const
 
         std::shared_ptr<Movie> movie(new Movie());
         movie->version_ = data[3];
+        movie->fileLength_ = fileLength;
         BitReader r(body.data(), body.size());
         movie->stage_ = readRect(r);
         uint16_t rate = r.ui16();

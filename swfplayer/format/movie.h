@@ -32,6 +32,8 @@ public:
                                              std::string* error = nullptr);
 
     int version() const { return version_; }
+    // The length its header declares, in bytes (of the uncompressed file).
+    uint32_t fileLength() const { return fileLength_; }
     // Frames per second from the header; a rate of 0 plays at kFallbackFrameRate.
     double frameRate() const { return frameRate_; }
     static constexpr double kFallbackFrameRate = 12.0;
@@ -81,6 +83,7 @@ private:
     int version_ = 0;
     double frameRate_ = kFallbackFrameRate;
     TwipRect stage_;
+    uint32_t fileLength_ = 0;
     bool as3_ = false;
     std::vector<AbcBlock> abc_;
     std::vector<SymbolClass> symbolClasses_;
