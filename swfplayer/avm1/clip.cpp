@@ -13,7 +13,6 @@ namespace swf::avm1 {
 
 namespace {
 
-
 enum Prop {
     kX,
     kY,
