@@ -926,7 +926,15 @@ void installDisplay(Vm& vm) {
     ClassObject* containerCls =
         lib.defClass("flash.display", "DisplayObjectContainer", interactive, ObjKind::Dispatcher, true, nullptr);
     installContainer(vm, lib, containerCls);
-    ClassObject* sprite = lib.defClass("flash.display", "Sprite", containerCls, ObjKind::Dispatcher, true, nullptr);
+    // A symbol's first frame is constructed by the Sprite or MovieClip constructor (the
+    // super() call of a linked class), so its children exist before the rest of the
+    // subclass' constructor runs.
+    NativeFn firstFrame = [](Vm& vm, Value s, Value*, int) {
+        DisplayNode& n = node(vm, s);
+        if (n.timeline && n.frame == 0) enterTimelineFrame(vm, self(vm, s), 1);
+        return Value();
+    };
+    ClassObject* sprite = lib.defClass("flash.display", "Sprite", containerCls, ObjKind::Dispatcher, true, firstFrame);
     lib.accessor(sprite, "graphics", [](Vm& vm, Value s, Value*, int) { return graphicsOf(vm, s); });
     for (const char* flag : {"buttonMode", "useHandCursor"})
         lib.accessor(
@@ -934,14 +942,7 @@ void installDisplay(Vm& vm) {
             [](Vm&, Value, Value*, int) { return Value(); });
     for (const char* noop : {"startDrag", "stopDrag"})
         lib.method(sprite, noop, [](Vm&, Value, Value*, int) { return Value(); });
-    // A timeline's first frame is constructed by the MovieClip constructor (the super() call
-    // of a linked class), so its children exist before the rest of the subclass' constructor.
-    ClassObject* mc = lib.defClass("flash.display", "MovieClip", sprite, ObjKind::Dispatcher, false,
-                                   [](Vm& vm, Value s, Value*, int) {
-                                       DisplayNode& n = node(vm, s);
-                                       if (n.timeline && n.frame == 0) enterTimelineFrame(vm, self(vm, s), 1);
-                                       return Value();
-                                   });
+    ClassObject* mc = lib.defClass("flash.display", "MovieClip", sprite, ObjKind::Dispatcher, false, firstFrame);
     installMovieClip(vm, lib, mc);
     ClassObject* shape = lib.defClass("flash.display", "Shape", display, ObjKind::Dispatcher, true, nullptr);
     lib.accessor(shape, "graphics", [](Vm& vm, Value s, Value*, int) { return graphicsOf(vm, s); });

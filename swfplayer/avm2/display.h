@@ -55,9 +55,11 @@ struct DisplayNode {
     bool playing = true;
     std::map<uint32_t, Value> frameScripts;  // by 0-based frame
     bool scriptPending = false;              // its frame script has yet to run this frame
+    bool constructPending = false;           // its frame's placements have yet to run
     // Depth on its parent's timeline; children added by scripts get depths above it.
     int32_t depth = 0;
     bool placedByTimeline = false;
+    uint32_t placedFrame = 0;          // the frame of its parent's timeline that placed it
     bool transformedByScript = false;  // the timeline no longer moves it
     bool onStage = false;
     int nesting = 0;  // containers above it on its timeline's tree (the main timeline: 0)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace swf::avm2 {
 
@@ -252,17 +253,18 @@ void placeNew(Vm& vm, DispatcherObject* clip, const PlaceCommand& p) {
     vm.pinned().push_back(keep);
     DisplayNode& c = *child->display;
     c.placedByTimeline = true;
+    c.placedFrame = n.frame;
     c.depth = p.depth;
     c.nesting = n.nesting + 1;
     if (p.name) c.name = vm.intern(p.name->c_str());
     applyPlace(vm, child, p);
     ++world(vm).liveObjects;
-    // Its constructor (which shows its first frame) runs before it joins the parent.
+    // It joins the parent, then its constructor runs (and shows its first frame).
     setNameOnParent(vm, clip, child, false);
+    attach(vm, clip, child, slotForDepth(n, p.depth));
     ClassObject* cls = child->cls;
     if (cls->init) vm.invoke(cls->init, cls->init->scope, keep, nullptr, 0);
     if (c.timeline && c.frame == 0) enterTimelineFrame(vm, child, 1);
-    if (!c.parent) attach(vm, clip, child, slotForDepth(n, p.depth));
     vm.pinned().pop_back();
 }
 
@@ -303,56 +305,16 @@ void queueScript(Vm& vm, DispatcherObject* clip) {
     world(vm).pendingScripts.push_back(clip);
 }
 
-}  // namespace
+struct Want {
+    const Character* character = nullptr;
+    PlaceCommand fields;
+    uint32_t placedAt = 0;
+};
 
-void enterTimelineFrame(Vm& vm, DispatcherObject* clip, uint32_t frame) {
+// What frames 1 to `frame` of a clip's timeline leave at each depth; its timeline children
+// that are not those (another character, or placed at another frame) are removed.
+std::map<int32_t, Want> removeUnwanted(Vm& vm, DispatcherObject* clip, uint32_t frame) {
     DisplayNode& n = *clip->display;
-    const TimelineDef& def = *n.timeline;
-    if (frame == 0 || frame > def.frameCount()) return;
-    n.frame = frame;
-    auto [begin, end] = def.frameCommands(frame - 1);
-    for (size_t i = begin; i < end; ++i) execute(vm, clip, def.commands[i]);
-    queueScript(vm, clip);
-    if (frame == 1 && n.nesting == 0 && world(vm).runtime) world(vm).loadFrame(frame);
-}
-
-void advanceTimeline(Vm& vm, DispatcherObject* clip) {
-    DisplayNode& n = *clip->display;
-    if (!n.timeline || !n.playing) return;
-    uint32_t count = n.timeline->frameCount();
-    if (count <= 1) return;
-    uint32_t next = n.frame + 1;
-    if (next > count) {
-        gotoTimelineFrame(vm, clip, 1);
-        return;
-    }
-    if (n.nesting == 0) world(vm).loadFrame(next);
-    enterTimelineFrame(vm, clip, next);
-}
-
-void gotoTimelineFrame(Vm& vm, DispatcherObject* clip, uint32_t frame) {
-    DisplayNode& n = *clip->display;
-    if (!n.timeline) return;
-    uint32_t count = n.timeline->frameCount();
-    frame = std::clamp<uint32_t>(frame, 1, std::max<uint32_t>(count, 1));
-    if (frame == n.frame) return;
-    if (n.nesting == 0)
-        for (uint32_t f = n.frame + 1; f <= frame; ++f) world(vm).loadFrame(f);
-    if (frame > n.frame) {
-        // The frames passed place and remove as they would when played.
-        for (uint32_t f = n.frame + 1; f < frame; ++f) {
-            auto [begin, end] = n.timeline->frameCommands(f - 1);
-            for (size_t i = begin; i < end; ++i) execute(vm, clip, n.timeline->commands[i]);
-        }
-        enterTimelineFrame(vm, clip, frame);
-        return;
-    }
-    // Backwards: what frame 1 to `frame` leave at each depth, against what is there.
-    struct Want {
-        const Character* character = nullptr;
-        PlaceCommand fields;
-        uint32_t placedAt = 0;
-    };
     std::map<int32_t, Want> want;
     for (uint32_t f = 1; f <= frame; ++f) {
         auto [begin, end] = n.timeline->frameCommands(f - 1);
@@ -389,13 +351,84 @@ void gotoTimelineFrame(Vm& vm, DispatcherObject* clip, uint32_t frame) {
         if (c->display->placedByTimeline) current.push_back(c);
     for (DispatcherObject* c : current) {
         auto it = want.find(c->display->depth);
-        bool keep = it != want.end() &&
+        bool keep = it != want.end() && c->display->placedFrame == it->second.placedAt &&
                     (c->display->character == it->second.character ||
                      (c->display->timeline && it->second.character->kind == CharacterKind::kSprite &&
                       c->display->timeline == &static_cast<const SpriteCharacter*>(it->second.character)->timeline));
         if (!keep) removeTimelineChild(vm, clip, c);
     }
+    return want;
+}
+
+}  // namespace
+
+void enterTimelineFrame(Vm& vm, DispatcherObject* clip, uint32_t frame) {
+    DisplayNode& n = *clip->display;
+    const TimelineDef& def = *n.timeline;
+    if (frame == 0 || frame > def.frameCount()) return;
     n.frame = frame;
+    auto [begin, end] = def.frameCommands(frame - 1);
+    for (size_t i = begin; i < end; ++i) execute(vm, clip, def.commands[i]);
+    queueScript(vm, clip);
+    if (frame == 1 && n.nesting == 0 && world(vm).runtime) world(vm).loadFrame(frame);
+}
+
+void advanceTimeline(Vm& vm, DispatcherObject* clip) {
+    DisplayNode& n = *clip->display;
+    if (!n.timeline || !n.playing) return;
+    uint32_t count = n.timeline->frameCount();
+    if (count <= 1) return;
+    uint32_t next = n.frame + 1;
+    if (next > count) {
+        // Looping: what frame 1 did not place goes now, frame 1's placements come when the
+        // frame is constructed.
+        n.frame = 1;
+        removeUnwanted(vm, clip, 1);
+        n.constructPending = true;
+        return;
+    }
+    if (n.nesting == 0) world(vm).loadFrame(next);
+    // The frame's removals happen and the playhead moves now; its placements come when the
+    // frame is constructed, after enterFrame.
+    auto [begin, end] = n.timeline->frameCommands(next - 1);
+    for (size_t i = begin; i < end; ++i)
+        if (std::holds_alternative<RemoveCommand>(n.timeline->commands[i])) execute(vm, clip, n.timeline->commands[i]);
+    n.frame = next;
+    n.constructPending = true;
+}
+
+void constructTimelineFrame(Vm& vm, DispatcherObject* clip) {
+    DisplayNode& n = *clip->display;
+    if (!n.constructPending) return;
+    n.constructPending = false;
+    auto [begin, end] = n.timeline->frameCommands(n.frame - 1);
+    for (size_t i = begin; i < end; ++i)
+        if (!std::holds_alternative<RemoveCommand>(n.timeline->commands[i])) execute(vm, clip, n.timeline->commands[i]);
+    queueScript(vm, clip);
+}
+
+void gotoTimelineFrame(Vm& vm, DispatcherObject* clip, uint32_t frame) {
+    DisplayNode& n = *clip->display;
+    if (!n.timeline) return;
+    uint32_t count = n.timeline->frameCount();
+    frame = std::clamp<uint32_t>(frame, 1, std::max<uint32_t>(count, 1));
+    if (n.constructPending) constructTimelineFrame(vm, clip);
+    if (frame == n.frame) return;
+    if (n.nesting == 0)
+        for (uint32_t f = n.frame + 1; f <= frame; ++f) world(vm).loadFrame(f);
+    if (frame > n.frame) {
+        // The frames passed place and remove as they would when played.
+        for (uint32_t f = n.frame + 1; f < frame; ++f) {
+            n.frame = f;
+            auto [begin, end] = n.timeline->frameCommands(f - 1);
+            for (size_t i = begin; i < end; ++i) execute(vm, clip, n.timeline->commands[i]);
+        }
+        enterTimelineFrame(vm, clip, frame);
+        return;
+    }
+    // Backwards: what frame 1 to `frame` leave at each depth, against what is there.
+    n.frame = frame;
+    std::map<int32_t, Want> want = removeUnwanted(vm, clip, frame);
     for (auto& [depth, w] : want) {
         PlaceCommand p = w.fields;
         p.character = w.character;
@@ -432,10 +465,21 @@ void forEachClip(Vm& vm, DispatcherObject* top, const std::function<void(Dispatc
 
 void runPendingScripts(Vm& vm) {
     DisplayWorld& w = world(vm);
-    // Scripts may goto and queue more; each clip runs at most once per round.
+    // Scripts may goto and queue more; each clip runs at most once per round, parents
+    // before their children, clips off the display list last.
     for (size_t round = 0; round < 16 && !w.pendingScripts.empty(); ++round) {
         std::vector<DispatcherObject*> pending;
         pending.swap(w.pendingScripts);
+        if (w.stage && pending.size() > 1) {
+            std::unordered_map<const DispatcherObject*, size_t> order;
+            forEachClip(vm, w.stage, [&](DispatcherObject* d) { order.emplace(d, order.size()); });
+            auto rank = [&](const DispatcherObject* d) {
+                auto it = order.find(d);
+                return it == order.end() ? SIZE_MAX : it->second;
+            };
+            std::stable_sort(pending.begin(), pending.end(),
+                             [&](const DispatcherObject* a, const DispatcherObject* b) { return rank(a) < rank(b); });
+        }
         for (DispatcherObject* clip : pending) {
             DisplayNode& n = *clip->display;
             n.scriptPending = false;

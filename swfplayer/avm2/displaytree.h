@@ -19,10 +19,13 @@ void showCharacter(DisplayNode& n, const Character* character);
 // The object of a placed character: its linked class (SymbolClass), else the class of its
 // kind; with construct, its first frame and constructor run. Null when nothing displays it.
 DispatcherObject* instantiate(Vm& vm, const Character* character, ClassObject* cls, bool construct);
-// A MovieClip's timeline: show a 1-based frame reached by playing, play on by one frame,
-// or go to a frame (backwards rebuilding its timeline children from frame 1).
+// A MovieClip's timeline: show a 1-based frame reached by playing, play on by one frame
+// (its removals now, its placements when constructed), or go to a frame (backwards rebuilding its timeline children
+// from frame 1).
 void enterTimelineFrame(Vm& vm, DispatcherObject* clip, uint32_t frame);
 void advanceTimeline(Vm& vm, DispatcherObject* clip);
+// The placements of the frame advanceTimeline moved to, after enterFrame.
+void constructTimelineFrame(Vm& vm, DispatcherObject* clip);
 void gotoTimelineFrame(Vm& vm, DispatcherObject* clip, uint32_t frame);
 // Calls f for top and every container below it, parents first (kMaxNesting levels).
 void forEachClip(Vm& vm, DispatcherObject* top, const std::function<void(DispatcherObject*)>& f);

@@ -134,11 +134,12 @@ Object* newNativeInstance(Vm& vm, ClassObject* c) {
         if (type == DisplayType::kStage) break;
         // Every display object is named when it is made; a timeline may rename it.
         n.name = vm.intern(("instance" + std::to_string(++w.instanceNames)).c_str());
-        // A class linked to a symbol shows that symbol, also when a script makes it.
+        // A class linked to a symbol shows that symbol, also when a script makes it (a
+        // text field so made starts empty, as the reference's do).
         for (const ClassObject* k = c; k; k = k->base) {
             auto symbol = w.symbolOfClass.find(k->dottedName);
             if (symbol == w.symbolOfClass.end()) continue;
-            showCharacter(n, symbol->second);
+            if (symbol->second->kind != CharacterKind::kEditText) showCharacter(n, symbol->second);
             break;
         }
         break;

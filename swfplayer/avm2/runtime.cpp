@@ -99,6 +99,13 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie, Stage& stage, std::function
         if (r.frame == 0) enterTimelineFrame(vm, root, 1);
         if (other) vm.constructClass(other, nullptr, 0);
     });
+    // The constructed root joins the stage.
+    if (w.root)
+        vm.runTopLevel([&] {
+            Str* added = vm.intern("added");
+            dispatchEvent(vm, w.root, newEvent(vm, "flash.events.Event", added, true, false));
+            dispatchEvent(vm, w.root, newEvent(vm, "flash.events.Event", vm.intern("addedToStage"), false, false));
+        });
     broadcast(vm, "frameConstructed");
     runPendingScripts(vm);
     broadcast(vm, "exitFrame");
@@ -130,8 +137,10 @@ void Runtime::advance() {
     DisplayWorld& w = world(vm);
     ++ticks_;
     if (!vm.stopped() && w.stage) {
-        broadcast(vm, "enterFrame");
         vm.runTopLevel([&] { forEachClip(vm, w.stage, [&](DispatcherObject* clip) { advanceTimeline(vm, clip); }); });
+        broadcast(vm, "enterFrame");
+        vm.runTopLevel(
+            [&] { forEachClip(vm, w.stage, [&](DispatcherObject* clip) { constructTimelineFrame(vm, clip); }); });
         broadcast(vm, "frameConstructed");
         runPendingScripts(vm);
         broadcast(vm, "exitFrame");
