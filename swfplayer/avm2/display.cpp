@@ -982,6 +982,11 @@ void installDisplay(Vm& vm) {
     installStage(vm, lib, stage);
     installGraphics(vm, lib, object);
     installLoaderInfo(vm, lib, dispatcher);
+    // flash.system.System: gc() asks for nothing, as the engine collects at its own safe
+    // points; pause and resume do not stop a screensaver.
+    ClassObject* system = lib.defClass("flash.system", "System", object, ObjKind::Plain, true, nullptr);
+    for (const char* noop : {"gc", "pause", "resume"})
+        lib.staticMethod(system, noop, [](Vm&, Value, Value*, int) { return Value(); });
     // FrameLabel and Scene keep their values as properties that scripts read.
     lib.defClass("flash.display", "FrameLabel", dispatcher, ObjKind::Dispatcher, false,
                  [](Vm& vm, Value s, Value* a, int argc) {

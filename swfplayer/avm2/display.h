@@ -93,9 +93,9 @@ public:
     Str* type = nullptr;
     bool bubbles = false, cancelable = false;
     bool stopped = false, stoppedNow = false, prevented = false;
-    uint8_t phase = 0;  // EventPhase: 1 capture, 2 at target, 3 bubble
+    uint8_t phase = 2;  // EventPhase: 1 capture, 2 at target (also before it is sent), 3 bubble
     Value target, currentTarget;
-    bool dispatched = false;  // redispatching clones it
+    bool dispatched = false;  // a listener has had it: sending it again sends a clone
 };
 
 // What the display library keeps per engine: its roots for the collector.

@@ -86,6 +86,7 @@ void deliver(Vm& vm, DispatcherObject* o, EventObject* e, bool capturePhase) {
         });
         if (!still) continue;
         Value arg = ev;
+        e->dispatched = true;
         vm.call(l.fn, Value::null(), &arg, 1);
     }
 }
@@ -164,7 +165,6 @@ bool dispatchEvent(Vm& vm, DispatcherObject* target, EventObject* e) {
     vm.pinned().push_back(ev);
     e->target = target->target.isObject() ? target->target : Value::object(target);
     e->stopped = e->stoppedNow = false;
-    e->dispatched = true;
     // The ancestors, fixed when the event starts.
     std::vector<DispatcherObject*> chain;
     if (target->display)
