@@ -39,10 +39,11 @@ public:
         classes_.push_back(Class{name, base, init, classInit});
         return static_cast<uint32_t>(classes_.size() - 1);
     }
-    // A method of `params` untyped parameters with a body; returns its index.
-    uint32_t method(uint32_t params, const Bytes& code, uint32_t maxStack = 8, uint32_t maxScope = 4,
-                    uint8_t flags = 0) {
-        Body b{params, flags, code, maxStack, params + 2, maxScope};
+    // A method of `params` untyped parameters with a body and at least `locals` registers
+    // (this and the parameters included; two more by default); returns its index.
+    uint32_t method(uint32_t params, const Bytes& code, uint32_t maxStack = 8, uint32_t maxScope = 4, uint8_t flags = 0,
+                    uint32_t locals = 0) {
+        Body b{params, flags, code, maxStack, std::max(locals, params + 2), maxScope};
         bodies_.push_back(b);
         return static_cast<uint32_t>(bodies_.size() - 1);
     }
