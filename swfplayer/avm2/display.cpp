@@ -98,8 +98,9 @@ Value makeRectangle(Vm& vm, const Bounds& b) {
     if (!b.empty()) {
         args[0] = Value::number(b.x0 / 20);
         args[1] = Value::number(b.y0 / 20);
-        args[2] = Value::number((b.x1 - b.x0) / 20);
-        args[3] = Value::number((b.y1 - b.y0) / 20);
+        // Edges in pixels first, as the reference subtracts them.
+        args[2] = Value::number(b.x1 / 20 - b.x0 / 20);
+        args[3] = Value::number(b.y1 / 20 - b.y0 / 20);
     } else {
         for (Value& v : args) v = Value::integer(0);
     }
@@ -128,6 +129,17 @@ Value childAt(Vm& vm, Value selfV, Value index) {
 int64_t indexArg(Vm& vm, Value* a, int argc, int i) {
     double d = number(vm, a, argc, i, -1);
     return d >= 0 && d <= 4294967295.0 ? static_cast<int64_t>(d) : -1;
+}
+
+template <uint16_t Flag>
+Value getFlag(Vm& vm, Value s, Value*, int) {
+    return Value::boolean(node(vm, s).flags & Flag);
+}
+template <uint16_t Flag>
+Value setFlag(Vm& vm, Value s, Value* a, int argc) {
+    DisplayNode& n = node(vm, s);
+    n.flags = vm.toBoolean(arg(a, argc, 0)) ? n.flags | Flag : n.flags & ~Flag;
+    return Value();
 }
 
 // --- Graphics ---
@@ -405,7 +417,7 @@ void installDisplayObject(Vm&, Lib& lib, ClassObject* display) {
                 DisplayNode& n = node(vm, s);
                 Bounds b = contentBounds(n, 0);
                 double v = number(vm, a, argc, 0);
-                if (b.empty() || !std::isfinite(v) || b.x1 == b.x0) return Value();
+                if (b.empty() || !(v >= 0) || !std::isfinite(v) || b.x1 == b.x0) return Value();
                 n.scaleX = v * 20 / (b.x1 - b.x0);
                 composeMatrix(n);
                 n.transformedByScript = true;
@@ -416,7 +428,7 @@ void installDisplayObject(Vm&, Lib& lib, ClassObject* display) {
                              DisplayNode& n = node(vm, s);
                              Bounds b = contentBounds(n, 0);
                              double v = number(vm, a, argc, 0);
-                             if (b.empty() || !std::isfinite(v) || b.y1 == b.y0) return Value();
+                             if (b.empty() || !(v >= 0) || !std::isfinite(v) || b.y1 == b.y0) return Value();
                              n.scaleY = v * 20 / (b.y1 - b.y0);
                              composeMatrix(n);
                              n.transformedByScript = true;
@@ -499,7 +511,7 @@ void installDisplayObject(Vm&, Lib& lib, ClassObject* display) {
         if (p.isNullish()) vm.throwError("TypeError", 1009);
         Point q = concatenated(&node(vm, s))
                       .apply(Point{vm.toNumber(vm.getPublic(p, "x")) * 20, vm.toNumber(vm.getPublic(p, "y")) * 20});
-        return makePoint(vm, q.x / 20, q.y / 20);
+        return makePoint(vm, std::trunc(q.x) / 20, std::trunc(q.y) / 20);
     });
     lib.method(display, "globalToLocal", [](Vm& vm, Value s, Value* a, int argc) {
         Value p = arg(a, argc, 0);
@@ -507,7 +519,7 @@ void installDisplayObject(Vm&, Lib& lib, ClassObject* display) {
         Matrix inv;
         if (!concatenated(&node(vm, s)).invert(inv)) inv = Matrix();
         Point q = inv.apply(Point{vm.toNumber(vm.getPublic(p, "x")) * 20, vm.toNumber(vm.getPublic(p, "y")) * 20});
-        return makePoint(vm, q.x / 20, q.y / 20);
+        return makePoint(vm, std::trunc(q.x) / 20, std::trunc(q.y) / 20);
     });
     lib.method(display, "hitTestPoint", [](Vm& vm, Value s, Value* a, int argc) {
         DisplayNode& n = node(vm, s);
@@ -637,10 +649,8 @@ void installContainer(Vm&, Lib& lib, ClassObject* c) {
         forEachClip(vm, self(vm, s), [](DispatcherObject* o) { o->display->playing = false; });
         return Value();
     });
-    for (const char* flag : {"mouseChildren", "tabChildren"})
-        lib.accessor(
-            c, flag, [](Vm&, Value, Value*, int) { return Value::boolean(true); },
-            [](Vm&, Value, Value*, int) { return Value(); });
+    lib.accessor(c, "mouseChildren", getFlag<DisplayNode::kMouseChildren>, setFlag<DisplayNode::kMouseChildren>);
+    lib.accessor(c, "tabChildren", getFlag<DisplayNode::kTabChildren>, setFlag<DisplayNode::kTabChildren>);
 }
 
 // The movie as its scripts see it loaded: all of it, from the screensaver's own file.
@@ -808,9 +818,7 @@ void installMovieClip(Vm&, Lib& lib, ClassObject* mc) {
             clip(vm, s);
             return Value();
         });
-    lib.accessor(
-        mc, "enabled", [](Vm&, Value, Value*, int) { return Value::boolean(true); },
-        [](Vm&, Value, Value*, int) { return Value(); });
+    lib.accessor(mc, "enabled", getFlag<DisplayNode::kEnabled>, setFlag<DisplayNode::kEnabled>);
 }
 
 void installStage(Vm& vm, Lib& lib, ClassObject* stage) {
@@ -919,10 +927,11 @@ void installDisplay(Vm& vm) {
     installDisplayObject(vm, lib, display);
     ClassObject* interactive =
         lib.defClass("flash.display", "InteractiveObject", display, ObjKind::Dispatcher, true, nullptr);
-    for (const char* flag : {"mouseEnabled", "doubleClickEnabled", "tabEnabled", "focusRect"})
-        lib.accessor(
-            interactive, flag, [](Vm&, Value, Value*, int) { return Value::boolean(true); },
-            [](Vm&, Value, Value*, int) { return Value(); });
+    lib.accessor(interactive, "mouseEnabled", getFlag<DisplayNode::kMouseEnabled>,
+                 setFlag<DisplayNode::kMouseEnabled>);
+    lib.accessor(interactive, "doubleClickEnabled", getFlag<DisplayNode::kDoubleClickEnabled>,
+                 setFlag<DisplayNode::kDoubleClickEnabled>);
+    lib.accessor(interactive, "tabEnabled", getFlag<DisplayNode::kTabEnabled>, setFlag<DisplayNode::kTabEnabled>);
     ClassObject* containerCls =
         lib.defClass("flash.display", "DisplayObjectContainer", interactive, ObjKind::Dispatcher, true, nullptr);
     installContainer(vm, lib, containerCls);
@@ -936,10 +945,8 @@ void installDisplay(Vm& vm) {
     };
     ClassObject* sprite = lib.defClass("flash.display", "Sprite", containerCls, ObjKind::Dispatcher, true, firstFrame);
     lib.accessor(sprite, "graphics", [](Vm& vm, Value s, Value*, int) { return graphicsOf(vm, s); });
-    for (const char* flag : {"buttonMode", "useHandCursor"})
-        lib.accessor(
-            sprite, flag, [](Vm&, Value, Value*, int) { return Value::boolean(false); },
-            [](Vm&, Value, Value*, int) { return Value(); });
+    lib.accessor(sprite, "buttonMode", getFlag<DisplayNode::kButtonMode>, setFlag<DisplayNode::kButtonMode>);
+    lib.accessor(sprite, "useHandCursor", getFlag<DisplayNode::kUseHandCursor>, setFlag<DisplayNode::kUseHandCursor>);
     for (const char* noop : {"startDrag", "stopDrag"})
         lib.method(sprite, noop, [](Vm&, Value, Value*, int) { return Value(); });
     ClassObject* mc = lib.defClass("flash.display", "MovieClip", sprite, ObjKind::Dispatcher, false, firstFrame);

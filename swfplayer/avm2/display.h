@@ -62,6 +62,18 @@ struct DisplayNode {
     uint32_t placedFrame = 0;          // the frame of its parent's timeline that placed it
     bool transformedByScript = false;  // the timeline no longer moves it
     bool onStage = false;
+    // Switches scripts set and read back (the player sends no input to act on them).
+    enum Flag : uint16_t {
+        kMouseEnabled = 1,
+        kDoubleClickEnabled = 2,
+        kTabEnabled = 4,
+        kMouseChildren = 8,
+        kTabChildren = 16,
+        kButtonMode = 32,
+        kUseHandCursor = 64,
+        kEnabled = 128,
+    };
+    uint16_t flags = kMouseEnabled | kMouseChildren | kTabChildren | kUseHandCursor | kEnabled;
     int nesting = 0;  // containers above it on its timeline's tree (the main timeline: 0)
     uint16_t morphRatio = 0;
     // The renderer's mirror: containers and drawn objects are timelines of the stage.
