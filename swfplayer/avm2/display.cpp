@@ -680,25 +680,70 @@ void installLoaderInfo(Vm&, Lib& lib, ClassObject* dispatcher) {
     });
 }
 
-// A frame argument: a 1-based number, or a label of the clip's timeline.
-uint32_t frameArg(Vm& vm, DisplayNode& n, Value v) {
-    if (v.isNumber()) {
-        double f = vm.toNumber(v);
-        return f >= 1 && f <= 4294967295.0 ? static_cast<uint32_t>(f) : 1;
+// A scene of a timeline: its name, first frame (1-based) and frame count. The main
+// timeline has the scenes its file names ("Scene 1" when it names none); other timelines
+// have one scene without a name.
+struct SceneSpan {
+    std::string name;
+    uint32_t first = 1, count = 1;
+};
+
+std::vector<SceneSpan> scenesOf(Vm& vm, const DisplayNode& n) {
+    const uint32_t total = n.timeline ? std::max(n.timeline->frameCount(), 1u) : 1;
+    const Movie* movie = world(vm).movie;
+    std::vector<SceneSpan> out;
+    if (movie && n.timeline == &movie->timeline() && !movie->scenes().empty()) {
+        const auto& scenes = movie->scenes();
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            uint32_t first = std::min(scenes[i].frame, total - 1) + 1;
+            uint32_t next = i + 1 < scenes.size() ? std::min(scenes[i + 1].frame, total) : total;
+            out.push_back({scenes[i].name, first, next + 1 > first ? next + 1 - first : 1});
+        }
+        return out;
     }
-    std::string label = vm.toUtf8(v);
-    int64_t f = n.timeline ? n.timeline->findLabel(label) : -1;
-    if (f < 0) {
-        char* end = nullptr;
-        double d = std::strtod(label.c_str(), &end);
-        if (!label.empty() && end && *end == 0 && d >= 1) return static_cast<uint32_t>(d);
-        vm.throwError("ArgumentError", 2109, {label, "Scene 1"});
-    }
-    return static_cast<uint32_t>(f) + 1;
+    out.push_back({movie && n.timeline == &movie->timeline() ? "Scene 1" : "", 1, total});
+    return out;
 }
 
-// The labels of a clip's timeline as FrameLabel objects, in frame order.
-Value frameLabels(Vm& vm, DisplayNode& n) {
+size_t sceneIndex(const std::vector<SceneSpan>& scenes, uint32_t frame) {
+    size_t i = 0;
+    while (i + 1 < scenes.size() && scenes[i + 1].first <= frame) ++i;
+    return i;
+}
+
+// A frame argument: a number counted over the whole timeline, or in the scene named, or a
+// label of the timeline; 1-based over the whole timeline.
+uint32_t frameArg(Vm& vm, DisplayNode& n, Value v, Value sceneName) {
+    std::vector<SceneSpan> scenes = scenesOf(vm, n);
+    size_t scene = sceneIndex(scenes, std::max(n.frame, 1u));
+    uint32_t base = 1;  // without a scene, numbers count over the whole timeline
+    if (!sceneName.isNullish()) {
+        std::string wanted = vm.toUtf8(sceneName);
+        auto it = std::find_if(scenes.begin(), scenes.end(), [&](const SceneSpan& s) { return s.name == wanted; });
+        if (it == scenes.end()) vm.throwError("ArgumentError", 2108, {wanted});
+        scene = static_cast<size_t>(it - scenes.begin());
+        base = scenes[scene].first;
+    }
+    if (v.isNumber()) {
+        // A fraction counts as the next frame, as the reference takes it.
+        double f = std::ceil(vm.toNumber(v));
+        uint32_t counted = f >= 1 && f <= 4294967295.0 ? static_cast<uint32_t>(f) : 1;
+        return base + counted - 1;
+    }
+    // A text that is a number is a frame number before it is a label.
+    std::string label = vm.toUtf8(v);
+    char* end = nullptr;
+    double d = std::strtod(label.c_str(), &end);
+    if (!label.empty() && end && *end == 0 && d >= 1 && d <= 4294967295.0)
+        return base + static_cast<uint32_t>(std::ceil(d)) - 1;
+    if (n.timeline)
+        for (const FrameLabel& l : n.timeline->labels)
+            if (l.shown == label) return l.frame + 1;
+    vm.throwError("ArgumentError", 2109, {label, scenes[scene].name});
+}
+
+// The labels of a scene as FrameLabel objects, in frame order, their frames counted in it.
+Value frameLabels(Vm& vm, DisplayNode& n, const SceneSpan& scene) {
     ArrayObject* a = vm.newArray();
     Value keep = Value::object(a);
     vm.pinned().push_back(keep);
@@ -707,7 +752,8 @@ Value frameLabels(Vm& vm, DisplayNode& n) {
         std::stable_sort(labels.begin(), labels.end(),
                          [](const FrameLabel& x, const FrameLabel& y) { return x.frame < y.frame; });
         for (const FrameLabel& l : labels) {
-            Value args[] = {str(vm, l.name), Value::uinteger(l.frame + 1)};
+            if (l.frame + 1 < scene.first || l.frame + 1 >= scene.first + scene.count) continue;
+            Value args[] = {str(vm, l.shown), Value::uinteger(l.frame + 2 - scene.first)};
             a->items.push_back(vm.construct(Value::object(vm.builtin("flash.display.FrameLabel")), args, 2));
         }
     }
@@ -716,15 +762,18 @@ Value frameLabels(Vm& vm, DisplayNode& n) {
     return keep;
 }
 
-// The one scene of a timeline ("Scene 1").
-Value sceneOf(Vm& vm, DisplayNode& n) {
-    Value labels = frameLabels(vm, n);
+Value sceneObject(Vm& vm, DisplayNode& n, const SceneSpan& scene) {
+    Value labels = frameLabels(vm, n, scene);
     vm.pinned().push_back(labels);
-    Value args[] = {str(vm, "Scene 1"), labels,
-                    Value::uinteger(n.timeline ? std::max(n.timeline->frameCount(), 1u) : 1)};
-    Value scene = vm.construct(Value::object(vm.builtin("flash.display.Scene")), args, 3);
+    Value args[] = {str(vm, scene.name), labels, Value::uinteger(scene.count)};
+    Value made = vm.construct(Value::object(vm.builtin("flash.display.Scene")), args, 3);
     vm.pinned().pop_back();
-    return scene;
+    return made;
+}
+
+SceneSpan currentScene(Vm& vm, const DisplayNode& n) {
+    std::vector<SceneSpan> scenes = scenesOf(vm, n);
+    return scenes[sceneIndex(scenes, std::max(n.frame, 1u))];
 }
 
 DisplayNode& clip(Vm& vm, Value v) {
@@ -732,6 +781,14 @@ DisplayNode& clip(Vm& vm, Value v) {
     if (n.type != DisplayType::kMovieClip)
         vm.throwError("TypeError", 1034, {vm.describe(v), "flash.display.MovieClip"});
     return n;
+}
+
+Value gotoFrame(Vm& vm, Value s, uint32_t frame, bool play) {
+    DisplayNode& n = clip(vm, s);
+    n.playing = play;
+    gotoTimelineFrame(vm, self(vm, s), frame);
+    runPendingScripts(vm);
+    return Value();
 }
 
 void installMovieClip(Vm&, Lib& lib, ClassObject* mc) {
@@ -753,34 +810,35 @@ void installMovieClip(Vm&, Lib& lib, ClassObject* mc) {
         return Value();
     });
     lib.method(mc, "gotoAndStop", [](Vm& vm, Value s, Value* a, int argc) {
-        DisplayNode& n = clip(vm, s);
-        n.playing = false;
-        gotoTimelineFrame(vm, self(vm, s), frameArg(vm, n, arg(a, argc, 0)));
-        runPendingScripts(vm);
-        return Value();
+        return gotoFrame(vm, s, frameArg(vm, clip(vm, s), arg(a, argc, 0), arg(a, argc, 1)), false);
     });
     lib.method(mc, "gotoAndPlay", [](Vm& vm, Value s, Value* a, int argc) {
-        DisplayNode& n = clip(vm, s);
-        n.playing = true;
-        gotoTimelineFrame(vm, self(vm, s), frameArg(vm, n, arg(a, argc, 0)));
-        runPendingScripts(vm);
-        return Value();
+        return gotoFrame(vm, s, frameArg(vm, clip(vm, s), arg(a, argc, 0), arg(a, argc, 1)), true);
     });
-    lib.method(mc, "nextFrame", [](Vm& vm, Value s, Value*, int) {
-        DisplayNode& n = clip(vm, s);
-        n.playing = false;
-        gotoTimelineFrame(vm, self(vm, s), n.frame + 1);
-        runPendingScripts(vm);
-        return Value();
-    });
+    lib.method(mc, "nextFrame",
+               [](Vm& vm, Value s, Value*, int) { return gotoFrame(vm, s, clip(vm, s).frame + 1, false); });
     lib.method(mc, "prevFrame", [](Vm& vm, Value s, Value*, int) {
         DisplayNode& n = clip(vm, s);
-        n.playing = false;
-        if (n.frame > 1) gotoTimelineFrame(vm, self(vm, s), n.frame - 1);
-        runPendingScripts(vm);
-        return Value();
+        return gotoFrame(vm, s, n.frame > 1 ? n.frame - 1 : 1, false);
     });
-    lib.accessor(mc, "currentFrame", [](Vm& vm, Value s, Value*, int) { return Value::uinteger(clip(vm, s).frame); });
+    lib.method(mc, "nextScene", [](Vm& vm, Value s, Value*, int) {
+        DisplayNode& n = clip(vm, s);
+        std::vector<SceneSpan> scenes = scenesOf(vm, n);
+        size_t i = sceneIndex(scenes, std::max(n.frame, 1u));
+        // From the last scene it goes back to the first frame.
+        return gotoFrame(vm, s, i + 1 < scenes.size() ? scenes[i + 1].first : 1, true);
+    });
+    lib.method(mc, "prevScene", [](Vm& vm, Value s, Value*, int) {
+        DisplayNode& n = clip(vm, s);
+        std::vector<SceneSpan> scenes = scenesOf(vm, n);
+        size_t i = sceneIndex(scenes, std::max(n.frame, 1u));
+        if (i == 0) return Value();
+        return gotoFrame(vm, s, scenes[i - 1].first, true);
+    });
+    lib.accessor(mc, "currentFrame", [](Vm& vm, Value s, Value*, int) {
+        DisplayNode& n = clip(vm, s);
+        return Value::uinteger(n.frame == 0 ? 0 : n.frame + 1 - currentScene(vm, n).first);
+    });
     lib.accessor(mc, "totalFrames", [](Vm& vm, Value s, Value*, int) {
         DisplayNode& n = clip(vm, s);
         return Value::uinteger(n.timeline ? std::max(n.timeline->frameCount(), 1u) : 1);
@@ -796,28 +854,33 @@ void installMovieClip(Vm&, Lib& lib, ClassObject* mc) {
         if (n.timeline)
             for (const FrameLabel& l : n.timeline->labels)
                 if (l.frame < n.frame && (!best || l.frame >= best->frame)) best = &l;
-        return best ? str(vm, best->name) : Value::null();
+        return best ? str(vm, best->shown) : Value::null();
     });
     lib.accessor(mc, "currentFrameLabel", [](Vm& vm, Value s, Value*, int) {
         DisplayNode& n = clip(vm, s);
         if (n.timeline)
             for (const FrameLabel& l : n.timeline->labels)
-                if (l.frame + 1 == n.frame) return str(vm, l.name);
+                if (l.frame + 1 == n.frame) return str(vm, l.shown);
         return Value::null();
     });
-    lib.accessor(mc, "currentLabels", [](Vm& vm, Value s, Value*, int) { return frameLabels(vm, clip(vm, s)); });
-    lib.accessor(mc, "currentScene", [](Vm& vm, Value s, Value*, int) { return sceneOf(vm, clip(vm, s)); });
-    lib.accessor(mc, "scenes", [](Vm& vm, Value s, Value*, int) {
-        ArrayObject* a = vm.newArray();
-        a->items.push_back(sceneOf(vm, clip(vm, s)));
-        a->length = 1;
-        return Value::object(a);
+    lib.accessor(mc, "currentLabels", [](Vm& vm, Value s, Value*, int) {
+        DisplayNode& n = clip(vm, s);
+        return frameLabels(vm, n, currentScene(vm, n));
     });
-    for (const char* sceneStep : {"nextScene", "prevScene"})
-        lib.method(mc, sceneStep, [](Vm& vm, Value s, Value*, int) {
-            clip(vm, s);
-            return Value();
-        });
+    lib.accessor(mc, "currentScene", [](Vm& vm, Value s, Value*, int) {
+        DisplayNode& n = clip(vm, s);
+        return sceneObject(vm, n, currentScene(vm, n));
+    });
+    lib.accessor(mc, "scenes", [](Vm& vm, Value s, Value*, int) {
+        DisplayNode& n = clip(vm, s);
+        ArrayObject* a = vm.newArray();
+        Value keep = Value::object(a);
+        vm.pinned().push_back(keep);
+        for (const SceneSpan& scene : scenesOf(vm, n)) a->items.push_back(sceneObject(vm, n, scene));
+        a->length = static_cast<uint32_t>(a->items.size());
+        vm.pinned().pop_back();
+        return keep;
+    });
     lib.accessor(mc, "enabled", getFlag<DisplayNode::kEnabled>, setFlag<DisplayNode::kEnabled>);
 }
 
@@ -927,8 +990,7 @@ void installDisplay(Vm& vm) {
     installDisplayObject(vm, lib, display);
     ClassObject* interactive =
         lib.defClass("flash.display", "InteractiveObject", display, ObjKind::Dispatcher, true, nullptr);
-    lib.accessor(interactive, "mouseEnabled", getFlag<DisplayNode::kMouseEnabled>,
-                 setFlag<DisplayNode::kMouseEnabled>);
+    lib.accessor(interactive, "mouseEnabled", getFlag<DisplayNode::kMouseEnabled>, setFlag<DisplayNode::kMouseEnabled>);
     lib.accessor(interactive, "doubleClickEnabled", getFlag<DisplayNode::kDoubleClickEnabled>,
                  setFlag<DisplayNode::kDoubleClickEnabled>);
     lib.accessor(interactive, "tabEnabled", getFlag<DisplayNode::kTabEnabled>, setFlag<DisplayNode::kTabEnabled>);

@@ -117,6 +117,7 @@ struct DisplayWorld {
     DispatcherObject* stage = nullptr;
     DispatcherObject* root = nullptr;                                 // the main timeline's MovieClip (the document)
     Runtime* runtime = nullptr;                                       // null when the engine runs without a player
+    const Movie* movie = nullptr;                                     // the movie played, for its scenes
     std::vector<DispatcherObject*> pendingScripts;                    // clips whose frame script is due
     std::unordered_map<const Character*, std::string> linkedClasses;  // SymbolClass
     std::unordered_map<std::string, const Character*> symbolOfClass;  // its inverse

@@ -56,6 +56,7 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie, Stage& stage, std::function
     Vm& vm = *vm_;
     DisplayWorld& w = world(vm);
     w.runtime = this;
+    w.movie = movie_.get();
     w.loadFrame = [this](uint32_t f) { loadFrame(f); };
     w.background = [this](Rgba c) { stage_.setBackground(c); };
     w.stageWidth = static_cast<int32_t>(std::lround(movie_->width()));

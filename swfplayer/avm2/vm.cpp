@@ -234,6 +234,7 @@ const std::unordered_map<int, const char*>& messages() {
         {2071, "The Stage class does not implement this property or method."},
         {2078, "The name property of a Timeline-placed object cannot be modified."},
         {2088, "The Proxy class does not implement %1. It must be overridden by a subclass."},
+        {2108, "Scene %1 was not found."},
         {2109, "Frame label %1 not found in scene %2."},
         {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
     };

@@ -60,6 +60,13 @@ public:
     };
     const std::vector<AbcBlock>& abcBlocks() const { return abc_; }
     const std::vector<SymbolClass>& symbolClasses() const { return symbolClasses_; }
+    // The scenes of the main timeline (DefineSceneAndFrameLabelData), in file order: each
+    // starts at a zero-based frame. Empty when the file names none.
+    struct Scene {
+        uint32_t frame = 0;
+        std::string name;
+    };
+    const std::vector<Scene>& scenes() const { return scenes_; }
     // One line per kind of content the file holds that this player does not play (scripts
     // of ActionScript 3, video of codecs it does not decode, GIF bitmaps), for authors; empty when it plays everything.
     const std::vector<std::string>& unsupported() const { return unsupported_; }
@@ -87,6 +94,7 @@ private:
     bool as3_ = false;
     std::vector<AbcBlock> abc_;
     std::vector<SymbolClass> symbolClasses_;
+    std::vector<Scene> scenes_;
     std::vector<std::string> unsupported_;
     TimelineDef timeline_;
     std::unordered_map<std::string, uint16_t> exports_;  // folded name -> id
