@@ -119,6 +119,7 @@ struct DisplayWorld {
     Runtime* runtime = nullptr;                                       // null when the engine runs without a player
     const Movie* movie = nullptr;                                     // the movie played, for its scenes
     std::vector<DispatcherObject*> pendingScripts;                    // clips whose frame script is due
+    bool runningScripts = false;  // frame scripts are running: gotos queue theirs
     std::unordered_map<const Character*, std::string> linkedClasses;  // SymbolClass
     std::unordered_map<std::string, const Character*> symbolOfClass;  // its inverse
     uint64_t version = 0;                                             // grows with every change of what the tree shows

@@ -465,6 +465,10 @@ void forEachClip(Vm& vm, DispatcherObject* top, const std::function<void(Dispatc
 
 void runPendingScripts(Vm& vm) {
     DisplayWorld& w = world(vm);
+    // A goto inside a frame script leaves its frame's script to the round after this one,
+    // so that a later goto of the same script replaces it.
+    if (w.runningScripts) return;
+    w.runningScripts = true;
     // Scripts may goto and queue more; each clip runs at most once per round, parents
     // before their children, clips off the display list last.
     for (size_t round = 0; round < 16 && !w.pendingScripts.empty(); ++round) {
@@ -493,6 +497,7 @@ void runPendingScripts(Vm& vm) {
         }
     }
     w.pendingScripts.clear();
+    w.runningScripts = false;
 }
 
 }  // namespace swf::avm2
