@@ -60,6 +60,7 @@ struct DisplayNode {
     int32_t depth = 0;
     bool placedByTimeline = false;
     uint32_t placedFrame = 0;          // the frame of its parent's timeline that placed it
+    uint16_t clipDepth = 0;            // a timeline mask layer: it masks the depths up to this one
     bool transformedByScript = false;  // the timeline no longer moves it
     bool onStage = false;
     // Switches scripts set and read back (the player sends no input to act on them).
@@ -119,7 +120,7 @@ struct DisplayWorld {
     Runtime* runtime = nullptr;                                       // null when the engine runs without a player
     const Movie* movie = nullptr;                                     // the movie played, for its scenes
     std::vector<DispatcherObject*> pendingScripts;                    // clips whose frame script is due
-    bool runningScripts = false;  // frame scripts are running: gotos queue theirs
+    bool runningScripts = false;                                      // frame scripts are running: gotos queue theirs
     std::unordered_map<const Character*, std::string> linkedClasses;  // SymbolClass
     std::unordered_map<std::string, const Character*> symbolOfClass;  // its inverse
     uint64_t version = 0;                                             // grows with every change of what the tree shows

@@ -254,6 +254,7 @@ void placeNew(Vm& vm, DispatcherObject* clip, const PlaceCommand& p) {
     DisplayNode& c = *child->display;
     c.placedByTimeline = true;
     c.placedFrame = n.frame;
+    if (p.clipDepth) c.clipDepth = *p.clipDepth;
     c.depth = p.depth;
     c.nesting = n.nesting + 1;
     if (p.name) c.name = vm.intern(p.name->c_str());

@@ -11,10 +11,18 @@ namespace {
 
 void syncTimeline(DisplayNode& n, const std::shared_ptr<Timeline>& t, const SpriteCharacter& sprite, int level) {
     t->drawing = n.graphics && !n.graphics->empty() ? n.graphics : nullptr;
-    int32_t i = 0;
+    // Keys follow the children's depths where they rise (the mask layers of a timeline
+    // name depths), else one above the previous child.
+    int32_t key = INT32_MIN;
     for (DispatcherObject* child : n.children) {
         DisplayNode& c = *child->display;
-        Instance& inst = t->displayList[i++];
+        const int32_t previous = key;
+        key = c.depth > key ? c.depth : key + 1;
+        // Entries between the previous child and this one are stale.
+        auto stale = previous == INT32_MIN ? t->displayList.begin() : t->displayList.upper_bound(previous);
+        while (stale != t->displayList.end() && stale->first < key) stale = t->displayList.erase(stale);
+        Instance& inst = t->displayList[key];
+        inst.clipDepth = c.clipDepth;
         inst.matrix = c.matrix;
         inst.cxform = c.cxform;
         inst.visible = c.visible;
@@ -43,7 +51,8 @@ void syncTimeline(DisplayNode& n, const std::shared_ptr<Timeline>& t, const Spri
         if (level + 1 < kMaxNesting) syncTimeline(c, c.mirror, sprite, level + 1);
         else c.mirror->displayList.clear();
     }
-    t->displayList.erase(t->displayList.lower_bound(i), t->displayList.end());
+    t->displayList.erase(key == INT32_MIN ? t->displayList.begin() : t->displayList.upper_bound(key),
+                         t->displayList.end());
 }
 
 }  // namespace
