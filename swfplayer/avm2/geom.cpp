@@ -24,9 +24,9 @@ void field(Vm& vm, ClassObject* c, const char* name, Value initial) {
 
 double get(Vm& vm, Value o, const char* name) { return vm.toNumber(vm.getPublic(o, name)); }
 void put(Vm& vm, Value o, const char* name, double v) { vm.setPublic(o, name, Value::number(v)); }
-double num(Vm& vm, Value* a, int argc, int i, double fallback = 0) {
-    return i < argc && !a[i].isUndefined() ? vm.toNumber(a[i]) : fallback;
-}
+// An argument as the Number parameter it is declared: a missing one takes its default, an
+// undefined one is NaN.
+double num(Vm& vm, Value* a, int argc, int i, double fallback = 0) { return i < argc ? vm.toNumber(a[i]) : fallback; }
 Value make(Vm& vm, const char* cls, std::vector<Value> args) {
     return vm.construct(Value::object(vm.builtin(cls)), args.data(), static_cast<int>(args.size()));
 }
@@ -35,6 +35,12 @@ Value rect(Vm& vm, double x, double y, double w, double h) {
     return make(vm, "flash.geom.Rectangle", {Value::number(x), Value::number(y), Value::number(w), Value::number(h)});
 }
 std::string n(Vm& vm, double v) { return utf16ToUtf8(vm.numberToString(v)->s); }
+
+// A rectangle without area: NaN sizes are not empty, as the reference compares them.
+bool emptyRect(Vm& vm, Value r) { return get(vm, r, "width") <= 0 || get(vm, r, "height") <= 0; }
+// Math.min and Math.max: NaN wins.
+double mathMin(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::min(a, b); }
+double mathMax(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b); }
 
 Matrix matrixOf(Vm& vm, Value m) {
     return Matrix{get(vm, m, "a"), get(vm, m, "b"),  get(vm, m, "c"),
@@ -73,6 +79,17 @@ void installPoint(Vm& vm, Lib& lib, ClassObject* object) {
     lib.method(p, "equals", [](Vm& vm, Value s, Value* a, int argc) {
         Value o = arg(a, argc, 0);
         return Value::boolean(get(vm, s, "x") == get(vm, o, "x") && get(vm, s, "y") == get(vm, o, "y"));
+    });
+    lib.method(p, "copyFrom", [](Vm& vm, Value s, Value* a, int argc) {
+        Value o = arg(a, argc, 0);
+        put(vm, s, "x", get(vm, o, "x"));
+        put(vm, s, "y", get(vm, o, "y"));
+        return Value();
+    });
+    lib.method(p, "setTo", [](Vm& vm, Value s, Value* a, int argc) {
+        put(vm, s, "x", num(vm, a, argc, 0));
+        put(vm, s, "y", num(vm, a, argc, 1));
+        return Value();
     });
     lib.method(p, "offset", [](Vm& vm, Value s, Value* a, int argc) {
         put(vm, s, "x", get(vm, s, "x") + num(vm, a, argc, 0));
@@ -144,9 +161,7 @@ void installRectangle(Vm& vm, Lib& lib, ClassObject* object) {
             put(vm, s, "height", num(vm, a, argc, 0) - get(vm, s, "y"));
             return Value();
         });
-    lib.method(r, "isEmpty", [](Vm& vm, Value s, Value*, int) {
-        return Value::boolean(!(get(vm, s, "width") > 0) || !(get(vm, s, "height") > 0));
-    });
+    lib.method(r, "isEmpty", [](Vm& vm, Value s, Value*, int) { return Value::boolean(emptyRect(vm, s)); });
     lib.method(r, "clone", [](Vm& vm, Value s, Value*, int) {
         return rect(vm, get(vm, s, "x"), get(vm, s, "y"), get(vm, s, "width"), get(vm, s, "height"));
     });
@@ -195,6 +210,16 @@ void installMatrix(Vm& vm, Lib& lib, ClassObject* object) {
         });
     for (const char* f : {"a", "b", "c", "d", "tx", "ty"})
         field(vm, m, f, Value::integer(f[0] == 'a' || f[0] == 'd' ? 1 : 0));
+    lib.method(m, "copyFrom", [](Vm& vm, Value s, Value* a, int argc) {
+        setMatrix(vm, s, matrixOf(vm, arg(a, argc, 0)));
+        return Value();
+    });
+    lib.method(m, "setTo", [](Vm& vm, Value s, Value* a, int argc) {
+        setMatrix(vm, s,
+                  Matrix{num(vm, a, argc, 0), num(vm, a, argc, 1), num(vm, a, argc, 2), num(vm, a, argc, 3),
+                         num(vm, a, argc, 4), num(vm, a, argc, 5)});
+        return Value();
+    });
     lib.method(m, "identity", [](Vm& vm, Value s, Value*, int) {
         setMatrix(vm, s, Matrix());
         return Value();
@@ -339,6 +364,16 @@ void installRectangleExtras(Vm& vm, Lib& lib) {
             put(vm, s, "height", get(vm, p, "y"));
             return Value();
         });
+    lib.method(r, "copyFrom", [](Vm& vm, Value s, Value* a, int argc) {
+        Value o = arg(a, argc, 0);
+        for (const char* f : {"x", "y", "width", "height"}) put(vm, s, f, get(vm, o, f));
+        return Value();
+    });
+    lib.method(r, "setTo", [](Vm& vm, Value s, Value* a, int argc) {
+        const char* fields[] = {"x", "y", "width", "height"};
+        for (int i = 0; i < 4; ++i) put(vm, s, fields[i], num(vm, a, argc, i));
+        return Value();
+    });
     lib.method(r, "containsPoint", [](Vm& vm, Value s, Value* a, int argc) {
         Value p = arg(a, argc, 0);
         double x = get(vm, p, "x"), y = get(vm, p, "y"), rx = get(vm, s, "x"), ry = get(vm, s, "y");
@@ -348,7 +383,7 @@ void installRectangleExtras(Vm& vm, Lib& lib) {
         Value o = arg(a, argc, 0);
         double x = get(vm, s, "x"), y = get(vm, s, "y"), w = get(vm, s, "width"), h = get(vm, s, "height");
         double ox = get(vm, o, "x"), oy = get(vm, o, "y"), ow = get(vm, o, "width"), oh = get(vm, o, "height");
-        if (!(ow > 0 && oh > 0)) return Value::boolean(ox > x && oy > y && ox < x + w && oy < y + h);
+        if (emptyRect(vm, o)) return Value::boolean(ox > x && oy > y && ox < x + w && oy < y + h);
         return Value::boolean(ox >= x && oy >= y && ox + ow <= x + w && oy + oh <= y + h);
     });
     lib.method(r, "equals", [](Vm& vm, Value s, Value* a, int argc) {
@@ -383,13 +418,14 @@ void installRectangleExtras(Vm& vm, Lib& lib) {
     });
     lib.method(r, "union", [](Vm& vm, Value s, Value* a, int argc) {
         Value o = arg(a, argc, 0);
-        auto empty = [&](Value v) { return !(get(vm, v, "width") > 0) || !(get(vm, v, "height") > 0); };
-        if (empty(s)) return rect(vm, get(vm, o, "x"), get(vm, o, "y"), get(vm, o, "width"), get(vm, o, "height"));
-        if (empty(o)) return rect(vm, get(vm, s, "x"), get(vm, s, "y"), get(vm, s, "width"), get(vm, s, "height"));
-        double x0 = std::min(get(vm, s, "x"), get(vm, o, "x"));
-        double y0 = std::min(get(vm, s, "y"), get(vm, o, "y"));
-        double x1 = std::max(get(vm, s, "x") + get(vm, s, "width"), get(vm, o, "x") + get(vm, o, "width"));
-        double y1 = std::max(get(vm, s, "y") + get(vm, s, "height"), get(vm, o, "y") + get(vm, o, "height"));
+        if (emptyRect(vm, s))
+            return rect(vm, get(vm, o, "x"), get(vm, o, "y"), get(vm, o, "width"), get(vm, o, "height"));
+        if (emptyRect(vm, o))
+            return rect(vm, get(vm, s, "x"), get(vm, s, "y"), get(vm, s, "width"), get(vm, s, "height"));
+        double x0 = mathMin(get(vm, s, "x"), get(vm, o, "x"));
+        double y0 = mathMin(get(vm, s, "y"), get(vm, o, "y"));
+        double x1 = mathMax(get(vm, s, "x") + get(vm, s, "width"), get(vm, o, "x") + get(vm, o, "width"));
+        double y1 = mathMax(get(vm, s, "y") + get(vm, s, "height"), get(vm, o, "y") + get(vm, o, "height"));
         return rect(vm, x0, y0, x1 - x0, y1 - y0);
     });
 }
