@@ -200,6 +200,12 @@ bool gradientArgs(Vm& vm, Value* a, int argc, FillStyle& fill) {
                         textArg(vm, a, argc, 6), number(vm, a, argc, 7, 0), fill);
 }
 
+// The elements of a Vector or Array argument, or null for anything else.
+const std::vector<Value>* listOf(Value v) {
+    if (!v.isObject() || (v.o->kind != ObjKind::Vector && v.o->kind != ObjKind::Array)) return nullptr;
+    return &static_cast<ArrayObject*>(v.o)->items;
+}
+
 void installGraphics(Vm&, Lib& lib, ClassObject* object) {
     ClassObject* g = lib.defClass("flash.display", "Graphics", object, ObjKind::Boxed, true, nullptr);
     g->instancesSealed = true;
@@ -296,6 +302,83 @@ void installGraphics(Vm&, Lib& lib, ClassObject* object) {
         double p[4];
         Drawing* d = drawingOf(vm, s);
         if (finiteArgs(vm, a, argc, 4, p)) d->drawEllipse(p[0], p[1], p[2], p[3]);
+        return Value();
+    });
+    // drawPath(commands, data): 1 moveTo, 2 lineTo, 3 curveTo, 4 and 5 their wide forms
+    // (an unused point first), 6 cubicCurveTo; it stops where the data runs out.
+    lib.method(g, "drawPath", [](Vm& vm, Value s, Value* a, int argc) {
+        Drawing* d = drawingOf(vm, s);
+        const std::vector<Value>* commands = listOf(arg(a, argc, 0));
+        const std::vector<Value>* data = listOf(arg(a, argc, 1));
+        if (!commands || !data) vm.throwError("TypeError", 2007, {commands ? "data" : "commands"});
+        size_t at = 0;
+        auto take = [&](size_t count, double* out) {
+            if (at + count > data->size()) return false;
+            for (size_t i = 0; i < count; ++i) out[i] = vm.toNumber((*data)[at + i]) * 20;
+            at += count;
+            return true;
+        };
+        for (const Value& c : *commands) {
+            double p[6];
+            switch (vm.toInt32(c)) {
+            case 1:
+                if (!take(2, p)) return Value();
+                d->moveTo(p[0], p[1]);
+                break;
+            case 2:
+                if (!take(2, p)) return Value();
+                d->lineTo(p[0], p[1]);
+                break;
+            case 3:
+                if (!take(4, p)) return Value();
+                d->curveTo(p[0], p[1], p[2], p[3]);
+                break;
+            case 4:
+                if (!take(4, p)) return Value();
+                d->moveTo(p[2], p[3]);
+                break;
+            case 5:
+                if (!take(4, p)) return Value();
+                d->lineTo(p[2], p[3]);
+                break;
+            case 6:
+                if (!take(6, p)) return Value();
+                d->cubicTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+                break;
+            default:
+                break;
+            }
+        }
+        return Value();
+    });
+    // drawTriangles(vertices, indices): each triangle a closed path in the current fill
+    // (without perspective; texture coordinates and culling are not used).
+    lib.method(g, "drawTriangles", [](Vm& vm, Value s, Value* a, int argc) {
+        Drawing* d = drawingOf(vm, s);
+        const std::vector<Value>* vertices = listOf(arg(a, argc, 0));
+        if (!vertices) vm.throwError("TypeError", 2007, {"vertices"});
+        const std::vector<Value>* indices = listOf(arg(a, argc, 1));
+        const size_t points = vertices->size() / 2;
+        auto point = [&](size_t i, double& x, double& y) {
+            if (i >= points) return false;
+            x = vm.toNumber((*vertices)[2 * i]) * 20;
+            y = vm.toNumber((*vertices)[2 * i + 1]) * 20;
+            return std::isfinite(x) && std::isfinite(y);
+        };
+        const size_t count = indices ? indices->size() / 3 : points / 3;
+        for (size_t t = 0; t < count; ++t) {
+            double x[3], y[3];
+            bool ok = true;
+            for (int k = 0; k < 3 && ok; ++k) {
+                size_t i = indices ? vm.toUint32((*indices)[3 * t + k]) : 3 * t + k;
+                ok = point(i, x[k], y[k]);
+            }
+            if (!ok) continue;
+            d->moveTo(x[0], y[0]);
+            d->lineTo(x[1], y[1]);
+            d->lineTo(x[2], y[2]);
+            d->lineTo(x[0], y[0]);
+        }
         return Value();
     });
     lib.method(g, "copyFrom", [](Vm& vm, Value s, Value* a, int argc) {
