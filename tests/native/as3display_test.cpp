@@ -65,6 +65,37 @@ TEST(As3Display, ASpriteDrawnByGraphicsIsRenderedWhereItMoves) {
     EXPECT_EQ(p.vm.toNumber(p.vm.getPublic(sprite, "width")), 20);
 }
 
+// drawPath's commands and drawTriangles' index list fill what they outline; a path whose
+// data runs out and an index past the vertices are taken without harm.
+TEST(As3Display, PathsAndTrianglesFillWhatTheyOutline) {
+    Played p;
+    auto vector = [&](std::vector<double> items) {
+        ArrayObject* a = p.vm.newArray();
+        for (double d : items) a->items.push_back(p.num(d));
+        a->length = static_cast<uint32_t>(a->items.size());
+        return Value::object(a);
+    };
+    Value shape = p.make("flash.display.Shape");
+    Value g = p.vm.getPublic(shape, "graphics");
+    p.call(g, "beginFill", {p.num(0x00FF00)});
+    // A square at (0, 0) to (40, 40); the last lineTo lacks its y.
+    p.call(g, "drawPath", {vector({1, 2, 2, 2, 2}), vector({0, 0, 40, 0, 40, 40, 0, 40, 0})});
+    p.call(g, "endFill", {});
+    p.call(g, "beginFill", {p.num(0x0000FF)});
+    // Two triangles making the square (60, 60) to (100, 100), and one with a missing vertex.
+    p.call(g, "drawTriangles", {vector({60, 60, 100, 60, 100, 100, 60, 100}), vector({0, 1, 2, 0, 2, 3, 0, 1, 9})});
+    p.call(g, "endFill", {});
+    p.call(p.root(), "addChild", {shape});
+    p.runtime.advance();
+    swf::Renderer renderer;
+    swf::Surface frame(100, 100);
+    renderer.render(p.stage, frame, swf::Quality::kHigh);
+    EXPECT_EQ(pixelAt(frame, 10, 30), 0xFF00FF00u);  // the path closed by its fill
+    EXPECT_EQ(pixelAt(frame, 70, 90), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(frame, 90, 70), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(frame, 50, 50), 0xFFFFFFFFu);
+}
+
 // A native listener that records which object heard the event and in which phase.
 std::vector<std::string>* heard = nullptr;
 Value record(Vm& vm, Value, Value* a, int) {
