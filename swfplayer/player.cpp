@@ -1,6 +1,7 @@
 #include "swfplayer/player.h"
 
 #include "swfplayer/avm1/program.h"
+#include "swfplayer/avm2/runtime.h"
 #include "swfplayer/base/limits.h"
 #include "swfplayer/render/filters.h"
 
@@ -45,7 +46,7 @@ StageHost withRenderer(StageHost host, Renderer& renderer) {
 }
 
 Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink, StageHost host)
-    : movie_(std::move(movie)) {
+    : movie_(std::move(movie)), traceSink_(traceSink) {
     std::shared_ptr<FontSource> fonts = host.deviceFonts;
     if (fonts) {
         clipRenderer_.setDeviceFonts(fonts);
@@ -53,11 +54,15 @@ Player::Player(std::shared_ptr<const Movie> movie, std::function<void(const std:
     }
     stage_ =
         std::make_unique<Stage>(movie_, std::move(traceSink), nullptr, withRenderer(std::move(host), clipRenderer_));
+    if (movie_->actionScript3()) as3_ = std::make_unique<avm2::Runtime>(movie_, *stage_, traceSink_);
 }
 
 Player::~Player() = default;
 
-void Player::advance() { stage_->advance(); }
+void Player::advance() {
+    if (as3_) as3_->advance();
+    else stage_->advance();
+}
 
 double Player::frameInterval() const { return 1.0 / movie_->frameRate(); }
 
@@ -80,7 +85,7 @@ int Player::advanceTo(double elapsedMs) {
             double reached = clock->startFrame + std::floor(clock->played * movie_->frameRate() / clock->rate);
             double due = reached - stage_->root().frame;
             int steps = due <= 0 ? 0 : due > kMaxCatchUpFrames ? kMaxCatchUpFrames : static_cast<int>(due);
-            for (int i = 0; i < steps; ++i) stage_->advance();
+            for (int i = 0; i < steps; ++i) advance();
             nextFrameMs_ = elapsedMs + interval;
             return steps;
         }
@@ -94,7 +99,7 @@ int Player::advanceTo(double elapsedMs) {
     if (elapsedMs < nextFrameMs_) return 0;
     double due = std::floor((elapsedMs - nextFrameMs_) / interval) + 1;
     int steps = due > kMaxCatchUpFrames ? kMaxCatchUpFrames : static_cast<int>(due);
-    for (int i = 0; i < steps; ++i) stage_->advance();
+    for (int i = 0; i < steps; ++i) advance();
     if (due > kMaxCatchUpFrames) nextFrameMs_ = elapsedMs + interval;  // drop the backlog
     else nextFrameMs_ += steps * interval;
     return steps;
@@ -105,7 +110,9 @@ void Player::requestStop() { stage_->requestStop(); }
 void Player::mixAudio(int16_t* out, size_t frames) { stage_->sounds().mix(out, frames); }
 
 void Player::restart() {
+    as3_.reset();
     stage_->restart();
+    if (movie_->actionScript3()) as3_ = std::make_unique<avm2::Runtime>(movie_, *stage_, traceSink_);
     clockStarted_ = false;
 }
 
@@ -137,6 +144,6 @@ void Player::setDeviceFonts(std::shared_ptr<FontSource> source) {
 
 bool Player::changedSinceRender() const { return stage_->changes() != renderedChanges_; }
 
-uint32_t Player::currentFrame() const { return stage_->root().frame; }
+uint32_t Player::currentFrame() const { return as3_ ? as3_->frame() : stage_->root().frame; }
 
 }  // namespace swf

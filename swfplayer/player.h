@@ -34,6 +34,10 @@
 
 namespace swf {
 
+namespace avm2 {
+class Runtime;
+}
+
 // The host with `renderer` for what scripts have drawn into bitmaps and filtered
 // (BitmapData.draw, applyFilter) and for their fields' metrics (textWidth, maxscroll), as a
 // Player gives its stage.
@@ -118,6 +122,8 @@ private:
     // frame may use it.
     Renderer clipRenderer_;
     std::unique_ptr<Stage> stage_;
+    std::unique_ptr<avm2::Runtime> as3_;  // an ActionScript 3 movie's scripts and display tree
+    std::function<void(const std::string&)> traceSink_;
     Renderer renderer_;
     bool clockStarted_ = false;
     double nextFrameMs_ = 0;

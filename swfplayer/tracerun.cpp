@@ -3,59 +3,26 @@
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/avm2/vm.h"
 #include "swfplayer/player.h"
+#include "swfplayer/avm2/runtime.h"
 #include "swfplayer/stage/stage.h"
 
 namespace swf {
 
 namespace {
 
-// An ActionScript 3 movie: its DoABC blocks run as their frames are reached, the document
-// class is constructed at the end of frame 1, then the root's frame scripts run as the
-// root timeline plays them.
+// An ActionScript 3 movie, played by its runtime as the player plays it.
 TraceRun traceAs3(std::shared_ptr<const Movie> movie, uint32_t frames) {
     TraceRun run;
     auto sink = [&](const std::string& line) { run.lines.push_back(line); };
     Stage stage(movie, sink);
-    avm2::Vm vm(sink, &stage.stopFlag(), movie->version(), movie->maxRecursion(), movie->scriptTimeout());
-    vm.rootFrames = movie->frameCount();
-    const double period = 1000.0 / (movie->frameRate() > 0 ? movie->frameRate() : Movie::kFallbackFrameRate);
-    std::string document;
-    for (const Movie::SymbolClass& link : movie->symbolClasses())
-        if (link.id == 0) document = link.className;
-    uint32_t loadedFrames = 0;
-    bool constructed = false;
-    uint32_t lastScriptFrame = UINT32_MAX;
-    for (uint32_t played = 0; played < frames && !vm.quitRequested(); ++played) {
-        if (played > 0) {
-            stage.advance();
-            vm.advanceClock(played * period);
-            if (vm.rootGoto >= 0) {
-                vm.rootFrame = static_cast<uint32_t>(vm.rootGoto) % vm.rootFrames;
-                vm.rootGoto = -1;
-            } else if (vm.rootPlaying) {
-                vm.rootFrame = (vm.rootFrame + 1) % vm.rootFrames;
-            }
-        }
-        // Frames load once, in order, as the playhead first reaches them.
-        while (loadedFrames <= vm.rootFrame) {
-            for (const Movie::AbcBlock& block : movie->abcBlocks()) {
-                if (block.frame != loadedFrames) continue;
-                std::string why;
-                if (!vm.loadAbc(block.bytes.data(), block.bytes.size(), block.lazy, &why) && run.scriptsStopped.empty())
-                    run.scriptsStopped = "an ActionScript 3 block was refused: " + why;
-            }
-            ++loadedFrames;
-        }
-        if (!constructed) {
-            constructed = true;
-            if (!document.empty()) vm.constructDocument(document);
-        }
-        if (vm.rootFrame != lastScriptFrame || played == 0) vm.runFrameScript(vm.rootFrame);
-        lastScriptFrame = vm.rootPlaying || vm.rootGoto >= 0 ? UINT32_MAX : vm.rootFrame;
-        run.framesPlayed = played + 1;
+    avm2::Runtime runtime(movie, stage, sink);
+    run.framesPlayed = 1;
+    while (!runtime.quitRequested() && run.framesPlayed < frames) {
+        runtime.advance();
+        ++run.framesPlayed;
     }
-    run.quit = vm.quitRequested();
-    if (run.scriptsStopped.empty()) run.scriptsStopped = vm.stopReason();
+    run.quit = runtime.quitRequested();
+    run.scriptsStopped = runtime.refused().empty() ? runtime.vm().stopReason() : runtime.refused();
     return run;
 }
 

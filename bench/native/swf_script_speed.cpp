@@ -12,6 +12,7 @@
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/player.h"
 #include "swfplayer/tracerun.h"
+#include "swfwriter/abcwriter.h"
 #include "swfwriter/moviewriter.h"
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -328,6 +330,142 @@ std::vector<uint8_t> bouncingClips(int count) {
     return m.finish();
 }
 
+// ActionScript 3 code with forward and backward jumps to named places.
+struct Code {
+    swfwriter::AbcWriter::Bytes bytes;
+    std::map<std::string, size_t> places;
+    std::vector<std::pair<size_t, std::string>> jumps;  // offset of an s24, its target
+    Code& op(uint8_t code, std::initializer_list<uint32_t> args = {}) {
+        bytes.push_back(code);
+        for (uint32_t a : args) swfwriter::AbcWriter::u30(bytes, a);
+        return *this;
+    }
+    Code& place(const std::string& name, bool backwardTarget = false) {
+        places[name] = bytes.size();
+        if (backwardTarget) bytes.push_back(0x09);  // label
+        return *this;
+    }
+    Code& jump(uint8_t code, const std::string& to) {
+        bytes.push_back(code);
+        jumps.push_back({bytes.size(), to});
+        swfwriter::AbcWriter::s24(bytes, 0);
+        return *this;
+    }
+    swfwriter::AbcWriter::Bytes done() {
+        for (const auto& [at, to] : jumps) {
+            int32_t delta = static_cast<int32_t>(places.at(to)) - static_cast<int32_t>(at + 3);
+            bytes[at] = static_cast<uint8_t>(delta);
+            bytes[at + 1] = static_cast<uint8_t>(delta >> 8);
+            bytes[at + 2] = static_cast<uint8_t>(delta >> 16);
+        }
+        return bytes;
+    }
+};
+
+// The ActionScript 3 twin of bouncingClips: the document class makes `count` MovieClips,
+// each drawing a 40-pixel square with its Graphics, and one enterFrame listener moves them
+// all, bouncing off the edges.
+std::vector<uint8_t> bouncingSprites(int count) {
+    using swfwriter::AbcWriter;
+    AbcWriter abc;
+    auto q = [&](const char* n) { return abc.qname(n); };
+    const uint32_t clip = abc.qname("MovieClip", "flash.display");
+    enum : uint8_t {
+        kGetLocal0 = 0xD0,
+        kGetLocal1,
+        kGetLocal2,
+        kGetLocal3,
+        kSetLocal1 = 0xD5,
+        kSetLocal2,
+        kSetLocal3,
+        kGetLocal = 0x62,
+        kSetLocal = 0x63,
+        kPushByte = 0x24,
+        kPushShort = 0x25,
+        kIfNlt = 0x0C,
+        kIfNgt = 0x0E,
+        kJump = 0x10,
+        kIfLt = 0x15,
+        kGetProperty = 0x66,
+        kSetProperty = 0x61,
+        kCallPropVoid = 0x4F,
+        kCallProperty = 0x46,
+        kAdd = 0xA0,
+        kMultiply = 0xA2,
+        kModulo = 0xA4,
+        kNegate = 0x90,
+        kIncLocalI = 0xC2,
+        kDup = 0x2A,
+        kReturnVoid = 0x47,
+        kPushScope = 0x30,
+        kConstructSuper = 0x49,
+        kGetLex = 0x60,
+        kConstruct = 0x42,
+        kPushString = 0x2C,
+        kNewFunction = 0x40,
+    };
+    // function (e) { var root = e.currentTarget; for (var i = 0; i < root.numChildren; i++) {
+    //   var c = root.getChildAt(i); var x = c.x + c.vx; if (x < 0 || x > W) c.vx = -c.vx; c.x = x; (y too) } }
+    Code move;
+    move.op(kGetLocal1).op(kGetProperty, {q("currentTarget")}).op(kSetLocal2).op(kPushByte, {0}).op(kSetLocal3);
+    move.place("loop", true).op(kGetLocal3).op(kGetLocal2).op(kGetProperty, {q("numChildren")}).jump(kIfNlt, "end");
+    move.op(kGetLocal2).op(kGetLocal3).op(kCallProperty, {q("getChildAt"), 1}).op(kSetLocal, {4});
+    for (const auto& [pos, speed, limit] : {std::make_tuple("x", "vx", kStageW), std::make_tuple("y", "vy", kStageH)}) {
+        std::string flip = std::string("flip") + pos, set = std::string("set") + pos;
+        move.op(kGetLocal, {4}).op(kGetProperty, {q(pos)}).op(kGetLocal, {4}).op(kGetProperty, {q(speed)}).op(kAdd);
+        move.op(kSetLocal, {5}).op(kGetLocal, {5}).op(kPushByte, {0}).jump(kIfLt, flip);
+        move.op(kGetLocal, {5}).op(kPushShort, {static_cast<uint32_t>(limit)}).jump(kIfNgt, set);
+        move.place(flip).op(kGetLocal, {4}).op(kGetLocal, {4}).op(kGetProperty, {q(speed)}).op(kNegate);
+        move.op(kSetProperty, {q(speed)});
+        move.place(set).op(kGetLocal, {4}).op(kGetLocal, {5}).op(kSetProperty, {q(pos)});
+    }
+    move.op(kIncLocalI, {3}).jump(kJump, "loop").place("end").op(kReturnVoid);
+    const uint32_t mover = abc.method(1, move.done(), 8, 4, 0, 6);
+    // function Main() { super(); for (var i = 0; i < count; i++) { var s = new MovieClip();
+    //   s.graphics.beginFill(0xF0C0); s.graphics.drawRect(0, 0, 40, 40); s.x = i * 37 % W; s.y = i * 53 % H;
+    //   s.vx = i % 7 + 1; s.vy = i % 5 + 1; addChild(s); } addEventListener("enterFrame", move); }
+    Code init;
+    init.op(kGetLocal0).op(kPushScope).op(kGetLocal0).op(kConstructSuper, {0}).op(kPushByte, {0}).op(kSetLocal1);
+    init.place("loop", true).op(kGetLocal1).op(kPushShort, {static_cast<uint32_t>(count)}).jump(kIfNlt, "end");
+    init.op(kGetLex, {clip}).op(kConstruct, {0}).op(kSetLocal2);
+    init.op(kGetLocal2).op(kGetProperty, {q("graphics")}).op(kDup).op(kPushShort, {0x70C0});
+    init.op(kCallPropVoid, {q("beginFill"), 1});
+    init.op(kPushByte, {0}).op(kPushByte, {0}).op(kPushByte, {40}).op(kPushByte, {40});
+    init.op(kCallPropVoid, {q("drawRect"), 4});
+    for (const auto& [pos, factor, limit] : {std::make_tuple("x", 37, kStageW), std::make_tuple("y", 53, kStageH)}) {
+        init.op(kGetLocal2).op(kGetLocal1).op(kPushByte, {static_cast<uint32_t>(factor)}).op(kMultiply);
+        init.op(kPushShort, {static_cast<uint32_t>(limit)}).op(kModulo).op(kSetProperty, {q(pos)});
+    }
+    for (const auto& [speed, modulus] : {std::make_pair("vx", 7), std::make_pair("vy", 5)}) {
+        init.op(kGetLocal2).op(kGetLocal1).op(kPushByte, {static_cast<uint32_t>(modulus)}).op(kModulo);
+        init.op(kPushByte, {1}).op(kAdd).op(kSetProperty, {q(speed)});
+    }
+    init.op(kGetLocal0).op(kGetLocal2).op(kCallPropVoid, {q("addChild"), 1});
+    init.op(kIncLocalI, {1}).jump(kJump, "loop").place("end");
+    init.op(kGetLocal0).op(kPushString, {abc.string("enterFrame")}).op(kNewFunction, {mover});
+    init.op(kCallPropVoid, {q("addEventListener"), 2}).op(kReturnVoid);
+    const uint32_t main = q("Main");
+    const uint32_t cls =
+        abc.defineClass(main, clip, abc.method(0, init.done(), 8, 4, 0, 3), abc.method(0, {kReturnVoid}));
+    Code script;
+    script.op(kGetLocal0).op(kPushScope).op(0x65, {0}).op(kGetLex, {clip}).op(0x58, {cls}).op(0x68, {main});
+    script.op(kReturnVoid);
+    abc.script(abc.method(0, script.done()), cls);
+
+    using namespace swfwriter;
+    Movie m(10, Rect{0, kStageW * 20, 0, kStageH * 20}, kFps);
+    m.fileAttributes(0x08);
+    m.setBackgroundColor(Rgba{0x10, 0x20, 0x40, 255});
+    Bytes doAbc{0, 0, 0, 0, 0};
+    Bytes body = abc.bytes();
+    doAbc.insert(doAbc.end(), body.begin(), body.end());
+    m.tag(82, doAbc);
+    m.tag(76, {1, 0, 0, 0, 'M', 'a', 'i', 'n', 0});
+    m.showFrame();
+    m.end();
+    return m.finish();
+}
+
 constexpr int kClipFrames = 300;
 
 // duktape's twin keeps a scene of the same size as the player's: a root with the 301
@@ -511,5 +649,41 @@ int main(int argc, char** argv) {
         "500 clips moved by script at %dx%d: %.2f ms per frame (%.2f of it scripts and display "
         "list), frame period %.1f ms\n",
         kStageW, kStageH, best, bestScript, 1000 / kFps);
+
+    // The same with ActionScript 3: 500 sprites drawn by Graphics, one enterFrame listener.
+    auto as3Bytes = bouncingSprites(500);
+    auto as3Movie = swf::loadMovie(as3Bytes.data(), as3Bytes.size());
+    swf::Player as3Player(as3Movie);
+    swf::TraceRun check = swf::traceMovie(as3Movie, 2);
+    if (!check.lines.empty() || !check.scriptsStopped.empty()) {
+        std::printf("the ActionScript 3 movie failed: %s %s\n", check.lines.empty() ? "" : check.lines[0].c_str(),
+                    check.scriptsStopped.c_str());
+        return 1;
+    }
+    // The squares are on the screen: about 500 * 40 * 40 pixels of their colour.
+    as3Player.render(surface, swf::Quality::kHigh);
+    size_t painted = 0;
+    for (int y = 0; y < kStageH; ++y)
+        for (int x = 0; x < kStageW; ++x) painted += surface.row(y)[x] == 0xFF0070C0u;
+    if (painted < 100000) {
+        std::printf("the ActionScript 3 movie drew %zu pixels of its squares\n", painted);
+        return 1;
+    }
+    double as3Best = 1e300, as3Script = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        for (int f = 0; f < 30; ++f) {
+            as3Player.advance();
+            as3Player.render(surface, swf::Quality::kHigh);
+        }
+        as3Best = std::min(as3Best, msSince(start) / 30);
+        start = Clock::now();
+        for (int f = 0; f < 30; ++f) as3Player.advance();
+        as3Script = std::min(as3Script, msSince(start) / 30);
+    }
+    std::printf(
+        "500 sprites moved by an ActionScript 3 enterFrame listener at %dx%d: %.2f ms per frame (%.2f of it "
+        "scripts and display list), %.2fx the ActionScript 2 movie, frame period %.1f ms\n",
+        kStageW, kStageH, as3Best, as3Script, as3Best / best, 1000 / kFps);
     return status;
 }

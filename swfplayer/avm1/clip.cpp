@@ -13,8 +13,6 @@ namespace swf::avm1 {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 enum Prop {
     kX,
     kY,

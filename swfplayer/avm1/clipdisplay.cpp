@@ -2,6 +2,7 @@
 // seen through; blendMode; scrollRect and opaqueBackground; and dragging, which never
 // happens in a screensaver.
 #include "swfplayer/avm1/library.h"
+#include "swfplayer/base/swfcodes.h"
 
 #include "swfplayer/stage/stage.h"
 
@@ -58,16 +59,11 @@ Value setMask(Vm& vm, const Value& self, Args& a) {
     return Value::boolean(true);
 }
 
-// The blend modes by their numbers in the file (0 and 1 are both normal).
-const char* const kBlendNames[15] = {"normal",  "normal", "layer",      "multiply", "screen",
-                                     "lighten", "darken", "difference", "add",      "subtract",
-                                     "invert",  "alpha",  "erase",      "overlay",  "hardlight"};
-
 Value getBlendMode(Vm& vm, const Value& self, Args&) {
     auto t = vm.clipOf(self);
     if (!t || !t->placed) return Value();
     uint8_t mode = t->placed->blendMode;
-    return Value::string(kBlendNames[mode < 15 ? mode : 0]);
+    return Value::string(blendModeName(mode));
 }
 
 Value setBlendMode(Vm& vm, const Value& self, Args& a) {
@@ -142,10 +138,8 @@ uint8_t blendModeOf(Vm& vm, const Value& v) {
         const double n = vm.toNumber(v);
         return n >= 1 && n <= 14 && n == static_cast<int>(n) ? static_cast<uint8_t>(n) : 0;
     }
-    std::string name = vm.toString(v);
-    for (uint8_t i = 2; i < 15; ++i)
-        if (name == kBlendNames[i]) return i;
-    return 0;
+    const int named = swf::blendModeOf(vm.toString(v));
+    return named >= 2 ? static_cast<uint8_t>(named) : 0;
 }
 
 namespace {

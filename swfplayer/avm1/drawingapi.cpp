@@ -28,12 +28,9 @@ double number(Vm& vm, Args& a, size_t i, double fallback) {
     return std::isnan(d) ? fallback : d;
 }
 
-// 0xRRGGBB with an alpha in percent (clamped to 0-100).
+// 0xRRGGBB with an alpha in percent.
 Rgba colorOf(Vm& vm, const Value& rgb, double alphaPercent) {
-    uint32_t c = rgb.isUndefined() ? 0 : toUint32(vm.toNumber(rgb));
-    double alpha = std::clamp(std::isnan(alphaPercent) ? 100 : alphaPercent, 0.0, 100.0);
-    return Rgba{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c),
-                static_cast<uint8_t>(std::lround(alpha * 255 / 100))};
+    return drawingColor(rgb.isUndefined() ? 0 : toUint32(vm.toNumber(rgb)), alphaPercent / 100);
 }
 
 // Two or four finite coordinates in pixels, as twips; false when one is missing.
@@ -74,15 +71,8 @@ Value lineStyle(Vm& vm, const Value& self, Args& a) {
         d->lineStyle(std::nullopt);
         return Value();
     }
-    LineStyle line;
-    line.width = std::clamp(number(vm, a, 0, 0), 0.0, 255.0) * 20;
-    line.color = colorOf(vm, arg(a, 1), number(vm, a, 2, 100));
-    std::string noScale = text(vm, a, 4), caps = text(vm, a, 5), joints = text(vm, a, 6);
-    line.noHScale = noScale == "none" || noScale == "horizontal";
-    line.noVScale = noScale == "none" || noScale == "vertical";
-    line.startCap = line.endCap = caps == "none" ? Cap::kNone : caps == "square" ? Cap::kSquare : Cap::kRound;
-    line.join = joints == "miter" ? Join::kMiter : joints == "bevel" ? Join::kBevel : Join::kRound;
-    line.miterLimit = std::clamp(number(vm, a, 7, 3), 1.0, 255.0);
+    LineStyle line = drawingLine(number(vm, a, 0, 0), colorOf(vm, arg(a, 1), number(vm, a, 2, 100)), text(vm, a, 4),
+                                 text(vm, a, 5), text(vm, a, 6), number(vm, a, 7, 3));
     d->lineStyle(line);
     return Value();
 }
@@ -105,9 +95,7 @@ bool gradientMatrix(Vm& vm, const Value& v, Matrix& out) {
     if (!v.isObject()) return false;
     auto field = [&](const char* name) { return vm.toNumber(vm.get(v, name)); };
     if (vm.toString(vm.get(v, "matrixType")) == "box") {
-        double x = field("x"), y = field("y"), w = field("w"), h = field("h"), r = field("r");
-        out = Matrix{w / 1638.4 * std::cos(r), w / 1638.4 * std::sin(r), -h / 1638.4 * std::sin(r),
-                     h / 1638.4 * std::cos(r), (x + w / 2) * 20,         (y + h / 2) * 20};
+        out = gradientBox(field("w"), field("h"), field("r"), field("x"), field("y"));
     } else if (vm.hasProperty(v.asObject(), "tx")) {
         out = Matrix{field("a"), field("b"), field("c"), field("d"), field("tx") * 20, field("ty") * 20};
     } else {
@@ -124,34 +112,21 @@ bool gradientMatrix(Vm& vm, const Value& v, Matrix& out) {
 // as a fill; false when the arguments do not make one.
 bool gradientFill(Vm& vm, Args& a, FillStyle& fill) {
     if (a.size() < 5) return false;
-    std::string type = vm.toString(a[0]);
-    if (type != "linear" && type != "radial") return false;
     Object* arrays[3];
     for (int i = 0; i < 3; ++i) {
         const Value& v = a[static_cast<size_t>(i) + 1];
         if (!v.isObject() || v.asObject()->kind != Kind::kArray) return false;
         arrays[i] = v.asObject();
     }
-    size_t n = arrays[0]->elements.size();
-    if (n == 0 || n > 15 || arrays[1]->elements.size() != n || arrays[2]->elements.size() != n) return false;
-    if (!gradientMatrix(vm, a[4], fill.matrix)) return false;
-    for (size_t i = 0; i < n; ++i) {
-        GradientStop stop;
-        stop.color = colorOf(vm, arrays[0]->elements[i], vm.toNumber(arrays[1]->elements[i]));
-        double ratio = vm.toNumber(arrays[2]->elements[i]);
-        stop.ratio = static_cast<uint8_t>(std::lround(std::clamp(std::isnan(ratio) ? 0 : ratio, 0.0, 255.0)));
-        fill.gradient.stops.push_back(stop);
-    }
-    std::string spread = text(vm, a, 5);
-    fill.gradient.spread = spread == "reflect" ? Spread::kReflect : spread == "repeat" ? Spread::kRepeat : Spread::kPad;
-    fill.gradient.linearRgb = text(vm, a, 6) == "linearRGB";
-    fill.kind = type == "linear" ? FillKind::kLinear : FillKind::kRadial;
-    double focal = number(vm, a, 7, 0);
-    if (fill.kind == FillKind::kRadial && focal != 0) {
-        fill.kind = FillKind::kFocal;
-        fill.gradient.focalPoint = std::clamp(focal, -1.0, 1.0);
-    }
-    return true;
+    std::vector<uint32_t> colors;
+    std::vector<double> alphas, ratios;
+    for (const Value& v : arrays[0]->elements) colors.push_back(toUint32(vm.toNumber(v)));
+    for (const Value& v : arrays[1]->elements) alphas.push_back(vm.toNumber(v) / 100);
+    for (const Value& v : arrays[2]->elements) ratios.push_back(vm.toNumber(v));
+    Matrix m;
+    if (!gradientMatrix(vm, a[4], m)) return false;
+    return makeGradient(vm.toString(a[0]), colors, alphas, ratios, m, text(vm, a, 5), text(vm, a, 6),
+                        number(vm, a, 7, 0), fill);
 }
 
 Value beginGradientFill(Vm& vm, const Value& self, Args& a) {

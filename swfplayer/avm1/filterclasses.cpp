@@ -12,7 +12,6 @@ namespace swf::avm1 {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Stops of a gradient filter, as for gradient fills.
 constexpr size_t kMaxGradientStops = 16;
 constexpr int kMaxConvolutionSide = 15;

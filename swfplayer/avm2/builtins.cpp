@@ -3,6 +3,7 @@
 // the MovieClip methods a document class needs to run its frame scripts.
 #include "swfplayer/avm2/casetable.h"
 #include "swfplayer/avm2/library.h"
+#include "swfplayer/avm2/display.h"
 
 #include "swfplayer/base/limits.h"
 
@@ -156,16 +157,6 @@ void Vm::defineGlobal(Str* name, Namespace* ns, Value v) {
         DomainEntry{ns, nullptr, 0, global, static_cast<uint32_t>(globalTraits->bindings.size() - 1)});
 }
 
-void Vm::setFrameScript(uint32_t frame, Value f) {
-    if (f.isNullish()) frameScripts_.erase(frame);
-    else frameScripts_[frame] = f;
-}
-
-Value Vm::frameScript(uint32_t frame) const {
-    auto it = frameScripts_.find(frame);
-    return it == frameScripts_.end() ? Value() : it->second;
-}
-
 void Vm::addTimer(Value fn, double delay, bool repeat, std::vector<Value> args, uint32_t* id) {
     if (timers_.size() >= kMaxIntervals) {
         *id = 0;
@@ -192,29 +183,6 @@ void Vm::advanceClock(double nowMs) {
         else timers_.erase(due);
         runTopLevel([&] { call(t.fn, Value::null(), t.args.data(), static_cast<int>(t.args.size())); });
     }
-}
-
-void Vm::runFrameScript(uint32_t frame) {
-    Value f = frameScript(frame);
-    if (f.isObject()) runTopLevel([&] { call(f, documentRoot, nullptr, 0); });
-}
-
-bool Vm::constructDocument(const std::string& dottedName) {
-    bool ok = false;
-    runTopLevel([&] {
-        Value c = findDefinition(dottedName);
-        if (!c.isObject() || c.o->kind != ObjKind::Class) return;
-        ok = true;
-        // The root exists (and is reachable as the document) before its constructor runs.
-        auto* cls = static_cast<ClassObject*>(c.o);
-        Object* o = alloc<Object>(ObjKind::Plain, cls->instanceTraits.get(), cls->prototypeObj);
-        o->cls = cls;
-        o->sealed = cls->instancesSealed;
-        initSlots(o, cls->instanceTraits.get());
-        documentRoot = Value::object(o);
-        if (cls->init) invoke(cls->init, cls->init->scope, documentRoot, nullptr, 0);
-    });
-    return ok;
 }
 
 void installBuiltins(Vm& vm) {
@@ -1331,49 +1299,9 @@ void installBuiltins(Vm& vm) {
         return v;
     });
 
-    // The display classes a document class extends, with the timeline control of the root.
-    ClassObject* dispatcher = lib.defClass("flash.events", "EventDispatcher", object, ObjKind::Plain, true, nullptr);
-    ClassObject* display = lib.defClass("flash.display", "DisplayObject", dispatcher, ObjKind::Plain, true, nullptr);
-    ClassObject* interactive =
-        lib.defClass("flash.display", "InteractiveObject", display, ObjKind::Plain, true, nullptr);
-    ClassObject* container =
-        lib.defClass("flash.display", "DisplayObjectContainer", interactive, ObjKind::Plain, true, nullptr);
-    ClassObject* sprite = lib.defClass("flash.display", "Sprite", container, ObjKind::Plain, true, nullptr);
-    ClassObject* clip = lib.defClass("flash.display", "MovieClip", sprite, ObjKind::Plain, false, nullptr);
-    lib.method(clip, "addFrameScript", [](Vm& vm, Value self, Value* a, int argc) {
-        if (!vm.strictEquals(self, vm.documentRoot)) return Value();
-        for (int i = 0; i + 1 < argc; i += 2) vm.setFrameScript(vm.toUint32(a[i]), a[i + 1]);
-        return Value();
-    });
-    lib.method(clip, "stop", [](Vm& vm, Value self, Value*, int) {
-        if (vm.strictEquals(self, vm.documentRoot)) vm.rootPlaying = false;
-        return Value();
-    });
-    lib.method(clip, "play", [](Vm& vm, Value self, Value*, int) {
-        if (vm.strictEquals(self, vm.documentRoot)) vm.rootPlaying = true;
-        return Value();
-    });
-    auto gotoFn = [](bool play) {
-        return play ? NativeFn([](Vm& vm, Value self, Value* a, int argc) {
-            if (vm.strictEquals(self, vm.documentRoot) && arg(a, argc, 0).isNumber()) {
-                vm.rootGoto = vm.toInt32(a[0]) - 1;
-                vm.rootPlaying = true;
-            }
-            return Value();
-        })
-                    : NativeFn([](Vm& vm, Value self, Value* a, int argc) {
-                          if (vm.strictEquals(self, vm.documentRoot) && arg(a, argc, 0).isNumber()) {
-                              vm.rootGoto = vm.toInt32(a[0]) - 1;
-                              vm.rootPlaying = false;
-                          }
-                          return Value();
-                      });
-    };
-    lib.method(clip, "gotoAndPlay", gotoFn(true));
-    lib.method(clip, "gotoAndStop", gotoFn(false));
-    lib.accessor(clip, "currentFrame", [](Vm& vm, Value, Value*, int) { return Value::uinteger(vm.rootFrame + 1); });
-    lib.accessor(clip, "totalFrames", [](Vm& vm, Value, Value*, int) { return Value::uinteger(vm.rootFrames); });
-    lib.accessor(clip, "framesLoaded", [](Vm& vm, Value, Value*, int) { return Value::uinteger(vm.rootFrames); });
+    installEvents(vm);
+    installDisplay(vm);
+    installGeom(vm);
     installDate(vm);
     installRegExp(vm);
     installJson(vm);

@@ -1,5 +1,7 @@
 #include "swfplayer/avm2/vm.h"
 
+#include "swfplayer/avm2/display.h"
+
 #include "swfplayer/base/limits.h"
 
 #include <algorithm>
@@ -223,9 +225,18 @@ const std::unordered_map<int, const char*>& messages() {
         {2006, "The supplied index is out of bounds."},
         {2007, "Parameter %1 must be non-null."},
         {2008, "Parameter %1 must be one of the accepted values."},
+        {2012, "%1 class cannot be instantiated."},
+        {2024, "An object cannot be added as a child of itself."},
+        {2025, "The supplied DisplayObject must be a child of the caller."},
         {2030, "End of file was encountered."},
         {2058, "There was an error decompressing the data."},
+        {2066, "The Timer delay specified is out of range."},
+        {2071, "The Stage class does not implement this property or method."},
+        {2078, "The name property of a Timeline-placed object cannot be modified."},
         {2088, "The Proxy class does not implement %1. It must be overridden by a subclass."},
+        {2108, "Scene %1 was not found."},
+        {2109, "Frame label %1 not found in scene %2."},
+        {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
     };
     return table;
 }
@@ -1144,6 +1155,21 @@ Value Vm::constructClass(ClassObject* c, Value* args, int argc) {
     if (c->isInterface) throwError("TypeError", 1007);
     if (c->constructFn) return c->constructFn(*this, Value::object(c), args, argc);
     checkLimits();
+    Value ov = Value::object(newInstance(c));
+    if (c->init) {
+        pinned_.push_back(ov);
+        try {
+            invoke(c->init, c->init->scope, ov, args, argc);
+        } catch (...) {
+            pinned_.pop_back();
+            throw;
+        }
+        pinned_.pop_back();
+    }
+    return ov;
+}
+
+Object* Vm::newInstance(ClassObject* c) {
     Object* o;
     switch (c->instanceKind) {
     case ObjKind::Array:
@@ -1159,6 +1185,10 @@ Value Vm::constructClass(ClassObject* c, Value* args, int argc) {
     case ObjKind::Plain:
         o = alloc<Object>(c->instanceKind, c->instanceTraits.get(), c->prototypeObj);
         break;
+    case ObjKind::Dispatcher:
+    case ObjKind::Event:
+        o = newNativeInstance(*this, c);
+        break;
     default:
         o = alloc<BoxObject>(c->instanceKind, c->instanceTraits.get(), c->prototypeObj);
         break;
@@ -1166,18 +1196,7 @@ Value Vm::constructClass(ClassObject* c, Value* args, int argc) {
     o->cls = c;
     o->sealed = c->instancesSealed;
     initSlots(o, c->instanceTraits.get());
-    Value ov = Value::object(o);
-    if (c->init) {
-        pinned_.push_back(ov);
-        try {
-            invoke(c->init, c->init->scope, ov, args, argc);
-        } catch (...) {
-            pinned_.pop_back();
-            throw;
-        }
-        pinned_.pop_back();
-    }
-    return ov;
+    return o;
 }
 
 Value Vm::invoke(Method* m, ScopeChain* scope, Value self, Value* args, int argc, FunctionObject* callee) {
@@ -1289,10 +1308,9 @@ void Vm::markRoots(Gc& gc) {
     gc.mark(global);
     gc.mark(objectProto);
     gc.mark(functionProto);
-    gc.mark(documentRoot);
+    if (markDisplayWorld) markDisplayWorld(*this, gc);
     for (auto& [k, c] : builtins_) gc.mark(static_cast<Cell*>(c));
     for (auto& [k, ns] : namespaces_) gc.mark(ns);
-    for (auto& [k, v] : frameScripts_) gc.mark(v);
     for (const Timer& t : timers_) {
         gc.mark(t.fn);
         for (const Value& v : t.args) gc.mark(v);

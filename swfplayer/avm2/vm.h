@@ -110,7 +110,9 @@ enum class ObjKind : uint8_t {
     Date,
     QName,
     Namespace,
-    Boxed
+    Boxed,
+    Dispatcher,  // flash.events.EventDispatcher and its subclasses (display.h)
+    Event        // flash.events.Event and its subclasses
 };
 
 // Insertion-ordered dynamic properties; deleted entries leave holes that enumeration skips.
@@ -255,11 +257,6 @@ public:
     // Reads and checks one block, adds its definitions and, unless lazy, runs its entry
     // script. False with the reason when the block is refused.
     bool loadAbc(const uint8_t* data, size_t size, bool lazy, std::string* error);
-    // Constructs the class of that dotted name with no arguments (the document class);
-    // false if there is no such class.
-    bool constructDocument(const std::string& dottedName);
-    // Runs the frame script registered with addFrameScript for that 0-based frame.
-    void runFrameScript(uint32_t frame);
     // Timers (setTimeout/setInterval) due by `nowMs`.
     void advanceClock(double nowMs);
     double clockMs() const { return clock_; }
@@ -319,6 +316,8 @@ public:
     Value construct(Value f, Value* args, int argc);
     Value invoke(Method* m, ScopeChain* scope, Value self, Value* args, int argc, FunctionObject* callee = nullptr);
     Value constructClass(ClassObject* c, Value* args, int argc);
+    // An instance with its slots at their defaults, before its constructor has run.
+    Object* newInstance(ClassObject* c);
     Object* newObject();
     ArrayObject* newArray(size_t n = 0);
     FunctionObject* newNative(const char* name, NativeFn fn, int argc = -1);
@@ -343,8 +342,6 @@ public:
     void clearTimer(uint32_t id);
     void requestQuit() { quit_ = true; }
     double now() const { return clock_; }
-    Value frameScript(uint32_t frame) const;
-    void setFrameScript(uint32_t frame, Value f);
     void collectIfNeeded();
     void checkLimits();
     int swfVersion() const { return swfVersion_; }
@@ -423,7 +420,6 @@ private:
         uint32_t binding;
     };
     std::unordered_map<Str*, std::vector<DomainEntry>> domain_;
-    std::map<uint32_t, Value> frameScripts_;
     struct Timer {
         uint32_t id;
         Value fn;
@@ -447,11 +443,6 @@ public:
     Method* newNativeMethod(const char* name, NativeFn fn, int argc);
     // A definition of the built-in library, found by every script through the domain.
     void defineGlobal(Str* name, Namespace* ns, Value v);
-    // The root timeline as the document class' MovieClip methods see it.
-    uint32_t rootFrame = 0;  // 0-based frame being played
-    uint32_t rootFrames = 1;
-    bool rootPlaying = true;
-    int32_t rootGoto = -1;  // frame a goto asked for, -1 none
     struct NativeScope {
         Vm& vm;
         explicit NativeScope(Vm& vm) : vm(vm) { ++vm.nativeDepth_; }
@@ -460,7 +451,10 @@ public:
     // Marking helper for the collector's `trace` methods.
     friend class Gc;
     size_t maxObjects = 0;
-    Value documentRoot;
+    std::vector<Value>& pinned() { return pinned_; }
+    // The display library's state (display.h), and how the collector reaches its roots.
+    std::shared_ptr<void> displayWorld;
+    void (*markDisplayWorld)(Vm&, Gc&) = nullptr;
 };
 
 class Gc {

@@ -7,6 +7,8 @@
 
 namespace swf {
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct Point {
     double x = 0, y = 0;
 };

@@ -90,6 +90,11 @@ constexpr size_t kMaxScriptStringBytes = 16u << 20;
 // Values on one operand stack, steps along a prototype chain, segments of a target path,
 // interfaces an instanceof test may visit.
 constexpr size_t kMaxScriptStack = 1u << 16;
+// Listeners one ActionScript 3 event dispatcher keeps (adding more throws), and display
+// objects one container holds (addChild past it throws); trees deeper than kMaxNesting are
+// kept but not drawn nor played below that level.
+constexpr size_t kMaxScriptListeners = 4096;
+constexpr size_t kMaxScriptChildren = 1u << 16;
 constexpr int kMaxProtoChain = 256;
 constexpr int kMaxPathSegments = 256;
 constexpr size_t kMaxInterfaceVisits = 4096;

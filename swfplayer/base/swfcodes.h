@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace swf {
 
@@ -89,5 +90,19 @@ enum SoundCodec : uint8_t {
 // The rate in bits 2-3 of that byte, and the rates in Hz they stand for.
 enum SoundRate : uint8_t { kRate5k = 0, kRate11k = 1, kRate22k = 2, kRate44k = 3 };
 inline constexpr uint32_t kSoundRateHz[4] = {5512, 11025, 22050, 44100};
+
+// The names scripts give the blend modes, by their numbers in the file (0 and 1 are both
+// normal); blendModeOf gives the number of a name, -1 for none.
+inline const char* blendModeName(uint8_t mode) {
+    static const char* const kNames[15] = {"normal",  "normal", "layer",      "multiply", "screen",
+                                           "lighten", "darken", "difference", "add",      "subtract",
+                                           "invert",  "alpha",  "erase",      "overlay",  "hardlight"};
+    return kNames[mode < 15 ? mode : 0];
+}
+inline int blendModeOf(const std::string& name) {
+    for (uint8_t i = 1; i < 15; ++i)
+        if (name == blendModeName(i)) return i;
+    return -1;
+}
 
 }  // namespace swf

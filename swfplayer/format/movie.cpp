@@ -332,29 +332,33 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
             movie_.scriptTimeout_ = r.ui16();
             continue;
         case kTagFrameLabel: {
-            std::string name = r.string();
+            std::string shown = r.string();
             if (!r.ok() || sceneLabels_) continue;
-            name = lowerAscii(name);
-            if (timeline.findLabel(name) < 0) timeline.labels.push_back({name, timeline.frameCount()});
+            std::string name = lowerAscii(shown);
+            if (timeline.findLabel(name) < 0) timeline.labels.push_back({name, timeline.frameCount(), shown});
             continue;
         }
         case kTagDefineSceneAndFrameLabelData: {
             // Scene data labels the main timeline; FrameLabel tags then no longer count.
             if (nesting != 0) continue;
             uint32_t scenes = r.encodedU32();
-            for (uint32_t i = 0; i < scenes && r.ok(); ++i) {
-                r.encodedU32();
-                r.string();
+            std::vector<Movie::Scene> named;
+            for (uint32_t i = 0; i < scenes && r.ok() && named.size() < kMaxFrames; ++i) {
+                Movie::Scene scene;
+                scene.frame = r.encodedU32();
+                scene.name = r.string();
+                if (r.ok()) named.push_back(std::move(scene));
             }
             uint32_t labels = r.encodedU32();
             std::vector<FrameLabel> found;
-            for (uint32_t i = 0; i < labels && r.ok(); ++i) {
+            for (uint32_t i = 0; i < labels && r.ok() && found.size() < kMaxFrames; ++i) {
                 uint32_t frame = r.encodedU32();
-                std::string name = lowerAscii(r.string());
-                if (r.ok()) found.push_back({name, frame});
+                std::string shown = r.string();
+                if (r.ok()) found.push_back({lowerAscii(shown), frame, shown});
             }
             if (!r.ok()) continue;
             sceneLabels_ = true;
+            movie_.scenes_ = std::move(named);
             timeline.labels.clear();
             for (const FrameLabel& l : found)
                 if (timeline.findLabel(l.name) < 0) timeline.labels.push_back(l);
@@ -437,7 +441,9 @@ void MovieParser::parseStream(BitReader stream, TimelineDef& timeline, int nesti
                 block.lazy = r.ui32() & 1;
                 block.name = r.string();
             }
-            unsupported("ActionScript 3 (DoABC): its scripts run without the display API (trace output only)");
+            unsupported(
+                "ActionScript 3 (DoABC): its display list, drawing, events and timers play; BitmapData, Bitmap, Sound, "
+                "text formats and filters set by scripts do not");
             if (!r.ok() || movie_.abc_.size() >= kMaxAbcBlocks) continue;
             block.bytes.assign(r.current(), r.current() + r.remaining());
             movie_.abc_.push_back(std::move(block));
@@ -597,6 +603,7 @@ std::shared_ptr<const Movie> Movie::load(const uint8_t* data, size_t size, const
 
         std::shared_ptr<Movie> movie(new Movie());
         movie->version_ = data[3];
+        movie->fileLength_ = fileLength;
         BitReader r(body.data(), body.size());
         movie->stage_ = readRect(r);
         uint16_t rate = r.ui16();

@@ -32,6 +32,8 @@ public:
                                              std::string* error = nullptr);
 
     int version() const { return version_; }
+    // The length its header declares, in bytes (of the uncompressed file).
+    uint32_t fileLength() const { return fileLength_; }
     // Frames per second from the header; a rate of 0 plays at kFallbackFrameRate.
     double frameRate() const { return frameRate_; }
     static constexpr double kFallbackFrameRate = 12.0;
@@ -61,6 +63,13 @@ public:
     };
     const std::vector<AbcBlock>& abcBlocks() const { return abc_; }
     const std::vector<SymbolClass>& symbolClasses() const { return symbolClasses_; }
+    // The scenes of the main timeline (DefineSceneAndFrameLabelData), in file order: each
+    // starts at a zero-based frame. Empty when the file names none.
+    struct Scene {
+        uint32_t frame = 0;
+        std::string name;
+    };
+    const std::vector<Scene>& scenes() const { return scenes_; }
     // One line per kind of content the file holds that this player does not play (scripts
     // of ActionScript 3, video of codecs it does not decode, GIF bitmaps), for authors; empty when it plays everything.
     const std::vector<std::string>& unsupported() const { return unsupported_; }
@@ -84,10 +93,12 @@ private:
     int version_ = 0;
     double frameRate_ = kFallbackFrameRate;
     TwipRect stage_;
+    uint32_t fileLength_ = 0;
     bool as3_ = false;
     bool avm1Scripts_ = false;
     std::vector<AbcBlock> abc_;
     std::vector<SymbolClass> symbolClasses_;
+    std::vector<Scene> scenes_;
     std::vector<std::string> unsupported_;
     TimelineDef timeline_;
     std::unordered_map<std::string, uint16_t> exports_;  // folded name -> id

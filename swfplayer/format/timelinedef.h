@@ -79,6 +79,7 @@ struct FrameActions {
 struct FrameLabel {
     std::string name;    // lower case: labels compare without case
     uint32_t frame = 0;  // zero-based
+    std::string shown;   // as the file spells it (ActionScript 3 compares and shows this)
 };
 
 struct TimelineDef {

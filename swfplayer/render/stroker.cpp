@@ -9,7 +9,6 @@ namespace swf {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 // Arcs of caps and round joins deviate from their circle by at most this share of its
 // radius (and the tolerance of curves).
 const double kArcTolerance = 0.04;

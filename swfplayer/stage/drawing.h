@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace swf {
 
@@ -18,6 +20,12 @@ public:
     void moveTo(double x, double y);
     void lineTo(double x, double y);
     void curveTo(double cx, double cy, double x, double y);
+    // A cubic Bézier, drawn as quadratic pieces within a twip or so of it.
+    void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
+    // Closed figures, each its own subpath from its top left corner (or its right end).
+    void drawRect(double x, double y, double w, double h);
+    void drawRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH);
+    void drawEllipse(double x, double y, double w, double h);
     // No style: later edges are not stroked.
     void lineStyle(std::optional<LineStyle> style);
     const std::optional<LineStyle>& line() const { return line_; }
@@ -61,5 +69,22 @@ private:
     mutable std::shared_ptr<const Shape> shape_;
     uint64_t version_ = nextVersion();
 };
+
+// The drawing API's arguments as styles, for both script engines: a colour 0xRRGGBB with an
+// alpha from 0 to 1 (clamped); a line of a width in pixels (0 to 255) with the scale mode
+// ("normal", "none", "horizontal", "vertical"), caps ("none", "square", else round), joints
+// ("miter", "bevel", else round) and miter limit (1 to 255) named as scripts name them.
+Rgba drawingColor(uint32_t rgb, double alpha);
+LineStyle drawingLine(double widthPixels, Rgba color, const std::string& scaleMode, const std::string& caps,
+                      const std::string& joints, double miterLimit);
+// A gradient fill of type "linear" or "radial" from parallel lists (alphas 0 to 1, ratios 0
+// to 255), the matrix from the gradient square (±16384) to twips, spread ("pad", "reflect",
+// "repeat"), interpolation ("linearRGB" or RGB) and focal point; false when the lists do not
+// make one (empty, over 15 stops, of different lengths) or the matrix is not finite.
+bool makeGradient(const std::string& type, const std::vector<uint32_t>& colors, const std::vector<double>& alphas,
+                  const std::vector<double>& ratios, const Matrix& matrix, const std::string& spread,
+                  const std::string& interpolation, double focal, FillStyle& fill);
+// The gradient matrix of a box in pixels (createGradientBox), from the square into twips.
+Matrix gradientBox(double width, double height, double rotation, double x, double y);
 
 }  // namespace swf

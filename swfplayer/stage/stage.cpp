@@ -126,7 +126,8 @@ void Stage::restart() {
         if (traceSink_) vm_->setTraceSink(traceSink_);
         if (fsCommandSink_) vm_->setFsCommandSink(fsCommandSink_);
     }
-    root_ = std::make_shared<Timeline>(movie_->timeline(), std::weak_ptr<Timeline>(), 0);
+    root_ = std::make_shared<Timeline>(movie_->actionScript3() ? emptySprite_->timeline : movie_->timeline(),
+                                       std::weak_ptr<Timeline>(), 0);
     // _level0 has a placement of its own (identity at first) that scripts can move.
     rootPlacement_.sprite = root_;
     root_->placed = &rootPlacement_;

@@ -124,7 +124,8 @@ struct StreamClock {
 class Stage {
 public:
     // Runs frame 1 of the main timeline (and its actions), with these receivers of trace()
-    // lines and fscommand() calls in place.
+    // lines and fscommand() calls in place. An ActionScript 3 movie's root starts empty and
+    // is never advanced here: its runtime (avm2/runtime.h) fills it.
     explicit Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::string&)> traceSink = {},
                    std::function<void(const std::string&, const std::string&)> fsCommandSink = {}, StageHost host = {});
     ~Stage();
@@ -203,6 +204,11 @@ public:
     std::optional<StreamClock> streamClock() const;
 
     Rgba background() const { return background_; }
+    // For an ActionScript 3 movie, whose runtime plays the timelines (see avm2/runtime.h).
+    void setBackground(Rgba c) {
+        background_ = c;
+        ++changes_;
+    }
     // Grows whenever the display may have changed; equal values mean an identical picture.
     uint64_t changes() const { return changes_; }
 

@@ -57,7 +57,7 @@ TEST(Maker, MakesTheScreensaverAndTheInstallerThroughSaverpack) {
     // What the player does not play, at once; a movie it cannot play is refused.
     driver::setWindowText(w.edtMovie, dir.file("Scripted.swf"));
     EXPECT_TRUE(waitForText(w.memNotes, "not played: ActionScript 3")) << driver::windowText(w.memNotes);
-    EXPECT_TRUE(waitForText(w.memNotes, "empty stage"));
+    EXPECT_TRUE(waitForText(w.memNotes, "leaves out what those classes"));
     driver::setWindowText(w.edtMovie, dir.file("Half.swf"));
     EXPECT_TRUE(waitForText(w.memNotes, "is not a playable SWF movie")) << driver::windowText(w.memNotes);
     EXPECT_TRUE(driver::waitUntil([&] { return !IsWindowEnabled(w.btnMake); }));

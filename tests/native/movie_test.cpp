@@ -557,7 +557,8 @@ TEST(TagStream, ContentThePlayerDoesNotPlayIsListedOncePerKind) {
         {"nothing unusual", {}, {}},
         {"two DoABC tags in an ActionScript 3 file",
          {{69, {8, 0, 0, 0}}, {82, {0, 0, 0, 0, 0}}, {72, {0}}},
-         {"ActionScript 3 (DoABC): its scripts run without the display API (trace output only)"}},
+         {"ActionScript 3 (DoABC): its display list, drawing, events and timers play; BitmapData, Bitmap, Sound, text "
+          "formats and filters set by scripts do not"}},
         {"DoABC in an ActionScript 1/2 file, ignored", {{82, {0, 0, 0, 0, 0}}}, {}},
         {"Sorenson H.263, VP6, VP6 alpha and both Screen videos: played",
          {{60, {1, 0, 1, 0, 16, 0, 16, 0, 0, 2}},

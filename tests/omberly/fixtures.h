@@ -3,6 +3,7 @@
 
 #include "swfplayer/avm1/program.h"
 #include "swfplayer/format/videostream.h"
+#include "swfwriter/abcwriter.h"
 #include "swfwriter/moviewriter.h"
 #include "swfwriter/videopackets.h"
 
@@ -114,8 +115,58 @@ inline std::vector<uint8_t> tracingMovie() {
     return movie.finish(Compression::kZlib);
 }
 
-// How a script moves the square of scriptedMotionMovie.
-enum class Mover { kEnterFrame, kInterval };
+// How a script moves the square of scriptedMotionMovie: an ActionScript 1 clip event or
+// interval, or an ActionScript 3 document class listening for enterFrame.
+enum class Mover { kEnterFrame, kInterval, kAs3EnterFrame };
+
+// The ABC of the ActionScript 3 mover: class Main extends MovieClip, whose constructor adds
+// function (e) { var box = e.currentTarget.box; box.x = 200 - box.x; } for enterFrame.
+inline std::vector<uint8_t> as3MoverAbc() {
+    using swfwriter::AbcWriter;
+    AbcWriter abc;
+    auto op = [](AbcWriter::Bytes& c, uint8_t code, std::initializer_list<uint32_t> args) {
+        c.push_back(code);
+        for (uint32_t a : args) AbcWriter::u30(c, a);
+    };
+    const uint32_t currentTarget = abc.qname("currentTarget"), box = abc.qname("box"), x = abc.qname("x");
+    AbcWriter::Bytes swap;
+    op(swap, 0xD1, {});               // getlocal1 (the event)
+    op(swap, 0x66, {currentTarget});  // getproperty
+    op(swap, 0x66, {box});            // getproperty
+    op(swap, 0xD6, {});               // setlocal2
+    op(swap, 0xD2, {});               // getlocal2
+    op(swap, 0x25, {200});            // pushshort 200
+    op(swap, 0xD2, {});               // getlocal2
+    op(swap, 0x66, {x});              // getproperty x
+    op(swap, 0xA1, {});               // subtract
+    op(swap, 0x61, {x});              // setproperty x
+    op(swap, 0x47, {});               // returnvoid
+    const uint32_t listener = abc.method(1, swap);
+    const uint32_t addEventListener = abc.qname("addEventListener");
+    AbcWriter::Bytes init;
+    op(init, 0xD0, {});  // getlocal0
+    op(init, 0x30, {});  // pushscope
+    op(init, 0xD0, {});
+    op(init, 0x49, {0});  // constructsuper 0
+    op(init, 0xD0, {});
+    op(init, 0x2C, {abc.string("enterFrame")});  // pushstring
+    op(init, 0x40, {listener});                  // newfunction
+    op(init, 0x4F, {addEventListener, 2});       // callpropvoid
+    op(init, 0x47, {});
+    const uint32_t ctor = abc.method(0, init), classInit = abc.method(0, {0x47});
+    const uint32_t main = abc.qname("Main"), clip = abc.qname("MovieClip", "flash.display");
+    const uint32_t cls = abc.defineClass(main, clip, ctor, classInit);
+    AbcWriter::Bytes script;
+    op(script, 0xD0, {});
+    op(script, 0x30, {});
+    op(script, 0x65, {0});     // getscopeobject 0
+    op(script, 0x60, {clip});  // getlex flash.display::MovieClip
+    op(script, 0x58, {cls});   // newclass
+    op(script, 0x68, {main});  // initproperty Main
+    op(script, 0x47, {});
+    abc.script(abc.method(0, script), cls);
+    return abc.bytes();
+}
 
 // One frame, so that only a script can move anything: the square of twoFrameMovie inside a
 // sprite named "box", which a script moves between the left (x 0) and the right (x 200)
@@ -123,7 +174,8 @@ enum class Mover { kEnterFrame, kInterval };
 inline std::vector<uint8_t> scriptedMotionMovie(Mover mover) {
     using namespace swfwriter;
     namespace op = swf::avm1;
-    Movie movie(8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    Movie movie(mover == Mover::kAs3EnterFrame ? 10 : 8, Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 4.0);
+    if (mover == Mover::kAs3EnterFrame) movie.fileAttributes(0x08);
     movie.setBackgroundColor(Rgba{0x20, 0x40, 0x80, 255});
     Shape square({FillStyle::solid(Rgba{0xE0, 0x20, 0x20, 255})}, {});
     square.fill1(1).rect(50 * 20, 100 * 20, 150 * 20, 200 * 20);
@@ -138,6 +190,19 @@ inline std::vector<uint8_t> scriptedMotionMovie(Mover mover) {
     box.character = 2;
     box.matrix = Matrix::translate(0, 0);
     box.name = "box";
+    if (mover == Mover::kAs3EnterFrame) {
+        // An ActionScript 3 movie (made version 10 by its file attributes): its document
+        // class, linked to the main timeline, moves the box.
+        std::vector<uint8_t> doAbc{0, 0, 0, 0, 0};
+        const std::vector<uint8_t> abc = as3MoverAbc();
+        doAbc.insert(doAbc.end(), abc.begin(), abc.end());
+        movie.tag(82, doAbc);
+        movie.tag(76, {1, 0, 0, 0, 'M', 'a', 'i', 'n', 0});
+        movie.placeObject2(box);
+        movie.showFrame();
+        movie.end();
+        return movie.finish(Compression::kZlib);
+    }
     movie.placeObject2(box);
     // clip._x = 200 - clip._x, the clip being `this` or `box`.
     const char* clip = mover == Mover::kEnterFrame ? "this" : "box";

@@ -561,10 +561,12 @@ TEST_P(OmberlyScriptedMotion, ScriptsMoveTheClipsOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Movers, OmberlyScriptedMotion,
-                         ::testing::Values(fixtures::Mover::kEnterFrame, fixtures::Mover::kInterval),
+                         ::testing::Values(fixtures::Mover::kEnterFrame, fixtures::Mover::kInterval,
+                                           fixtures::Mover::kAs3EnterFrame),
                          [](const ::testing::TestParamInfo<fixtures::Mover>& info) {
                              return std::string(info.param == fixtures::Mover::kEnterFrame ? "OnEnterFrame"
-                                                                                           : "SetInterval");
+                                                : info.param == fixtures::Mover::kInterval ? "SetInterval"
+                                                                                           : "As3EnterFrameListener");
                          });
 
 // A registered control plays the movie; where none can be had, because no server of its

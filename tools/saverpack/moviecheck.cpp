@@ -27,9 +27,7 @@ std::vector<std::string> UnsupportedLines(const swf::Movie& movie) {
         const char* shown;
     };
     static const Consequence kShown[] = {
-        {"ActionScript 3",
-         "the screensaver shows only what the movie's frames place by themselves; a movie "
-         "whose scripts build its pictures shows an empty stage in its background colour"},
+        {"ActionScript 3", "the screensaver leaves out what those classes would draw or play"},
         {"video", "the screensaver leaves the video's place empty"},
         {"H.264", "the screensaver leaves the video's place empty"},
         {"GIF", "the screensaver leaves those pictures out"},

@@ -1,8 +1,10 @@
-// A small ABC (ActionScript 3 bytecode) writer for test fixtures: a string pool, the public
-// namespace, qualified names in it, methods with raw code, and scripts. Enough to write a
-// script initializer that calls trace(), loops or recurses; the code bytes are the caller's.
+// A small ABC (ActionScript 3 bytecode) writer for test fixtures: a string pool, package
+// namespaces (the public one first), qualified names in them, methods with raw code, classes
+// without traits, and scripts that define them. Enough to write a script initializer that
+// calls trace(), loops or recurses, or a document class; the code bytes are the caller's.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,16 +21,29 @@ public:
         strings_.push_back(s);
         return static_cast<uint32_t>(strings_.size());
     }
-    // A QName in the public namespace (namespace 1).
-    uint32_t qname(const std::string& name) {
-        uint32_t s = string(name);
-        names_.push_back(s);
+    // A QName in the public namespace (namespace 1), or in a package's.
+    uint32_t qname(const std::string& name, const std::string& package = "") {
+        uint32_t ns = 1;
+        if (!package.empty()) {
+            uint32_t uri = string(package);
+            auto it = std::find(packages_.begin(), packages_.end(), uri);
+            ns = static_cast<uint32_t>(it - packages_.begin()) + 2;
+            if (it == packages_.end()) packages_.push_back(uri);
+        }
+        names_.push_back({ns, string(name)});
         return static_cast<uint32_t>(names_.size());
     }
-    // A method of `params` untyped parameters with a body; returns its index.
-    uint32_t method(uint32_t params, const Bytes& code, uint32_t maxStack = 8, uint32_t maxScope = 4,
-                    uint8_t flags = 0) {
-        Body b{params, flags, code, maxStack, params + 2, maxScope};
+    // A dynamic class `name` (a qname) extending `base` (a qname) with constructor method
+    // `init` and class initializer `classInit`; returns its index for newclass.
+    uint32_t defineClass(uint32_t name, uint32_t base, uint32_t init, uint32_t classInit) {
+        classes_.push_back(Class{name, base, init, classInit});
+        return static_cast<uint32_t>(classes_.size() - 1);
+    }
+    // A method of `params` untyped parameters with a body and at least `locals` registers
+    // (this and the parameters included; two more by default); returns its index.
+    uint32_t method(uint32_t params, const Bytes& code, uint32_t maxStack = 8, uint32_t maxScope = 4, uint8_t flags = 0,
+                    uint32_t locals = 0) {
+        Body b{params, flags, code, maxStack, std::max(locals, params + 2), maxScope};
         bodies_.push_back(b);
         return static_cast<uint32_t>(bodies_.size() - 1);
     }
@@ -54,8 +69,12 @@ public:
         c.push_back(0x47);
         return c;
     }
-    // A script whose initializer is method `init`, with no traits.
-    void script(uint32_t init) { scripts_.push_back(init); }
+    // A script whose initializer is method `init`, with no traits, or with the class of that
+    // index as its one trait (slot 1), which the initializer sets with initproperty.
+    void script(uint32_t init) { scripts_.push_back(Script{init, -1}); }
+    void script(uint32_t init, uint32_t classIndex) {
+        scripts_.push_back(Script{init, static_cast<int32_t>(classIndex)});
+    }
 
     static void u30(Bytes& out, uint32_t v) {
         do {
@@ -81,14 +100,18 @@ public:
             u30(out, static_cast<uint32_t>(s.size()));
             out.insert(out.end(), s.begin(), s.end());
         }
-        u30(out, 2);  // namespaces: the public one
+        u30(out, static_cast<uint32_t>(packages_.size() + 2));  // namespaces: the public one, then packages
         out.push_back(0x16);
         u30(out, 0);
+        for (uint32_t uri : packages_) {
+            out.push_back(0x16);
+            u30(out, uri);
+        }
         u30(out, 0);  // namespace sets
         u30(out, static_cast<uint32_t>(names_.size() + 1));
-        for (uint32_t n : names_) {
+        for (const auto& [ns, n] : names_) {
             out.push_back(0x07);
-            u30(out, 1);
+            u30(out, ns);
             u30(out, n);
         }
         u30(out, static_cast<uint32_t>(bodies_.size()));
@@ -100,11 +123,31 @@ public:
             out.push_back(b.flags);
         }
         u30(out, 0);  // metadata
-        u30(out, 0);  // classes
-        u30(out, static_cast<uint32_t>(scripts_.size()));
-        for (uint32_t s : scripts_) {
-            u30(out, s);
+        u30(out, static_cast<uint32_t>(classes_.size()));
+        for (const Class& c : classes_) {
+            u30(out, c.name);
+            u30(out, c.base);
+            out.push_back(0);  // flags: dynamic, no protected namespace
+            u30(out, 0);       // interfaces
+            u30(out, c.init);
+            u30(out, 0);  // traits
+        }
+        for (const Class& c : classes_) {
+            u30(out, c.classInit);
             u30(out, 0);
+        }
+        u30(out, static_cast<uint32_t>(scripts_.size()));
+        for (const Script& s : scripts_) {
+            u30(out, s.init);
+            if (s.classIndex < 0) {
+                u30(out, 0);
+                continue;
+            }
+            u30(out, 1);
+            u30(out, classes_[static_cast<size_t>(s.classIndex)].name);
+            out.push_back(0x04);  // a class trait
+            u30(out, 1);          // slot 1
+            u30(out, static_cast<uint32_t>(s.classIndex));
         }
         u30(out, static_cast<uint32_t>(bodies_.size()));
         for (size_t i = 0; i < bodies_.size(); ++i) {
@@ -129,10 +172,19 @@ private:
         Bytes code;
         uint32_t maxStack, locals, maxScope;
     };
+    struct Class {
+        uint32_t name, base, init, classInit;
+    };
+    struct Script {
+        uint32_t init;
+        int32_t classIndex;
+    };
     std::vector<std::string> strings_;
-    std::vector<uint32_t> names_;
+    std::vector<uint32_t> packages_;                    // string index of each package's name
+    std::vector<std::pair<uint32_t, uint32_t>> names_;  // namespace, string
     std::vector<Body> bodies_;
-    std::vector<uint32_t> scripts_;
+    std::vector<Class> classes_;
+    std::vector<Script> scripts_;
 };
 
 }  // namespace swfwriter

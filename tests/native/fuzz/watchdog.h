@@ -64,6 +64,18 @@ private:
     std::thread thread_;  // last: it starts once the rest is ready
 };
 
+// Watching with a stop request for the lifetime of the object.
+class Watching {
+public:
+    Watching(ScriptWatchdog& dog, std::function<void()> stop) : dog_(dog) { dog_.watch(std::move(stop)); }
+    ~Watching() { dog_.watch({}); }
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+
+private:
+    ScriptWatchdog& dog_;
+};
+
 // A player of movie watched for its lifetime.
 class WatchedPlayer {
 public:
