@@ -3,6 +3,7 @@
 // the MovieClip methods a document class needs to run its frame scripts.
 #include "swfplayer/avm2/casetable.h"
 #include "swfplayer/avm2/library.h"
+#include "swfplayer/avm2/xml.h"
 
 #include "swfplayer/base/limits.h"
 
@@ -996,8 +997,15 @@ void installBuiltins(Vm& vm) {
     ClassObject* nsCls = lib.defClass("", "Namespace", object, ObjKind::Namespace, true, nullptr);
     nsCls->constructFn = [](Vm& vm, Value, Value* a, int argc) {
         Value uri = argc ? a[argc - 1] : Value::string(vm.emptyStr);
-        if (uri.tag == Tag::Namespace) return uri;
-        return Value::nspace(vm.internNs(kNsNamespace, vm.toString(uri)));
+        if (argc < 2 && uri.tag == Tag::Namespace) return uri;
+        if (uri.isObject() && uri.o->kind == ObjKind::QName) uri = static_cast<BoxObject*>(uri.o)->a;
+        Str* u = uri.tag == Tag::Namespace ? uri.ns->uri : vm.toString(uri);
+        // An E4X namespace carries its prefix: "" for no namespace, as given, or none.
+        if (argc < 2 && !u->s.empty()) return Value::nspace(vm.internNs(kNsNamespace, u));
+        auto* ns = vm.alloc<Namespace>(kNsNamespace, vm.intern(u->s));
+        ns->prefix = argc < 2 || a[0].isUndefined() ? vm.emptyStr : vm.intern(vm.toU16(a[0]));
+        if (argc >= 2 && a[0].isUndefined()) ns->prefix = nullptr;
+        return Value::nspace(ns);
     };
     nsCls->callFn = nsCls->constructFn;
     lib.accessor(nsCls, "uri", [](Vm&, Value self, Value*, int) { return Value::string(self.ns->uri); });
@@ -1379,6 +1387,7 @@ void installBuiltins(Vm& vm) {
     installJson(vm);
     installByteArray(vm);
     installUri(vm);
+    installXml(vm);
 
     // The declared parameter counts that Function.length reports for library methods.
     struct Length {

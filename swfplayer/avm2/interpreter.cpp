@@ -2,11 +2,14 @@
 // registers, the local scope stack and the operand stack.
 #include "swfplayer/avm2/vm.h"
 
+#include "swfplayer/avm2/xml.h"
+
 #include "swfplayer/base/limits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace swf::avm2 {
 
@@ -204,6 +207,8 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
     if (depth_ >= maxDepth_ || (stackBase_ && stackBase_ > here && stackBase_ - here > kMaxNativeStack))
         throwError("Error", 1023);
     CallGuard guard(*this, depth_, m->displayName.c_str());
+    std::optional<XmlDefaultNamespaceScope> dxnsScope;
+    if (m->info->flags & kSetDxns) dxnsScope.emplace(*this);
 
     const AbcBody& body = *m->body;
     const AbcMethod& info = *m->info;
@@ -292,18 +297,23 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 case 0xF0:
                 case 0xF1:
                 case 0xF2:
-                case 0x06:
                     c.u30();
                     break;
+                case 0x06: {  // dxns
+                    uint32_t si = c.u30();
+                    if (si >= u.strings.size() || !u.strings[si]) throwError("VerifyError", 1032, {std::to_string(si), std::to_string(u.strings.size())});
+                    xmlSetDefaultNamespace(*this, Value::string(u.strings[si]));
+                    break;
+                }
                 case 0xEF:
                     c.p++;
                     c.u30();
                     c.p++;
                     c.u30();
                     break;
-                case 0x07:
-                    in.pop();
-                    break;  // dxnslate
+                case 0x07:  // dxnslate
+                    xmlSetDefaultNamespace(*this, in.pop());
+                    break;
                 case 0x03:
                     throw ScriptThrow{in.pop()};
                 case 0x04: {  // getsuper
@@ -730,9 +740,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     break;
                 }
                 case 0x59: {  // getdescendants
-                    in.name(c.u30());
-                    in.pop();
-                    throwError("TypeError", 1016);
+                    Interpreter::Name n = in.name(c.u30());
+                    Value obj = in.pop();
+                    in.push(xmlDescendants(*this, obj, n.mn, n.name, n.ns));
+                    break;
                 }
                 case 0x5A: {  // newcatch
                     const AbcException& e = body.exceptions[c.u30()];
@@ -909,8 +920,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     in.push(Value::string(toString(in.pop())));
                     break;
                 case 0x71:
+                    in.push(Value::string(xmlEscapeElement(*this, in.pop())));
+                    break;
                 case 0x72:
-                    in.push(Value::string(toString(in.pop())));
+                    in.push(Value::string(xmlEscapeAttribute(*this, in.pop())));
                     break;
                 case 0x73:
                 case 0x83:
@@ -935,8 +948,12 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     if (v.isNullish()) throwError("TypeError", v.isNull() ? 1009 : 1010);
                     break;
                 }
-                case 0x78:
-                    throwError("TypeError", 1123, {describe(in.pop())});
+                case 0x78: {  // checkfilter
+                    Value& v = in.peek();
+                    if (v.isNullish()) throwError("TypeError", v.isNull() ? 1009 : 1010);
+                    if (!isXmlValue(v)) throwError("TypeError", 1123, {typeName(classOf(v))});
+                    break;
+                }
                 case 0x80: {  // coerce
                     TypeRef t{&u, c.u30()};
                     Value v = in.pop();

@@ -31,6 +31,7 @@ class ScopeChain;
 struct Method;
 struct Traits;
 struct AbcUnit;
+struct XmlState;
 
 using NativeFn = Value (*)(Vm&, Value self, Value* args, int argc);
 
@@ -110,7 +111,9 @@ enum class ObjKind : uint8_t {
     Date,
     QName,
     Namespace,
-    Boxed
+    Boxed,
+    Xml,
+    XmlList
 };
 
 // Insertion-ordered dynamic properties; deleted entries leave holes that enumeration skips.
@@ -460,6 +463,7 @@ public:
     // Marking helper for the collector's `trace` methods.
     friend class Gc;
     size_t maxObjects = 0;
+    std::shared_ptr<XmlState> xml;  // E4X settings and the default namespace
     Value documentRoot;
 };
 
