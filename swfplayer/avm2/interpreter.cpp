@@ -88,7 +88,8 @@ struct Interpreter {
             n.late = true;
             if (n.index.isObject() && n.index.o->kind == ObjKind::QName) {
                 auto* q = static_cast<BoxObject*>(n.index.o);
-                n.name = vm.intern(vm.toU16(q->b));
+                // The name of an attribute (from name() of one) reads attributes.
+                n.name = vm.intern((q->number == kQNameOfAttribute ? u"@" : u"") + vm.toU16(q->b));
                 if (q->a.tag == Tag::Namespace) n.ns = q->a.ns;
                 else if (!q->a.isNullish()) n.ns = vm.internNs(kNsPackage, vm.toString(q->a));
             } else {

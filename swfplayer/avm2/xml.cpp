@@ -10,6 +10,7 @@
 #include "swfplayer/base/limits.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace swf::avm2 {
 
@@ -204,19 +205,27 @@ struct Parser {
         return out;
     }
 
-    // The URI bound to a prefix at `node` (the node itself, then its ancestors).
-    static bool lookup(const XmlNode* node, const std::u16string& prefix, std::u16string* uri) {
+    // The URIs bound to each prefix by the elements open at this point, innermost last.
+    std::unordered_map<std::u16string, std::vector<std::u16string>> bound;
+
+    void declare(const std::vector<Decl>& decls) {
+        for (const Decl& d : decls) bound[d.prefix].push_back(d.uri);
+    }
+    void undeclare(const std::vector<Decl>& decls) {
+        for (const Decl& d : decls) bound[d.prefix].pop_back();
+    }
+    bool lookup(const std::u16string& prefix, std::u16string* uri) {
         if (prefix == u"xml") {
             *uri = kXmlUri;
             return true;
         }
-        for (int guard = 0; node && guard <= kMaxXmlDepth + 1; node = node->parent, ++guard)
-            for (const Decl& d : node->decls)
-                if (d.prefix == prefix) {
-                    *uri = d.uri;
-                    return true;
-                }
-        return prefix.empty() ? (*uri = u"", true) : false;
+        auto it = bound.find(prefix);
+        if (it != bound.end() && !it->second.empty()) {
+            *uri = it->second.back();
+            return true;
+        }
+        uri->clear();
+        return prefix.empty();
     }
 
     void addText(XmlNode* parent, std::u16string text, bool cdata) {
@@ -231,12 +240,18 @@ struct Parser {
         parent->kids.push_back(t);
     }
 
-    // The content of `parent` up to its end tag (or the end of the text for the outermost).
-    void content(XmlNode* parent, const std::u16string* closeName, int depth) {
-        if (depth > kMaxXmlDepth) vm.throwError("Error", 1023);
+    // The content of `root` to the end of the text. Elements nest on a stack of their own,
+    // so that any depth parses; the walks over the tree are what is bounded.
+    void content(XmlNode* root) {
+        struct Open {
+            XmlNode* node;
+            std::u16string name;
+        };
+        std::vector<Open> open;
+        XmlNode* parent = root;
         for (;;) {
             if (p >= s.size()) {
-                if (closeName) fail(1085, {utf16ToUtf8(*closeName), utf16ToUtf8(*closeName)});
+                if (!open.empty()) fail(1085, {utf16ToUtf8(open.back().name), utf16ToUtf8(open.back().name)});
                 return;
             }
             if (s[p] != u'<') {
@@ -252,9 +267,12 @@ struct Parser {
                 skipWhite();
                 if (p >= s.size() || s[p] != u'>') fail(1090);
                 ++p;
-                if (!closeName) fail(1088);
-                if (name != *closeName) fail(1085, {utf16ToUtf8(*closeName), utf16ToUtf8(*closeName)});
-                return;
+                if (open.empty()) fail(1088);
+                if (name != open.back().name) fail(1085, {utf16ToUtf8(open.back().name), utf16ToUtf8(open.back().name)});
+                undeclare(open.back().node->decls);
+                open.pop_back();
+                parent = open.empty() ? root : open.back().node;
+                continue;
             }
             if (at(u"<!--")) {
                 size_t end = s.find(u"-->", p + 4);
@@ -306,11 +324,16 @@ struct Parser {
                 parent->kids.push_back(pi);
                 continue;
             }
-            element(parent, depth);
+            std::u16string qname;
+            if (XmlNode* e = element(parent, &qname)) {
+                open.push_back({e, std::move(qname)});
+                parent = e;
+            }
         }
     }
 
-    void element(XmlNode* parent, int depth) {
+    // An element's start tag; the element if its content follows.
+    XmlNode* element(XmlNode* parent, std::u16string* nameOut) {
         ++p;  // '<'
         std::u16string qname = readName();
         if (qname.empty()) fail(1090);
@@ -367,19 +390,25 @@ struct Parser {
         };
         e->hasPrefix = true;
         split(qname, &e->prefix, &e->local);
-        if (!lookup(e, e->prefix, &e->uri)) fail(1083, {utf16ToUtf8(e->prefix), utf16ToUtf8(e->local)});
+        declare(e->decls);
+        if (!lookup(e->prefix, &e->uri)) fail(1083, {utf16ToUtf8(e->prefix), utf16ToUtf8(e->local)});
         for (const RawAttr& a : raw) {
             if (a.name == u"xmlns" || a.name.rfind(u"xmlns:", 0) == 0) continue;
             XmlNode* at = newNode(vm, XKind::Attribute);
             at->hasPrefix = true;
             if (split(a.name, &at->prefix, &at->local)) {
-                if (!lookup(e, at->prefix, &at->uri)) fail(1083, {utf16ToUtf8(at->prefix), utf16ToUtf8(at->local)});
+                if (!lookup(at->prefix, &at->uri)) fail(1083, {utf16ToUtf8(at->prefix), utf16ToUtf8(at->local)});
             }
             at->value = a.value;
             at->parent = e;
             e->attrs.push_back(at);
         }
-        if (!empty) content(e, &qname, depth + 1);
+        if (empty) {
+            undeclare(e->decls);
+            return nullptr;
+        }
+        *nameOut = qname;
+        return e;
     }
 };
 
@@ -392,7 +421,8 @@ std::vector<XmlNode*> parseFragment(Vm& vm, const std::u16string& text) {
     Value pin = Value::object(root);
     (void)pin;
     Parser parser{vm, st, text};
-    parser.content(root, nullptr, 0);
+    parser.declare(root->decls);
+    parser.content(root);
     for (XmlNode* k : root->kids) {
         k->parent = nullptr;
         // The default namespace the text was read in stays declared where it is used.
@@ -423,6 +453,14 @@ XmlNode* toXml(Vm& vm, Value v) {
     std::u16string t = trimmed(s);
     if (t.empty() || t[0] != u'<') return textNode(vm, s);
     std::vector<XmlNode*> nodes = parseFragment(vm, t);
+    if (nodes.size() > 1) {
+        // Comments and instructions beside the one element are left out.
+        nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                                   [](XmlNode* n) {
+                                       return n->nodeKind == XKind::Comment || n->nodeKind == XKind::Instruction;
+                                   }),
+                    nodes.end());
+    }
     if (nodes.empty()) return textNode(vm, u"");
     if (nodes.size() > 1) vm.throwError("TypeError", 1088);
     return nodes[0];
@@ -518,6 +556,7 @@ XName nameFromValue(Vm& vm, Value v, bool attr) {
     if (v.isObject() && v.o->kind == ObjKind::QName) {
         auto* q = static_cast<BoxObject*>(v.o);
         n.local = vm.toU16(q->b);
+        n.attr |= q->number == kQNameOfAttribute;
         if (q->a.isNull()) n.anyNs = true;
         else {
             n.uris.push_back(vm.toU16(q->a));
@@ -684,10 +723,10 @@ struct Printer {
                 qualified(a->uri.empty() ? u"" : prefixFor(a->uri, a->prefix, a->hasPrefix, true, scope, added),
                           a->local));
         out += u"<" + name;
-        for (const Decl& d : added)
-            out += (d.prefix.empty() ? u" xmlns" : u" xmlns:" + d.prefix) + u"=\"" + escapeAttribute(d.uri) + u"\"";
         for (size_t i = 0; i < x->attrs.size(); ++i)
             out += u" " + attrNames[i] + u"=\"" + escapeAttribute(x->attrs[i]->value) + u"\"";
+        for (const Decl& d : added)
+            out += (d.prefix.empty() ? u" xmlns" : u" xmlns:" + d.prefix) + u"=\"" + escapeAttribute(d.uri) + u"\"";
         if (x->kids.empty()) {
             out += u"/>";
             scope.resize(scopeSize);
@@ -712,8 +751,7 @@ struct Printer {
     void top(const XmlNode* x, int indent) {
         std::vector<Decl> scope;
         std::vector<const XmlNode*> chain;
-        int guard = 0;
-        for (const XmlNode* a = x->parent; a && guard <= kMaxXmlDepth; a = a->parent, ++guard) chain.push_back(a);
+        for (const XmlNode* a = x->parent; a; a = a->parent) chain.push_back(a);
         std::vector<Decl> inherited;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
             for (const Decl& d : (*it)->decls) {
@@ -755,7 +793,7 @@ std::u16string toXmlString(Vm& vm, const XmlNode* x) {
 std::u16string listToXmlString(Vm& vm, const std::vector<XmlNode*>& items) {
     Printer pr{vm, state(vm), {}};
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i && pr.st.prettyPrinting) pr.out += u"\n";
+        if (i) pr.out += u"\n";
         pr.top(items[i], 0);
     }
     return pr.out;
@@ -810,8 +848,8 @@ bool nodesEqual(Vm& vm, const XmlNode* a, const XmlNode* b, int depth) {
 // --- Tree changes ---
 
 void checkCycle(Vm& vm, XmlNode* parent, XmlNode* child) {
-    int guard = 0;
-    for (XmlNode* a = parent; a && guard <= kMaxXmlDepth + 1; a = a->parent, ++guard)
+    // Every node has one parent and parents never form a loop, so this ends.
+    for (XmlNode* a = parent; a; a = a->parent)
         if (a == child) vm.throwError("TypeError", 1118);
 }
 
@@ -831,9 +869,21 @@ void insertAt(Vm& vm, XmlNode* x, size_t at, const std::vector<XmlNode*>& nodes)
         if (n->nodeKind == XKind::Attribute) continue;
         checkCycle(vm, x, n);
     }
+    // A node moves from where it was: each node is a child of one element at most, so the
+    // walks over a tree visit each node once.
     std::vector<XmlNode*> add;
     for (XmlNode* n : nodes) {
         if (n->nodeKind == XKind::Attribute) n = textNode(vm, n->value);
+        if (std::find(add.begin(), add.end(), n) != add.end()) continue;
+        if (n->parent) {
+            auto& k = n->parent->kids;
+            auto it = std::find(k.begin(), k.end(), n);
+            if (it != k.end()) {
+                size_t pos = static_cast<size_t>(it - k.begin());
+                if (n->parent == x && pos < at) --at;
+                k.erase(it);
+            }
+        }
         n->parent = x;
         add.push_back(n);
     }
@@ -982,9 +1032,11 @@ XmlNode* single(Vm& vm, Value self, const char* method) {
     vm.throwError("TypeError", 1034, {vm.describe(self), "XML"});
 }
 
-Value qnameValue(Vm& vm, const std::u16string& uri, const std::u16string& local) {
+Value qnameValue(Vm& vm, const std::u16string& uri, const std::u16string& local, bool attribute = false) {
     Value a[2] = {str(vm, uri), str(vm, local)};
-    return vm.constructClass(vm.builtin("QName"), a, 2);
+    Value q = vm.constructClass(vm.builtin("QName"), a, 2);
+    if (attribute) static_cast<BoxObject*>(q.o)->number = kQNameOfAttribute;
+    return q;
 }
 
 Value namespaceValue(Vm& vm, const std::u16string& prefix, const std::u16string& uri, bool hasPrefix = true) {
@@ -996,8 +1048,7 @@ Value namespaceValue(Vm& vm, const std::u16string& prefix, const std::u16string&
 // In-scope declarations of a node, nearest first, one per prefix.
 std::vector<Decl> inScope(const XmlNode* x) {
     std::vector<Decl> out;
-    int guard = 0;
-    for (; x && guard <= kMaxXmlDepth + 1; x = x->parent, ++guard)
+    for (; x; x = x->parent)
         for (const Decl& d : x->decls) {
             bool seen = false;
             for (const Decl& o : out) seen |= o.prefix == d.prefix;
@@ -1212,7 +1263,8 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
     lib.method(c, "name", [](Vm& vm, Value self, Value*, int) {
         XmlNode* x = single(vm, self, "name");
         if (x->nodeKind == XKind::Text || x->nodeKind == XKind::Comment) return Value::null();
-        return qnameValue(vm, x->nodeKind == XKind::Instruction ? u"" : x->uri, x->local);
+        return qnameValue(vm, x->nodeKind == XKind::Instruction ? u"" : x->uri, x->local,
+                          x->nodeKind == XKind::Attribute);
     });
     lib.method(c, "localName", [](Vm& vm, Value self, Value*, int) {
         XmlNode* x = single(vm, self, "localName");
@@ -1428,6 +1480,11 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
 
 Value xmlGetProperty(Vm& vm, Object* o, const Multiname* mn, Str* name, Namespace* ns) {
     Vm::NativeScope guard(vm);
+    // x.AS3::name is the method, not the children called so.
+    if (ns == vm.as3Ns() || (!ns && mn && mn->nss.size() == 1 && mn->nss[0] == vm.as3Ns())) {
+        int32_t b = o->traits->find(name, mn, ns);
+        if (b >= 0) return Value::object(vm.methodClosure(o->traits->bindings[b].method, Value::object(o)));
+    }
     int64_t i = indexName(vm, mn, name);
     if (o->kind == ObjKind::Xml) {
         auto* x = static_cast<XmlNode*>(o);
@@ -1621,8 +1678,7 @@ bool xmlEquals(Vm& vm, Value a, Value b) {
     }
     XmlNode* x = asNode(a);
     if (XmlNode* y = asNode(b)) {
-        if (simpleContent(x) && simpleContent(y) && x->nodeKind != XKind::Element && y->nodeKind != XKind::Element)
-            return nodeToString(vm, x) == nodeToString(vm, y);
+        if (simpleContent(x) && simpleContent(y)) return nodeToString(vm, x) == nodeToString(vm, y);
         return nodesEqual(vm, x, y, 0);
     }
     if (asList(b)) return xmlEquals(vm, b, a);

@@ -9,6 +9,9 @@ namespace swf::avm2 {
 
 void installXml(Vm& vm);
 
+// BoxObject::number of a QName that names an attribute.
+constexpr double kQNameOfAttribute = 1;
+
 inline bool isXmlObject(const Object* o) { return o->kind == ObjKind::Xml || o->kind == ObjKind::XmlList; }
 inline bool isXmlValue(Value v) { return v.isObject() && isXmlObject(v.o); }
 
