@@ -208,6 +208,11 @@ bool Vm::constructDocument(const std::string& dottedName) {
         ok = true;
         // The root exists (and is reachable as the document) before its constructor runs.
         auto* cls = static_cast<ClassObject*>(c.o);
+        // The root is a display object: a document class of any other kind cannot be linked.
+        ClassObject* base = cls;
+        for (int guard = 0; base && base != builtins_["flash.display.Sprite"] && guard < kMaxProtoChain; ++guard)
+            base = base->base;
+        if (!base) throwError("TypeError", 2023, {cls->qualifiedName + "$"});
         Object* o = alloc<Object>(ObjKind::Plain, cls->instanceTraits.get(), cls->prototypeObj);
         o->cls = cls;
         o->sealed = cls->instancesSealed;

@@ -242,6 +242,7 @@ const std::unordered_map<int, const char*>& messages() {
         {2008, "Parameter %1 must be one of the accepted values."},
         {2030, "End of file was encountered."},
         {2058, "There was an error decompressing the data."},
+        {2023, "Class %1 must inherit from Sprite to link to the root."},
         {2088, "The Proxy class does not implement %1. It must be overridden by a subclass."},
     };
     return table;
