@@ -205,6 +205,7 @@ const std::unordered_map<int, const char*>& messages() {
         {1077, "Illegal read of write-only property %1 on %2."},
         {1080, "Illegal value for namespace."},
         {1083, "The prefix \"%1\" for element \"%2\" is not bound."},
+        {1084, "Element or attribute (\"%1\") does not match QName production: QName::=(NCName':')?NCName."},
         {1085, "The element type \"%1\" must be terminated by the matching end-tag \"</%2>\"."},
         {1086, "The %1 method only works on lists containing one item."},
         {1087, "Assignment to indexed XML is not allowed."},

@@ -151,6 +151,13 @@ struct Parser {
         return s.substr(start, p - start);
     }
 
+    // QName ::= (NCName ':')? NCName
+    void checkQName(const std::u16string& q) {
+        size_t colon = q.find(u':');
+        if (colon == 0 || (colon != std::u16string::npos && (colon + 1 == q.size() || q.find(u':', colon + 1) != std::u16string::npos)))
+            vm.throwError("TypeError", 1084, {utf16ToUtf8(q)});
+    }
+
     void skipWhite() {
         while (p < s.size() && isWhite(s[p])) ++p;
     }
@@ -308,6 +315,7 @@ struct Parser {
                 size_t end = s.find(u"?>", p + 2);
                 if (end == std::u16string::npos) fail(1097);
                 p += 2;
+                skipWhite();
                 std::u16string target = readName();
                 std::u16string body = s.substr(p, end - p);
                 p = end + 2;
@@ -337,6 +345,7 @@ struct Parser {
         ++p;  // '<'
         std::u16string qname = readName();
         if (qname.empty()) fail(1090);
+        checkQName(qname);
         std::vector<RawAttr> raw;
         bool empty = false;
         for (;;) {
@@ -356,6 +365,7 @@ struct Parser {
             RawAttr a;
             a.name = readName();
             if (a.name.empty()) fail(1090);
+            checkQName(a.name);
             skipWhite();
             if (p >= s.size() || s[p] != u'=') fail(1090);
             ++p;
@@ -433,6 +443,22 @@ std::vector<XmlNode*> parseFragment(Vm& vm, const std::u16string& text) {
         }
     }
     return root->kids;
+}
+
+void dropIgnored(Vm& vm, XmlNode* x, int depth) {
+    depthCheck(vm, depth);
+    const XmlState& st = state(vm);
+    for (size_t i = 0; i < x->kids.size();) {
+        XmlNode* k = x->kids[i];
+        if ((k->nodeKind == XKind::Comment && st.ignoreComments) ||
+            (k->nodeKind == XKind::Instruction && st.ignoreProcessingInstructions)) {
+            k->parent = nullptr;
+            x->kids.erase(x->kids.begin() + static_cast<ptrdiff_t>(i));
+            continue;
+        }
+        if (k->nodeKind == XKind::Element) dropIgnored(vm, k, depth + 1);
+        ++i;
+    }
 }
 
 XmlNode* textNode(Vm& vm, const std::u16string& s) {
@@ -646,18 +672,6 @@ struct Printer {
             for (auto later = scope.rbegin(); later != it; ++later) shadowed |= later->prefix == it->prefix;
             if (!shadowed) return it->prefix;
         }
-        if (uri.empty() && !attr) {
-            // No namespace under a default one: undeclare it.
-            for (auto it = scope.rbegin(); it != scope.rend(); ++it)
-                if (it->prefix.empty()) {
-                    if (!it->uri.empty()) {
-                        added.push_back({u"", u""});
-                        scope.push_back({u"", u""});
-                    }
-                    break;
-                }
-            return u"";
-        }
         if (uri.empty()) return u"";
         std::u16string p = hasWanted && !(attr && wanted.empty()) ? wanted : u"";
         if (p.empty() && attr) p = u"aaa";
@@ -853,14 +867,11 @@ void checkCycle(Vm& vm, XmlNode* parent, XmlNode* child) {
         if (a == child) vm.throwError("TypeError", 1118);
 }
 
-// What a value inserted among children becomes: nodes (XML and lists as they are, other
-// values as text or parsed markup).
+// What a value inserted among children becomes: XML and lists as they are, anything else
+// as text (markup in a string is not parsed).
 std::vector<XmlNode*> insertable(Vm& vm, Value v) {
     if (asNode(v) || asList(v)) return itemsOf(v);
-    std::u16string s = vm.toU16(v);
-    std::u16string t = trimmed(s);
-    if (!t.empty() && t[0] == u'<') return parseFragment(vm, t);
-    return {textNode(vm, s)};
+    return {textNode(vm, vm.toU16(v))};
 }
 
 void insertAt(Vm& vm, XmlNode* x, size_t at, const std::vector<XmlNode*>& nodes) {
@@ -1110,6 +1121,13 @@ void staticAccessor(Vm& vm, ClassObject* c, const char* name, NativeFn get, Nati
 // XML.prototype.toString called on something that is not XML (the prototype itself) is empty.
 Value emptyList(Vm& vm) { return listOf(vm, {}); }
 
+// ArgumentError #1063 for a method called with fewer arguments than it declares.
+void needArgs(Vm& vm, Value self, int argc, int n, const char* method) {
+    if (argc >= n) return;
+    std::string cls = asList(self) ? "XMLList/" : "XML/";
+    vm.throwError("ArgumentError", 1063, {cls + method + "()", std::to_string(n), std::to_string(argc)});
+}
+
 XName methodName(Vm& vm, Value* a, int argc, bool attr) {
     return nameFromValue(vm, argc > 0 ? a[0] : Value::string(vm.intern("*")), attr);
 }
@@ -1143,6 +1161,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::boolean(false);
     });
     lib.method(c, "attribute", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "attribute");
         XName n = methodName(vm, a, argc, true);
         return Value::object(readNamed(vm, self.isObject() ? self.o : nullptr, itemsOf(self), n));
     });
@@ -1152,6 +1171,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::object(readNamed(vm, self.isObject() ? self.o : nullptr, itemsOf(self), n));
     });
     lib.method(c, "child", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "child");
         Value p = arg(a, argc, 0);
         if (p.isNumber() || (p.isString() && vm.arrayIndex(p.s) >= 0)) {
             double d = vm.toNumber(p);
@@ -1216,6 +1236,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
     });
     lib.method(c, "contains", [](Vm& vm, Value self, Value* a, int argc) {
         Value v = arg(a, argc, 0);
+        if (!isXmlValue(v)) return Value::boolean(false);
         for (XmlNode* x : itemsOf(self))
             if (xmlEquals(vm, Value::object(x), v)) return Value::boolean(true);
         return Value::boolean(false);
@@ -1279,16 +1300,19 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::integer(it == k.end() ? -1 : static_cast<int32_t>(it - k.begin()));
     });
     lib.method(c, "appendChild", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "appendChild");
         XmlNode* x = single(vm, self, "appendChild");
         insertAt(vm, x, x->kids.size(), insertable(vm, arg(a, argc, 0)));
         return Value::object(x);
     });
     lib.method(c, "prependChild", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "prependChild");
         XmlNode* x = single(vm, self, "prependChild");
         insertAt(vm, x, 0, insertable(vm, arg(a, argc, 0)));
         return Value::object(x);
     });
     lib.method(c, "insertChildAfter", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 2, "insertChildAfter");
         XmlNode* x = single(vm, self, "insertChildAfter");
         if (x->nodeKind != XKind::Element) return Value();
         Value ref = arg(a, argc, 0);
@@ -1304,6 +1328,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::object(x);
     });
     lib.method(c, "insertChildBefore", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 2, "insertChildBefore");
         XmlNode* x = single(vm, self, "insertChildBefore");
         if (x->nodeKind != XKind::Element) return Value();
         Value ref = arg(a, argc, 0);
@@ -1319,6 +1344,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::object(x);
     });
     lib.method(c, "setChildren", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "setChildren");
         XmlNode* x = single(vm, self, "setChildren");
         if (x->nodeKind != XKind::Element) return Value::object(x);
         std::vector<XmlNode*> nodes = insertable(vm, arg(a, argc, 0));
@@ -1327,6 +1353,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::object(x);
     });
     lib.method(c, "replace", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 2, "replace");
         XmlNode* x = single(vm, self, "replace");
         if (x->nodeKind != XKind::Element) return Value::object(x);
         Value p = arg(a, argc, 0), v = arg(a, argc, 1);
@@ -1358,6 +1385,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::object(x);
     });
     lib.method(c, "setName", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "setName");
         XmlNode* x = single(vm, self, "setName");
         if (x->nodeKind == XKind::Text || x->nodeKind == XKind::Comment) return Value();
         Value v = arg(a, argc, 0);
@@ -1371,6 +1399,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value();
     });
     lib.method(c, "setLocalName", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "setLocalName");
         XmlNode* x = single(vm, self, "setLocalName");
         if (x->nodeKind == XKind::Text || x->nodeKind == XKind::Comment) return Value();
         Value v = arg(a, argc, 0);
@@ -1378,6 +1407,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value();
     });
     lib.method(c, "setNamespace", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "setNamespace");
         XmlNode* x = single(vm, self, "setNamespace");
         if (x->nodeKind != XKind::Element && x->nodeKind != XKind::Attribute) return Value();
         Value v = arg(a, argc, 0);
@@ -1439,6 +1469,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return arrayOf(vm, out);
     });
     lib.method(c, "addNamespace", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "addNamespace");
         XmlNode* x = single(vm, self, "addNamespace");
         Value v = arg(a, argc, 0);
         if (x->nodeKind != XKind::Element) return Value::object(x);
@@ -1461,6 +1492,7 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return Value::object(x);
     });
     lib.method(c, "removeNamespace", [](Vm& vm, Value self, Value* a, int argc) {
+        needArgs(vm, self, argc, 1, "removeNamespace");
         XmlNode* x = single(vm, self, "removeNamespace");
         Value v = arg(a, argc, 0);
         std::u16string uri = v.tag == Tag::Namespace ? v.ns->uri->s : vm.toU16(v);
@@ -1678,7 +1710,9 @@ bool xmlEquals(Vm& vm, Value a, Value b) {
     }
     XmlNode* x = asNode(a);
     if (XmlNode* y = asNode(b)) {
-        if (simpleContent(x) && simpleContent(y)) return nodeToString(vm, x) == nodeToString(vm, y);
+        // Two elements compare as trees; a text or attribute by its text.
+        bool elements = x->nodeKind == XKind::Element && y->nodeKind == XKind::Element;
+        if (!elements && simpleContent(x) && simpleContent(y)) return nodeToString(vm, x) == nodeToString(vm, y);
         return nodesEqual(vm, x, y, 0);
     }
     if (asList(b)) return xmlEquals(vm, b, a);
@@ -1755,7 +1789,12 @@ void installXml(Vm& vm) {
     xml->constructFn = [](Vm& vm, Value, Value* a, int argc) {
         Vm::NativeScope guard(vm);
         Value v = arg(a, argc, 0);
-        if (isXmlValue(v)) return Value::object(deepCopy(vm, toXml(vm, v), nullptr, 0));
+        if (isXmlValue(v)) {
+            // The copy is read again with the settings in force.
+            XmlNode* c = deepCopy(vm, toXml(vm, v), nullptr, 0);
+            dropIgnored(vm, c, 0);
+            return Value::object(c);
+        }
         return Value::object(toXml(vm, v));
     };
     list->callFn = [](Vm& vm, Value, Value* a, int argc) {
@@ -1768,6 +1807,19 @@ void installXml(Vm& vm) {
         Vm::NativeScope guard(vm);
         return Value::object(toXmlList(vm, arg(a, argc, 0)));
     };
+    ClassObject* qname = vm.builtin("QName");
+    qname->callFn = [](Vm& vm, Value self, Value* a, int argc) {
+        if (argc == 1 && a[0].isObject() && a[0].o->kind == ObjKind::QName) return a[0];
+        return vm.constructClass(static_cast<ClassObject*>(self.o), a, argc);
+    };
+    lib.function("", "isXMLName", [](Vm& vm, Value, Value* a, int argc) {
+        if (argc < 1) return Value::boolean(false);
+        std::u16string s = vm.toU16(a[0]);
+        if (s.empty() || !isNameStart(s[0]) || s[0] == u':') return Value::boolean(false);
+        for (char16_t c : s)
+            if (!isNameChar(c) || c == u':') return Value::boolean(false);
+        return Value::boolean(true);
+    }, 1);
     defineMethods(lib, xml, false);
     defineMethods(lib, list, true);
 
