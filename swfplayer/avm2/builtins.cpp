@@ -223,6 +223,17 @@ bool Vm::constructDocument(const std::string& dottedName) {
     return ok;
 }
 
+namespace {
+
+// Math's functions of fixed arity refuse other argument counts, as declared natives do.
+void mathArgs(Vm& vm, int argc, int n, const char* name) {
+    if (argc != n)
+        vm.throwError("ArgumentError", 1063,
+                      {std::string("Math$/") + name + "()", std::to_string(n), std::to_string(argc)});
+}
+
+}  // namespace
+
 void installBuiltins(Vm& vm) {
     Lib lib{vm};
     vm.globalTraits = vm.newTraits();
@@ -1093,6 +1104,7 @@ void installBuiltins(Vm& vm) {
     lib.staticMethod(                                \
         math, name,                                  \
         [](Vm& vm, Value, Value* a, int argc) {      \
+            mathArgs(vm, argc, 1, name);             \
             double x = vm.toNumber(arg(a, argc, 0)); \
             return Value::number(expr);              \
         },                                           \
@@ -1114,19 +1126,24 @@ void installBuiltins(Vm& vm) {
     lib.staticMethod(
         math, "atan2",
         [](Vm& vm, Value, Value* a, int argc) {
+            mathArgs(vm, argc, 2, "atan2");
             return Value::number(std::atan2(vm.toNumber(arg(a, argc, 0)), vm.toNumber(arg(a, argc, 1))));
         },
         2);
     lib.staticMethod(
         math, "pow",
         [](Vm& vm, Value, Value* a, int argc) {
+            mathArgs(vm, argc, 2, "pow");
             double x = vm.toNumber(arg(a, argc, 0)), y = vm.toNumber(arg(a, argc, 1));
             if (std::isnan(y)) return Value::number(NAN);
             if ((x == 1 || x == -1) && std::isinf(y)) return Value::number(NAN);
             return Value::number(std::pow(x, y));
         },
         2);
-    lib.staticMethod(math, "random", [](Vm&, Value, Value*, int) { return Value::number(randomUnit()); });
+    lib.staticMethod(math, "random", [](Vm& vm, Value, Value*, int argc) {
+        mathArgs(vm, argc, 0, "random");
+        return Value::number(randomUnit());
+    });
     lib.staticMethod(
         math, "max",
         [](Vm& vm, Value, Value* a, int argc) {
