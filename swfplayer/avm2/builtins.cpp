@@ -1408,6 +1408,7 @@ void installBuiltins(Vm& vm) {
     installRegExp(vm);
     installJson(vm);
     installByteArray(vm);
+    installAmf(vm);
     installUri(vm);
     installXml(vm);
 

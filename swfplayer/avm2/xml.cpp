@@ -69,8 +69,6 @@ XmlState& state(Vm& vm) {
     return *vm.xml;
 }
 
-std::u16string U(const char* s) { return utf8ToUtf16(s); }
-
 XmlNode* newNode(Vm& vm, XKind kind) {
     vm.checkLimits();
     ClassObject* c = vm.builtin("XML");
@@ -113,10 +111,6 @@ std::u16string trimmed(const std::u16string& s) {
     while (a < b && isWhite(s[a])) ++a;
     while (b > a && isWhite(s[b - 1])) --b;
     return s.substr(a, b - a);
-}
-
-bool allWhite(const std::u16string& s) {
-    return std::all_of(s.begin(), s.end(), [](char16_t c) { return isWhite(c); });
 }
 
 bool isNameStart(char16_t c) {
@@ -430,7 +424,7 @@ std::vector<XmlNode*> parseFragment(Vm& vm, const std::u16string& text) {
     if (st.defaultNsSet) root->decls.push_back({u"", st.defaultNs});
     Value pin = Value::object(root);
     (void)pin;
-    Parser parser{vm, st, text};
+    Parser parser{vm, st, text, 0, {}};
     parser.declare(root->decls);
     parser.content(root);
     for (XmlNode* k : root->kids) {
@@ -1117,9 +1111,6 @@ void staticAccessor(Vm& vm, ClassObject* c, const char* name, NativeFn get, Nati
     b.setter = vm.newNativeMethod(name, set, 1);
     c->traits->add(b);
 }
-
-// XML.prototype.toString called on something that is not XML (the prototype itself) is empty.
-Value emptyList(Vm& vm) { return listOf(vm, {}); }
 
 // ArgumentError #1063 for a method called with fewer arguments than it declares.
 void needArgs(Vm& vm, Value self, int argc, int n, const char* method) {
