@@ -1,8 +1,10 @@
-// A small ABC (ActionScript 3 bytecode) writer for test fixtures: a string pool, the public
-// namespace, qualified names in it, methods with raw code, and scripts. Enough to write a
-// script initializer that calls trace(), loops or recurses; the code bytes are the caller's.
+// A small ABC (ActionScript 3 bytecode) writer for test fixtures and benchmarks: string and
+// integer pools, the public namespace, qualified names in it and a late-bound name for
+// indexing, methods with raw code (untyped, or with parameter and return types), classes
+// with slots and methods, and scripts with traits. The code bytes are the caller's.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,18 +21,53 @@ public:
         strings_.push_back(s);
         return static_cast<uint32_t>(strings_.size());
     }
+    uint32_t integer(int32_t v) {
+        for (size_t i = 0; i < ints_.size(); ++i)
+            if (ints_[i] == v) return static_cast<uint32_t>(i + 1);
+        ints_.push_back(v);
+        return static_cast<uint32_t>(ints_.size());
+    }
     // A QName in the public namespace (namespace 1).
     uint32_t qname(const std::string& name) {
         uint32_t s = string(name);
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == s) return static_cast<uint32_t>(i + 1);
         names_.push_back(s);
+        return static_cast<uint32_t>(names_.size());
+    }
+    // A MultinameL over the public namespace: the name comes from the stack (a[i]).
+    uint32_t lateName() {
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == 0) return static_cast<uint32_t>(i + 1);
+        names_.push_back(0);
         return static_cast<uint32_t>(names_.size());
     }
     // A method of `params` untyped parameters with a body; returns its index.
     uint32_t method(uint32_t params, const Bytes& code, uint32_t maxStack = 8, uint32_t maxScope = 4,
                     uint8_t flags = 0) {
-        Body b{params, flags, code, maxStack, params + 2, maxScope};
+        Body b{params, flags, code, maxStack, params + 2, maxScope, {}, 0};
         bodies_.push_back(b);
         return static_cast<uint32_t>(bodies_.size() - 1);
+    }
+    // A method whose parameters and result have types (qname indexes, 0 for *), with
+    // `locals` registers in all (this and the parameters included).
+    uint32_t typedMethod(const std::vector<uint32_t>& paramTypes, uint32_t returnType, const Bytes& code,
+                         uint32_t locals, uint32_t maxStack = 8, uint32_t maxScope = 4) {
+        Body b{static_cast<uint32_t>(paramTypes.size()), 0, code, maxStack, locals, maxScope, paramTypes, returnType};
+        bodies_.push_back(b);
+        return static_cast<uint32_t>(bodies_.size() - 1);
+    }
+
+    // Traits of a class, its instances or a script: a typed variable or a method.
+    struct Trait {
+        uint32_t name;
+        enum Kind : uint8_t { kSlot = 0, kMethod = 1, kClass = 4 } kind;
+        uint32_t value;  // kSlot: the type (0 for *); kMethod: the method; kClass: the class
+    };
+    // A sealed class named `name` extending `base` (qnames); returns its index for newclass.
+    uint32_t klass(uint32_t name, uint32_t base, uint32_t iinit, uint32_t cinit, const std::vector<Trait>& instance) {
+        classes_.push_back(Class{name, base, iinit, cinit, instance});
+        return static_cast<uint32_t>(classes_.size() - 1);
     }
     // Code that calls the global trace() with one text.
     Bytes traceCall(const std::string& text) {
@@ -55,7 +92,7 @@ public:
         return c;
     }
     // A script whose initializer is method `init`, with no traits.
-    void script(uint32_t init) { scripts_.push_back(init); }
+    void script(uint32_t init, const std::vector<Trait>& traits = {}) { scripts_.push_back({init, traits}); }
 
     static void u30(Bytes& out, uint32_t v) {
         do {
@@ -73,7 +110,8 @@ public:
 
     Bytes bytes() const {
         Bytes out{16, 0, 46, 0};
-        u30(out, 0);  // ints
+        u30(out, ints_.empty() ? 0 : static_cast<uint32_t>(ints_.size() + 1));
+        for (int32_t v : ints_) u30(out, static_cast<uint32_t>(v));
         u30(out, 0);  // uints
         u30(out, 0);  // doubles
         u30(out, static_cast<uint32_t>(strings_.size() + 1));
@@ -84,9 +122,16 @@ public:
         u30(out, 2);  // namespaces: the public one
         out.push_back(0x16);
         u30(out, 0);
-        u30(out, 0);  // namespace sets
+        u30(out, 2);  // namespace sets: {public}
+        u30(out, 1);
+        u30(out, 1);
         u30(out, static_cast<uint32_t>(names_.size() + 1));
         for (uint32_t n : names_) {
+            if (n == 0) {
+                out.push_back(0x1B);  // MultinameL
+                u30(out, 1);
+                continue;
+            }
             out.push_back(0x07);
             u30(out, 1);
             u30(out, n);
@@ -94,24 +139,36 @@ public:
         u30(out, static_cast<uint32_t>(bodies_.size()));
         for (const Body& b : bodies_) {
             u30(out, b.params);
-            u30(out, 0);
-            for (uint32_t i = 0; i < b.params; ++i) u30(out, 0);
+            u30(out, b.returnType);
+            for (uint32_t i = 0; i < b.params; ++i) u30(out, i < b.paramTypes.size() ? b.paramTypes[i] : 0);
             u30(out, 0);
             out.push_back(b.flags);
         }
         u30(out, 0);  // metadata
-        u30(out, 0);  // classes
-        u30(out, static_cast<uint32_t>(scripts_.size()));
-        for (uint32_t s : scripts_) {
-            u30(out, s);
+        u30(out, static_cast<uint32_t>(classes_.size()));
+        for (const Class& c : classes_) {
+            u30(out, c.name);
+            u30(out, c.base);
+            out.push_back(0x01);  // sealed
+            u30(out, 0);          // interfaces
+            u30(out, c.iinit);
+            traits(out, c.instance);
+        }
+        for (const Class& c : classes_) {
+            u30(out, c.cinit);
             u30(out, 0);
+        }
+        u30(out, static_cast<uint32_t>(scripts_.size()));
+        for (const Script& s : scripts_) {
+            u30(out, s.init);
+            traits(out, s.traits);
         }
         u30(out, static_cast<uint32_t>(bodies_.size()));
         for (size_t i = 0; i < bodies_.size(); ++i) {
             const Body& b = bodies_[i];
             u30(out, static_cast<uint32_t>(i));
             u30(out, b.maxStack);
-            u30(out, b.locals);
+            u30(out, std::max(b.locals, b.params + 1));
             u30(out, 0);
             u30(out, b.maxScope);
             u30(out, static_cast<uint32_t>(b.code.size()));
@@ -128,11 +185,39 @@ private:
         uint8_t flags;
         Bytes code;
         uint32_t maxStack, locals, maxScope;
+        std::vector<uint32_t> paramTypes;
+        uint32_t returnType;
     };
+    struct Class {
+        uint32_t name, base, iinit, cinit;
+        std::vector<Trait> instance;
+    };
+    struct Script {
+        uint32_t init;
+        std::vector<Trait> traits;
+    };
+    static void traits(Bytes& out, const std::vector<Trait>& list) {
+        u30(out, static_cast<uint32_t>(list.size()));
+        uint32_t slot = 0;
+        for (const Trait& t : list) {
+            u30(out, t.name);
+            out.push_back(t.kind);
+            if (t.kind == Trait::kMethod) {
+                u30(out, 0);  // disp_id
+                u30(out, t.value);
+                continue;
+            }
+            u30(out, ++slot);
+            u30(out, t.value);
+            if (t.kind == Trait::kSlot) u30(out, 0);  // no default value
+        }
+    }
     std::vector<std::string> strings_;
-    std::vector<uint32_t> names_;
+    std::vector<int32_t> ints_;
+    std::vector<uint32_t> names_;  // string index of each QName; 0 for the MultinameL
     std::vector<Body> bodies_;
-    std::vector<uint32_t> scripts_;
+    std::vector<Class> classes_;
+    std::vector<Script> scripts_;
 };
 
 }  // namespace swfwriter
