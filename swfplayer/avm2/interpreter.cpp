@@ -359,6 +359,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     int32_t off = c.s24();
                     Value b = in.pop();
                     Value a = in.pop();
+                    if (op == 0x15 && a.tag == Tag::Int && b.tag == Tag::Int) {  // the loops' iflt
+                        branch(a.i < b.i, off);
+                        break;
+                    }
                     int r;
                     switch (op) {
                     case 0x0C:
@@ -1039,9 +1043,21 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 case 0xA3:
                 case 0xA4: {
                     Value b = in.pop(), a = in.pop();
-                    if (op == 0xA1 && a.tag == Tag::Int && b.tag == Tag::Int) {
-                        in.push(Value::number(static_cast<double>(a.i) - b.i));
-                        break;
+                    if (a.tag == Tag::Int && b.tag == Tag::Int) {
+                        // Exact in int64 (a product of two ints fits), and the remainder of
+                        // non-negative ints is an int; other cases take the double path.
+                        if (op == 0xA1) {
+                            in.push(Value::number(static_cast<double>(static_cast<int64_t>(a.i) - b.i)));
+                            break;
+                        }
+                        if (op == 0xA2) {
+                            in.push(Value::number(static_cast<double>(static_cast<int64_t>(a.i) * b.i)));
+                            break;
+                        }
+                        if (op == 0xA4 && a.i >= 0 && b.i > 0) {
+                            in.push(Value::integer(a.i % b.i));
+                            break;
+                        }
                     }
                     double x = toNumber(a), y = toNumber(b);
                     double r = op == 0xA1 ? x - y : op == 0xA2 ? x * y : op == 0xA3 ? x / y : std::fmod(x, y);
