@@ -1351,6 +1351,15 @@ void installBuiltins(Vm& vm) {
             0);
         domain->traits->add(b);
     }
+    // The memory the domain-memory instructions read and write.
+    lib.constant(domain, "MIN_DOMAIN_MEMORY_LENGTH", Value::integer(1024));
+    lib.accessor(
+        domain, "domainMemory", [](Vm& vm, Value, Value*, int) { return vm.domainMemory.isObject() ? vm.domainMemory : Value::null(); },
+        [](Vm& vm, Value, Value* a, int argc) {
+            Value m = arg(a, argc, 0);
+            vm.domainMemory = m.isObject() && m.o->kind == ObjKind::ByteArray ? m : Value::null();
+            return Value();
+        });
     lib.method(domain, "hasDefinition", [](Vm& vm, Value, Value* a, int argc) {
         return Value::boolean(!vm.findDefinition(vm.toUtf8(arg(a, argc, 0))).isUndefined());
     });
@@ -1409,6 +1418,7 @@ void installBuiltins(Vm& vm) {
     installJson(vm);
     installByteArray(vm);
     installAmf(vm);
+    installSystem(vm);
     installUri(vm);
     installXml(vm);
 

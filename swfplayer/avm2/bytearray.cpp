@@ -93,6 +93,9 @@ bool transform(std::vector<uint8_t>& data, bool compress, bool raw) {
 void installByteArray(Vm& vm) {
     Lib lib{vm};
     ClassObject* ba = lib.defClass("flash.utils", "ByteArray", vm.builtin("Object"), ObjKind::ByteArray, true, nullptr);
+    ClassObject* endian = lib.defClass("flash.utils", "Endian", vm.builtin("Object"), ObjKind::Plain, true, nullptr);
+    lib.constant(endian, "BIG_ENDIAN", str(vm, "bigEndian"));
+    lib.constant(endian, "LITTLE_ENDIAN", str(vm, "littleEndian"));
     lib.accessor(
         ba, "length",
         [](Vm& vm, Value self, Value*, int) {

@@ -548,8 +548,49 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 case 0x3B:
                 case 0x3C:
                 case 0x3D:
-                case 0x3E:
-                    throwError("RangeError", 1106);
+                case 0x3E: {  // domain memory: li8 ... lf64, si8 ... sf64, little-endian
+                    static const uint8_t kSizes[] = {1, 2, 4, 4, 8, 1, 2, 4, 4, 8};
+                    size_t size = kSizes[op - 0x35];
+                    bool store = op >= 0x3A;
+                    Value addr = in.pop();
+                    Value v = store ? in.pop() : Value();
+                    if (!domainMemory.isObject() || domainMemory.o->kind != ObjKind::ByteArray)
+                        throwError("RangeError", 1506);
+                    std::vector<uint8_t>& mem = static_cast<BoxObject*>(domainMemory.o)->bytes;
+                    int32_t at = toInt32(addr);
+                    if (at < 0 || static_cast<size_t>(at) + size > mem.size()) throwError("RangeError", 1506);
+                    uint8_t* p = mem.data() + at;
+                    uint64_t bits = 0;
+                    if (store) {
+                        if (op == 0x3D) {
+                            float f = static_cast<float>(toNumber(v));
+                            uint32_t b32;
+                            std::memcpy(&b32, &f, 4);
+                            bits = b32;
+                        } else if (op == 0x3E) {
+                            double d = toNumber(v);
+                            std::memcpy(&bits, &d, 8);
+                        } else {
+                            bits = static_cast<uint32_t>(toInt32(v));
+                        }
+                        for (size_t i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+                        break;
+                    }
+                    for (size_t i = 0; i < size; ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
+                    if (op == 0x38) {
+                        uint32_t b32 = static_cast<uint32_t>(bits);
+                        float f;
+                        std::memcpy(&f, &b32, 4);
+                        in.push(Value::number(f));
+                    } else if (op == 0x39) {
+                        double d;
+                        std::memcpy(&d, &bits, 8);
+                        in.push(Value::number(d));
+                    } else {
+                        in.push(Value::integer(static_cast<int32_t>(static_cast<uint32_t>(bits))));
+                    }
+                    break;
+                }
                 case 0x40: {  // newfunction
                     Method* fm = u.methods[c.u30()].get();
                     auto* chain = alloc<ScopeChain>();

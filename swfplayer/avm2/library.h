@@ -12,6 +12,7 @@ void installRegExp(Vm& vm);
 void installJson(Vm& vm);
 void installByteArray(Vm& vm);
 void installAmf(Vm& vm);
+void installSystem(Vm& vm);
 void installUri(Vm& vm);
 
 inline Value arg(Value* a, int argc, int i) { return i < argc ? a[i] : Value(); }

@@ -236,6 +236,7 @@ const std::unordered_map<int, const char*>& messages() {
         {1131, "Replacer argument to JSON stringifier must be an array or a two parameter function."},
         {1132, "Invalid JSON parse input."},
         {1502, "A script has executed for longer than the default timeout period of 15 seconds."},
+        {1506, "The specified range is invalid."},
         {1507, "Argument %1 cannot be null."},
         {1508, "The value specified for argument %1 is invalid."},
         {2006, "The supplied index is out of bounds."},
@@ -1321,6 +1322,7 @@ void Vm::markRoots(Gc& gc) {
     gc.mark(objectProto);
     gc.mark(functionProto);
     gc.mark(documentRoot);
+    gc.mark(domainMemory);
     for (auto& [k, c] : builtins_) gc.mark(static_cast<Cell*>(c));
     for (auto& [k, ns] : namespaces_) gc.mark(ns);
     for (auto& [k, v] : frameScripts_) gc.mark(v);

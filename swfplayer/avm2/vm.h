@@ -464,6 +464,7 @@ public:
     friend class Gc;
     size_t maxObjects = 0;
     std::shared_ptr<XmlState> xml;  // E4X settings and the default namespace
+    Value domainMemory;             // the ByteArray of ApplicationDomain.domainMemory, or null
     Value documentRoot;
 };
 
