@@ -3,6 +3,7 @@
 // errors the reference raises, never in a crash or a hang.
 #include "swfplayer/avm2/vm.h"
 #include "swfplayer/base/limits.h"
+#include "swfwriter/abcwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,52 @@ TEST(Avm2Amf, WritingACycleUsesAReferenceAndDeepNestingIsBounded) {
         deep = outer;
     }
     EXPECT_EQ(e.error([&] { e.call(ba, "writeObject", {deep}); }), "Error: Error #1023: Stack overflow occurred.");
+}
+
+// trace(li32(at)) and si8 at `at` over a domain memory of 1024 bytes: the last whole word
+// reads, a word reaching one byte past the end or starting before the start is RangeError #1506.
+TEST(Avm2DomainMemory, AccessesEndAtTheMemorysBounds) {
+    struct Case {
+        int32_t at;
+        uint8_t op;
+        const char* line;
+    } cases[] = {
+        {1020, 0x37, "67305985"},  // bytes 01 02 03 04, little-endian
+        {1021, 0x37, "RangeError: Error #1506: The specified range is invalid."},
+        {-1, 0x37, "RangeError: Error #1506: The specified range is invalid."},
+        {1023, 0x3A, ""},
+        {1024, 0x3A, "RangeError: Error #1506: The specified range is invalid."},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        Value mem = e.make("flash.utils.ByteArray", {});
+        e.vm.setPublic(mem, "length", Value::integer(1024));
+        for (int i = 0; i < 4; ++i) e.vm.setPublic(mem, std::to_string(1020 + i).c_str(), Value::integer(i + 1));
+        e.vm.domainMemory = mem;
+        swfwriter::AbcWriter w;
+        uint32_t trace = w.qname("trace");
+        swfwriter::AbcWriter::Bytes code;
+        if (c.op == 0x37) {
+            code.push_back(0x5D);  // findpropstrict trace
+            swfwriter::AbcWriter::u30(code, trace);
+        } else {
+            code.insert(code.end(), {0x24, 0x07});  // pushbyte 7: the value to store
+        }
+        code.push_back(0x2D);  // pushint at
+        swfwriter::AbcWriter::u30(code, w.integer(c.at));
+        code.push_back(c.op);
+        if (c.op == 0x37) {
+            code.push_back(0x4F);  // callpropvoid trace 1
+            swfwriter::AbcWriter::u30(code, trace);
+            code.push_back(1);
+        }
+        w.script(w.method(0, swfwriter::AbcWriter::scriptBody(code)));
+        swfwriter::AbcWriter::Bytes abc = w.bytes();
+        std::string why;
+        ASSERT_TRUE(e.vm.loadAbc(abc.data(), abc.size(), false, &why)) << why;
+        EXPECT_EQ(e.lines.empty() ? "" : e.lines[0], c.line) << c.at;
+        if (c.op == 0x3A && !*c.line) EXPECT_EQ(e.str(e.vm.getPublic(mem, "1023")), "7");
+    }
 }
 
 }  // namespace
