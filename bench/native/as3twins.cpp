@@ -45,8 +45,8 @@ struct Code {
 constexpr uint8_t kAdd = 0xA0, kSubtract = 0xA1, kMultiply = 0xA2, kModulo = 0xA4, kBitAnd = 0xA8;
 constexpr uint8_t kConvertI = 0x73, kConvertD = 0x75, kCoerceS = 0x85, kReturnValue = 0x48, kReturnVoid = 0x47;
 constexpr uint8_t kGetProperty = 0x66, kSetProperty = 0x61, kInitProperty = 0x68, kCallProperty = 0x46,
-                  kCallPropVoid = 0x4F, kFindPropStrict = 0x5D, kConstructProp = 0x4A, kGetLex = 0x60,
-                  kPushInt = 0x2D, kPushString = 0x2C, kPushShort = 0x25, kCoerce = 0x80;
+                  kCallPropVoid = 0x4F, kFindPropStrict = 0x5D, kConstructProp = 0x4A, kGetLex = 0x60, kPushInt = 0x2D,
+                  kPushString = 0x2C, kPushShort = 0x25, kCoerce = 0x80;
 
 // for (i = 0; i < n; i++) body, with i an int in register `i`: the compiler's jump to the
 // test, the body, inclocal_i, and iflt back.
@@ -77,9 +77,9 @@ Bytes abcOf(AbcWriter& w, std::vector<Trait> traits, uint32_t runMethod, const B
 // The script's code that makes class `index` named `name` over the bases (outermost first).
 Bytes newClass(uint32_t index, uint32_t name, const std::vector<uint32_t>& bases) {
     Code c;
-    c.op(0x65).b.push_back(0);  // getscopeobject 0
+    c.op(0x65).b.push_back(0);                                 // getscopeobject 0
     for (uint32_t base : bases) c.op(kGetLex, base).op(0x30);  // pushscope
-    c.op(kGetLex, bases.back()).op(0x58, index);                // newclass
+    c.op(kGetLex, bases.back()).op(0x58, index);               // newclass
     for (size_t i = 0; i < bases.size(); ++i) c.op(0x1D);      // popscope
     c.op(kInitProperty, name);
     return c.b;

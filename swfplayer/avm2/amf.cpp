@@ -154,7 +154,8 @@ struct Writer {
         case ObjKind::XmlList: {
             u8(0x0B);
             if (objectRef(o)) return;
-            std::string t = utf16ToUtf8(vm.toU16(vm.callProperty(v, nullptr, vm.intern("toXMLString"), vm.publicNs(), nullptr, 0, false)));
+            std::string t = utf16ToUtf8(
+                vm.toU16(vm.callProperty(v, nullptr, vm.intern("toXMLString"), vm.publicNs(), nullptr, 0, false)));
             u29(static_cast<uint32_t>(t.size() << 1 | 1));
             for (char c : t) u8(static_cast<uint8_t>(c));
             return;
@@ -327,7 +328,9 @@ struct Writer {
         case ObjKind::Xml:
         case ObjKind::XmlList:
             u8(0x0F);
-            return utf8(vm.toU16(vm.callProperty(v, nullptr, vm.intern("toXMLString"), vm.publicNs(), nullptr, 0, false)), true);
+            return utf8(
+                vm.toU16(vm.callProperty(v, nullptr, vm.intern("toXMLString"), vm.publicNs(), nullptr, 0, false)),
+                true);
         case ObjKind::Date:
             u8(0x0B);
             dbl(static_cast<BoxObject*>(o)->number);

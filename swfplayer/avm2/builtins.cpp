@@ -1354,7 +1354,8 @@ void installBuiltins(Vm& vm) {
     // The memory the domain-memory instructions read and write.
     lib.constant(domain, "MIN_DOMAIN_MEMORY_LENGTH", Value::integer(1024));
     lib.accessor(
-        domain, "domainMemory", [](Vm& vm, Value, Value*, int) { return vm.domainMemory.isObject() ? vm.domainMemory : Value::null(); },
+        domain, "domainMemory",
+        [](Vm& vm, Value, Value*, int) { return vm.domainMemory.isObject() ? vm.domainMemory : Value::null(); },
         [](Vm& vm, Value, Value* a, int argc) {
             Value m = arg(a, argc, 0);
             vm.domainMemory = m.isObject() && m.o->kind == ObjKind::ByteArray ? m : Value::null();

@@ -302,7 +302,8 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     break;
                 case 0x06: {  // dxns
                     uint32_t si = c.u30();
-                    if (si >= u.strings.size() || !u.strings[si]) throwError("VerifyError", 1032, {std::to_string(si), std::to_string(u.strings.size())});
+                    if (si >= u.strings.size() || !u.strings[si])
+                        throwError("VerifyError", 1032, {std::to_string(si), std::to_string(u.strings.size())});
                     xmlSetDefaultNamespace(*this, Value::string(u.strings[si]));
                     break;
                 }

@@ -13,16 +13,16 @@ void installSystem(Vm& vm) {
         const char* name;
         const char* value;
     };
-    for (const Text& t : {Text{"playerType", "StandAlone"}, Text{"version", "WIN 32,0,0,465"},
-                          Text{"os", "Windows 10"}, Text{"manufacturer", "Adobe Windows"},
-                          Text{"language", "en"}, Text{"cpuArchitecture", "x86"}})
+    for (const Text& t :
+         {Text{"playerType", "StandAlone"}, Text{"version", "WIN 32,0,0,465"}, Text{"os", "Windows 10"},
+          Text{"manufacturer", "Adobe Windows"}, Text{"language", "en"}, Text{"cpuArchitecture", "x86"}})
         lib.constant(caps, t.name, str(vm, t.value));
     lib.constant(caps, "screenDPI", Value::integer(96));
     lib.constant(caps, "screenResolutionX", Value::integer(1920));
     lib.constant(caps, "screenResolutionY", Value::integer(1080));
-    for (const char* yes : {"isDebugger", "hasAccessibility", "hasAudio", "hasMP3", "hasVideoEncoder",
-                            "hasStreamingAudio", "hasStreamingVideo", "hasEmbeddedVideo", "supports32BitProcesses",
-                            "supports64BitProcesses"})
+    for (const char* yes :
+         {"isDebugger", "hasAccessibility", "hasAudio", "hasMP3", "hasVideoEncoder", "hasStreamingAudio",
+          "hasStreamingVideo", "hasEmbeddedVideo", "supports32BitProcesses", "supports64BitProcesses"})
         lib.constant(caps, yes, Value::boolean(true));
     for (const char* no : {"avHardwareDisable", "hasIME", "hasPrinting", "hasScreenBroadcast", "hasScreenPlayback",
                            "hasTLS", "isEmbeddedInAcrobat", "hasAudioEncoder", "localFileReadDisable"})

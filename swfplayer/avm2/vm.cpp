@@ -1254,7 +1254,8 @@ Value Vm::nameAt(Object* o, uint32_t index) {
         if (index >= 1 && index <= arrayCount) return d->map[index - 1].first;
     }
     if (index >= 1 && index <= arrayCount) {
-        if (o->kind == ObjKind::Vector || o->kind == ObjKind::Array) return Value::integer(static_cast<int32_t>(index - 1));
+        if (o->kind == ObjKind::Vector || o->kind == ObjKind::Array)
+            return Value::integer(static_cast<int32_t>(index - 1));
         return Value::string(toString(Value::integer(static_cast<int32_t>(index - 1))));
     }
     size_t i = index - arrayCount - 1;

@@ -86,9 +86,7 @@ XmlListObject* newList(Vm& vm) {
     return l;
 }
 
-XmlNode* asNode(Value v) {
-    return v.isObject() && v.o->kind == ObjKind::Xml ? static_cast<XmlNode*>(v.o) : nullptr;
-}
+XmlNode* asNode(Value v) { return v.isObject() && v.o->kind == ObjKind::Xml ? static_cast<XmlNode*>(v.o) : nullptr; }
 XmlListObject* asList(Value v) {
     return v.isObject() && v.o->kind == ObjKind::XmlList ? static_cast<XmlListObject*>(v.o) : nullptr;
 }
@@ -148,7 +146,8 @@ struct Parser {
     // QName ::= (NCName ':')? NCName
     void checkQName(const std::u16string& q) {
         size_t colon = q.find(u':');
-        if (colon == 0 || (colon != std::u16string::npos && (colon + 1 == q.size() || q.find(u':', colon + 1) != std::u16string::npos)))
+        if (colon == 0 || (colon != std::u16string::npos &&
+                           (colon + 1 == q.size() || q.find(u':', colon + 1) != std::u16string::npos)))
             vm.throwError("TypeError", 1084, {utf16ToUtf8(q)});
     }
 
@@ -179,10 +178,10 @@ struct Parser {
                 bool hex = ent[1] == u'x';
                 for (size_t k = hex ? 2 : 1; k < ent.size(); ++k) {
                     char16_t c = ent[k];
-                    int d = c >= u'0' && c <= u'9'             ? c - u'0'
-                            : hex && c >= u'a' && c <= u'f'    ? c - u'a' + 10
-                            : hex && c >= u'A' && c <= u'F'    ? c - u'A' + 10
-                                                               : -1;
+                    int d = c >= u'0' && c <= u'9'          ? c - u'0'
+                            : hex && c >= u'a' && c <= u'f' ? c - u'a' + 10
+                            : hex && c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                            : -1;
                     if (d < 0 || cp > 0x10FFFF) {
                         cp = 0;
                         break;
@@ -269,7 +268,8 @@ struct Parser {
                 if (p >= s.size() || s[p] != u'>') fail(1090);
                 ++p;
                 if (open.empty()) fail(1088);
-                if (name != open.back().name) fail(1085, {utf16ToUtf8(open.back().name), utf16ToUtf8(open.back().name)});
+                if (name != open.back().name)
+                    fail(1085, {utf16ToUtf8(open.back().name), utf16ToUtf8(open.back().name)});
                 undeclare(open.back().node->decls);
                 open.pop_back();
                 parent = open.empty() ? root : open.back().node;
@@ -475,10 +475,9 @@ XmlNode* toXml(Vm& vm, Value v) {
     std::vector<XmlNode*> nodes = parseFragment(vm, t);
     if (nodes.size() > 1) {
         // Comments and instructions beside the one element are left out.
-        nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
-                                   [](XmlNode* n) {
-                                       return n->nodeKind == XKind::Comment || n->nodeKind == XKind::Instruction;
-                                   }),
+        nodes.erase(std::remove_if(
+                        nodes.begin(), nodes.end(),
+                        [](XmlNode* n) { return n->nodeKind == XKind::Comment || n->nodeKind == XKind::Instruction; }),
                     nodes.end());
     }
     if (nodes.empty()) return textNode(vm, u"");
@@ -563,8 +562,7 @@ XName xname(Vm& vm, const Multiname* mn, Str* name, Namespace* ns) {
         n.explicitNs = mn->nss.size() == 1 && !mn->nss[0]->uri->s.empty();
     }
     XmlState& st = state(vm);
-    if (!n.attr && st.defaultNsSet && !n.explicitNs &&
-        std::find(n.uris.begin(), n.uris.end(), u"") != n.uris.end())
+    if (!n.attr && st.defaultNsSet && !n.explicitNs && std::find(n.uris.begin(), n.uris.end(), u"") != n.uris.end())
         n.uris.push_back(st.defaultNs);
     return n;
 }
@@ -727,9 +725,8 @@ struct Printer {
         std::u16string name = qualified(prefixFor(x->uri, x->prefix, x->hasPrefix, false, scope, added), x->local);
         std::vector<std::u16string> attrNames;
         for (const XmlNode* a : x->attrs)
-            attrNames.push_back(
-                qualified(a->uri.empty() ? u"" : prefixFor(a->uri, a->prefix, a->hasPrefix, true, scope, added),
-                          a->local));
+            attrNames.push_back(qualified(
+                a->uri.empty() ? u"" : prefixFor(a->uri, a->prefix, a->hasPrefix, true, scope, added), a->local));
         out += u"<" + name;
         for (size_t i = 0; i < x->attrs.size(); ++i)
             out += u" " + attrNames[i] + u"=\"" + escapeAttribute(x->attrs[i]->value) + u"\"";
@@ -958,7 +955,8 @@ void setAttribute(Vm& vm, XmlNode* x, const XName& n, Value v) {
 void putChild(Vm& vm, XmlNode* x, const XName& n, Value v) {
     if (x->nodeKind != XKind::Element) return;
     bool isXml = asNode(v) || asList(v);
-    bool primitive = !isXml || (asNode(v) && (asNode(v)->nodeKind == XKind::Text || asNode(v)->nodeKind == XKind::Attribute));
+    bool primitive =
+        !isXml || (asNode(v) && (asNode(v)->nodeKind == XKind::Text || asNode(v)->nodeKind == XKind::Attribute));
     std::u16string text = primitive ? (isXml ? nodeToString(vm, asNode(v)) : vm.toU16(v)) : u"";
     std::vector<XmlNode*> nodes;
     if (!primitive) {
@@ -1394,7 +1392,8 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         XmlNode* x = single(vm, self, "setLocalName");
         if (x->nodeKind == XKind::Text || x->nodeKind == XKind::Comment) return Value();
         Value v = arg(a, argc, 0);
-        x->local = v.isObject() && v.o->kind == ObjKind::QName ? vm.toU16(static_cast<BoxObject*>(v.o)->b) : vm.toU16(v);
+        x->local =
+            v.isObject() && v.o->kind == ObjKind::QName ? vm.toU16(static_cast<BoxObject*>(v.o)->b) : vm.toU16(v);
         return Value();
     });
     lib.method(c, "setNamespace", [](Vm& vm, Value self, Value* a, int argc) {
@@ -1803,14 +1802,17 @@ void installXml(Vm& vm) {
         if (argc == 1 && a[0].isObject() && a[0].o->kind == ObjKind::QName) return a[0];
         return vm.constructClass(static_cast<ClassObject*>(self.o), a, argc);
     };
-    lib.function("", "isXMLName", [](Vm& vm, Value, Value* a, int argc) {
-        if (argc < 1) return Value::boolean(false);
-        std::u16string s = vm.toU16(a[0]);
-        if (s.empty() || !isNameStart(s[0]) || s[0] == u':') return Value::boolean(false);
-        for (char16_t c : s)
-            if (!isNameChar(c) || c == u':') return Value::boolean(false);
-        return Value::boolean(true);
-    }, 1);
+    lib.function(
+        "", "isXMLName",
+        [](Vm& vm, Value, Value* a, int argc) {
+            if (argc < 1) return Value::boolean(false);
+            std::u16string s = vm.toU16(a[0]);
+            if (s.empty() || !isNameStart(s[0]) || s[0] == u':') return Value::boolean(false);
+            for (char16_t c : s)
+                if (!isNameChar(c) || c == u':') return Value::boolean(false);
+            return Value::boolean(true);
+        },
+        1);
     defineMethods(lib, xml, false);
     defineMethods(lib, list, true);
 

@@ -25,8 +25,8 @@ struct Engine {
         return vm.construct(vm.findDefinition(cls), args.data(), static_cast<int>(args.size()));
     }
     Value call(Value obj, const char* name, std::vector<Value> args = {}) {
-        return vm.callProperty(obj, nullptr, vm.intern(name), vm.publicNs(), args.data(),
-                               static_cast<int>(args.size()), false);
+        return vm.callProperty(obj, nullptr, vm.intern(name), vm.publicNs(), args.data(), static_cast<int>(args.size()),
+                               false);
     }
     std::string str(Value v) { return vm.toUtf8(v); }
     // What a call raised, as `trace(e)` prints it; empty if nothing.
@@ -81,10 +81,13 @@ TEST(Avm2Xml, MalformedMarkupIsTheReferencesTypeError) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"<a><b></a>", "TypeError: Error #1085: The element type \"b\" must be terminated by the matching end-tag \"</b>\"."},
+        {"<a><b></a>",
+         "TypeError: Error #1085: The element type \"b\" must be terminated by the matching end-tag \"</b>\"."},
         {"<a>", "TypeError: Error #1085: The element type \"a\" must be terminated by the matching end-tag \"</a>\"."},
-        {"<a/><b/>", "TypeError: Error #1088: The markup in the document following the root element must be well-formed."},
-        {"<a></a></b>", "TypeError: Error #1088: The markup in the document following the root element must be well-formed."},
+        {"<a/><b/>",
+         "TypeError: Error #1088: The markup in the document following the root element must be well-formed."},
+        {"<a></a></b>",
+         "TypeError: Error #1088: The markup in the document following the root element must be well-formed."},
         {"<a b=c/>", "TypeError: Error #1090: XML parser failure: element is malformed."},
         {"<a><![CDATA[x</a>", "TypeError: Error #1091: XML parser failure: Unterminated CDATA section."},
         {"<a><!-- x</a>", "TypeError: Error #1094: XML parser failure: Unterminated comment."},
@@ -119,7 +122,8 @@ TEST(Avm2Xml, ANodeCannotBecomeItsOwnDescendantAndAMovedNodeLeavesItsParent) {
     Value b = e.call(e.call(x, "children"), "copy");  // a detached copy: b and d
     Value c = e.call(x, "descendants", {e.text("c")});
     Value a = x;
-    EXPECT_EQ(e.error([&] { e.call(c, "appendChild", {a}); }), "TypeError: Error #1118: Illegal cyclical loop between nodes.");
+    EXPECT_EQ(e.error([&] { e.call(c, "appendChild", {a}); }),
+              "TypeError: Error #1118: Illegal cyclical loop between nodes.");
     Value d = e.call(x, "child", {e.text("d")});
     e.call(c, "appendChild", {d});
     EXPECT_EQ(e.str(e.call(x, "toXMLString")), "<a>\n  <b>\n    <c>\n      <d/>\n    </c>\n  </b>\n</a>");
@@ -152,8 +156,7 @@ TEST(Avm2Amf, ValuesComeBackAsTheyWereWrittenWithSharedObjectsShared) {
         e.call(ba, "writeObject", {list});
         e.vm.setPublic(ba, "position", Value::integer(0));
         Value back = e.call(ba, "readObject");
-        EXPECT_EQ(e.str(e.call(back, "join", {e.text("|")})), "[object Object]|[object Object]|2.5|-7|Ω|")
-            << encoding;
+        EXPECT_EQ(e.str(e.call(back, "join", {e.text("|")})), "[object Object]|[object Object]|2.5|-7|Ω|") << encoding;
         Value first = e.vm.getPublic(back, "0"), second = e.vm.getPublic(back, "1");
         EXPECT_TRUE(first.isObject() && second.isObject() && first.o == second.o) << encoding;
         EXPECT_EQ(e.str(e.vm.getPublic(first, "name")), "Ω");
@@ -171,13 +174,25 @@ TEST(Avm2Amf, HostileBytesEndInTheReadErrors) {
         std::vector<uint8_t> bytes;
         const char* error;
     } cases[] = {
-        {"an object reference past the table", {0x0A, 0x02}, "RangeError: Error #2006: The supplied index is out of bounds."},
-        {"a string reference past the table", {0x06, 0x04}, "RangeError: Error #2006: The supplied index is out of bounds."},
-        {"a traits reference past the table", {0x0A, 0x05}, "RangeError: Error #2006: The supplied index is out of bounds."},
+        {"an object reference past the table",
+         {0x0A, 0x02},
+         "RangeError: Error #2006: The supplied index is out of bounds."},
+        {"a string reference past the table",
+         {0x06, 0x04},
+         "RangeError: Error #2006: The supplied index is out of bounds."},
+        {"a traits reference past the table",
+         {0x0A, 0x05},
+         "RangeError: Error #2006: The supplied index is out of bounds."},
         {"a string longer than the bytes", {0x06, 0x0B, 'a'}, "EOFError: Error #2030: End of file was encountered."},
-        {"an array of 2^28 elements", {0x09, 0xFF, 0xFF, 0xFF, 0xFF}, "EOFError: Error #2030: End of file was encountered."},
-        {"a vector of 2^28 numbers", {0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, "EOFError: Error #2030: End of file was encountered."},
-        {"a byte array longer than the bytes", {0x0C, 0x81, 0x01}, "EOFError: Error #2030: End of file was encountered."},
+        {"an array of 2^28 elements",
+         {0x09, 0xFF, 0xFF, 0xFF, 0xFF},
+         "EOFError: Error #2030: End of file was encountered."},
+        {"a vector of 2^28 numbers",
+         {0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+         "EOFError: Error #2030: End of file was encountered."},
+        {"a byte array longer than the bytes",
+         {0x0C, 0x81, 0x01},
+         "EOFError: Error #2030: End of file was encountered."},
         {"an unknown marker", {0x42}, "RangeError: Error #2006: The supplied index is out of bounds."},
         {"arrays nested past the bound", tooDeep, "Error: Error #1023: Stack overflow occurred."},
         {"arrays nested to the bound", atDepth, ""},
