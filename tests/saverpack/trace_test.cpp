@@ -125,7 +125,7 @@ TEST_F(TraceTest, ActionScript3ScriptsStopAtTheirLimits) {
     }
 }
 
-// trace(new XML(text).copy().localName()) for elements nested `depth` deep: at the bound of
+// trace(new XML(text).copy().localName()) for elements nested `depth` deep around a text: at the bound of
 // the walks over a tree it copies, one level more is a stack overflow the script could catch,
 // and a document far deeper still parses (the parser does not recurse).
 TEST_F(TraceTest, ActionScript3XmlNestingIsBounded) {
@@ -141,6 +141,7 @@ TEST_F(TraceTest, ActionScript3XmlNestingIsBounded) {
     for (const Case& c : cases) {
         std::string text;
         for (int i = 0; i < c.depth; ++i) text += "<a>";
+        text += "x";  // the innermost text is a level of its own
         for (int i = 0; i < c.depth; ++i) text += "</a>";
         swfwriter::AbcWriter abc;
         uint32_t trace = abc.qname("trace"), xml = abc.qname("XML");
