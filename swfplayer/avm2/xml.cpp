@@ -20,6 +20,7 @@ struct XmlState {
     int prettyIndent = 2;
     bool defaultNsSet = false;
     std::u16string defaultNs;
+    uint32_t visits = 0;  // nodes walked, for the time limit
 };
 
 namespace {
@@ -98,8 +99,11 @@ std::vector<XmlNode*> itemsOf(Value v) {
     return {};
 }
 
+// Every step of a walk over a tree: nesting past kMaxXmlDepth is a stack overflow, and the
+// time limit is looked at every few thousand nodes (a node may be reached along many paths).
 void depthCheck(Vm& vm, int depth) {
     if (depth > kMaxXmlDepth) vm.throwError("Error", 1023);
+    if ((++state(vm).visits & 0xFFF) == 0) vm.checkLimits();
 }
 
 bool isWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
@@ -689,6 +693,7 @@ struct Printer {
 
     void node(const XmlNode* x, std::vector<Decl>& scope, int indent, int depth) {
         depthCheck(vm, depth);
+        if (out.size() > kMaxScriptStringBytes) vm.throwError("RangeError", 1000);
         bool pretty = st.prettyPrinting;
         if (pretty) spaces(indent);
         switch (x->nodeKind) {
@@ -853,7 +858,7 @@ bool nodesEqual(Vm& vm, const XmlNode* a, const XmlNode* b, int depth) {
 // --- Tree changes ---
 
 void checkCycle(Vm& vm, XmlNode* parent, XmlNode* child) {
-    // Every node has one parent and parents never form a loop, so this ends.
+    // Parent links never form a loop (each is set only after this check), so this ends.
     for (XmlNode* a = parent; a; a = a->parent)
         if (a == child) vm.throwError("TypeError", 1118);
 }
@@ -871,21 +876,12 @@ void insertAt(Vm& vm, XmlNode* x, size_t at, const std::vector<XmlNode*>& nodes)
         if (n->nodeKind == XKind::Attribute) continue;
         checkCycle(vm, x, n);
     }
-    // A node moves from where it was: each node is a child of one element at most, so the
-    // walks over a tree visit each node once.
+    // As in the reference, a node inserted again stays where it was too (its parent is the
+    // last element it went into), so one node can be reached along several paths: every walk
+    // is bounded in depth and runs under the script time limit (depthCheck).
     std::vector<XmlNode*> add;
     for (XmlNode* n : nodes) {
         if (n->nodeKind == XKind::Attribute) n = textNode(vm, n->value);
-        if (std::find(add.begin(), add.end(), n) != add.end()) continue;
-        if (n->parent) {
-            auto& k = n->parent->kids;
-            auto it = std::find(k.begin(), k.end(), n);
-            if (it != k.end()) {
-                size_t pos = static_cast<size_t>(it - k.begin());
-                if (n->parent == x && pos < at) --at;
-                k.erase(it);
-            }
-        }
         n->parent = x;
         add.push_back(n);
     }
@@ -1015,6 +1011,7 @@ void descendants(Vm& vm, XmlNode* x, const XName& n, std::vector<XmlNode*>& out,
             if (n.matches(a)) out.push_back(a);
     for (XmlNode* k : x->kids) {
         if (!n.attr && n.matches(k)) out.push_back(k);
+        if (out.size() > kMaxScriptStringBytes) vm.throwError("RangeError", 1000);
         descendants(vm, k, n, out, depth + 1);
     }
 }
@@ -1291,7 +1288,20 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
     lib.method(c, "appendChild", [](Vm& vm, Value self, Value* a, int argc) {
         needArgs(vm, self, argc, 1, "appendChild");
         XmlNode* x = single(vm, self, "appendChild");
-        insertAt(vm, x, x->kids.size(), insertable(vm, arg(a, argc, 0)));
+        Value v = arg(a, argc, 0);
+        // Text appended after an element becomes an element of that name holding the text, as
+        // an assignment past the end of x.* does.
+        if (!isXmlValue(v) && !x->kids.empty() && x->kids.back()->nodeKind == XKind::Element) {
+            XmlNode* e = newNode(vm, XKind::Element);
+            e->uri = x->kids.back()->uri;
+            e->local = x->kids.back()->local;
+            e->prefix = x->kids.back()->prefix;
+            e->hasPrefix = x->kids.back()->hasPrefix;
+            insertAt(vm, e, 0, insertable(vm, v));
+            insertAt(vm, x, x->kids.size(), {e});
+            return Value::object(x);
+        }
+        insertAt(vm, x, x->kids.size(), insertable(vm, v));
         return Value::object(x);
     });
     lib.method(c, "prependChild", [](Vm& vm, Value self, Value* a, int argc) {

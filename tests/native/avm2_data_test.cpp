@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -116,18 +117,55 @@ TEST(Avm2Xml, ADocumentOfMoreNodesThanTheObjectBudgetStopsTheScripts) {
     EXPECT_NE(e.vm.stopReason().find("objects"), std::string::npos) << e.vm.stopReason();
 }
 
-TEST(Avm2Xml, ANodeCannotBecomeItsOwnDescendantAndAMovedNodeLeavesItsParent) {
+TEST(Avm2Xml, ANodeCannotBecomeItsOwnDescendantAndAnInsertedNodeStaysWhereItWas) {
     Engine e;
     Value x = e.make("XML", {e.text("<a><b><c/></b><d/></a>")});
-    Value b = e.call(e.call(x, "children"), "copy");  // a detached copy: b and d
     Value c = e.call(x, "descendants", {e.text("c")});
-    Value a = x;
-    EXPECT_EQ(e.error([&] { e.call(c, "appendChild", {a}); }),
+    EXPECT_EQ(e.error([&] { e.call(c, "appendChild", {x}); }),
               "TypeError: Error #1118: Illegal cyclical loop between nodes.");
+    // As in the reference, the node is then a child of both elements.
     Value d = e.call(x, "child", {e.text("d")});
     e.call(c, "appendChild", {d});
-    EXPECT_EQ(e.str(e.call(x, "toXMLString")), "<a>\n  <b>\n    <c>\n      <d/>\n    </c>\n  </b>\n</a>");
-    EXPECT_EQ(e.str(e.call(b, "toXMLString")), "<b>\n  <c/>\n</b>\n<d/>");
+    EXPECT_EQ(e.str(e.call(x, "toXMLString")), "<a>\n  <b>\n    <c>\n      <d/>\n    </c>\n  </b>\n  <d/>\n</a>");
+    EXPECT_EQ(e.str(e.call(e.call(d, "parent"), "localName")), "c");
+}
+
+// Each level holds the level below twice: 2^60 paths through 61 nodes. Printing, comparing
+// and searching it end at the script time limit or the string bound, not after 2^60 steps.
+TEST(Avm2Xml, ANodeReachedAlongManyPathsIsWalkedWithinTheLimits) {
+    std::vector<std::string> lines;
+    Vm vm([&](const std::string& l) { lines.push_back(l); }, nullptr, 10, 0, 1);
+    auto make = [&](const char* text) {
+        Value arg = Value::string(vm.newString(swf::avm2::utf8ToUtf16(text)));
+        return vm.construct(vm.findDefinition("XML"), &arg, 1);
+    };
+    auto call = [&](Value obj, const char* name, std::vector<Value> args) {
+        return vm.callProperty(obj, nullptr, vm.intern(name), vm.publicNs(), args.data(), static_cast<int>(args.size()),
+                               false);
+    };
+    vm.runTopLevel([&] {
+        Value level = make("<leaf/>");
+        for (int i = 0; i < 60; ++i) {
+            Value up = make("<n/>");
+            call(up, "appendChild", {level});
+            call(up, "appendChild", {level});
+            level = up;
+        }
+        vm.setPublic(Value::object(vm.global), "shared", level);
+    });
+    Value shared = vm.getPublic(Value::object(vm.global), "shared");
+    ASSERT_TRUE(shared.isObject());
+    for (const char* method : {"toXMLString", "descendants", "copy"}) {
+        lines.clear();
+        auto start = std::chrono::steady_clock::now();
+        vm.runTopLevel([&] { call(shared, method, {}); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << method;
+        ASSERT_FALSE(lines.empty()) << method;
+        EXPECT_TRUE(lines[0].rfind("RangeError: Error #1000", 0) == 0 || lines[0].rfind("Error: Error #1502", 0) == 0 ||
+                    lines[0].rfind("Error: Error #1000", 0) == 0)
+            << method << ": " << lines[0];
+        if (vm.stopped()) break;  // the time limit switches scripts off for good
+    }
 }
 
 TEST(Avm2Xml, PrettyPrintingFollowsTheSettings) {
