@@ -115,11 +115,17 @@ std::u16string trimmed(const std::u16string& s) {
     return s.substr(a, b - a);
 }
 
+// XML's NameStartChar and NameChar.
 bool isNameStart(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c >= 0xC0;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD);
 }
 bool isNameChar(char16_t c) {
-    return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
+    return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
 }
 
 // --- Parsing ---
@@ -547,7 +553,7 @@ XName xname(Vm& vm, const Multiname* mn, Str* name, Namespace* ns) {
     XName n;
     n.attr = mn && mn->attribute;
     n.local = name ? name->s : u"";
-    if (!n.attr && mn && mn->runtimeName && !n.local.empty() && n.local[0] == u'@') {
+    if (!n.attr && (!mn || mn->runtimeName) && !n.local.empty() && n.local[0] == u'@') {
         n.attr = true;
         n.local.erase(0, 1);
     }
@@ -760,15 +766,14 @@ struct Printer {
     // A node printed on its own: the declarations of its ancestors are in scope for it.
     void top(const XmlNode* x, int indent) {
         std::vector<Decl> scope;
-        std::vector<const XmlNode*> chain;
-        for (const XmlNode* a = x->parent; a; a = a->parent) chain.push_back(a);
+        // The node's own declarations, then those of its ancestors, nearest first, one per prefix.
         std::vector<Decl> inherited;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            for (const Decl& d : (*it)->decls) {
-                inherited.erase(std::remove_if(inherited.begin(), inherited.end(),
-                                               [&](const Decl& o) { return o.prefix == d.prefix; }),
-                                inherited.end());
-                inherited.push_back(d);
+        for (const XmlNode* a = x->parent; a; a = a->parent)
+            for (const Decl& d : a->decls) {
+                bool seen = false;
+                for (const Decl& o : x->decls) seen |= o.prefix == d.prefix;
+                for (const Decl& o : inherited) seen |= o.prefix == d.prefix;
+                if (!seen) inherited.push_back(d);
             }
         // Inherited declarations print on the node itself.
         if (x->nodeKind == XKind::Element && !inherited.empty()) {
@@ -778,13 +783,8 @@ struct Printer {
             copy.uri = x->uri;
             copy.local = x->local;
             copy.prefix = x->prefix;
-            copy.decls = inherited;
-            for (const Decl& d : x->decls) {
-                copy.decls.erase(std::remove_if(copy.decls.begin(), copy.decls.end(),
-                                                [&](const Decl& o) { return o.prefix == d.prefix; }),
-                                 copy.decls.end());
-                copy.decls.push_back(d);
-            }
+            copy.decls = x->decls;
+            copy.decls.insert(copy.decls.end(), inherited.begin(), inherited.end());
             copy.attrs = x->attrs;
             copy.kids = x->kids;
             node(&copy, scope, indent, 0);
@@ -1252,8 +1252,11 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         return p ? Value::object(p) : Value();
     });
     lib.method(c, "hasOwnProperty", [](Vm& vm, Value self, Value* a, int argc) {
-        if (!isXmlValue(self)) return Value::boolean(false);
         Str* name = vm.toString(arg(a, argc, 0));
+        if (!isXmlValue(self)) {  // XML.prototype itself: its own properties
+            Str* key = vm.intern(name->s);
+            return Value::boolean(self.isObject() && self.o->dyn && self.o->dyn->find(key));
+        }
         return Value::boolean(xmlHasProperty(vm, self.o, nullptr, name, nullptr));
     });
     lib.method(c, "propertyIsEnumerable", [](Vm& vm, Value self, Value* a, int argc) {
