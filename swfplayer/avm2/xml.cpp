@@ -530,17 +530,18 @@ XmlNode* deepCopy(Vm& vm, XmlNode* x, XmlNode* parent, int depth) {
 
 struct XName {
     bool anyName = false, anyNs = false, attr = false;
+    bool elementsOnly = false;  // *::* matches elements only; * in namespaces text as well
     std::u16string local;
     std::vector<std::u16string> uris;
     bool explicitNs = false;
     bool matches(const XmlNode* x) const {
         if (attr != (x->nodeKind == XKind::Attribute)) return false;
-        if (!anyName && (x->nodeKind != XKind::Element && !attr)) return false;
-        if (!anyName && x->local != local) return false;
-        if (anyNs) return true;
-        if (x->nodeKind == XKind::Text || x->nodeKind == XKind::Comment || x->nodeKind == XKind::Instruction)
-            return false;
-        return std::find(uris.begin(), uris.end(), x->uri) != uris.end();
+        bool named = x->nodeKind == XKind::Element || x->nodeKind == XKind::Attribute;
+        if (!anyName && (!named || x->local != local)) return false;
+        if (anyNs) return named || !elementsOnly;
+        // Text, comments and instructions are in no namespace.
+        static const std::u16string kNone;
+        return std::find(uris.begin(), uris.end(), named ? x->uri : kNone) != uris.end();
     }
     std::u16string newUri(Vm& vm) const {
         if (explicitNs && !uris.empty()) return uris[0];
@@ -563,9 +564,8 @@ XName xname(Vm& vm, const Multiname* mn, Str* name, Namespace* ns) {
         n.explicitNs = ns != vm.publicNs();
     } else if (!mn || mn->anyNs) {
         n.anyNs = mn != nullptr || n.anyName;
+        n.elementsOnly = mn && n.anyName;
         if (!mn) n.uris.push_back(u"");
-    } else if (n.anyName && !mn->runtimeNs && mn->nss.size() != 1) {
-        n.anyNs = true;
     } else {
         for (Namespace* s : mn->nss)
             if (s->kind != kNsPrivate) n.uris.push_back(s->uri->s);
