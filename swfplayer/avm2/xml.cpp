@@ -1078,7 +1078,7 @@ void normalize(Vm& vm, XmlNode* x, int depth) {
                 k->value += x->kids[i + 1]->value;
                 removeChild(x, i + 1);
             }
-            if (k->value.empty()) removeChild(x, i);
+            if (trimmed(k->value).empty()) removeChild(x, i);  // as the reference: blank text goes too
             else ++i;
         } else {
             ++i;
@@ -1231,10 +1231,21 @@ void defineMethods(Lib& lib, ClassObject* c, bool isList) {
         for (XmlNode* x : itemsOf(self))
             if (x->nodeKind == XKind::Element) normalize(vm, x, 0);
         if (XmlListObject* l = asList(self)) {
-            // Adjacent text items of the list itself merge as well.
+            // Adjacent text items of the list itself merge as well; an item merged away or
+            // empty leaves its parent too.
             for (size_t i = 0; i < l->items.size();) {
                 XmlNode* k = l->items[i];
-                if (k->nodeKind == XKind::Text && k->value.empty()) {
+                if (k->nodeKind != XKind::Text) {
+                    ++i;
+                    continue;
+                }
+                while (i + 1 < l->items.size() && l->items[i + 1]->nodeKind == XKind::Text) {
+                    k->value += l->items[i + 1]->value;
+                    removeFromParent(l->items[i + 1]);
+                    l->items.erase(l->items.begin() + static_cast<ptrdiff_t>(i) + 1);
+                }
+                if (k->value.empty()) {  // blank text stays in a list
+                    removeFromParent(k);
                     l->items.erase(l->items.begin() + static_cast<ptrdiff_t>(i));
                     continue;
                 }
