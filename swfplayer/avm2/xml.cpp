@@ -569,8 +569,12 @@ XName xname(Vm& vm, const Multiname* mn, Str* name, Namespace* ns) {
     } else {
         for (Namespace* s : mn->nss)
             if (s->kind != kNsPrivate) n.uris.push_back(s->uri->s);
-        n.explicitNs = mn->nss.size() == 1 && !mn->nss[0]->uri->s.empty();
+        n.explicitNs = mn->nss.size() == 1 && mn->nss[0]->kind == kNsNamespace && !mn->nss[0]->uri->s.empty();
     }
+    // A name the code did not qualify finds nodes in no namespace whatever namespaces the
+    // code has open.
+    if (!n.explicitNs && !n.anyNs && std::find(n.uris.begin(), n.uris.end(), u"") == n.uris.end())
+        n.uris.push_back(u"");
     XmlState& st = state(vm);
     if (!n.attr && st.defaultNsSet && !n.explicitNs && std::find(n.uris.begin(), n.uris.end(), u"") != n.uris.end())
         n.uris.push_back(st.defaultNs);
