@@ -484,11 +484,18 @@ XmlNode* toXml(Vm& vm, Value v) {
     if (t.empty() || t[0] != u'<') return textNode(vm, s);
     std::vector<XmlNode*> nodes = parseFragment(vm, t);
     if (nodes.size() > 1) {
-        // Comments and instructions beside the one element are left out.
-        nodes.erase(std::remove_if(
-                        nodes.begin(), nodes.end(),
-                        [](XmlNode* n) { return n->nodeKind == XKind::Comment || n->nodeKind == XKind::Instruction; }),
-                    nodes.end());
+        // One element with comments, instructions, CDATA sections or blank text beside it is
+        // that element, as the reference reads it; anything else is more than one node.
+        XmlNode* element = nullptr;
+        for (XmlNode* n : nodes) {
+            bool aside = n->nodeKind == XKind::Comment || n->nodeKind == XKind::Instruction ||
+                         (n->nodeKind == XKind::Text && (n->cdata || trimmed(n->value).empty()));
+            if (aside) continue;
+            if (n->nodeKind != XKind::Element || element) vm.throwError("TypeError", 1088);
+            element = n;
+        }
+        if (!element) vm.throwError("TypeError", 1088);
+        return element;
     }
     if (nodes.empty()) return textNode(vm, u"");
     if (nodes.size() > 1) vm.throwError("TypeError", 1088);
