@@ -1049,6 +1049,12 @@ void installBuiltins(Vm& vm) {
                 local = from->b;
             }
             q->b = local.isUndefined() ? Value::string(vm.emptyStr) : Value::string(vm.toString(local));
+            // QName("*") is any name in any namespace.
+            if (argc < 2 && !(arg(a, argc, 0).isObject() && arg(a, argc, 0).o->kind == ObjKind::QName) &&
+                q->b.s->s == u"*") {
+                q->a = Value::null();
+                return Value();
+            }
             q->a = uri.isNull()                ? Value::null()
                    : uri.tag == Tag::Namespace ? Value::string(uri.ns->uri)
                                                : Value::string(vm.toString(uri));

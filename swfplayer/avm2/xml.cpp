@@ -1727,7 +1727,7 @@ bool xmlEquals(Vm& vm, Value a, Value b) {
         if (XmlListObject* m = asList(b)) {
             if (l->items.size() != m->items.size()) return false;
             for (size_t i = 0; i < l->items.size(); ++i)
-                if (!nodesEqual(vm, l->items[i], m->items[i], 0)) return false;
+                if (!xmlEquals(vm, Value::object(l->items[i]), Value::object(m->items[i]))) return false;
             return true;
         }
         if (l->items.size() == 1) return xmlEquals(vm, Value::object(l->items[0]), b);
