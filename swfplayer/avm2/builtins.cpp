@@ -1193,6 +1193,8 @@ void installBuiltins(Vm& vm) {
             if (i) line += ' ';
             line += vm.toUtf8(a[i]);
         }
+        // Null characters do not reach the log.
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
         size_t start = 0;
         for (size_t i = 0; i <= line.size(); ++i) {
             if (i == line.size() || line[i] == '\n' || line[i] == '\r') {
