@@ -660,7 +660,7 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                             for (Object* q = p; q && f.isUndefined(); q = q->proto)
                                 if (q->dyn && q->dyn->find(n.name)) f = *q->dyn->find(n.name);
                         }
-                        if (f.isUndefined()) throwError("ReferenceError", 1069, {utf16ToUtf8(n.name->s), typeName(b)});
+                        if (f.isUndefined()) throwError("ReferenceError", 1070, {utf16ToUtf8(n.name->s), typeName(b)});
                         r = call(f, recv, argv.data(), static_cast<int>(argc2));
                     }
                     if (op == 0x45) in.push(r);
