@@ -1,5 +1,6 @@
-// Script speed: script-heavy programs run by our interpreter against the same programs in
-// JavaScript run by duktape (`duk`), as a ratio within one run (below 1: we are faster), and
+// Script speed: script-heavy programs run by our interpreters against the same programs in
+// JavaScript run by duktape (`duk`), as a ratio within one run (below 1: we are faster): the
+// ActionScript 1/2 movies and, for six of them, their ActionScript 3 twins (as3twins.h); and
 // the frame time at 1920×1080 of a movie that moves 500 clips by script, against its frame
 // period. The movies are written here with the SWF writer's script assembler, as a compiler
 // would write them: each program is a function whose locals live in registers.
@@ -7,7 +8,9 @@
 // The machine is shared, so each subject runs in several rounds interleaved with the others,
 // and the fastest round counts. Both sides print a checksum of their work, which must agree.
 //   swf_script_speed [--rounds N] [--duk PATH] [--only NAME-SUBSTRING]
+#include "as3twins.h"
 #include "swfplayer/avm1/program.h"
+#include "swfplayer/avm2/vm.h"
 #include "swfplayer/avm1/vm.h"
 #include "swfplayer/stage/stage.h"
 #include "swfplayer/player.h"
@@ -522,6 +525,19 @@ double runOurs(const Bench& p, std::string& result, std::string& stopped) {
     return ms;
 }
 
+// The ActionScript 3 twin: the time its script takes (the engine is made first).
+double runAs3(const std::vector<uint8_t>& abc, std::string& result, std::string& stopped) {
+    std::vector<std::string> lines;
+    swf::avm2::Vm vm([&](const std::string& l) { lines.push_back(l); }, nullptr, 10, 0, 5);
+    std::string why;
+    auto start = Clock::now();
+    bool loaded = vm.loadAbc(abc.data(), abc.size(), false, &why);
+    double ms = msSince(start);
+    result = lines.empty() ? "(nothing)" : lines.front();
+    stopped = loaded ? vm.stopReason() : "refused: " + why;
+    return ms;
+}
+
 // duktape's side: the script times run() itself, so start-up and parsing are left out.
 double runDuk(const std::string& duk, const Bench& p, std::string& result) {
     char path[] = "/tmp/swf_script_speedXXXXXX";
@@ -579,13 +595,15 @@ int main(int argc, char** argv) {
                                       [&](const Bench& b) { return !std::strstr(b.name, only); }),
                        programs.end());
     struct Times {
-        double ours = 1e300, theirs = 1e300;
-        std::string ourResult, theirResult, stopped;
+        double ours = 1e300, theirs = 1e300, as3 = 1e300;
+        std::string ourResult, theirResult, stopped, as3Result;
     };
     std::vector<Times> times(programs.size());
+    std::vector<std::vector<uint8_t>> twins;  // the ActionScript 3 twins' ABC, where there is one
+    for (const Bench& p : programs) twins.push_back(as3twins::program(p.name));
     int status = 0;
-    double logRatios = 0;
-    int ratios = 0;
+    double logRatios = 0, as3LogRatios = 0;
+    int ratios = 0, as3Ratios = 0;
     for (const Bench& p : programs)
         if (!p.movie) {
             std::fprintf(stderr, "%s: the movie does not load\n", p.name);
@@ -595,6 +613,11 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < programs.size(); ++i) {
             Times& t = times[i];
             t.ours = std::min(t.ours, runOurs(programs[i], t.ourResult, t.stopped));
+            if (!twins[i].empty()) {
+                std::string stopped;
+                t.as3 = std::min(t.as3, runAs3(twins[i], t.as3Result, stopped));
+                if (!stopped.empty()) t.stopped = "AS3: " + stopped;
+            }
             if (!duk.empty()) {
                 double ms = runDuk(duk, programs[i], t.theirResult);
                 if (ms >= 0) t.theirs = std::min(t.theirs, ms);
@@ -602,7 +625,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("Scripts: ms for each program (fastest of %d rounds), ours against duktape\n", rounds);
-    std::printf("%-34s %10s %10s %8s\n", "program", "ours", "duktape", "ratio");
+    std::printf("%-34s %10s %10s %8s %10s %8s\n", "program", "ours", "duktape", "ratio", "AS3", "ratio");
     for (size_t i = 0; i < programs.size(); ++i) {
         const Times& t = times[i];
         if (!t.stopped.empty()) {
@@ -616,15 +639,31 @@ int main(int argc, char** argv) {
                         t.theirResult.c_str());
             status = 1;
         }
-        if (duk.empty() || t.theirs >= 1e300) std::printf("%-34s %10.1f %10s\n", programs[i].name, t.ours, "-");
-        else {
+        bool twin = !twins[i].empty();
+        if (twin && t.as3Result != t.ourResult) {
+            std::printf("%-34s AS3 result differs: %s, ours %s\n", programs[i].name, t.as3Result.c_str(),
+                        t.ourResult.c_str());
+            status = 1;
+        }
+        if (duk.empty() || t.theirs >= 1e300) {
+            std::printf("%-34s %10.1f %10s\n", programs[i].name, t.ours, "-");
+        } else {
             double ratio = t.ours / std::max(t.theirs, 0.5);
-            std::printf("%-34s %10.1f %10.1f %8.2f\n", programs[i].name, t.ours, t.theirs, ratio);
+            std::printf("%-34s %10.1f %10.1f %8.2f", programs[i].name, t.ours, t.theirs, ratio);
+            if (twin) {
+                double as3Ratio = t.as3 / std::max(t.theirs, 0.5);
+                std::printf(" %10.1f %8.2f", t.as3, as3Ratio);
+                as3LogRatios += std::log(as3Ratio);
+                ++as3Ratios;
+            }
+            std::printf("\n");
             logRatios += std::log(ratio);
             ++ratios;
         }
     }
-    if (ratios) std::printf("%-34s %10s %10s %8.2f\n", "geometric mean", "", "", std::exp(logRatios / ratios));
+    if (ratios)
+        std::printf("%-34s %10s %10s %8.2f %10s %8.2f\n", "geometric mean", "", "", std::exp(logRatios / ratios), "",
+                    as3Ratios ? std::exp(as3LogRatios / as3Ratios) : 0.0);
 
     if (only) return status;
 

@@ -4,6 +4,7 @@
 #include "swfplayer/avm2/casetable.h"
 #include "swfplayer/avm2/library.h"
 #include "swfplayer/avm2/display.h"
+#include "swfplayer/avm2/xml.h"
 
 #include "swfplayer/base/limits.h"
 
@@ -184,6 +185,17 @@ void Vm::advanceClock(double nowMs) {
         runTopLevel([&] { call(t.fn, Value::null(), t.args.data(), static_cast<int>(t.args.size())); });
     }
 }
+
+namespace {
+
+// Math's functions of fixed arity refuse other argument counts, as declared natives do.
+void mathArgs(Vm& vm, int argc, int n, const char* name) {
+    if (argc != n)
+        vm.throwError("ArgumentError", 1063,
+                      {std::string("Math$/") + name + "()", std::to_string(n), std::to_string(argc)});
+}
+
+}  // namespace
 
 void installBuiltins(Vm& vm) {
     Lib lib{vm};
@@ -964,8 +976,15 @@ void installBuiltins(Vm& vm) {
     ClassObject* nsCls = lib.defClass("", "Namespace", object, ObjKind::Namespace, true, nullptr);
     nsCls->constructFn = [](Vm& vm, Value, Value* a, int argc) {
         Value uri = argc ? a[argc - 1] : Value::string(vm.emptyStr);
-        if (uri.tag == Tag::Namespace) return uri;
-        return Value::nspace(vm.internNs(kNsNamespace, vm.toString(uri)));
+        if (argc < 2 && uri.tag == Tag::Namespace) return uri;
+        if (uri.isObject() && uri.o->kind == ObjKind::QName) uri = static_cast<BoxObject*>(uri.o)->a;
+        Str* u = uri.tag == Tag::Namespace ? uri.ns->uri : vm.toString(uri);
+        // An E4X namespace carries its prefix: "" for no namespace, as given, or none.
+        if (argc < 2 && !u->s.empty()) return Value::nspace(vm.internNs(kNsNamespace, u));
+        auto* ns = vm.alloc<Namespace>(kNsNamespace, vm.intern(u->s));
+        ns->prefix = argc < 2 || a[0].isUndefined() ? vm.emptyStr : vm.intern(vm.toU16(a[0]));
+        if (argc >= 2 && a[0].isUndefined()) ns->prefix = nullptr;
+        return Value::nspace(ns);
     };
     nsCls->callFn = nsCls->constructFn;
     lib.accessor(nsCls, "uri", [](Vm&, Value self, Value*, int) { return Value::string(self.ns->uri); });
@@ -993,6 +1012,12 @@ void installBuiltins(Vm& vm) {
                 local = from->b;
             }
             q->b = local.isUndefined() ? Value::string(vm.emptyStr) : Value::string(vm.toString(local));
+            // QName("*") is any name in any namespace.
+            if (argc < 2 && !(arg(a, argc, 0).isObject() && arg(a, argc, 0).o->kind == ObjKind::QName) &&
+                q->b.s->s == u"*") {
+                q->a = Value::null();
+                return Value();
+            }
             q->a = uri.isNull()                ? Value::null()
                    : uri.tag == Tag::Namespace ? Value::string(uri.ns->uri)
                                                : Value::string(vm.toString(uri));
@@ -1048,6 +1073,7 @@ void installBuiltins(Vm& vm) {
     lib.staticMethod(                                \
         math, name,                                  \
         [](Vm& vm, Value, Value* a, int argc) {      \
+            mathArgs(vm, argc, 1, name);             \
             double x = vm.toNumber(arg(a, argc, 0)); \
             return Value::number(expr);              \
         },                                           \
@@ -1069,19 +1095,24 @@ void installBuiltins(Vm& vm) {
     lib.staticMethod(
         math, "atan2",
         [](Vm& vm, Value, Value* a, int argc) {
+            mathArgs(vm, argc, 2, "atan2");
             return Value::number(std::atan2(vm.toNumber(arg(a, argc, 0)), vm.toNumber(arg(a, argc, 1))));
         },
         2);
     lib.staticMethod(
         math, "pow",
         [](Vm& vm, Value, Value* a, int argc) {
+            mathArgs(vm, argc, 2, "pow");
             double x = vm.toNumber(arg(a, argc, 0)), y = vm.toNumber(arg(a, argc, 1));
             if (std::isnan(y)) return Value::number(NAN);
             if ((x == 1 || x == -1) && std::isinf(y)) return Value::number(NAN);
             return Value::number(std::pow(x, y));
         },
         2);
-    lib.staticMethod(math, "random", [](Vm&, Value, Value*, int) { return Value::number(randomUnit()); });
+    lib.staticMethod(math, "random", [](Vm& vm, Value, Value*, int argc) {
+        mathArgs(vm, argc, 0, "random");
+        return Value::number(randomUnit());
+    });
     lib.staticMethod(
         math, "max",
         [](Vm& vm, Value, Value* a, int argc) {
@@ -1125,6 +1156,8 @@ void installBuiltins(Vm& vm) {
             if (i) line += ' ';
             line += vm.toUtf8(a[i]);
         }
+        // Null characters do not reach the log.
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
         size_t start = 0;
         for (size_t i = 0; i <= line.size(); ++i) {
             if (i == line.size() || line[i] == '\n' || line[i] == '\r') {
@@ -1289,6 +1322,16 @@ void installBuiltins(Vm& vm) {
             0);
         domain->traits->add(b);
     }
+    // The memory the domain-memory instructions read and write.
+    lib.constant(domain, "MIN_DOMAIN_MEMORY_LENGTH", Value::integer(1024));
+    lib.accessor(
+        domain, "domainMemory",
+        [](Vm& vm, Value, Value*, int) { return vm.domainMemory.isObject() ? vm.domainMemory : Value::null(); },
+        [](Vm& vm, Value, Value* a, int argc) {
+            Value m = arg(a, argc, 0);
+            vm.domainMemory = m.isObject() && m.o->kind == ObjKind::ByteArray ? m : Value::null();
+            return Value();
+        });
     lib.method(domain, "hasDefinition", [](Vm& vm, Value, Value* a, int argc) {
         return Value::boolean(!vm.findDefinition(vm.toUtf8(arg(a, argc, 0))).isUndefined());
     });
@@ -1306,7 +1349,10 @@ void installBuiltins(Vm& vm) {
     installRegExp(vm);
     installJson(vm);
     installByteArray(vm);
+    installAmf(vm);
+    installSystem(vm);
     installUri(vm);
+    installXml(vm);
 
     // The declared parameter counts that Function.length reports for library methods.
     struct Length {

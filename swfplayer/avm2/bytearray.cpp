@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -58,6 +59,18 @@ std::u16string decodeUtf8(const uint8_t* p, size_t n) {
 
 std::string encodeUtf8(Vm& vm, Value v) { return vm.toUtf8(v); }
 
+enum class Charset { kUtf8, kUtf16Le, kUtf16Be, kLatin1 };
+
+// The character sets of readMultiByte and writeMultiByte by their names; others read as UTF-8.
+Charset charset(Vm& vm, Value name) {
+    std::string n = vm.toUtf8(name);
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n == "unicode" || n == "utf-16" || n == "utf-16le") return Charset::kUtf16Le;
+    if (n == "unicodefffe" || n == "utf-16be") return Charset::kUtf16Be;
+    if (n == "iso-8859-1" || n == "latin1" || n == "us-ascii" || n == "windows-1252") return Charset::kLatin1;
+    return Charset::kUtf8;
+}
+
 // Inflates or deflates with zlib; raw: no zlib header (the "deflate" algorithm).
 bool transform(std::vector<uint8_t>& data, bool compress, bool raw) {
     z_stream z{};
@@ -93,6 +106,9 @@ bool transform(std::vector<uint8_t>& data, bool compress, bool raw) {
 void installByteArray(Vm& vm) {
     Lib lib{vm};
     ClassObject* ba = lib.defClass("flash.utils", "ByteArray", vm.builtin("Object"), ObjKind::ByteArray, true, nullptr);
+    ClassObject* endian = lib.defClass("flash.utils", "Endian", vm.builtin("Object"), ObjKind::Plain, true, nullptr);
+    lib.constant(endian, "BIG_ENDIAN", str(vm, "bigEndian"));
+    lib.constant(endian, "LITTLE_ENDIAN", str(vm, "littleEndian"));
     lib.accessor(
         ba, "length",
         [](Vm& vm, Value self, Value*, int) {
@@ -178,8 +194,24 @@ void installByteArray(Vm& vm) {
         return Value();
     });
     lib.method(ba, "writeMultiByte", [](Vm& vm, Value self, Value* a, int argc) {
-        std::string s = encodeUtf8(vm, arg(a, argc, 0));
-        put(vm, bytesOf(vm, self), reinterpret_cast<const uint8_t*>(s.data()), s.size());
+        BoxObject* b = bytesOf(vm, self);
+        Charset cs = charset(vm, arg(a, argc, 1));
+        if (cs == Charset::kUtf8) {
+            std::string s = encodeUtf8(vm, arg(a, argc, 0));
+            put(vm, b, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+            return Value();
+        }
+        std::vector<uint8_t> out;
+        for (char16_t c : vm.toU16(arg(a, argc, 0))) {
+            if (cs == Charset::kLatin1) {
+                out.push_back(static_cast<uint8_t>(c <= 0xFF ? c : '?'));
+            } else {
+                uint8_t lo = static_cast<uint8_t>(c), hi = static_cast<uint8_t>(c >> 8);
+                out.push_back(cs == Charset::kUtf16Le ? lo : hi);
+                out.push_back(cs == Charset::kUtf16Le ? hi : lo);
+            }
+        }
+        put(vm, b, out.data(), out.size());
         return Value();
     });
     lib.method(ba, "writeUTF", [](Vm& vm, Value self, Value* a, int argc) {
@@ -251,8 +283,23 @@ void installByteArray(Vm& vm) {
         need(vm, b, n);
         const uint8_t* p = b->bytes.data() + b->position;
         b->position += n;
+        Charset cs = charset(vm, arg(a, argc, 1));
+        std::u16string out;
+        if (cs == Charset::kUtf16Le || cs == Charset::kUtf16Be) {
+            for (size_t i = 0; i + 1 < n; i += 2) {
+                char16_t c =
+                    static_cast<char16_t>(cs == Charset::kUtf16Le ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1]);
+                if (!c) break;
+                out += c;
+            }
+            return str(vm, out);
+        }
         size_t len = 0;
         while (len < n && p[len]) ++len;
+        if (cs == Charset::kLatin1) {
+            for (size_t i = 0; i < len; ++i) out += static_cast<char16_t>(p[i]);
+            return str(vm, out);
+        }
         return str(vm, decodeUtf8(p, len));
     });
     lib.method(ba, "readUTF", [](Vm& vm, Value self, Value*, int) {
@@ -293,9 +340,7 @@ void installByteArray(Vm& vm) {
                 return str(vm, out);
             }
             size_t skip = d.size() >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF ? 3 : 0;
-            size_t len = skip;
-            while (len < d.size() && d[len]) ++len;
-            return str(vm, decodeUtf8(d.data() + skip, len - skip));
+            return str(vm, decodeUtf8(d.data() + skip, d.size() - skip));
         },
         false);
     auto compression = [](bool compress) {

@@ -2,11 +2,14 @@
 // registers, the local scope stack and the operand stack.
 #include "swfplayer/avm2/vm.h"
 
+#include "swfplayer/avm2/xml.h"
+
 #include "swfplayer/base/limits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace swf::avm2 {
 
@@ -85,7 +88,8 @@ struct Interpreter {
             n.late = true;
             if (n.index.isObject() && n.index.o->kind == ObjKind::QName) {
                 auto* q = static_cast<BoxObject*>(n.index.o);
-                n.name = vm.intern(vm.toU16(q->b));
+                // The name of an attribute (from name() of one) reads attributes.
+                n.name = vm.intern((q->number == kQNameOfAttribute ? u"@" : u"") + vm.toU16(q->b));
                 if (q->a.tag == Tag::Namespace) n.ns = q->a.ns;
                 else if (!q->a.isNullish()) n.ns = vm.internNs(kNsPackage, vm.toString(q->a));
             } else {
@@ -204,6 +208,8 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
     if (depth_ >= maxDepth_ || (stackBase_ && stackBase_ > here && stackBase_ - here > kMaxNativeStack))
         throwError("Error", 1023);
     CallGuard guard(*this, depth_, m->displayName.c_str());
+    std::optional<XmlDefaultNamespaceScope> dxnsScope;
+    if (m->info->flags & kSetDxns) dxnsScope.emplace(*this);
 
     const AbcBody& body = *m->body;
     const AbcMethod& info = *m->info;
@@ -292,18 +298,24 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 case 0xF0:
                 case 0xF1:
                 case 0xF2:
-                case 0x06:
                     c.u30();
                     break;
+                case 0x06: {  // dxns
+                    uint32_t si = c.u30();
+                    if (si >= u.strings.size() || !u.strings[si])
+                        throwError("VerifyError", 1032, {std::to_string(si), std::to_string(u.strings.size())});
+                    xmlSetDefaultNamespace(*this, Value::string(u.strings[si]));
+                    break;
+                }
                 case 0xEF:
                     c.p++;
                     c.u30();
                     c.p++;
                     c.u30();
                     break;
-                case 0x07:
-                    in.pop();
-                    break;  // dxnslate
+                case 0x07:  // dxnslate
+                    xmlSetDefaultNamespace(*this, in.pop());
+                    break;
                 case 0x03:
                     throw ScriptThrow{in.pop()};
                 case 0x04: {  // getsuper
@@ -348,6 +360,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     int32_t off = c.s24();
                     Value b = in.pop();
                     Value a = in.pop();
+                    if (op == 0x15 && a.tag == Tag::Int && b.tag == Tag::Int) {  // the loops' iflt
+                        branch(a.i < b.i, off);
+                        break;
+                    }
                     int r;
                     switch (op) {
                     case 0x0C:
@@ -533,8 +549,49 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 case 0x3B:
                 case 0x3C:
                 case 0x3D:
-                case 0x3E:
-                    throwError("RangeError", 1106);
+                case 0x3E: {  // domain memory: li8 ... lf64, si8 ... sf64, little-endian
+                    static const uint8_t kSizes[] = {1, 2, 4, 4, 8, 1, 2, 4, 4, 8};
+                    size_t size = kSizes[op - 0x35];
+                    bool store = op >= 0x3A;
+                    Value addr = in.pop();
+                    Value v = store ? in.pop() : Value();
+                    if (!domainMemory.isObject() || domainMemory.o->kind != ObjKind::ByteArray)
+                        throwError("RangeError", 1506);
+                    std::vector<uint8_t>& mem = static_cast<BoxObject*>(domainMemory.o)->bytes;
+                    int32_t at = toInt32(addr);
+                    if (at < 0 || static_cast<size_t>(at) + size > mem.size()) throwError("RangeError", 1506);
+                    uint8_t* p = mem.data() + at;
+                    uint64_t bits = 0;
+                    if (store) {
+                        if (op == 0x3D) {
+                            float f = static_cast<float>(toNumber(v));
+                            uint32_t b32;
+                            std::memcpy(&b32, &f, 4);
+                            bits = b32;
+                        } else if (op == 0x3E) {
+                            double d = toNumber(v);
+                            std::memcpy(&bits, &d, 8);
+                        } else {
+                            bits = static_cast<uint32_t>(toInt32(v));
+                        }
+                        for (size_t i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+                        break;
+                    }
+                    for (size_t i = 0; i < size; ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
+                    if (op == 0x38) {
+                        uint32_t b32 = static_cast<uint32_t>(bits);
+                        float f;
+                        std::memcpy(&f, &b32, 4);
+                        in.push(Value::number(f));
+                    } else if (op == 0x39) {
+                        double d;
+                        std::memcpy(&d, &bits, 8);
+                        in.push(Value::number(d));
+                    } else {
+                        in.push(Value::integer(static_cast<int32_t>(static_cast<uint32_t>(bits))));
+                    }
+                    break;
+                }
                 case 0x40: {  // newfunction
                     Method* fm = u.methods[c.u30()].get();
                     auto* chain = alloc<ScopeChain>();
@@ -603,7 +660,7 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                             for (Object* q = p; q && f.isUndefined(); q = q->proto)
                                 if (q->dyn && q->dyn->find(n.name)) f = *q->dyn->find(n.name);
                         }
-                        if (f.isUndefined()) throwError("ReferenceError", 1069, {utf16ToUtf8(n.name->s), typeName(b)});
+                        if (f.isUndefined()) throwError("ReferenceError", 1070, {utf16ToUtf8(n.name->s), typeName(b)});
                         r = call(f, recv, argv.data(), static_cast<int>(argc2));
                     }
                     if (op == 0x45) in.push(r);
@@ -730,9 +787,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     break;
                 }
                 case 0x59: {  // getdescendants
-                    in.name(c.u30());
-                    in.pop();
-                    throwError("TypeError", 1016);
+                    Interpreter::Name n = in.name(c.u30());
+                    Value obj = in.pop();
+                    in.push(xmlDescendants(*this, obj, n.mn, n.name, n.ns));
+                    break;
                 }
                 case 0x5A: {  // newcatch
                     const AbcException& e = body.exceptions[c.u30()];
@@ -909,8 +967,10 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     in.push(Value::string(toString(in.pop())));
                     break;
                 case 0x71:
+                    in.push(Value::string(xmlEscapeElement(*this, in.pop())));
+                    break;
                 case 0x72:
-                    in.push(Value::string(toString(in.pop())));
+                    in.push(Value::string(xmlEscapeAttribute(*this, in.pop())));
                     break;
                 case 0x73:
                 case 0x83:
@@ -935,8 +995,12 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                     if (v.isNullish()) throwError("TypeError", v.isNull() ? 1009 : 1010);
                     break;
                 }
-                case 0x78:
-                    throwError("TypeError", 1123, {describe(in.pop())});
+                case 0x78: {  // checkfilter
+                    Value& v = in.peek();
+                    if (v.isNullish()) throwError("TypeError", v.isNull() ? 1009 : 1010);
+                    if (!isXmlValue(v)) throwError("TypeError", 1123, {typeName(classOf(v))});
+                    break;
+                }
                 case 0x80: {  // coerce
                     TypeRef t{&u, c.u30()};
                     Value v = in.pop();
@@ -1021,9 +1085,21 @@ Value Vm::interpret(Method* m, ScopeChain* scope, Value self, Value* args, int a
                 case 0xA3:
                 case 0xA4: {
                     Value b = in.pop(), a = in.pop();
-                    if (op == 0xA1 && a.tag == Tag::Int && b.tag == Tag::Int) {
-                        in.push(Value::number(static_cast<double>(a.i) - b.i));
-                        break;
+                    if (a.tag == Tag::Int && b.tag == Tag::Int) {
+                        // Exact in int64 (a product of two ints fits), and the remainder of
+                        // non-negative ints is an int; other cases take the double path.
+                        if (op == 0xA1) {
+                            in.push(Value::number(static_cast<double>(static_cast<int64_t>(a.i) - b.i)));
+                            break;
+                        }
+                        if (op == 0xA2) {
+                            in.push(Value::number(static_cast<double>(static_cast<int64_t>(a.i) * b.i)));
+                            break;
+                        }
+                        if (op == 0xA4 && a.i >= 0 && b.i > 0) {
+                            in.push(Value::integer(a.i % b.i));
+                            break;
+                        }
                     }
                     double x = toNumber(a), y = toNumber(b);
                     double r = op == 0xA1 ? x - y : op == 0xA2 ? x * y : op == 0xA3 ? x / y : std::fmod(x, y);

@@ -11,6 +11,8 @@ void installDate(Vm& vm);
 void installRegExp(Vm& vm);
 void installJson(Vm& vm);
 void installByteArray(Vm& vm);
+void installAmf(Vm& vm);
+void installSystem(Vm& vm);
 void installUri(Vm& vm);
 
 inline Value arg(Value* a, int argc, int i) { return i < argc ? a[i] : Value(); }

@@ -107,7 +107,8 @@ Runtime::Runtime(std::shared_ptr<const Movie> movie, Stage& stage, std::function
         stageObj->display->children.push_back(root);
         if (cls->init) vm.invoke(cls->init, cls->init->scope, Value::object(root), nullptr, 0);
         if (r.frame == 0) enterTimelineFrame(vm, root, 1);
-        if (other) vm.constructClass(other, nullptr, 0);
+        // The root is a display object: a document class of any other kind cannot be linked.
+        if (other) vm.throwError("TypeError", 2023, {other->qualifiedName + "$"});
     });
     // The constructed root joins the stage.
     if (w.root)

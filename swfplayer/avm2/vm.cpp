@@ -1,6 +1,7 @@
 #include "swfplayer/avm2/vm.h"
 
 #include "swfplayer/avm2/display.h"
+#include "swfplayer/avm2/xml.h"
 
 #include "swfplayer/base/limits.h"
 
@@ -183,6 +184,7 @@ const std::unordered_map<int, const char*>& messages() {
         {1023, "Stack overflow occurred."},
         {1024, "Stack underflow occurred."},
         {1026, "Slot %1 exceeds slotCount=%2 of %3."},
+        {1032, "Cpool index %1 is out of range %2."},
         {1034, "Type Coercion failed: cannot convert %1 to %2."},
         {1035, "Missing catch"},
         {1050, "Cannot convert %1 to primitive."},
@@ -203,7 +205,22 @@ const std::unordered_map<int, const char*>& messages() {
         {1076, "Math is not a constructor."},
         {1077, "Illegal read of write-only property %1 on %2."},
         {1080, "Illegal value for namespace."},
+        {1083, "The prefix \"%1\" for element \"%2\" is not bound."},
+        {1084, "Element or attribute (\"%1\") does not match QName production: QName::=(NCName':')?NCName."},
+        {1085, "The element type \"%1\" must be terminated by the matching end-tag \"</%2>\"."},
+        {1086, "The %1 method only works on lists containing one item."},
+        {1087, "Assignment to indexed XML is not allowed."},
+        {1088, "The markup in the document following the root element must be well-formed."},
         {1089, "Assignment to lists with more than one item is not supported."},
+        {1090, "XML parser failure: element is malformed."},
+        {1091, "XML parser failure: Unterminated CDATA section."},
+        {1093, "XML parser failure: Unterminated DOCTYPE declaration."},
+        {1094, "XML parser failure: Unterminated comment."},
+        {1095, "XML parser failure: Unterminated attribute."},
+        {1096, "XML parser failure: Unterminated element."},
+        {1097, "XML parser failure: Unterminated processing instruction."},
+        {1104, "Attribute \"%1\" was already specified for element \"%2\"."},
+        {1118, "Illegal cyclical loop between nodes."},
         {1103, "Class %1 cannot extend final base class."},
         {1106, "The range specified is invalid."},
         {1107, "The ABC data is corrupt, attempt to read out of bounds."},
@@ -220,6 +237,7 @@ const std::unordered_map<int, const char*>& messages() {
         {1131, "Replacer argument to JSON stringifier must be an array or a two parameter function."},
         {1132, "Invalid JSON parse input."},
         {1502, "A script has executed for longer than the default timeout period of 15 seconds."},
+        {1506, "The specified range is invalid."},
         {1507, "Argument %1 cannot be null."},
         {1508, "The value specified for argument %1 is invalid."},
         {2006, "The supplied index is out of bounds."},
@@ -230,6 +248,7 @@ const std::unordered_map<int, const char*>& messages() {
         {2025, "The supplied DisplayObject must be a child of the caller."},
         {2030, "End of file was encountered."},
         {2058, "There was an error decompressing the data."},
+        {2023, "Class %1 must inherit from Sprite to link to the root."},
         {2066, "The Timer delay specified is out of range."},
         {2071, "The Stage class does not implement this property or method."},
         {2078, "The name property of a Timeline-placed object cannot be modified."},
@@ -504,6 +523,7 @@ Str* Vm::toString(Value v) {
     case Tag::Namespace:
         return v.ns->uri;
     case Tag::Object: {
+        if (isXmlObject(v.o)) return newString(xmlToString(*this, v));
         Value p = toPrimitive(v, 2);
         if (p.isObject()) return intern("[object Object]");
         return toString(p);
@@ -514,6 +534,7 @@ Str* Vm::toString(Value v) {
 
 Value Vm::toPrimitive(Value v, int hint) {
     if (!v.isObject()) return v;
+    if (isXmlObject(v.o)) return Value::string(newString(xmlToString(*this, v)));
     if (hint == 0) hint = v.o->kind == ObjKind::Date ? 2 : 1;
     const char* order[2] = {hint == 2 ? "toString" : "valueOf", hint == 2 ? "valueOf" : "toString"};
     for (const char* name : order) {
@@ -582,6 +603,7 @@ bool Vm::strictEquals(Value a, Value b) {
 
 bool Vm::looseEquals(Value a, Value b) {
     if (a.isNumber() && b.isNumber()) return a.num() == b.num();
+    if (isXmlValue(a) || isXmlValue(b)) return xmlEquals(*this, a, b);
     if (a.tag == b.tag) return strictEquals(a, b);
     if (a.isNullish() && b.isNullish()) return true;
     if (a.isNullish() || b.isNullish()) return false;
@@ -609,6 +631,7 @@ Value Vm::add(Value a, Value b) {
     if (a.tag == Tag::Int && b.tag == Tag::Int) return Value::number(static_cast<double>(a.i) + b.i);
     if (a.isNumber() && b.isNumber()) return Value::number(a.num() + b.num());
     if (a.isString() && b.isString()) return Value::string(newString(a.s->s + b.s->s));
+    if (isXmlValue(a) && isXmlValue(b)) return xmlConcat(*this, a, b);
     bool aDate = a.isObject() && a.o->kind == ObjKind::Date, bDate = b.isObject() && b.o->kind == ObjKind::Date;
     if (a.isString() || b.isString() || aDate || bDate) return Value::string(newString(toU16(a) + toU16(b)));
     Value pa = toPrimitive(a, 0), pb = toPrimitive(b, 0);
@@ -878,6 +901,7 @@ Value Vm::proxyCall(Value obj, const char* method, std::vector<Value> args) {
 Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && isXmlObject(o)) return xmlGetProperty(*this, o, mn, name, ns);
     if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0)
         return proxyCall(obj, "getProperty",
                          {proxyName(name, ns                          ? ns
@@ -945,6 +969,7 @@ Value Vm::getProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) 
 void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, Value v, bool init) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && isXmlObject(o)) return xmlSetProperty(*this, o, mn, name, ns, v);
     if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0) {
         proxyCall(obj, "setProperty", {proxyName(name, ns ? ns : mn && mn->nss.size() == 1 ? mn->nss[0] : nullptr), v});
         return;
@@ -1017,6 +1042,7 @@ void Vm::setProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, V
 bool Vm::hasProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && isXmlObject(o)) return xmlHasProperty(*this, o, mn, name, ns);
     if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0)
         return toBoolean(proxyCall(obj, "hasProperty",
                                    {proxyName(name, ns                          ? ns
@@ -1041,6 +1067,7 @@ bool Vm::deleteProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     if (!obj.isObject()) return false;
     Object* o = obj.o;
+    if (isXmlObject(o)) return xmlDeleteProperty(*this, o, mn, name, ns);
     if (o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0)
         return toBoolean(proxyCall(obj, "deleteProperty",
                                    {proxyName(name, ns                          ? ns
@@ -1079,6 +1106,7 @@ Value Vm::callPublic(Value obj, const char* name, std::vector<Value> args) {
 Value Vm::callProperty(Value obj, const Multiname* mn, Str* name, Namespace* ns, Value* args, int argc, bool lex) {
     if (obj.isNullish()) throwError("TypeError", obj.isNull() ? 1009 : 1010);
     Object* o = obj.isObject() ? obj.o : nullptr;
+    if (o && isXmlObject(o)) return xmlCallProperty(*this, o, mn, name, ns, args, argc);
     if (o && o->cls && o->cls->isProxy && o->traits->find(name, mn, ns) < 0) {
         std::vector<Value> all{proxyName(name, ns ? ns : mn && mn->nss.size() == 1 ? mn->nss[0] : nullptr)};
         all.insert(all.end(), args, args + argc);
@@ -1214,6 +1242,7 @@ Value Vm::invoke(Method* m, ScopeChain* scope, Value self, Value* args, int argc
 uint32_t Vm::nextIndex(Object* o, uint32_t index) {
     if (o->cls && o->cls->isProxy)
         return toUint32(proxyCall(Value::object(o), "nextNameIndex", {Value::uinteger(index)}));
+    if (isXmlObject(o)) return xmlNextIndex(o, index);
     uint32_t arrayCount = 0;
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector)
         arrayCount = static_cast<uint32_t>(static_cast<ArrayObject*>(o)->items.size());
@@ -1233,6 +1262,7 @@ uint32_t Vm::nextIndex(Object* o, uint32_t index) {
 
 Value Vm::nameAt(Object* o, uint32_t index) {
     if (o->cls && o->cls->isProxy) return proxyCall(Value::object(o), "nextName", {Value::uinteger(index)});
+    if (isXmlObject(o)) return Value::string(toString(Value::integer(static_cast<int32_t>(index - 1))));
     uint32_t arrayCount = 0;
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector)
         arrayCount = static_cast<uint32_t>(static_cast<ArrayObject*>(o)->items.size());
@@ -1242,7 +1272,8 @@ Value Vm::nameAt(Object* o, uint32_t index) {
         if (index >= 1 && index <= arrayCount) return d->map[index - 1].first;
     }
     if (index >= 1 && index <= arrayCount) {
-        if (o->kind == ObjKind::Vector) return Value::integer(static_cast<int32_t>(index - 1));
+        if (o->kind == ObjKind::Vector || o->kind == ObjKind::Array)
+            return Value::integer(static_cast<int32_t>(index - 1));
         return Value::string(toString(Value::integer(static_cast<int32_t>(index - 1))));
     }
     size_t i = index - arrayCount - 1;
@@ -1258,6 +1289,7 @@ Value Vm::nameAt(Object* o, uint32_t index) {
 
 Value Vm::valueAt(Object* o, uint32_t index) {
     if (o->cls && o->cls->isProxy) return proxyCall(Value::object(o), "nextValue", {Value::uinteger(index)});
+    if (isXmlObject(o)) return xmlValueAt(o, index);
     uint32_t arrayCount = 0;
     if (o->kind == ObjKind::Array || o->kind == ObjKind::Vector) {
         auto* a = static_cast<ArrayObject*>(o);
@@ -1309,6 +1341,7 @@ void Vm::markRoots(Gc& gc) {
     gc.mark(objectProto);
     gc.mark(functionProto);
     if (markDisplayWorld) markDisplayWorld(*this, gc);
+    gc.mark(domainMemory);
     for (auto& [k, c] : builtins_) gc.mark(static_cast<Cell*>(c));
     for (auto& [k, ns] : namespaces_) gc.mark(ns);
     for (const Timer& t : timers_) {

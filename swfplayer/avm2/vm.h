@@ -31,6 +31,7 @@ class ScopeChain;
 struct Method;
 struct Traits;
 struct AbcUnit;
+struct XmlState;
 
 using NativeFn = Value (*)(Vm&, Value self, Value* args, int argc);
 
@@ -112,7 +113,9 @@ enum class ObjKind : uint8_t {
     Namespace,
     Boxed,
     Dispatcher,  // flash.events.EventDispatcher and its subclasses (display.h)
-    Event        // flash.events.Event and its subclasses
+    Event,       // flash.events.Event and its subclasses
+    Xml,
+    XmlList
 };
 
 // Insertion-ordered dynamic properties; deleted entries leave holes that enumeration skips.
@@ -455,6 +458,8 @@ public:
     // The display library's state (display.h), and how the collector reaches its roots.
     std::shared_ptr<void> displayWorld;
     void (*markDisplayWorld)(Vm&, Gc&) = nullptr;
+    std::shared_ptr<XmlState> xml;  // E4X settings and the default namespace
+    Value domainMemory;             // the ByteArray of ApplicationDomain.domainMemory, or null
 };
 
 class Gc {

@@ -98,6 +98,10 @@ constexpr size_t kMaxScriptChildren = 1u << 16;
 constexpr int kMaxProtoChain = 256;
 constexpr int kMaxPathSegments = 256;
 constexpr size_t kMaxInterfaceVisits = 4096;
+// Nesting of E4X elements, parsed or built by script (each level is a native call).
+constexpr int kMaxXmlDepth = 512;
+// Nesting of values that AMF (ByteArray.readObject, writeObject) reads or writes.
+constexpr int kMaxAmfDepth = 512;
 // DoABC blocks of one movie (ActionScript 3).
 constexpr size_t kMaxAbcBlocks = 4096;
 // Running intervals and timeouts.

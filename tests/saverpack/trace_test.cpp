@@ -2,6 +2,7 @@
 // the movie's clock and fscommand("quit"); bad input gets a one-line error.
 #include "driver.h"
 #include "saverpackrun.h"
+#include "swfplayer/base/limits.h"
 #include "swfwriter/abcwriter.h"
 #include "swfwriter/moviewriter.h"
 #include "swfwriter/scriptcompiler.h"
@@ -122,6 +123,50 @@ TEST_F(TraceTest, ActionScript3ScriptsStopAtTheirLimits) {
         const auto r = saverpack(L"trace " + inQuotes(driver::widen(dir.file("limit.swf"))) + L" --frames 3");
         EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.output;
         EXPECT_EQ(r.output.rfind(c.first, 0), 0u) << c.what << ": " << r.output;
+    }
+}
+
+// trace(new XML(text).copy().localName()) for elements nested `depth` deep around a text: at the bound of
+// the walks over a tree it copies, one level more is a stack overflow the script could catch,
+// and a document far deeper still parses (the parser does not recurse).
+TEST_F(TraceTest, ActionScript3XmlNestingIsBounded) {
+    struct Case {
+        int depth;
+        const char* output;
+    };
+    const Case cases[] = {
+        {swf::kMaxXmlDepth, "a\n"},
+        {swf::kMaxXmlDepth + 1, "Error: Error #1023: Stack overflow occurred.\n\tat global$init()\n"},
+        {200000, "Error: Error #1023: Stack overflow occurred.\n\tat global$init()\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (int i = 0; i < c.depth; ++i) text += "<a>";
+        text += "x";  // the innermost text is a level of its own
+        for (int i = 0; i < c.depth; ++i) text += "</a>";
+        swfwriter::AbcWriter abc;
+        uint32_t trace = abc.qname("trace"), xml = abc.qname("XML");
+        swfwriter::Bytes code{0x5D};
+        swfwriter::AbcWriter::u30(code, trace);
+        code.push_back(0x5D);  // findpropstrict XML
+        swfwriter::AbcWriter::u30(code, xml);
+        code.push_back(0x2C);  // pushstring
+        swfwriter::AbcWriter::u30(code, abc.string(text));
+        code.push_back(0x4A);  // constructprop XML 1
+        swfwriter::AbcWriter::u30(code, xml);
+        code.push_back(1);
+        for (const char* method : {"copy", "localName"}) {
+            code.push_back(0x46);  // callproperty method 0
+            swfwriter::AbcWriter::u30(code, abc.qname(method));
+            code.push_back(0);
+        }
+        code.push_back(0x4F);  // callpropvoid trace 1
+        swfwriter::AbcWriter::u30(code, trace);
+        code.push_back(1);
+        driver::writeFile(dir.file("xml.swf"), as3Movie(abc, code));
+        const auto r = saverpack(L"trace " + inQuotes(driver::widen(dir.file("xml.swf"))) + L" --frames 1");
+        EXPECT_EQ(r.exitCode, 0) << c.depth << ": " << r.output;
+        EXPECT_EQ(r.output, c.output) << c.depth;
     }
 }
 

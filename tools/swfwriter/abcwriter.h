@@ -1,7 +1,8 @@
-// A small ABC (ActionScript 3 bytecode) writer for test fixtures: a string pool, package
-// namespaces (the public one first), qualified names in them, methods with raw code, classes
-// without traits, and scripts that define them. Enough to write a script initializer that
-// calls trace(), loops or recurses, or a document class; the code bytes are the caller's.
+// A small ABC (ActionScript 3 bytecode) writer for test fixtures and benchmarks: string and
+// integer pools, package namespaces (the public one first), qualified names in them and a
+// late-bound name for indexing, methods with raw code (untyped, or with parameter and return
+// types), classes (dynamic without traits, or sealed with slots and methods), and scripts with
+// traits. The code bytes are the caller's.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,12 @@ public:
         strings_.push_back(s);
         return static_cast<uint32_t>(strings_.size());
     }
+    uint32_t integer(int32_t v) {
+        for (size_t i = 0; i < ints_.size(); ++i)
+            if (ints_[i] == v) return static_cast<uint32_t>(i + 1);
+        ints_.push_back(v);
+        return static_cast<uint32_t>(ints_.size());
+    }
     // A QName in the public namespace (namespace 1), or in a package's.
     uint32_t qname(const std::string& name, const std::string& package = "") {
         uint32_t ns = 1;
@@ -30,22 +37,43 @@ public:
             ns = static_cast<uint32_t>(it - packages_.begin()) + 2;
             if (it == packages_.end()) packages_.push_back(uri);
         }
-        names_.push_back({ns, string(name)});
-        return static_cast<uint32_t>(names_.size());
+        return nameIndex(Name{ns, string(name)});
     }
-    // A dynamic class `name` (a qname) extending `base` (a qname) with constructor method
-    // `init` and class initializer `classInit`; returns its index for newclass.
-    uint32_t defineClass(uint32_t name, uint32_t base, uint32_t init, uint32_t classInit) {
-        classes_.push_back(Class{name, base, init, classInit});
-        return static_cast<uint32_t>(classes_.size() - 1);
-    }
+    // A MultinameL over the public namespace: the name comes from the stack (a[i]).
+    uint32_t lateName() { return nameIndex(Name{0, 0}); }
     // A method of `params` untyped parameters with a body and at least `locals` registers
     // (this and the parameters included; two more by default); returns its index.
     uint32_t method(uint32_t params, const Bytes& code, uint32_t maxStack = 8, uint32_t maxScope = 4, uint8_t flags = 0,
                     uint32_t locals = 0) {
-        Body b{params, flags, code, maxStack, std::max(locals, params + 2), maxScope};
+        Body b{params, flags, code, maxStack, std::max(locals, params + 2), maxScope, {}, 0};
         bodies_.push_back(b);
         return static_cast<uint32_t>(bodies_.size() - 1);
+    }
+    // A method whose parameters and result have types (qname indexes, 0 for *), with
+    // `locals` registers in all (this and the parameters included).
+    uint32_t typedMethod(const std::vector<uint32_t>& paramTypes, uint32_t returnType, const Bytes& code,
+                         uint32_t locals, uint32_t maxStack = 8, uint32_t maxScope = 4) {
+        Body b{static_cast<uint32_t>(paramTypes.size()), 0, code, maxStack, locals, maxScope, paramTypes, returnType};
+        bodies_.push_back(b);
+        return static_cast<uint32_t>(bodies_.size() - 1);
+    }
+
+    // Traits of a class, its instances or a script: a typed variable or a method.
+    struct Trait {
+        uint32_t name;
+        enum Kind : uint8_t { kSlot = 0, kMethod = 1, kClass = 4 } kind;
+        uint32_t value;  // kSlot: the type (0 for *); kMethod: the method; kClass: the class
+    };
+    // A sealed class named `name` extending `base` (qnames); returns its index for newclass.
+    uint32_t klass(uint32_t name, uint32_t base, uint32_t iinit, uint32_t cinit, const std::vector<Trait>& instance) {
+        classes_.push_back(Class{name, base, iinit, cinit, instance, true});
+        return static_cast<uint32_t>(classes_.size() - 1);
+    }
+    // A dynamic class `name` (a qname) extending `base` (a qname) with constructor method
+    // `init` and class initializer `classInit`, without traits; returns its index.
+    uint32_t defineClass(uint32_t name, uint32_t base, uint32_t init, uint32_t classInit) {
+        classes_.push_back(Class{name, base, init, classInit, {}, false});
+        return static_cast<uint32_t>(classes_.size() - 1);
     }
     // Code that calls the global trace() with one text.
     Bytes traceCall(const std::string& text) {
@@ -69,11 +97,11 @@ public:
         c.push_back(0x47);
         return c;
     }
-    // A script whose initializer is method `init`, with no traits, or with the class of that
-    // index as its one trait (slot 1), which the initializer sets with initproperty.
-    void script(uint32_t init) { scripts_.push_back(Script{init, -1}); }
+    // A script whose initializer is method `init`, with these traits; or with the class of
+    // that index as its one trait (slot 1), which the initializer sets with initproperty.
+    void script(uint32_t init, const std::vector<Trait>& traits = {}) { scripts_.push_back({init, traits}); }
     void script(uint32_t init, uint32_t classIndex) {
-        scripts_.push_back(Script{init, static_cast<int32_t>(classIndex)});
+        script(init, {Trait{classes_[classIndex].name, Trait::kClass, classIndex}});
     }
 
     static void u30(Bytes& out, uint32_t v) {
@@ -92,7 +120,8 @@ public:
 
     Bytes bytes() const {
         Bytes out{16, 0, 46, 0};
-        u30(out, 0);  // ints
+        u30(out, ints_.empty() ? 0 : static_cast<uint32_t>(ints_.size() + 1));
+        for (int32_t v : ints_) u30(out, static_cast<uint32_t>(v));
         u30(out, 0);  // uints
         u30(out, 0);  // doubles
         u30(out, static_cast<uint32_t>(strings_.size() + 1));
@@ -107,18 +136,25 @@ public:
             out.push_back(0x16);
             u30(out, uri);
         }
-        u30(out, 0);  // namespace sets
+        u30(out, 2);  // namespace sets: {public}
+        u30(out, 1);
+        u30(out, 1);
         u30(out, static_cast<uint32_t>(names_.size() + 1));
-        for (const auto& [ns, n] : names_) {
+        for (const Name& n : names_) {
+            if (n.ns == 0) {
+                out.push_back(0x1B);  // MultinameL
+                u30(out, 1);
+                continue;
+            }
             out.push_back(0x07);
-            u30(out, ns);
-            u30(out, n);
+            u30(out, n.ns);
+            u30(out, n.string);
         }
         u30(out, static_cast<uint32_t>(bodies_.size()));
         for (const Body& b : bodies_) {
             u30(out, b.params);
-            u30(out, 0);
-            for (uint32_t i = 0; i < b.params; ++i) u30(out, 0);
+            u30(out, b.returnType);
+            for (uint32_t i = 0; i < b.params; ++i) u30(out, i < b.paramTypes.size() ? b.paramTypes[i] : 0);
             u30(out, 0);
             out.push_back(b.flags);
         }
@@ -127,34 +163,26 @@ public:
         for (const Class& c : classes_) {
             u30(out, c.name);
             u30(out, c.base);
-            out.push_back(0);  // flags: dynamic, no protected namespace
-            u30(out, 0);       // interfaces
-            u30(out, c.init);
-            u30(out, 0);  // traits
+            out.push_back(c.sealed ? 0x01 : 0x00);
+            u30(out, 0);  // interfaces
+            u30(out, c.iinit);
+            traits(out, c.instance);
         }
         for (const Class& c : classes_) {
-            u30(out, c.classInit);
+            u30(out, c.cinit);
             u30(out, 0);
         }
         u30(out, static_cast<uint32_t>(scripts_.size()));
         for (const Script& s : scripts_) {
             u30(out, s.init);
-            if (s.classIndex < 0) {
-                u30(out, 0);
-                continue;
-            }
-            u30(out, 1);
-            u30(out, classes_[static_cast<size_t>(s.classIndex)].name);
-            out.push_back(0x04);  // a class trait
-            u30(out, 1);          // slot 1
-            u30(out, static_cast<uint32_t>(s.classIndex));
+            traits(out, s.traits);
         }
         u30(out, static_cast<uint32_t>(bodies_.size()));
         for (size_t i = 0; i < bodies_.size(); ++i) {
             const Body& b = bodies_[i];
             u30(out, static_cast<uint32_t>(i));
             u30(out, b.maxStack);
-            u30(out, b.locals);
+            u30(out, std::max(b.locals, b.params + 1));
             u30(out, 0);
             u30(out, b.maxScope);
             u30(out, static_cast<uint32_t>(b.code.size()));
@@ -171,17 +199,49 @@ private:
         uint8_t flags;
         Bytes code;
         uint32_t maxStack, locals, maxScope;
+        std::vector<uint32_t> paramTypes;
+        uint32_t returnType;
     };
     struct Class {
-        uint32_t name, base, init, classInit;
+        uint32_t name, base, iinit, cinit;
+        std::vector<Trait> instance;
+        bool sealed;
     };
+    // A QName (ns: 1 the public namespace, 2 and on the packages) or, with ns 0, the
+    // MultinameL.
+    struct Name {
+        uint32_t ns, string;
+        bool operator==(const Name& o) const { return ns == o.ns && string == o.string; }
+    };
+    uint32_t nameIndex(const Name& n) {
+        auto it = std::find(names_.begin(), names_.end(), n);
+        if (it == names_.end()) it = names_.insert(names_.end(), n);
+        return static_cast<uint32_t>(it - names_.begin()) + 1;
+    }
     struct Script {
         uint32_t init;
-        int32_t classIndex;
+        std::vector<Trait> traits;
     };
+    static void traits(Bytes& out, const std::vector<Trait>& list) {
+        u30(out, static_cast<uint32_t>(list.size()));
+        uint32_t slot = 0;
+        for (const Trait& t : list) {
+            u30(out, t.name);
+            out.push_back(t.kind);
+            if (t.kind == Trait::kMethod) {
+                u30(out, 0);  // disp_id
+                u30(out, t.value);
+                continue;
+            }
+            u30(out, ++slot);
+            u30(out, t.value);
+            if (t.kind == Trait::kSlot) u30(out, 0);  // no default value
+        }
+    }
     std::vector<std::string> strings_;
-    std::vector<uint32_t> packages_;                    // string index of each package's name
-    std::vector<std::pair<uint32_t, uint32_t>> names_;  // namespace, string
+    std::vector<int32_t> ints_;
+    std::vector<uint32_t> packages_;  // string index of each package's name
+    std::vector<Name> names_;
     std::vector<Body> bodies_;
     std::vector<Class> classes_;
     std::vector<Script> scripts_;
