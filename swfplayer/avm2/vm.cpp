@@ -300,6 +300,11 @@ Str* Vm::intern(const char* s) { return intern(utf8ToUtf16(s)); }
 Str* Vm::newString(std::u16string s) {
     if (s.size() > kMaxScriptStringBytes / 2) throwError("RangeError", 1000);
     if (s.size() <= 1) return intern(s);
+    // Strings count by their bytes too: a loop that grows one string makes few cells but
+    // much memory, which the next safe point then collects. Where no safe point comes (a
+    // script run from native code), the heap's budget ends it as memory running out would.
+    bytesSince_ += s.size() * sizeof(char16_t);
+    if (bytesSince_ > kMaxScriptHeapBytes) throwError("RangeError", 1000);
     return alloc<Str>(std::move(s));
 }
 
@@ -1331,7 +1336,7 @@ void Vm::checkLimits() {
 }
 
 void Vm::collectIfNeeded() {
-    if (nativeDepth_ == 0 && allocatedSince_ >= nextCollect_) collect();
+    if (nativeDepth_ == 0 && (allocatedSince_ >= nextCollect_ || bytesSince_ >= kScriptHeapGrowthToCollect)) collect();
 }
 
 void Vm::markRoots(Gc& gc) {
@@ -1392,6 +1397,7 @@ void Vm::collect() {
     }
     liveCells_ = live;
     allocatedSince_ = 0;
+    bytesSince_ = 0;
     nextCollect_ = std::max<size_t>(100000, live);
 }
 

@@ -407,6 +407,7 @@ public:
 private:
     Cell* heap_ = nullptr;
     size_t liveCells_ = 0, allocatedSince_ = 0, nextCollect_ = 100000;
+    size_t bytesSince_ = 0;  // of the strings made since the last collection
     size_t nativeDepth_ = 0;
     std::unordered_map<std::u16string, Str*> interned_;
     std::map<std::pair<uint8_t, Str*>, Namespace*> namespaces_;

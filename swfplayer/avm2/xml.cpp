@@ -63,7 +63,9 @@ public:
     std::u16string targetUri, targetLocal;
 };
 
-const std::u16string kXmlUri = u"http://www.w3.org/XML/1998/namespace";
+// An array, not a string object: nothing of the player allocates while its module loads (a
+// control DLL that ran out of memory then would fail to load rather than to make a control).
+constexpr char16_t kXmlUri[] = u"http://www.w3.org/XML/1998/namespace";
 
 XmlState& state(Vm& vm) {
     if (!vm.xml) vm.xml = std::make_shared<XmlState>();

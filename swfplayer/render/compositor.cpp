@@ -28,6 +28,8 @@ void Compositor::addPartial(int y, int x, uint32_t px) {
 }
 
 void Compositor::flush() {
+    // Nothing pending: there may be no target row to point at (a pass that only prepares).
+    if (touched_.empty()) return;
     uint32_t* row = target_.pixels + static_cast<size_t>(partialRow_) * target_.stride;
     for (int x : touched_) {
         uint64_t sum = sums_[x];
