@@ -89,6 +89,7 @@ Stage::Stage(std::shared_ptr<const Movie> movie, std::function<void(const std::s
       fsCommandSink_(std::move(fsCommandSink)),
       host_(std::move(host)),
       soundHeard_(host_.mixes) {
+    stopRequested_ = host_.stop ? host_.stop : std::make_shared<std::atomic<bool>>(false);
     if (!host_.clock) host_.clock = systemWallClock();
     if (!host_.sharedObjects) host_.sharedObjects = std::make_shared<MemorySharedObjects>();
     emptySprite_->timeline.frameStarts.push_back(0);

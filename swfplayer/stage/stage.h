@@ -168,10 +168,10 @@ public:
 
     // Asks the running script, from any thread, to end at once; scripts stay off from then
     // on. For a host that is ending the movie while a script may be running.
-    void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
-    bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+    void requestStop() { stopRequested_->store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stopRequested_->load(std::memory_order_relaxed); }
     // The same request as a flag, for an engine that polls it without knowing the stage.
-    const std::atomic<bool>& stopFlag() const { return stopRequested_; }
+    const std::atomic<bool>& stopFlag() const { return *stopRequested_; }
 
     // For scripts: the ActionScript 1/2 engine, null for a movie that has no such scripts.
     avm1::Vm* vm() { return vm_.get(); }
@@ -261,10 +261,10 @@ private:
     std::deque<QueuedActions> early_;  // construct events: ahead of frame actions
     std::unique_ptr<avm1::Vm> vm_;
     uint64_t renames_ = 0;
-    std::atomic<bool> stopRequested_{false};
-    std::set<const avm1::Program*> initDone_;        // init actions run once
-    std::unique_ptr<SpriteCharacter> emptySprite_;   // createEmptyMovieClip
-    std::unique_ptr<EditTextCharacter> blankField_;  // createTextField
+    std::shared_ptr<std::atomic<bool>> stopRequested_;  // the host's (StageHost::stop) or its own
+    std::set<const avm1::Program*> initDone_;           // init actions run once
+    std::unique_ptr<SpriteCharacter> emptySprite_;      // createEmptyMovieClip
+    std::unique_ptr<EditTextCharacter> blankField_;     // createTextField
     uint64_t ticks_ = 0;
     uint64_t instanceNames_ = 0;  // unnamed clips get "instanceN" as in the reference player
     uint64_t births_ = 0;

@@ -7,6 +7,7 @@
 #include "swfplayer/base/wallclock.h"
 #include "swfplayer/stage/sharedobjects.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -63,6 +64,9 @@ struct StageHost {
     // renderer): scripts read its size and lines (textWidth, maxscroll). Without it they read
     // the layout last drawn.
     std::function<const TextLayout&(const Stage& stage, TextField& field)> layoutText;
+    // The stop request of the stage (Stage::requestStop) made beforehand, so that a host can
+    // end scripts while frame 1 runs, inside the making of the stage; null: a flag of its own.
+    std::shared_ptr<std::atomic<bool>> stop;
 };
 
 }  // namespace swf

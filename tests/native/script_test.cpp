@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -292,6 +293,31 @@ TEST(ScriptLimits, AStopRequestEndsARunningScriptAtOnce) {
     player.advance();
     EXPECT_EQ(player.currentFrame(), 3u);
     EXPECT_EQ(lines, std::vector<std::string>{"frame 1"});
+}
+
+// The host's stop request reaches frame 1 too, which runs while the player is being made.
+TEST(ScriptLimits, TheHostsStopRequestEndsAFrame1ScriptInsideThePlayersMaking) {
+    auto movie = movieOf([](swfwriter::Movie& w) {
+        w.tag(65, Bytes{0, 0, 60, 0});                          // ScriptLimits: a time-out of 60 s
+        w.doAction(Actions().record(0x99, Bytes{0xFB, 0xFF}));  // jumps to itself for ever
+        w.showFrame();
+        w.end();
+    });
+    ASSERT_TRUE(movie);
+    swf::StageHost host;
+    host.stop = std::make_shared<std::atomic<bool>>(false);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread stopper([stop = host.stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop->store(true);
+    });
+    std::vector<std::string> lines;
+    swf::Player player(
+        movie, [&](const std::string& line) { lines.push_back(line); }, std::move(host));
+    stopper.join();
+    // Far below the script's time-out: the request ended it, and no author's fault is traced.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(lines.empty());
 }
 
 // Children found by name among many (through the timeline's name index): placed, renamed,

@@ -80,10 +80,11 @@ private:
 class WatchedPlayer {
 public:
     WatchedPlayer(ScriptWatchdog& dog, std::shared_ptr<const swf::Movie> movie) : dog_(dog) {
-        // Frame 1 runs in the constructor, before the player can be watched: the first
-        // frame's scripts keep their own time limit.
-        player_ = std::make_unique<swf::Player>(std::move(movie));
-        dog_.watch([player = player_.get()] { player->requestStop(); });
+        // Frame 1 runs in the constructor: the stop request is the host's from the start.
+        swf::StageHost host;
+        host.stop = std::make_shared<std::atomic<bool>>(false);
+        dog_.watch([stop = host.stop] { stop->store(true); });
+        player_ = std::make_unique<swf::Player>(std::move(movie), nullptr, std::move(host));
     }
     ~WatchedPlayer() { dog_.watch({}); }
     swf::Player& operator*() { return *player_; }
