@@ -79,6 +79,7 @@ bool Playback::Load(const uint8_t* data, size_t size, std::string* why, const st
     // fields use once.
     swf::StageHost host = WindowsHost(dataFolder);
     host.deviceFonts = std::make_shared<winapp::GdiFonts>();
+    host.stop = stop_;
     auto player = std::make_unique<swf::Player>(std::move(movie), TraceLine, std::move(host));
     player->setFit(fit_);
     if (publish) publish(player.get());

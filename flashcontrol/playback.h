@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ public:
     bool Load(const uint8_t* data, size_t size, std::string* why, const std::wstring& dataFolder = L"",
               const std::function<void()>& parsed = {}, const PlayerPublisher& publish = {});
     void Unload(const PlayerPublisher& publish = {});
+    // The stop request every player made from now on takes from the start, so that it also
+    // ends the scripts of frame 1, which runs inside Load.
+    void SetStopRequest(std::shared_ptr<std::atomic<bool>> stop) { stop_ = std::move(stop); }
     bool Loaded() const { return player_ != nullptr; }
 
     // Moves the movie on to the clock's time; true when its picture changed.
@@ -96,6 +100,7 @@ private:
 
     swf::Quality quality_ = swf::Quality::kHigh;
     swf::StageFit fit_;
+    std::shared_ptr<std::atomic<bool>> stop_;  // null: each player its own
     unsigned renders_ = 0;
     int threads_ = 1;  // the player's band threads
 };

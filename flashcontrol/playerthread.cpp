@@ -54,6 +54,8 @@ struct PlayerThread::Shared : AudioSource {
     mutable std::mutex lock;
     // What the window's thread asks for.
     bool stop = false;
+    // The same as the players' stop request, which reaches a player from its making on.
+    const std::shared_ptr<std::atomic<bool>> stopRequest = std::make_shared<std::atomic<bool>>(false);
     std::optional<std::vector<uint8_t>> load;
     std::wstring dataFolder;  // the movie's shared objects; empty: in memory
     bool unload = false;
@@ -102,8 +104,8 @@ PlayerThread::~PlayerThread() {
     {
         const std::lock_guard<std::mutex> hold(shared_->lock);
         shared_->stop = true;
+        shared_->stopRequest->store(true);
         shared_->window = nullptr;
-        if (shared_->player) shared_->player->requestStop();
     }
     Wake();
     WaitForSingleObject(thread_.get(), kPlayerStopWaitMs);
@@ -137,10 +139,10 @@ DWORD WINAPI PlayerThread::ThreadMain(void* parameter) {
 
 void PlayerThread::Run(Shared& shared) {
     Playback playback;
+    playback.SetStopRequest(shared.stopRequest);
     const Playback::PlayerPublisher publish = [&shared](swf::Player* player) {
         const std::lock_guard<std::mutex> hold(shared.lock);
         shared.player = player;
-        if (player && shared.stop) player->requestStop();
     };
     // However Run ends, the player is no longer published when playback frees it.
     struct Unpublish {
