@@ -14,6 +14,22 @@ namespace swf::avm2 {
 
 namespace {
 
+// One level of nesting of a value being written or read, for as long as it is: past
+// kMaxAmfDepth levels the operation ends with #1023.
+class Nesting {
+public:
+    Nesting(Vm& vm, int& depth) : depth_(depth) {
+        if (depth_ >= kMaxAmfDepth) vm.throwError("Error", 1023);
+        ++depth_;
+    }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+private:
+    int& depth_;
+};
+
 BoxObject* byteArray(Vm& vm, Value v) {
     if (!v.isObject() || v.o->kind != ObjKind::ByteArray)
         vm.throwError("TypeError", 1034, {vm.describe(v), "flash.utils.ByteArray"});
@@ -117,11 +133,7 @@ struct Writer {
     }
 
     void value3(Value v) {
-        if (++depth > kMaxAmfDepth) vm.throwError("Error", 1023);
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth};
+        const Nesting nesting(vm, depth);
         switch (v.tag) {
         case Tag::Undefined:
             return u8(0x00);
@@ -299,11 +311,7 @@ struct Writer {
         u8(0x09);
     }
     void value0(Value v) {
-        if (++depth > kMaxAmfDepth) vm.throwError("Error", 1023);
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth};
+        const Nesting nesting(vm, depth);
         switch (v.tag) {
         case Tag::Undefined:
             return u8(0x06);
@@ -444,11 +452,7 @@ struct Reader {
     }
 
     Value value3() {
-        if (++depth > kMaxAmfDepth) vm.throwError("Error", 1023);
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth};
+        const Nesting nesting(vm, depth);
         uint8_t marker = u8();
         switch (marker) {
         case 0x00:
@@ -623,11 +627,7 @@ struct Reader {
         }
     }
     Value value0() {
-        if (++depth > kMaxAmfDepth) vm.throwError("Error", 1023);
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth};
+        const Nesting nesting(vm, depth);
         uint8_t marker = u8();
         switch (marker) {
         case 0x00:

@@ -792,6 +792,15 @@ bool TraceViewer::waitForCount(size_t count, DWORD timeoutMs) const {
     return waitUntil([&] { return records().size() >= count; }, timeoutMs);
 }
 
+bool TraceViewer::waitForText(const std::wstring& text, DWORD timeoutMs) const {
+    return waitUntil(
+        [&] {
+            const std::vector<Record> all = records();
+            return std::any_of(all.begin(), all.end(), [&](const Record& r) { return r.text() == text; });
+        },
+        timeoutMs);
+}
+
 // ---- registry --------------------------------------------------------------------------
 
 Win9xMode::Win9xMode(const std::string& exeFileName) : key_("Software\\Wine\\AppDefaults\\" + exeFileName) {

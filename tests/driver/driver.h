@@ -287,6 +287,8 @@ public:
     HWND window() const { return thread_.window(); }
     std::vector<Record> records() const;
     bool waitForCount(size_t count, DWORD timeoutMs = kDefaultTimeout) const;
+    // Whether a record with this text arrives (or came) within the time.
+    bool waitForText(const std::wstring& text, DWORD timeoutMs = kDefaultTimeout) const;
 
 private:
     static LRESULT CALLBACK wndProc(HWND, UINT, WPARAM, LPARAM);

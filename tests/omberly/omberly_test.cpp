@@ -464,14 +464,7 @@ TEST_F(OmberlyTest, AMovieAtTheLibrarysBoundsPlaysOn) {
     driver::TraceViewer viewer;
     HWND window;
     Process p = startFullScreen(&window);
-    EXPECT_TRUE(driver::waitUntil(
-        [&] {
-            const auto records = viewer.records();
-            return std::any_of(records.begin(), records.end(), [](const driver::TraceViewer::Record& r) {
-                return r.text() == L"survived 6710886.9 -6 4000 -1 false";
-            });
-        },
-        30000));
+    EXPECT_TRUE(viewer.waitForText(L"survived 6710886.9 -6 4000 -1 false", 30000));
     closeWithKey(p);
 }
 
@@ -498,14 +491,7 @@ TEST_F(OmberlyTest, AMovieAtTheDisplaysBoundsPlaysOn) {
     driver::TraceViewer viewer;
     HWND window;
     Process p = startFullScreen(&window);
-    EXPECT_TRUE(driver::waitUntil(
-        [&] {
-            const auto records = viewer.records();
-            return std::any_of(records.begin(), records.end(), [](const driver::TraceViewer::Record& r) {
-                return r.text() == L"survived 10000000 undefined -2 true 100000";
-            });
-        },
-        30000));
+    EXPECT_TRUE(viewer.waitForText(L"survived 10000000 undefined -2 true 100000", 30000));
     closeWithKey(p);
 }
 
@@ -531,13 +517,7 @@ TEST_F(OmberlyTest, SharedObjectsStayWithTheirScreensaverBetweenRuns) {
         driver::TraceViewer viewer;
         HWND window;
         Process p = startFullScreen(&window);
-        EXPECT_TRUE(driver::waitUntil(
-            [&] {
-                const auto records = viewer.records();
-                return std::any_of(records.begin(), records.end(),
-                                   [&](const driver::TraceViewer::Record& r) { return r.text() == traced; });
-            },
-            10000));
+        EXPECT_TRUE(viewer.waitForText(traced, 10000));
         closeWithKey(p);
     }
     const std::wstring folder = std::wstring(appData) + L"\\" + driver::widen(name);
