@@ -165,6 +165,27 @@ protected:
         EXPECT_EQ(p.wait(15000), 0);
     }
 
+    // A one-frame movie of 200 x 150 pixels that runs `script` (stopped, or going on by its
+    // handlers).
+    static std::vector<uint8_t> scriptMovie(const std::string& script) {
+        swfwriter::Movie movie(10, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
+        movie.doAction(swfwriter::compileScript(script));
+        movie.showFrame();
+        movie.end();
+        return movie.finish();
+    }
+
+    // The saver with that movie, run full screen until the trace viewer gets `traced`, then
+    // closed with a key.
+    void expectTraces(const std::vector<uint8_t>& movie, const std::wstring& traced) {
+        makeSaver(movie);
+        driver::TraceViewer viewer;
+        HWND window;
+        Process p = startFullScreen(&window);
+        EXPECT_TRUE(viewer.waitForText(traced, 30000));
+        closeWithKey(p);
+    }
+
     // Polls the screen until check holds for the capture of area.
     static bool screenShows(const RECT& area, const std::function<bool(const driver::Capture&)>& check,
                             DWORD timeoutMs = 10000) {
@@ -447,64 +468,47 @@ TEST_F(OmberlyTest, AClockDrawnFromTheSystemsTimeMovesOnTheScreen) {
 // XML depth, bitmap pixels, the shared-object allowance) over a few frames and plays on: it
 // traces that it got through, and the saver still closes on a key.
 TEST_F(OmberlyTest, AMovieAtTheLibrarysBoundsPlaysOn) {
-    swfwriter::Movie movie(10, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
-    movie.doAction(swfwriter::compileScript(
-        "stop(); lineStyle(1); var n = 0; var step = 0;"
-        "onEnterFrame = function() { step++;"
-        "  if (step <= 4) { for (var i = 0; i < 300000; i++) { lineTo(1e12 * (n % 2), -1e12); n++; } return; }"
-        "  var deep = ''; for (var d = 0; d < 300; d++) { deep = deep + '<a>'; }"
-        "  var x = new XML(deep); var a = new flash.display.BitmapData(4000, 4000);"
-        "  var b = new flash.display.BitmapData(4000, 4000); var so = SharedObject.getLocal('big');"
-        "  var s = 'xxxxxxxxxx'; for (var k = 0; k < 14; k++) { s = s + s; } so.data.s = s;"
-        "  trace('survived ' + getBounds().xMax + ' ' + x.status + ' ' + a.width + ' ' + b.width + ' ' + so.flush());"
-        "  delete onEnterFrame; };"));
-    movie.showFrame();
-    movie.end();
-    makeSaver(movie.finish());
-    driver::TraceViewer viewer;
-    HWND window;
-    Process p = startFullScreen(&window);
-    EXPECT_TRUE(viewer.waitForText(L"survived 6710886.9 -6 4000 -1 false", 30000));
-    closeWithKey(p);
+    expectTraces(
+        scriptMovie(
+            "stop(); lineStyle(1); var n = 0; var step = 0;"
+            "onEnterFrame = function() { step++;"
+            "  if (step <= 4) { for (var i = 0; i < 300000; i++) { lineTo(1e12 * (n % 2), -1e12); n++; } return; }"
+            "  var deep = ''; for (var d = 0; d < 300; d++) { deep = deep + '<a>'; }"
+            "  var x = new XML(deep); var a = new flash.display.BitmapData(4000, 4000);"
+            "  var b = new flash.display.BitmapData(4000, 4000); var so = SharedObject.getLocal('big');"
+            "  var s = 'xxxxxxxxxx'; for (var k = 0; k < 14; k++) { s = s + s; } so.data.s = s;"
+            "  trace('survived ' + getBounds().xMax + ' ' + x.status + ' ' + a.width + ' ' + b.width + ' ' + "
+            "so.flush());"
+            "  delete onEnterFrame; };"),
+        L"survived 6710886.9 -6 4000 -1 false");
 }
 
 // The bounds of what scripts ask of the display and text (a scroll rectangle at the largest
 // size taken and one past it, a filter past the work a frame allows, a field scrolled past
 // its end, a text measured at an immense width): the movie draws them, plays on and traces.
 TEST_F(OmberlyTest, AMovieAtTheDisplaysBoundsPlaysOn) {
-    swfwriter::Movie movie(10, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
-    movie.doAction(swfwriter::compileScript(
-        "stop(); var R = flash.geom.Rectangle; var c = createEmptyMovieClip('c', 1);"
-        "c.beginFill(0xFF0000); c.moveTo(0, 0); c.lineTo(100, 0); c.lineTo(100, 100); c.endFill();"
-        "c.scrollRect = new R(-10000000, 0, 10000000, 10000000); c.opaqueBackground = 0x00FF00;"
-        "var d = createEmptyMovieClip('d', 2); d.scrollRect = new R(0, 0, 10000001, 5);"
-        "var b = new flash.display.BitmapData(2880, 2880, true, 0);"
-        "var f = b.applyFilter(b, b.rectangle, new flash.geom.Point(0, 0), new flash.filters.BlurFilter(255, 255, 15));"
-        "var tf = createTextField('tf', 3, 0, 0, 100, 20); tf.multiline = true; tf.text = 'a\\rb\\rc';"
-        "tf.scroll = 2147483647; var e = new TextFormat().getTextExtent('abc', 1e9);"
-        "var frames = 0; onEnterFrame = function() { frames++; if (frames == 3) {"
-        "  trace('survived ' + c.scrollRect.width + ' ' + d.scrollRect + ' ' + f + ' ' +"
-        "  (tf.scroll == tf.maxscroll) + ' ' + e.textFieldWidth); delete onEnterFrame; } };"));
-    movie.showFrame();
-    movie.end();
-    makeSaver(movie.finish());
-    driver::TraceViewer viewer;
-    HWND window;
-    Process p = startFullScreen(&window);
-    EXPECT_TRUE(viewer.waitForText(L"survived 10000000 undefined -2 true 100000", 30000));
-    closeWithKey(p);
+    expectTraces(
+        scriptMovie("stop(); var R = flash.geom.Rectangle; var c = createEmptyMovieClip('c', 1);"
+                    "c.beginFill(0xFF0000); c.moveTo(0, 0); c.lineTo(100, 0); c.lineTo(100, 100); c.endFill();"
+                    "c.scrollRect = new R(-10000000, 0, 10000000, 10000000); c.opaqueBackground = 0x00FF00;"
+                    "var d = createEmptyMovieClip('d', 2); d.scrollRect = new R(0, 0, 10000001, 5);"
+                    "var b = new flash.display.BitmapData(2880, 2880, true, 0);"
+                    "var f = b.applyFilter(b, b.rectangle, new flash.geom.Point(0, 0), new "
+                    "flash.filters.BlurFilter(255, 255, 15));"
+                    "var tf = createTextField('tf', 3, 0, 0, 100, 20); tf.multiline = true; tf.text = 'a\\rb\\rc';"
+                    "tf.scroll = 2147483647; var e = new TextFormat().getTextExtent('abc', 1e9);"
+                    "var frames = 0; onEnterFrame = function() { frames++; if (frames == 3) {"
+                    "  trace('survived ' + c.scrollRect.width + ' ' + d.scrollRect + ' ' + f + ' ' +"
+                    "  (tf.scroll == tf.maxscroll) + ' ' + e.textFieldWidth); delete onEnterFrame; } };"),
+        L"survived 10000000 undefined -2 true 100000");
 }
 
 // A movie's shared object outlives the run, in the user's application data under the
 // screensaver's title; another screensaver starts without it.
 TEST_F(OmberlyTest, SharedObjectsStayWithTheirScreensaverBetweenRuns) {
-    swfwriter::Movie movie(8, swfwriter::Rect{0, 4000, 0, 3000}, 12.0);
-    movie.doAction(swfwriter::compileScript(
+    makeSaver(scriptMovie(
         "stop(); var so = SharedObject.getLocal('state'); if (so.data.runs == undefined) { so.data.runs = 0; }"
         "so.data.runs = so.data.runs + 1; trace('runs ' + so.data.runs); so.flush();"));
-    movie.showFrame();
-    movie.end();
-    makeSaver(movie.finish());
     wchar_t appData[MAX_PATH];
     ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData), S_OK);
     const std::string other = dir.file(name + "-other.scr");

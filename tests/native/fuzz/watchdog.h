@@ -79,18 +79,18 @@ private:
 // A player of movie watched for its lifetime.
 class WatchedPlayer {
 public:
-    WatchedPlayer(ScriptWatchdog& dog, std::shared_ptr<const swf::Movie> movie) : dog_(dog) {
-        // Frame 1 runs in the constructor: the stop request is the host's from the start.
+    // Frame 1 runs in the player's making: the stop request is the host's from the start.
+    WatchedPlayer(ScriptWatchdog& dog, std::shared_ptr<const swf::Movie> movie)
+        : stop_(std::make_shared<std::atomic<bool>>(false)), watching_(dog, [stop = stop_] { stop->store(true); }) {
         swf::StageHost host;
-        host.stop = std::make_shared<std::atomic<bool>>(false);
-        dog_.watch([stop = host.stop] { stop->store(true); });
+        host.stop = stop_;
         player_ = std::make_unique<swf::Player>(std::move(movie), nullptr, std::move(host));
     }
-    ~WatchedPlayer() { dog_.watch({}); }
     swf::Player& operator*() { return *player_; }
     swf::Player* operator->() { return player_.get(); }
 
 private:
-    ScriptWatchdog& dog_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    Watching watching_;
     std::unique_ptr<swf::Player> player_;
 };
